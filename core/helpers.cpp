@@ -1,0 +1,17 @@
+#include "core/helpers.h"
+
+#include "platform/pc.h"
+
+namespace tw {
+
+void beep() {
+    sound(100);
+    delay(10);
+    nosound();
+}
+
+void clrkey() {
+    while (kbhit()) getch();
+}
+
+} // namespace tw

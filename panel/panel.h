@@ -1,0 +1,11 @@
+// Channel and receive-mode indicators, the random patch, the printed listing.
+#pragma once
+
+namespace tw {
+
+void chchannel(int pm); // 1 up, 0 down, other: redraw only
+void mode(int chk);     // 0 toggle receive mode, 1 redraw (leaves it on)
+void ranpatch();        // F8: a random patch dump in mdata
+int printpatch();       // F7: 1 printed, 0 cancelled
+
+} // namespace tw

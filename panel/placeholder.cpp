@@ -1,0 +1,9 @@
+// Stand-ins until the panel code lands; each function moves to its own file.
+#include "panel/panel.h"
+
+namespace tw {
+void chchannel(int) {}
+void mode(int) {}
+void ranpatch() {}
+int printpatch() { return 0; }
+} // namespace tw

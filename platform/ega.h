@@ -1,0 +1,47 @@
+// EGA graphics: two pages of 640 x 350 pixels in 16 colours, the drawing
+// state, and the drawing operations with their PC meanings. Plain code: the
+// host only reads the pages to present the visible one.
+#pragma once
+
+#include <cstdint>
+
+namespace tw {
+
+struct Ega {
+    static constexpr int width = 640;
+    static constexpr int height = 350;
+    std::uint8_t page[2][height][width] = {}; // colour numbers 0..15
+    int active = 0;                           // page receiving the drawing
+    int visual = 0;                           // page shown
+    int color = 15;                           // drawing colour
+    int fill_color = 15;                      // solid fill colour
+    int fill_pattern = 1;
+    int result = 0;                           // graphresult() of the last initgraph
+    bool graphics_on = false;
+    std::uint64_t version[2] = {0, 0};        // bumped by every change of a page
+};
+
+extern Ega ega; // the one EGA adapter of the PC
+
+void ega_reset(); // back to power-on state (tests)
+
+void initgraph(int* driver, int* mode, const char* path);
+int graphresult();
+void restorecrtmode();
+void setactivepage(int p);
+void setvisualpage(int p);
+void cleardevice();
+void setcolor(int c);
+void setfillstyle(int pattern, int color);
+void bar(int l, int t, int r, int b);
+void rectangle(int l, int t, int r, int b);
+void line(int x1, int y1, int x2, int y2);
+void fillpoly(int n, const int* points);
+void outtextxy(int x, int y, const char* text);
+void putpixel(int x, int y, int c);
+int getpixel(int x, int y); // pixel of the active page, 0 outside the screen
+
+// The 8 x 8 glyph of a character code: 8 rows, bit 7 is the leftmost pixel.
+const std::uint8_t* font8x8_glyph(unsigned char code);
+
+} // namespace tw

@@ -1,0 +1,65 @@
+// What the emulated PC needs from the machine it runs on: one wait that any
+// key, window or MIDI event ends, a clock, the speaker tone and the display.
+// Backends: SDL2 (platform/host/sdl_host) and headless (platform/host/headless_host).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tw {
+
+// Something that needs the host's attention at a time of its own
+// (a simulated synthesizer's next byte, a transport's reconnect attempt).
+struct Timed {
+    virtual ~Timed() = default;
+    virtual std::int64_t next_deadline_us() = 0; // < 0: nothing scheduled
+    virtual void service(std::int64_t now_us) = 0;
+};
+
+// Thrown out of a wait when the user closes the window or a signal asks the
+// program to end; the entry point then runs the exit sequence as F1 does.
+struct ProgramQuit {};
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // Sleep until an event (key, window, MIDI, wake()) or the deadline
+    // (microseconds on now_us(); < 0: none), whichever is first; then pump
+    // events into the keyboard and serve the Timed objects that are due.
+    // Throws ProgramQuit once when an end was asked for.
+    void wait(std::int64_t deadline_us);
+    // Pump waiting events without sleeping.
+    void poll();
+
+    virtual std::int64_t now_us() = 0;
+    virtual void wake() = 0;                // thread-safe: ends a wait at once
+    virtual void tone(unsigned hz) = 0;     // 0 = silence
+    virtual void sleep_ms(unsigned ms) = 0; // a plain pause (the speaker's delay)
+    virtual bool start_graphics(std::string& reason) = 0;
+    virtual void stop_graphics() = 0;
+    virtual void set_status(const std::string& /*title_suffix*/) {}
+
+    void add_timed(Timed* t);
+    void remove_timed(Timed* t);
+    void request_quit(); // async-signal-safe
+    bool quitting() const { return quit_thrown_; }
+
+protected:
+    // Block until an event or the deadline; deliver events (keys into the keyboard).
+    virtual void block(std::int64_t deadline_us) = 0;
+    virtual void pump() = 0;
+
+private:
+    void serve_timed();
+    void check_quit();
+    std::vector<Timed*> timed_;
+    volatile int quit_requested_ = 0;
+    bool quit_thrown_ = false;
+};
+
+Host& host();          // the host in use
+void set_host(Host* h); // nullptr: back to the built-in headless host
+
+} // namespace tw

@@ -1,0 +1,16 @@
+// The PC that the editor runs on: every operation the editor code may call,
+// under its PC name. Editor code (core, midi, display, library, panel)
+// includes this header and nothing else of the platform.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/dos_files.h"
+#include "platform/ega.h"
+#include "platform/keyboard.h"
+#include "platform/ports.h"
+#include "platform/printer.h"
+#include "platform/process.h"
+#include "platform/speaker.h"
+
+#include <cstdio>
+#include <cstring>

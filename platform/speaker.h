@@ -1,0 +1,10 @@
+// The PC speaker.
+#pragma once
+
+namespace tw {
+
+void sound(unsigned hz);
+void delay(unsigned ms);
+void nosound();
+
+} // namespace tw

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs every test: the plain build and the sanitizer build, with the services the
+# end-to-end tests need (an X server, and whatever tools/services/*.sh start),
+# all started here and stopped on the way out.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+run_dir=$(mktemp -d /tmp/tonewright-test.XXXXXX)
+export TW_TEST_RUN_DIR=$run_dir
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  for s in "$root"/tools/services/*.stop; do [ -e "$s" ] && bash "$s" || true; done
+  rm -rf "$run_dir"
+}
+trap cleanup EXIT
+
+# A private X server for the window tests.
+for d in $(seq 90 140); do
+  if [ ! -e /tmp/.X11-unix/X$d ] && [ ! -e /tmp/.X$d-lock ]; then
+    Xvfb :$d -screen 0 1280x1024x24 -nolisten tcp >"$run_dir/xvfb.log" 2>&1 &
+    pids+=($!)
+    export DISPLAY=:$d
+    break
+  fi
+done
+for _ in $(seq 50); do [ -e /tmp/.X11-unix/X${DISPLAY#:} ] && break; sleep 0.1; done
+[ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] || { echo "Xvfb did not start"; cat "$run_dir/xvfb.log"; exit 1; }
+
+# Further services (JACK, CUPS ...): each script starts one and exports what tests need.
+for s in "$root"/tools/services/*.start; do
+  [ -e "$s" ] && source "$s"
+done
+
+status=0
+for b in build build-asan; do
+  echo "== tests in $b"
+  export TW_BUILD_DIR=$root/$b
+  ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$b" --output-on-failure -j "$(nproc)" || status=1
+done
+if [ -x tools/fuzz.sh ]; then tools/fuzz.sh || status=1; fi
+exit $status
