@@ -18,6 +18,7 @@ struct Ega {
     int fill_pattern = 1;
     int result = 0;                           // graphresult() of the last initgraph
     bool graphics_on = false;
+    char graphics_error[160] = {};            // the host's reason when graphics could not start
     std::uint64_t version[2] = {0, 0};        // bumped by every change of a page
 };
 

@@ -5,6 +5,7 @@
 
 #include "platform/host.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -50,7 +51,7 @@ protected:
 private:
     void run_due();
     std::int64_t now_ = 0;
-    bool woken_ = false;
+    std::atomic<bool> woken_{false};
     std::multimap<std::int64_t, std::function<void()>> script_;
 };
 
