@@ -2,8 +2,6 @@
 #include "panel/panel.h"
 
 namespace tw {
-void chchannel(int) {}
-void mode(int) {}
 void ranpatch() {}
 int printpatch() { return 0; }
 } // namespace tw
