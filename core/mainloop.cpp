@@ -20,78 +20,87 @@ constexpr int KEY_F1 = 59, KEY_F2 = 60, KEY_F3 = 61, KEY_F4 = 62, KEY_F5 = 63, K
 constexpr std::uint8_t SYSEX = 0xF0;
 constexpr std::uint8_t PATCH_DUMP = 0x30;
 constexpr std::uint8_t PARAMETER_CHANGE = 0x32;
-constexpr int LAST_PARAMETER = 0x11; // SW2: the highest number with a field in data
+constexpr int LAST_SLIDER = 0x0F;    // parameter numbers 0x00..0x0F are the sliders
 
-// The loop proper; returns when F1 was pressed.
-void run() {
+} // namespace
+
+// Step 2 of a turn: the command of an extended key. Returns false on F1.
+bool command_key() {
     int n = 0; // the key just read; after the extended-key prefix, the scan code
-    int x = 0; // index for copying a dump into data
     int i = 0; // result of getinst
+    n = getch();
+    if (n != 0) return true; // an ordinary key does nothing
+    n = getch();
+    if (n == KEY_F1) return false;
+    if (n == KEY_F2) listfiles();
+    if (n == KEY_F3) chchannel(0);
+    if (n == KEY_F4) chchannel(1);
+    if (n == KEY_F5) mode(0);
+    if (n == KEY_F6) sendpatch();
+    if (n == KEY_F7) printpatch();
+    if (n == KEY_F8) ranpatch();
+    sp = 1;
+    if (n == KEY_F9) {
+        i = getinst();
+        if (i == 1) {
+            mdata[2] = PATCH_DUMP;
+            sp = 1;
+            fr = 1;
+        }
+    }
+    if (n == KEY_F10) writeinst();
+    return true;
+}
 
+// Steps 3 and 4 of a turn: a patch dump or a parameter change waiting in mdata.
+void take_message() {
+    if (mdata[2] == PATCH_DUMP) {
+        for (int x = 0; x <= 16; x++) data[x] = mdata[x + 4];
+        parse1(21);
+        parse2(22);
+        setvisualpage(0);
+        getpatch();
+        adsr(data[12], data[13], data[14], data[15]);
+        mdata[2] = 0;
+        if (sp == 1) {
+            sp = 0;
+            sendpatch();
+        }
+    }
+
+    if (mdata[2] == PARAMETER_CHANGE) {
+        int pp = mdata[4];
+        if (pp == 0x10)
+            parse1(5);
+        else if (pp == 0x11)
+            parse2(5);
+        else if (pp <= LAST_SLIDER)
+            data[pp + 1] = mdata[5];
+        // Numbers above 0x11 have no field: storing them would overwrite the
+        // decoded or raw switch bytes (which are sent and saved) or run past
+        // the record. Their value is ignored; changepatch draws nothing for them.
+        changepatch(pp + 1);
+        mdata[2] = 0;
+    }
+}
+
+namespace {
+
+// Start-up, then turns of the loop until F1.
+void run() {
     setup();
     initmpu();
     setvisualpage(0);
     getpatch();
 
     for (;;) {
+        // Wait for a System Exclusive message or a key.
         for (;;) {
             if (getmidi() > 0 && mdata[0] == SYSEX) break;
             if (kbhit()) break;
         }
-
-        if (kbhit()) {
-            n = getch();
-            if (n == 0) {
-                n = getch();
-                if (n == KEY_F1) return;
-                if (n == KEY_F2) listfiles();
-                if (n == KEY_F3) chchannel(0);
-                if (n == KEY_F4) chchannel(1);
-                if (n == KEY_F5) mode(0);
-                if (n == KEY_F6) sendpatch();
-                if (n == KEY_F7) printpatch();
-                if (n == KEY_F8) ranpatch();
-                sp = 1;
-                if (n == KEY_F9) {
-                    i = getinst();
-                    if (i == 1) {
-                        mdata[2] = PATCH_DUMP;
-                        sp = 1;
-                        fr = 1;
-                    }
-                }
-                if (n == KEY_F10) writeinst();
-            }
-        }
-
-        if (mdata[2] == PATCH_DUMP) {
-            for (x = 0; x <= 16; x++) data[x] = mdata[x + 4];
-            parse1(21);
-            parse2(22);
-            setvisualpage(0);
-            getpatch();
-            adsr(data[12], data[13], data[14], data[15]);
-            mdata[2] = 0;
-            if (sp == 1) {
-                sp = 0;
-                sendpatch();
-            }
-        }
-
-        if (mdata[2] == PARAMETER_CHANGE) {
-            int pp = mdata[4];
-            if (pp == 0x10)
-                parse1(5);
-            else if (pp == 0x11)
-                parse2(5);
-            else if (pp < LAST_PARAMETER)
-                data[pp + 1] = mdata[5];
-            // Numbers above 0x11 have no field: storing them would overwrite the
-            // decoded or raw switch bytes (which are sent and saved) or run past
-            // the record. Their value is ignored; changepatch draws nothing for them.
-            changepatch(pp + 1);
-            mdata[2] = 0;
-        }
+        if (kbhit() && !command_key()) return;
+        take_message();
     }
 }
 
