@@ -1,0 +1,31 @@
+// The host's command line: which real devices stand behind the PC's.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tw {
+
+struct HostOptions {
+    std::string midi_in = "auto"; // --midi, or --midi-in
+    std::string midi_out;         // --midi-out; empty: the same as midi_in
+    std::string printer = "auto"; // --printer
+    int scale = 0;                // --scale; 0: fit the screen
+    bool fullscreen = false;
+    bool list_ports = false;
+    bool help = false;
+    bool version = false;
+};
+
+struct OptionsResult {
+    HostOptions options;
+    std::string error; // non-empty: the one line for standard error, without a line end
+};
+
+// args are the arguments after the program name.
+OptionsResult parse_options(const std::vector<std::string>& args);
+
+// The text --help prints.
+const char* usage_text();
+
+} // namespace tw

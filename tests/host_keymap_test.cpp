@@ -1,0 +1,116 @@
+// Host keys to the codes a PC BIOS delivers.
+#include "platform/host/keymap.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace tw {
+namespace {
+
+constexpr PcCode plain(std::uint8_t c) {
+    return PcCode{false, c};
+}
+constexpr PcCode ext(std::uint8_t c) {
+    return PcCode{true, c};
+}
+constexpr int F(int k) {
+    return KEY_F1 + k - 1;
+}
+
+struct KeyCase {
+    const char* what;
+    int key;
+    unsigned mods;
+    std::optional<PcCode> code;
+};
+
+const KeyCase key_cases[] = {
+    // The editor's command keys, and their shifted forms that must not run them.
+    {"F1", F(1), 0, ext(59)},
+    {"F2", F(2), 0, ext(60)},
+    {"F10", F(10), 0, ext(68)},
+    {"F11", F(11), 0, ext(133)},
+    {"F12", F(12), 0, ext(134)},
+    {"Shift+F1", F(1), MOD_SHIFT, ext(84)},
+    {"Shift+F10", F(10), MOD_SHIFT, ext(93)},
+    {"Ctrl+F1", F(1), MOD_CTRL, ext(94)},
+    {"Ctrl+F10", F(10), MOD_CTRL, ext(103)},
+    {"Alt+F1", F(1), MOD_ALT, ext(104)},
+    {"Alt+F10", F(10), MOD_ALT, ext(113)},
+    {"Shift+F11", F(11), MOD_SHIFT, ext(135)},
+    {"Ctrl+F12", F(12), MOD_CTRL, ext(138)},
+    {"Alt+F12", F(12), MOD_ALT, ext(140)},
+    {"Alt wins over Ctrl and Shift", F(1), MOD_ALT | MOD_CTRL | MOD_SHIFT, ext(104)},
+    {"Ctrl wins over Shift", F(5), MOD_CTRL | MOD_SHIFT, ext(98)},
+    {"NumLock does not change F1", F(1), MOD_NUMLOCK, ext(59)},
+    // The keys with codes of their own.
+    {"Enter", KEY_ENTER, 0, plain(13)},
+    {"keypad Enter", KEY_KP_ENTER, MOD_NUMLOCK, plain(13)},
+    {"ESC", KEY_ESCAPE, 0, plain(27)},
+    {"Backspace", KEY_BACKSPACE, 0, plain(8)},
+    {"Shift+Backspace", KEY_BACKSPACE, MOD_SHIFT, plain(8)},
+    {"Tab", KEY_TAB, 0, plain(9)},
+    {"Shift+Tab", KEY_TAB, MOD_SHIFT, ext(15)},
+    // Cursor keys.
+    {"Up", KEY_UP, 0, ext(72)},
+    {"Down", KEY_DOWN, 0, ext(80)},
+    {"Left", KEY_LEFT, 0, ext(75)},
+    {"Right", KEY_RIGHT, 0, ext(77)},
+    {"Home", KEY_HOME, 0, ext(71)},
+    {"End", KEY_END, 0, ext(79)},
+    {"PgUp", KEY_PAGEUP, 0, ext(73)},
+    {"PgDn", KEY_PAGEDOWN, 0, ext(81)},
+    {"Ins", KEY_INSERT, 0, ext(82)},
+    {"Del", KEY_DELETE, 0, ext(83)},
+    {"Shift+Up", KEY_UP, MOD_SHIFT, ext(72)},
+    {"Ctrl+Left", KEY_LEFT, MOD_CTRL, ext(115)},
+    {"Ctrl+PgUp", KEY_PAGEUP, MOD_CTRL, ext(132)},
+    {"Alt+Down", KEY_DOWN, MOD_ALT, ext(160)},
+    // The keypad: cursor keys without NumLock, text with it.
+    {"keypad 8 without NumLock", KEY_KP0 + 8, 0, ext(72)},
+    {"keypad 0 without NumLock", KEY_KP0 + 0, 0, ext(82)},
+    {"keypad 3 without NumLock", KEY_KP0 + 3, 0, ext(81)},
+    {"keypad point without NumLock", KEY_KP_PERIOD, 0, ext(83)},
+    {"keypad 5 without NumLock", KEY_KP0 + 5, 0, std::nullopt},
+    {"keypad 8 with NumLock", KEY_KP0 + 8, MOD_NUMLOCK, std::nullopt},
+    // Alt with a character key: its scan code.
+    {"Alt+1", '1', MOD_ALT, ext(120)},
+    {"Alt+2", '2', MOD_ALT, ext(121)},
+    {"Alt+9", '9', MOD_ALT, ext(128)},
+    {"Alt+0", '0', MOD_ALT, ext(129)},
+    {"Alt+-", '-', MOD_ALT, ext(130)},
+    {"Alt+=", '=', MOD_ALT, ext(131)},
+    {"Alt+Q", 'q', MOD_ALT, ext(16)},
+    {"Alt+P", 'p', MOD_ALT, ext(25)},
+    {"Alt+A", 'a', MOD_ALT, ext(30)},
+    {"Alt+L", 'l', MOD_ALT, ext(38)},
+    {"Alt+Z", 'z', MOD_ALT, ext(44)},
+    {"Alt+M", 'm', MOD_ALT, ext(50)},
+    {"Alt+Shift+G", 'G', MOD_ALT | MOD_SHIFT, ext(34)},
+    {"Alt with a key the BIOS has no code for", ';', MOD_ALT, std::nullopt},
+    // Characters come as text; the key itself gives nothing.
+    {"a", 'a', 0, std::nullopt},
+    {"Shift+a", 'a', MOD_SHIFT, std::nullopt},
+    {"Ctrl+a", 'a', MOD_CTRL, std::nullopt},
+    {"space", ' ', 0, std::nullopt},
+    // The host's own and unknown keys.
+    {"PrtSc", KEY_PRINTSCREEN, 0, std::nullopt},
+    {"an unknown key", KEY_OTHER, 0, std::nullopt},
+    {"a code below space", 5, 0, std::nullopt},
+};
+
+TEST(HostKeymap, KeysGiveTheirPcCodes) {
+    for (const KeyCase& t : key_cases) {
+        SCOPED_TRACE(t.what);
+        std::optional<PcCode> got = pc_code(t.key, t.mods);
+        ASSERT_EQ(got.has_value(), t.code.has_value());
+        if (got) {
+            EXPECT_EQ(got->extended, t.code->extended);
+            EXPECT_EQ(int(got->code), int(t.code->code));
+        }
+    }
+}
+
+} // namespace
+} // namespace tw
