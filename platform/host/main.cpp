@@ -1,4 +1,74 @@
-// Entry point: the host options, then the editor.
+// Entry point: the host options, the devices behind the PC, then the editor.
 #include "core/mainloop.h"
+#include "platform/host/midi_open.h"
+#include "platform/host/options.h"
+#include "platform/host/printer_open.h"
+#include "platform/host/sdl_host.h"
+#include "platform/printer.h"
 
-int main() { return tw::editor_main(); }
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A line for standard error from a device opener, in the program's own voice.
+void tell(const std::string& line) {
+    if (line.rfind("tonewright:", 0) == 0)
+        std::cerr << line << '\n';
+    else
+        std::cerr << "tonewright: " << line << '\n';
+}
+
+int run(const tw::HostOptions& o) {
+    std::string error;
+    std::unique_ptr<tw::PrinterDestination> printer = tw::open_printer(o.printer, error);
+    if (!printer && !error.empty()) {
+        tell(error);
+        return 2;
+    }
+    std::string notice;
+    std::unique_ptr<tw::MidiTransport> midi = tw::open_midi(o.midi_in, o.midi_out, error, notice);
+    if (!midi) {
+        tell(error.empty() ? "cannot open MIDI port '" + o.midi_in + "' (see --list-ports)"
+                           : error);
+        return 2;
+    }
+    if (!notice.empty()) tell(notice);
+
+    tw::SdlHost host(tw::SdlScreenOptions{o.scale, o.fullscreen});
+    tw::set_host(&host);
+    host.set_transport(midi.get());
+    tw::printer.dest = printer.get();
+    // TODO(sdl): register the MPU-401 stand-in at 0x330/0x331 with `midi` once it has landed.
+    int status = tw::editor_main();
+    tw::printer.dest = nullptr;
+    tw::set_host(nullptr);
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    tw::OptionsResult parsed = tw::parse_options(args);
+    if (!parsed.error.empty()) {
+        std::cerr << parsed.error << '\n';
+        return 2;
+    }
+    const tw::HostOptions& o = parsed.options;
+    if (o.help) {
+        std::cout << tw::usage_text();
+        return 0;
+    }
+    if (o.version) {
+        std::cout << "tonewright " TW_VERSION "\n";
+        return 0;
+    }
+    if (o.list_ports) {
+        tw::list_midi_ports(std::cout);
+        return 0;
+    }
+    return run(o);
+}

@@ -1,0 +1,48 @@
+// The window that shows the visible EGA page: 640 x 350 stretched to 4:3 as on
+// an EGA monitor, scaled to the window and letterboxed, in the standard palette.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace tw {
+
+struct SdlScreenOptions {
+    int scale = 0; // window of scale x 640 x 480; 0: the largest that fits the display
+    bool fullscreen = false;
+};
+
+class SdlScreen {
+  public:
+    ~SdlScreen() { close(); }
+    bool open(const SdlScreenOptions& o, const std::string& title, std::string& reason);
+    void close();
+    bool is_open() const { return window_ != nullptr; }
+    std::uint32_t window_id() const;
+
+    void set_title(const std::string& title);
+    // The visible page has changed since it was last presented, or the window needs repainting.
+    bool stale() const;
+    void invalidate() { repaint_ = true; }
+    void device_lost(); // the renderer lost its textures
+    void present();
+
+  private:
+    bool make_texture();
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int shown_page_ = -1;             // page last presented; -1: none yet
+    std::uint64_t shown_version_ = 0; // its version then
+    bool repaint_ = false;            // exposed or resized
+    bool traced_ = false;             // the first frame's time has been told
+};
+
+// Pixels of one EGA page through the palette, as 0xAARRGGBB, `pitch` bytes a row.
+void page_to_argb(int page, std::uint32_t* out, int pitch);
+
+} // namespace tw
