@@ -15,10 +15,8 @@ constexpr int EGAHI = 1; // 640 x 350, 16 colours, two pages
 [[noreturn]] void graphics_failed() {
     std::fputs("Error initializing graphics", stdout);
     std::fflush(stdout);
-    if (ega.graphics_error[0] != '\0')
-        std::fprintf(stderr, "%s\n", ega.graphics_error);
-    else
-        std::fputs("tonewright: cannot start graphics\n", stderr);
+    std::fprintf(stderr, "tonewright: cannot open a window: %s\n",
+                 ega.graphics_error[0] != '\0' ? ega.graphics_error : "no display");
     std::fflush(stderr);
     exit(1);
 }
