@@ -19,6 +19,8 @@ struct MidiFramer {
     const std::vector<std::uint8_t>& msg() const { return done_; }
     // True while a message has begun and is not complete yet.
     bool in_message() const { return !cur_.empty(); }
+    // True while a System Exclusive message has begun and 0xF7 has not come.
+    bool in_sysex() const { return sysex_; }
     // Forgets everything, running status included.
     void reset();
 

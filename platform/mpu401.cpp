@@ -1,0 +1,225 @@
+#include "platform/mpu401.h"
+
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/ports.h"
+
+namespace tw {
+
+Mpu401 mpu;
+
+namespace {
+
+constexpr std::uint8_t CMD_RESET = 0xFF;
+constexpr std::uint8_t CMD_UART = 0x3F;
+constexpr std::uint8_t ACK = 0xFE;
+constexpr std::uint8_t NOTHING_WAITING = 0x80; // status bit 7; bit 6 (cannot accept) is never set
+constexpr std::uint8_t BYTE_WAITING = 0x00;
+constexpr std::uint8_t TIMING_CLOCK = 0xF8;
+constexpr std::uint8_t ACTIVE_SENSING = 0xFE;
+constexpr std::uint8_t SYSEX_END = 0xF7;
+
+// True when the next received byte is at the front of the FIFO. Outside UART
+// mode received bytes never reach the data port: they are dropped. Timing
+// clock and active sensing are dropped always, as MIDI libraries do.
+bool byte_ready() {
+    std::uint8_t b = 0;
+    if (!mpu.uart) {
+        mpu.fifo.clear();
+        while (mpu.transport && mpu.transport->receive(b)) {
+        }
+        return false;
+    }
+    while (mpu.fifo.empty()) {
+        if (!mpu.transport || !mpu.transport->receive(b)) return false;
+        if (b != TIMING_CLOCK && b != ACTIVE_SENSING) mpu.fifo.push_back(b);
+    }
+    return true;
+}
+
+std::uint8_t report(bool waiting) {
+    mpu.last_empty = !waiting;
+    return waiting ? BYTE_WAITING : NOTHING_WAITING;
+}
+
+// Ends the reader's read: nothing is reported for the rest of its wait.
+std::uint8_t end_read() {
+    mpu.ending = true;
+    return report(false);
+}
+
+// A byte is ready. A status byte that cuts an unfinished message short ends
+// the read first, so that the new message starts a read of its own.
+std::uint8_t offer() {
+    std::uint8_t b = mpu.fifo.front();
+    bool status = b >= 0x80 && b < 0xF8;
+    bool ends_sysex = b == SYSEX_END && mpu.in.in_sysex();
+    if (status && !ends_sysex && mpu.in.in_message() && !mpu.given_up) {
+        mpu.given_up = true;
+        return end_read();
+    }
+    return report(true);
+}
+
+// An unfinished message waits for its next byte as long as a byte may take
+// through USB or a serial line; then it is given up and the reader keeps what
+// it has.
+std::uint8_t wait_for_rest() {
+    std::int64_t deadline = host().now_us() + MPU401_BYTE_GAP_US;
+    while (host().now_us() < deadline && !host().quitting()) {
+        host().wait(deadline);
+        ++mpu.sleeps;
+        if (byte_ready()) return offer();
+    }
+    mpu.given_up = true;
+    return end_read();
+}
+
+// After UART mode was entered and before any byte came, the idle sleep is
+// bounded, so that the editor's wait for the first byte ends without a
+// synthesizer. Keys do not end it: the editor does not read them there.
+std::uint8_t idle_until_first_byte(bool first_read) {
+    if (first_read) return report(false);
+    if (host().now_us() < mpu.first_byte_deadline && !host().quitting()) {
+        host().wait(mpu.first_byte_deadline);
+        ++mpu.sleeps;
+        if (byte_ready()) return offer();
+    }
+    if (host().now_us() >= mpu.first_byte_deadline || host().quitting()) {
+        mpu.first_byte_deadline = -1;
+        return end_read();
+    }
+    return report(false);
+}
+
+// Nothing waiting. The first read of a wait answers at once (a writer waiting
+// for bit 6 reads only once); a reader that asks again sleeps until a key, a
+// window event or a MIDI byte. While a key waits it is not put to sleep, so
+// its wait runs out and the editor takes the key.
+std::uint8_t idle(bool first_read) {
+    if (mpu.first_byte_deadline >= 0) return idle_until_first_byte(first_read);
+    if (first_read || key_waiting() || host().quitting()) return report(false);
+    host().wait(-1);
+    ++mpu.sleeps;
+    if (byte_ready()) return offer();
+    return report(false);
+}
+
+std::uint8_t status_read() {
+    ++mpu.status_reads;
+    bool first_read = mpu.wait_reads == 0 || !mpu.last_empty;
+    if (++mpu.wait_reads >= MPU401_POLL_LIMIT) mpu.wait_reads = 0;
+    bool wait_over = mpu.wait_reads == 0; // this is the last read the reader makes
+    std::uint8_t s = 0;
+    if (mpu.ack)
+        s = report(true);
+    else if (mpu.ending)
+        s = report(false);
+    else if (byte_ready())
+        s = offer();
+    else if (!mpu.uart)
+        s = report(false); // nothing can arrive
+    else if (mpu.in.in_message() && !mpu.given_up)
+        s = wait_for_rest();
+    else
+        s = idle(first_read);
+    if (wait_over) mpu.ending = false;
+    return s;
+}
+
+// Any access but a status read starts a new wait of the reader.
+void new_wait() {
+    mpu.wait_reads = 0;
+    mpu.last_empty = false;
+    mpu.ending = false;
+}
+
+std::uint8_t data_read() {
+    new_wait();
+    if (mpu.ack) {
+        mpu.ack = false;
+        mpu.last = ACK;
+        return ACK;
+    }
+    if (!byte_ready()) return mpu.last;
+    std::uint8_t b = mpu.fifo.front();
+    mpu.fifo.pop_front();
+    mpu.in.feed(b);
+    mpu.given_up = false;
+    mpu.first_byte_deadline = -1;
+    mpu.last = b;
+    // After a message's last byte (or a byte that belongs to none) the
+    // reader's next wait times out: its read holds exactly one message.
+    if (!mpu.in.in_message()) mpu.ending = true;
+    return b;
+}
+
+void data_write(std::uint8_t v) {
+    new_wait();
+    if (!mpu.uart) return;
+    if (mpu.out.feed(v) && mpu.transport)
+        mpu.transport->send(mpu.out.msg().data(), mpu.out.msg().size());
+}
+
+void command(std::uint8_t v) {
+    new_wait();
+    if (v == CMD_RESET) {
+        bool was_uart = mpu.uart;
+        mpu.uart = false;
+        mpu.fifo.clear();
+        mpu.in.reset();
+        mpu.out.reset();
+        mpu.given_up = false;
+        mpu.first_byte_deadline = -1;
+        mpu.ack = true;
+        if (mpu.transport && was_uart) mpu.transport->uart_mode(false);
+        return;
+    }
+    if (v == CMD_UART) {
+        mpu.ack = true;
+        if (mpu.uart) return;
+        byte_ready(); // drops what came before UART mode
+        mpu.uart = true;
+        mpu.in.reset();
+        mpu.out.reset();
+        mpu.given_up = false;
+        mpu.first_byte_deadline = host().now_us() + MPU401_FIRST_BYTE_US;
+        if (mpu.transport) mpu.transport->uart_mode(true);
+        return;
+    }
+    // The card acknowledges its other commands outside UART mode and ignores
+    // them in it; then the writer's wait for the acknowledge times out at once.
+    if (!mpu.uart)
+        mpu.ack = true;
+    else
+        mpu.ending = true;
+}
+
+struct Mpu401Ports : PortDevice {
+    std::uint8_t in(int port) override {
+        return port == MPU401_STATUS_PORT ? status_read() : data_read();
+    }
+    void out(int port, std::uint8_t value) override {
+        if (port == MPU401_STATUS_PORT)
+            command(value);
+        else
+            data_write(value);
+    }
+};
+
+Mpu401Ports mpu_ports;
+
+} // namespace
+
+void mpu401_reset() {
+    mpu = Mpu401{};
+    register_port(MPU401_DATA_PORT, &mpu_ports);
+    register_port(MPU401_STATUS_PORT, &mpu_ports);
+}
+
+void mpu401_connect(MidiTransport* t) {
+    mpu.transport = t;
+    if (t) t->uart_mode(mpu.uart);
+}
+
+} // namespace tw

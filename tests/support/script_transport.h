@@ -1,0 +1,50 @@
+// A MIDI transport for tests: received bytes arrive at scheduled times on the
+// headless host's virtual clock (all at once, or one every 320 microseconds as
+// on the MIDI wire), and every message the interface sends is recorded.
+#pragma once
+
+#include "platform/host.h"
+#include "platform/midi_transport.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tw::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::int64_t WIRE_BYTE_US = 320; // one byte at 31250 baud, 10 bits a byte
+
+class ScriptTransport : public MidiTransport, public Timed {
+  public:
+    ScriptTransport(); // registers with host() as a Timed object
+    ~ScriptTransport() override;
+
+    // `bytes` arrive together at `t_us`.
+    void at(std::int64_t t_us, const Bytes& bytes);
+    // `bytes` arrive one by one from `t_us`, `gap_us` apart; returns the time of the last.
+    std::int64_t paced(std::int64_t t_us, const Bytes& bytes, std::int64_t gap_us = WIRE_BYTE_US);
+    // Bytes scheduled or arrived but not taken by the interface yet.
+    std::size_t pending() const { return schedule_.size() + queue_.size(); }
+
+    std::string name() const override { return "script"; }
+    bool receive(std::uint8_t& byte) override;
+    void send(const std::uint8_t* msg, std::size_t n) override { sent.emplace_back(msg, msg + n); }
+    void uart_mode(bool on) override { modes.push_back(on); }
+
+    std::int64_t next_deadline_us() override;
+    void service(std::int64_t now_us) override;
+
+    std::vector<Bytes> sent; // every message sent, in order
+    std::vector<bool> modes; // every uart_mode() call
+
+  private:
+    void arrive(std::int64_t now_us);
+    std::multimap<std::int64_t, std::uint8_t> schedule_; // equal times keep their order
+    std::deque<std::uint8_t> queue_;                     // arrived, not received yet
+};
+
+} // namespace tw::test
