@@ -6,25 +6,39 @@
 
 namespace tw {
 
+// Status bytes of the PC BIOS printer service (int 17h, AH=2).
+inline constexpr int lpt_ready = 0x90;   // not busy, selected, no error
+inline constexpr int lpt_offline = 0x08; // I/O error, deselected: switched off line, queue stopped
+inline constexpr int lpt_absent = 0x30;  // the floating lines of a port with nothing attached
+
 struct PrinterDestination {
     virtual ~PrinterDestination() = default;
-    virtual int status() = 0;                               // 0x90 when ready
-    virtual bool write(const char* bytes, unsigned n) = 0;  // false when the bytes were refused
-    virtual bool end_job() { return true; }                 // the listing is complete
+    virtual int status() = 0;                              // lpt_ready when ready
+    virtual bool write(const char* bytes, unsigned n) = 0; // false when the bytes were refused
+    virtual bool end_job() { return true; } // the listing is complete; false: refused
+    virtual void cancel_job() {}            // the listing broke off: drop it
 };
 
 struct Printer {
     PrinterDestination* dest = nullptr; // nullptr: no printer
+    bool job_open = false;              // bytes went to the destination since the last flush
+    bool job_failed = false;            // a write of the open job was refused
 };
 
 extern Printer printer; // LPT1
 
+void printer_reset(); // no destination, no job (tests)
+
 struct Prn {};
 extern Prn* stdprn; // the DOS printer stream
 
+// Command 2 reads the status of port 0 (LPT1); the byte is ignored. Commands 0
+// (print a byte) and 1 (initialise) are not used by the editor and only read it.
 int biosprint(int cmd, int byte, int port);
 using ::fprintf;
-int fprintf(Prn* stream, const char* format, ...);
+// Unbuffered: each call's bytes go to the destination at once. Negative when
+// refused; after a refusal the rest of that job is refused too.
+int fprintf(Prn* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
 using ::fflush;
 int fflush(Prn* stream); // hands the finished listing over; EOF when it was refused
 

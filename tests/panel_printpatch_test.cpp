@@ -1,0 +1,328 @@
+// F7: the printed listing's bytes, the printer-error prompt and the message line.
+#include "tests/display_fixture.h"
+#include "tests/support/capture_printer.h"
+
+#include "core/state.h"
+#include "panel/panel.h"
+#include "platform/host/headless_host.h"
+#include "platform/pc.h"
+#include "tests/support/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace tw {
+namespace {
+
+using test::CapturePrinter;
+using test::region_is;
+using test::text_at;
+
+constexpr const char* prompt = "Printer Error - 'Y' to Retry 'ESC' to Cancel";
+constexpr int esc = 27;
+
+class PrintPatchTest : public test::ScreenTest {
+  protected:
+    void SetUp() override {
+        test::ScreenTest::SetUp();
+        printer_reset();
+        printer.dest = &cap;
+    }
+    void TearDown() override { printer_reset(); }
+
+    // A patch as a received dump leaves it: sliders, then both switch bytes decoded.
+    static void take_patch(const std::uint8_t (&sliders)[16], std::uint8_t sw1, std::uint8_t sw2,
+                           const char* name) {
+        for (int k = 0; k < 16; ++k)
+            data[k + 1] = sliders[k];
+        mdata[21] = sw1;
+        mdata[22] = sw2;
+        parse1(21);
+        parse2(22);
+        std::strcpy(patchname, name);
+    }
+
+    static bool message_line_blank() { return region_is(0, 230, 235, 600, 248, 0); }
+
+    CapturePrinter cap;
+};
+
+// The slider block every listing below shares, from data[1] = 0 up to
+// data[16] = 127: one to three digits, no padding.
+constexpr std::uint8_t sliders[16] = {0,  1, 9, 10, 99, 100, 127, 64,
+                                      33, 2, 5, 77, 18, 120, 101, 127};
+constexpr const char* slider_lines = " LFO Rate  = 0\n"
+                                     " LFO Delay = 1\n"
+                                     " DCO LFO   = 9\n"
+                                     " LFO PWM   = 10\n"
+                                     " Noise lev.= 99\n"
+                                     " VCF Cutoff= 100\n"
+                                     " Resonance = 127\n"
+                                     " VCF Env   = 64\n"
+                                     " VCF LFO   = 33\n"
+                                     " VCF KYBD  = 2\n"
+                                     " VCF Level = 5\n"
+                                     " Attack    = 77\n"
+                                     " Decay     = 18\n"
+                                     " Sustain   = 120\n"
+                                     " Release   = 101\n"
+                                     " Sub Level = 127\n";
+constexpr const char* heading = "             JUNO 106 PATCH PARAMATER LISTING\n\n"
+                                " INSTRUMENT NAME - ";
+
+TEST_F(PrintPatchTest, ListingBytesForEachFormOfEveryRow) {
+    const struct Case {
+        const char* what;
+        std::uint8_t sw1, sw2;
+        const char* name;
+        std::string expected;
+    } cases[] = {
+        {"chorus on level 2, saw and pulse on, range 16, HP 0, GATE, -, MAN", 0x19, 0x1F, "BRASS",
+         std::string(heading) + "BRASS \n" + slider_lines +
+             " Chorus    = 2\n"
+             " Sawtooth  = ON\n"
+             " Pulse     = ON\n"
+             " Range     = 16\n"
+             " HP Filter = 0\n"
+             " VCA       = GATE\n"
+             " ENV       =   -\n"
+             " PWM       = MAN \n"},
+        {"chorus off, saw and pulse off, range 8, HP 2, ENV, +, LFO", 0x62, 0x08, "RANDOM",
+         std::string(heading) + "RANDOM \n" + slider_lines +
+             " Chorus    = OFF\n"
+             " Sawtooth  = OFF\n"
+             " Pulse     = OFF\n"
+             " Range     = 8\n"
+             " HP Filter = 2\n"
+             " VCA       = ENV\n"
+             " ENV       =   +\n"
+             " PWM       = LFO\f"},
+        {"chorus on level 1, range 4, HP 3, GATE, -, LFO; empty name", 0x44, 0x06, "",
+         std::string(heading) + "NO NAME \n" + slider_lines +
+             " Chorus    = 1\n"
+             " Sawtooth  = OFF\n"
+             " Pulse     = OFF\n"
+             " Range     = 4\n"
+             " HP Filter = 3\n"
+             " VCA       = GATE\n"
+             " ENV       =   -\n"
+             " PWM       = LFO\f"},
+        {"eight-character name, range code 7 shows 2, HP 1, ENV, +, MAN", 0x1F, 0x11, "ABCDEFGH",
+         std::string(heading) + "ABCDEFGH \n" + slider_lines +
+             " Chorus    = 2\n"
+             " Sawtooth  = ON\n"
+             " Pulse     = ON\n"
+             " Range     = 2\n"
+             " HP Filter = 1\n"
+             " VCA       = ENV\n"
+             " ENV       =   +\n"
+             " PWM       = MAN \n"},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        cap = CapturePrinter{};
+        take_patch(sliders, t.sw1, t.sw2, t.name);
+        EXPECT_EQ(printpatch(), 1);
+        ASSERT_EQ(cap.jobs.size(), 1u);
+        EXPECT_EQ(cap.jobs[0], t.expected);
+        EXPECT_EQ(headless_host().beeps(), 0);
+    }
+}
+
+TEST_F(PrintPatchTest, TheAllZeroRecordBeforeAnyPatchArrived) {
+    first_screen(); // the start-up redraw names it "NO NAME"
+    EXPECT_EQ(printpatch(), 1);
+    ASSERT_EQ(cap.jobs.size(), 1u);
+    EXPECT_EQ(cap.jobs[0], std::string(heading) + "NO NAME \n"
+                                                  " LFO Rate  = 0\n"
+                                                  " LFO Delay = 0\n"
+                                                  " DCO LFO   = 0\n"
+                                                  " LFO PWM   = 0\n"
+                                                  " Noise lev.= 0\n"
+                                                  " VCF Cutoff= 0\n"
+                                                  " Resonance = 0\n"
+                                                  " VCF Env   = 0\n"
+                                                  " VCF LFO   = 0\n"
+                                                  " VCF KYBD  = 0\n"
+                                                  " VCF Level = 0\n"
+                                                  " Attack    = 0\n"
+                                                  " Decay     = 0\n"
+                                                  " Sustain   = 0\n"
+                                                  " Release   = 0\n"
+                                                  " Sub Level = 0\n"
+                                                  " Chorus    = 0\n"
+                                                  " Sawtooth  = OFF\n"
+                                                  " Pulse     = OFF\n"
+                                                  " Range     = 0\n"
+                                                  " HP Filter = 0\n"
+                                                  " VCA       = ENV\n"
+                                                  " ENV       =   +\n"
+                                                  " PWM       = LFO\f");
+}
+
+TEST_F(PrintPatchTest, TheListingHasTwentySevenLinesAndGoesOutPieceByPiece) {
+    take_patch(sliders, 0x19, 0x1F, "BRASS"); // PWM MAN: every line ends with a line feed
+    EXPECT_EQ(printpatch(), 1);
+    ASSERT_EQ(cap.jobs.size(), 1u);
+    const std::string& out = cap.jobs[0];
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 27);
+    EXPECT_EQ(out.find('\r'), std::string::npos);
+    EXPECT_EQ(out.find('\f'), std::string::npos);
+    // Unbuffered: each line (and the pieces of the name and chorus lines) is
+    // handed to the printer when it is written, not the listing at once.
+    EXPECT_GE(cap.writes, 27);
+}
+
+// What the user does at the prompt, and what becomes of the listing.
+TEST_F(PrintPatchTest, PromptAnswers) {
+    const struct Case {
+        const char* what;
+        std::vector<int> statuses; // the first status reads; then ready
+        std::vector<int> keys;     // codes in the keyboard buffer
+        int result, beeps, status_reads;
+        std::size_t jobs;
+    } cases[] = {
+        {"ready at once: no prompt, no beep", {}, {}, 1, 0, 1, 1},
+        {"not ready, Y", {0x30}, {'Y'}, 1, 1, 2, 1},
+        {"y counts as Y", {0x08}, {'y'}, 1, 1, 2, 1},
+        {"Y while still not ready: the prompt again", {0x30, 0x30}, {'Y', 'Y'}, 1, 2, 3, 1},
+        {"ESC cancels", {0x30}, {esc}, 0, 1, 1, 0},
+        {"ESC after a retry", {0x30, 0x30}, {'Y', esc}, 0, 2, 2, 0},
+        {"every other key beeps again", {0x30}, {'n', 13, ' ', 8, 'Z', 'Y'}, 1, 6, 2, 1},
+        {"an extended key is two reads: F1 then ESC", {0x30}, {0, 59, esc}, 0, 3, 1, 0},
+        {"scan code 89 counts as Y", {0x30}, {0, 89}, 1, 2, 2, 1},
+        {"scan code 121 counts as Y", {0x30}, {0, 121}, 1, 2, 2, 1},
+        {"scan code 27 counts as ESC", {0x30}, {0, 27}, 0, 2, 1, 0},
+        {"0x90 with any further bit is an error",
+         {0x91, 0x92, 0x94, 0x98, 0xB0, 0xD0, 0x10, 0x80, 0x00},
+         {'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y'},
+         1,
+         9,
+         10,
+         1},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        headless_host().reset();
+        keyboard_reset();
+        cap = CapturePrinter{};
+        cap.status_script = t.statuses;
+        for (int k : t.keys)
+            keyboard_push(std::uint8_t(k));
+        EXPECT_EQ(printpatch(), t.result);
+        EXPECT_EQ(headless_host().beeps(), t.beeps);
+        EXPECT_EQ(cap.status_reads, t.status_reads);
+        EXPECT_EQ(cap.jobs.size(), t.jobs);
+        EXPECT_FALSE(key_waiting()); // every key was read at the prompt
+        if (t.jobs == 0) {
+            EXPECT_EQ(cap.writes, 0);
+        }
+        EXPECT_TRUE(message_line_blank());
+    }
+}
+
+TEST_F(PrintPatchTest, PromptStandsOnTheMessageLineUntilAnswered) {
+    first_screen();
+    cap.status_script = {0x30};
+    bool seen = false;
+    headless_host().at(1000, [&] {
+        seen = true;
+        EXPECT_TRUE(text_at(0, 250, 240, prompt, 7));
+        keyboard_push(esc);
+    });
+    EXPECT_EQ(printpatch(), 0);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(message_line_blank());
+    EXPECT_EQ(ega.fill_color, 0);
+    EXPECT_EQ(ega.color, 7);
+}
+
+// A destination that looks at the screen when the listing is handed over.
+struct WatchingPrinter : CapturePrinter {
+    int handovers = 0;
+    bool end_job() override {
+        ++handovers;
+        EXPECT_TRUE(text_at(0, 250, 240, ".....PRINTING...", 7));
+        return CapturePrinter::end_job();
+    }
+};
+
+TEST_F(PrintPatchTest, PrintingStandsUntilTheListingIsHandedOverThenTheLineIsBlank) {
+    first_screen();
+    // Something left on the message line before F7 is erased too.
+    setcolor(12);
+    outtextxy(250, 240, "FILE NOT FOUND - Hit Any Key");
+    WatchingPrinter watch;
+    printer.dest = &watch;
+    EXPECT_EQ(printpatch(), 1);
+    EXPECT_EQ(watch.handovers, 1);
+    EXPECT_TRUE(message_line_blank());
+    EXPECT_EQ(ega.fill_color, 0);
+    EXPECT_EQ(ega.color, 7);
+    EXPECT_EQ(ega.fill_pattern, 1);
+}
+
+// Mended: the original reported success whatever became of the listing.
+TEST_F(PrintPatchTest, ARefusedListingBringsThePromptBackAndYSendsItAnew) {
+    take_patch(sliders, 0x19, 0x1F, "BRASS");
+    const struct Case {
+        const char* what;
+        int refuse_write, refuse_end_jobs;
+        std::vector<int> keys;
+        int result, beeps;
+        std::size_t jobs, cancelled;
+    } cases[] = {
+        {"a write fails, Y", 5, 0, {'Y'}, 1, 1, 1, 1},
+        {"the first write fails, Y", 0, 0, {'Y'}, 1, 1, 1, 1},
+        {"the job is refused at its end, Y", -1, 1, {'Y'}, 1, 1, 1, 1},
+        {"refused twice, Y twice", -1, 2, {'Y', 'Y'}, 1, 2, 1, 2},
+        {"a write fails, ESC", 3, 0, {esc}, 0, 1, 0, 1},
+    };
+    std::string whole;
+    {
+        CapturePrinter reference;
+        printer.dest = &reference;
+        ASSERT_EQ(printpatch(), 1);
+        whole = reference.jobs.at(0);
+        printer.dest = &cap;
+    }
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        headless_host().reset();
+        keyboard_reset();
+        cap = CapturePrinter{};
+        cap.refuse_write = t.refuse_write;
+        cap.refuse_end_jobs = t.refuse_end_jobs;
+        for (int k : t.keys)
+            keyboard_push(std::uint8_t(k));
+        EXPECT_EQ(printpatch(), t.result);
+        EXPECT_EQ(headless_host().beeps(), t.beeps);
+        ASSERT_EQ(cap.jobs.size(), t.jobs);
+        if (t.jobs) {
+            EXPECT_EQ(cap.jobs[0], whole); // the whole listing, from its heading
+        }
+        EXPECT_EQ(cap.cancelled.size(), t.cancelled);
+        EXPECT_FALSE(key_waiting());
+        EXPECT_TRUE(message_line_blank());
+    }
+}
+
+TEST_F(PrintPatchTest, NoPrinterAtAllIsNotReady) {
+    printer.dest = nullptr;
+    keyboard_push(esc);
+    EXPECT_EQ(printpatch(), 0);
+    EXPECT_EQ(headless_host().beeps(), 1);
+}
+
+TEST_F(PrintPatchTest, AnUnansweredPromptWaitsForAKey) {
+    cap.steady_status = 0x30;
+    EXPECT_THROW(printpatch(), HeadlessStall);
+    EXPECT_EQ(headless_host().beeps(), 1);
+}
+
+} // namespace
+} // namespace tw
