@@ -6,6 +6,7 @@
 #include "display/display.h"
 #include "library/library.h"
 #include "midi/io401.h"
+#include "midi/messages.h"
 #include "midi/midi.h"
 #include "panel/panel.h"
 #include "platform/host.h"
@@ -17,10 +18,7 @@ namespace {
 
 constexpr int KEY_F1 = 59, KEY_F2 = 60, KEY_F3 = 61, KEY_F4 = 62, KEY_F5 = 63, KEY_F6 = 64,
               KEY_F7 = 65, KEY_F8 = 66, KEY_F9 = 67, KEY_F10 = 68;
-constexpr std::uint8_t SYSEX = 0xF0;
-constexpr std::uint8_t PATCH_DUMP = 0x30;
-constexpr std::uint8_t PARAMETER_CHANGE = 0x32;
-constexpr int LAST_SLIDER = 0x0F;    // parameter numbers 0x00..0x0F are the sliders
+constexpr int LAST_SLIDER = SLIDER_COUNT - 1; // parameter numbers 0x00..0x0F are the sliders
 
 } // namespace
 
@@ -43,7 +41,7 @@ bool command_key() {
     if (n == KEY_F9) {
         i = getinst();
         if (i == 1) {
-            mdata[2] = PATCH_DUMP;
+            mdata[MSG_TYPE] = PATCH_DUMP;
             sp = 1;
             fr = 1;
         }
@@ -54,33 +52,33 @@ bool command_key() {
 
 // Steps 3 and 4 of a turn: a patch dump or a parameter change waiting in mdata.
 void take_message() {
-    if (mdata[2] == PATCH_DUMP) {
-        for (int x = 0; x <= 16; x++) data[x] = mdata[x + 4];
-        parse1(21);
-        parse2(22);
+    if (mdata[MSG_TYPE] == PATCH_DUMP) {
+        for (int x = 0; x <= 16; x++) data[x] = mdata[x + DUMP_PATCH];
+        parse1(DUMP_SW1);
+        parse2(DUMP_SW2);
         setvisualpage(0);
         getpatch();
         adsr(data[12], data[13], data[14], data[15]);
-        mdata[2] = 0;
+        mdata[MSG_TYPE] = 0;
         if (sp == 1) {
             sp = 0;
             sendpatch();
         }
     }
 
-    if (mdata[2] == PARAMETER_CHANGE) {
-        int pp = mdata[4];
-        if (pp == 0x10)
-            parse1(5);
-        else if (pp == 0x11)
-            parse2(5);
+    if (mdata[MSG_TYPE] == PARAMETER_CHANGE) {
+        int pp = mdata[CHANGE_NUMBER];
+        if (pp == PARAM_SW1)
+            parse1(CHANGE_VALUE);
+        else if (pp == PARAM_SW2)
+            parse2(CHANGE_VALUE);
         else if (pp <= LAST_SLIDER)
-            data[pp + 1] = mdata[5];
+            data[pp + 1] = mdata[CHANGE_VALUE];
         // Numbers above 0x11 have no field: storing them would overwrite the
         // decoded or raw switch bytes (which are sent and saved) or run past
         // the record. Their value is ignored; changepatch draws nothing for them.
         changepatch(pp + 1);
-        mdata[2] = 0;
+        mdata[MSG_TYPE] = 0;
     }
 }
 
@@ -96,7 +94,7 @@ void run() {
     for (;;) {
         // Wait for a System Exclusive message or a key.
         for (;;) {
-            if (getmidi() > 0 && mdata[0] == SYSEX) break;
+            if (getmidi() > 0 && mdata[MSG_START] == SYSEX_START) break;
             if (kbhit()) break;
         }
         if (kbhit() && !command_key()) return;
