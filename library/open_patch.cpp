@@ -1,0 +1,39 @@
+#include "library/open_patch.h"
+
+#include "platform/pc.h"
+
+#include <cerrno>
+#include <string>
+
+namespace tw {
+
+namespace {
+
+bool has_wildcard(const char* name) {
+    return std::strpbrk(name, "*?") != nullptr;
+}
+
+// The name of a file in the directory of `name` equal to it without regard
+// to case, with that directory in front; "" when there is none.
+std::string found_ignoring_case(const char* name) {
+    ffblk found;
+    if (findfirst(name, &found, 0) != 0) return {};
+    const char* slash = std::strrchr(name, '/');
+    std::string path(name, slash ? std::size_t(slash - name + 1) : 0);
+    return path + found.ff_name;
+}
+
+} // namespace
+
+std::FILE* open_patch(const char* name) {
+    std::FILE* f = fopen_rb(name);
+    if (f || errno != ENOENT || has_wildcard(name)) return f;
+    const std::string other = found_ignoring_case(name);
+    if (other.empty()) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    return fopen_rb(other.c_str());
+}
+
+} // namespace tw

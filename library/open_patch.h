@@ -1,0 +1,14 @@
+// Opening a patch file for loading.
+#pragma once
+
+#include <cstdio>
+
+namespace tw {
+
+// Opens the ordinary file `name` for reading. A name that is not there as
+// typed is looked up again in its directory without regard to the case of
+// its last component (a file that another program named "Piano1.JNO"), unless
+// the name holds a wildcard. nullptr when neither opens.
+std::FILE* open_patch(const char* name);
+
+} // namespace tw

@@ -1,0 +1,85 @@
+// F10: the patch on the screen saved as a patch file NAME.jno, the Juno-106
+// patch-dump message of exactly 24 bytes. The channel and patch-number bytes
+// are always 0 in a file, so a file does not depend on the send channel.
+#include "library/library.h"
+
+#include "core/helpers.h"
+#include "core/state.h"
+#include "platform/pc.h"
+#include "platform/safe_write.h"
+
+#include <cstdint>
+
+namespace tw {
+
+namespace {
+
+constexpr int CANCELLED = 2;
+constexpr std::size_t PATCH_FILE_SIZE = 24;
+
+// The patch dump as a file holds it: sysex start, Roland, patch dump,
+// channel 0, patch number 0, the sixteen sliders, SW1, SW2, sysex end.
+void patch_file_bytes(std::uint8_t out[PATCH_FILE_SIZE]) {
+    std::uint8_t t; // index of the slider values
+    out[0] = 0xF0;
+    out[1] = 0x41;
+    out[2] = 0x30;
+    out[3] = 0x00;
+    out[4] = 0x00;
+    for (t = 1; t <= 16; t++)
+        out[4 + t] = data[t];
+    out[21] = data[26];
+    out[22] = data[27];
+    out[23] = 0xF7;
+}
+
+// The overwrite question: true for yes. Every key but Y or N beeps again.
+bool overwrite_confirmed() {
+    char ch; // the answer key
+    bar(230, 235, 525, 248);
+    outtextxy(250, 240, "Write Over Existing File? (Y/N)");
+    do {
+        beep();
+        ch = static_cast<char>(toupper(getch()));
+    } while (ch != 'Y' && ch != 'N');
+    bar(230, 235, 525, 248);
+    return ch == 'Y';
+}
+
+void report_write_error() {
+    bar(230, 235, 525, 248);
+    outtextxy(250, 240, "Error Writing File - Hit Any Key");
+    beep();
+    // The key is not taken: it stays waiting and becomes the main loop's next command.
+    while (!kbhit())
+        continue;
+    bar(230, 235, 525, 248);
+}
+
+} // namespace
+
+int writeinst() {
+    char filename[13]; // NAME.jno
+    std::FILE* fptr2;  // the existing file, if there is one
+    std::uint8_t bytes[PATCH_FILE_SIZE];
+
+    if (newname() == CANCELLED) return 0;
+    std::strncpy(filename, patchname, 8);
+    filename[8] = 0;
+    std::strcat(filename, ".jno");
+
+    fptr2 = fopen_rb(filename);
+    if (fptr2) {
+        std::fclose(fptr2);
+        if (!overwrite_confirmed()) return 0;
+    }
+
+    patch_file_bytes(bytes);
+    if (!safe_write(filename, bytes, PATCH_FILE_SIZE)) {
+        report_write_error();
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace tw

@@ -1,0 +1,134 @@
+#include "platform/safe_write.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tw {
+
+SafeWrite safe_write_faults;
+
+void safe_write_reset() {
+    safe_write_faults = SafeWrite{};
+}
+
+namespace {
+
+constexpr int TEMP_ATTEMPTS = 100; // names tried before the open counts as failed
+
+bool injected(SaveStep step) {
+    if (safe_write_faults.fail_at != step) return false;
+    errno = EIO;
+    return true;
+}
+
+// The file a save must replace: a symbolic link stands for its target.
+std::string target_of(const char* path) {
+    struct stat st {};
+    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (realpath(path, resolved)) return resolved;
+    }
+    return path;
+}
+
+// The directory part of `path` with its trailing '/', "" for the current directory.
+std::string directory_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string base_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A new file beside `target`, created exclusively so that nothing else is
+// overwritten; mode 0666 less the umask, as fopen would create it. The name
+// begins with a full stop, so the patch listing never shows it.
+int create_temp(const std::string& target, std::string& temp) {
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < TEMP_ATTEMPTS; ++attempt) {
+        temp = directory_of(target) + "." + base_of(target) + ".tw" + std::to_string(getpid()) +
+               "-" + std::to_string(serial++);
+        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool write_all(std::FILE* f, const unsigned char* bytes, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k)
+        if (std::fputc(bytes[k], f) == EOF) return false;
+    return !injected(SaveStep::write);
+}
+
+bool flush_to_disk(std::FILE* f) {
+    if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) return false;
+    return !injected(SaveStep::flush);
+}
+
+// The rename itself is on disk once the directory is; a failure here leaves
+// the new content in place, so it is not reported.
+void sync_directory(const std::string& target) {
+    const std::string dir = directory_of(target);
+    const int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// Writes, flushes and closes the temporary file; the stream is closed in every case.
+bool fill_temp(int fd, const unsigned char* bytes, std::size_t n) {
+    std::FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        close(fd);
+        return false;
+    }
+    const bool written = write_all(f, bytes, n) && flush_to_disk(f);
+    const bool closed = std::fclose(f) == 0 && !injected(SaveStep::close);
+    return written && closed;
+}
+
+} // namespace
+
+bool mode_allows_writing(unsigned mode) {
+    return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+bool may_replace(const char* path) {
+    struct stat st {};
+    if (stat(path, &st) != 0) return errno == ENOENT;
+    return mode_allows_writing(st.st_mode) && faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
+}
+
+bool safe_write(const char* path, const unsigned char* bytes, std::size_t n) {
+    const std::string target = target_of(path);
+    struct stat old {};
+    const bool exists = stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) return false;
+    if (!may_replace(target.c_str())) return false;
+
+    std::string temp;
+    const int fd = injected(SaveStep::open) ? -1 : create_temp(target, temp);
+    if (fd < 0) return false;
+    if (exists) fchmod(fd, old.st_mode & 07777);
+
+    if (!fill_temp(fd, bytes, n) || injected(SaveStep::rename) ||
+        std::rename(temp.c_str(), target.c_str()) != 0) {
+        const int why = errno;
+        unlink(temp.c_str());
+        errno = why;
+        return false;
+    }
+    sync_directory(target);
+    return true;
+}
+
+} // namespace tw
