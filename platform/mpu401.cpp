@@ -219,7 +219,7 @@ void mpu401_reset() {
 
 void mpu401_connect(MidiTransport* t) {
     mpu.transport = t;
-    if (t) t->uart_mode(mpu.uart);
+    if (t && mpu.uart) t->uart_mode(true);
 }
 
 } // namespace tw

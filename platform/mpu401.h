@@ -45,7 +45,7 @@ extern Mpu401 mpu; // the PC's MPU-401
 // after ports_reset()).
 void mpu401_reset();
 // Puts a transport behind the interface, also while the editor runs (a port
-// reopened); nullptr makes it silent. The transport is told the current mode.
+// reopened); nullptr makes it silent. A transport put in while UART mode is on is told so.
 void mpu401_connect(MidiTransport* t);
 
 } // namespace tw

@@ -29,6 +29,10 @@ class ScriptTransport : public MidiTransport, public Timed {
     std::int64_t paced(std::int64_t t_us, const Bytes& bytes, std::int64_t gap_us = WIRE_BYTE_US);
     // Bytes scheduled or arrived but not taken by the interface yet.
     std::size_t pending() const { return schedule_.size() + queue_.size(); }
+    // The time of the last byte scheduled (< 0: none is).
+    std::int64_t last_scheduled_us() const {
+        return schedule_.empty() ? -1 : schedule_.rbegin()->first;
+    }
 
     std::string name() const override { return "script"; }
     bool receive(std::uint8_t& byte) override;
