@@ -1,0 +1,155 @@
+// Latency of a parameter change: from the message's last byte reaching the
+// MPU-401 (a transport thread queues it and wakes the host, as the real
+// transports do) to the main loop having drawn it in the live-change column.
+// Real clock, real drawing code; prints median, p99 and worst case.
+#include "core/mainloop.h"
+#include "core/state.h"
+#include "display/display.h"
+#include "midi/io401.h"
+#include "midi/midi.h"
+#include "platform/host.h"
+#include "platform/mpu401.h"
+#include "platform/pc.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::int64_t real_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+// A host on the real clock without a window: the wait sleeps on a condition
+// variable that wake() signals.
+class BenchHost : public tw::Host {
+  public:
+    std::int64_t now_us() override { return real_us(); }
+    void wake() override {
+        std::lock_guard<std::mutex> l(m_);
+        woken_ = true;
+        cv_.notify_one();
+    }
+    void tone(unsigned) override {}
+    void sleep_ms(unsigned ms) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+    bool start_graphics(std::string&) override { return true; }
+    void stop_graphics() override {}
+
+  protected:
+    void block(std::int64_t deadline_us) override {
+        std::unique_lock<std::mutex> l(m_);
+        if (deadline_us < 0)
+            cv_.wait(l, [this] { return woken_; });
+        else
+            cv_.wait_until(l, Clock::time_point(std::chrono::microseconds(deadline_us)),
+                           [this] { return woken_; });
+        woken_ = false;
+    }
+    void pump() override {}
+
+  private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool woken_ = false;
+};
+
+// Bytes queued by a thread of its own, as a raw device or RtMidi delivers them.
+class ThreadTransport : public tw::MidiTransport {
+  public:
+    std::string name() const override { return "bench"; }
+    bool receive(std::uint8_t& b) override {
+        std::lock_guard<std::mutex> l(m_);
+        if (q_.empty()) return false;
+        b = q_.front();
+        q_.pop_front();
+        return true;
+    }
+    void send(const std::uint8_t*, std::size_t) override {}
+    void push(std::uint8_t b) {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            q_.push_back(b);
+        }
+        tw::host().wake();
+    }
+
+  private:
+    std::mutex m_;
+    std::deque<std::uint8_t> q_;
+};
+
+} // namespace
+
+int main() {
+    using namespace tw;
+    constexpr int changes = 2000;
+    constexpr auto wire_byte = std::chrono::microseconds(320);
+
+    BenchHost bench_host;
+    set_host(&bench_host);
+    ThreadTransport wire;
+    ports_reset();
+    mpu401_reset();
+    mpu401_connect(&wire);
+    int driver = 3, gmode = 1;
+    initgraph(&driver, &gmode, "");
+    setvisualpage(0);
+    getpatch();
+    putcmd(MPU_UART);
+
+    std::vector<std::int64_t> last_byte(changes), drawn(changes);
+    std::atomic<int> handled{0};
+    std::thread feeder([&] {
+        for (int k = 0; k < changes; ++k) {
+            const std::uint8_t msg[] = {
+                0xF0, 0x41, 0x32, 0x00, std::uint8_t(k % 16), std::uint8_t(k % 128), 0xF7};
+            for (int b = 0; b < 6; ++b) {
+                wire.push(msg[b]);
+                std::this_thread::sleep_for(wire_byte);
+            }
+            last_byte[k] = real_us();
+            wire.push(msg[6]);
+            while (handled.load() <= k)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+
+    for (int k = 0; k < changes; ++k) {
+        for (;;) { // the main loop's wait
+            if (getmidi() > 0 && mdata[0] == 0xF0) break;
+            if (kbhit()) break;
+        }
+        take_message();
+        drawn[k] = real_us();
+        handled.store(k + 1);
+    }
+    feeder.join();
+
+    std::vector<std::int64_t> lat(changes);
+    for (int k = 0; k < changes; ++k)
+        lat[k] = drawn[k] - last_byte[k];
+    std::sort(lat.begin(), lat.end());
+    std::printf("parameter changes: %d (last byte to drawn, real clock)\n", changes);
+    std::printf("median: %lld us\np99:    %lld us\nmax:    %lld us\n",
+                static_cast<long long>(lat[changes / 2]),
+                static_cast<long long>(lat[changes * 99 / 100]),
+                static_cast<long long>(lat.back()));
+    std::printf("status reads per change: %.0f, host waits per change: %.1f\n",
+                double(mpu.status_reads) / changes, double(mpu.sleeps) / changes);
+    mpu401_connect(nullptr);
+    set_host(nullptr);
+    return lat[changes / 2] < 1000 ? 0 : 1;
+}
