@@ -1,0 +1,272 @@
+// The save prompt (newname) and the load prompt (the start of getinst): the
+// keys each accepts, what is stored, the beeps, the field on screen, and how
+// each ends.
+#include "tests/library_fixture.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace tw::test {
+namespace {
+
+constexpr int GREY = 7;
+constexpr Key ENTER{13}, ESC{27}, BACKSPACE{8};
+
+enum class Which { save, load };
+
+struct PromptCase {
+    const char* what;
+    Which prompt;
+    std::vector<Key> ahead; // typed before the prompt opens
+    std::vector<Key> keys;
+    const char* field; // the input field once the keys are taken
+    int beeps;         // beeps once the keys are taken
+    bool enter;        // ends with Enter (the field's name is taken), else ESC
+};
+
+std::vector<Key> typed(const char* text) {
+    std::vector<Key> ks;
+    for (; *text; ++text)
+        ks.push_back({static_cast<std::uint8_t>(*text)});
+    return ks;
+}
+
+std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const PromptCase prompt_cases[] = {
+    {"save: small letters and digits stored as capitals",
+     Which::save,
+     {},
+     typed("piano1"),
+     "PIANO1_",
+     0,
+     true},
+    {"save: at sign, capitals and the ends of the ranges",
+     Which::save,
+     {},
+     typed("@Z09az"),
+     "@Z09AZ_",
+     0,
+     true},
+    {"save: space, punctuation, DEL and codes above 127 beep once each and are not stored",
+     Which::save,
+     {},
+     typed(" -._!*[`{?") + std::vector<Key>{{127}, {200}, {255}},
+     "_",
+     13,
+     false},
+    {"save: the ninth character beeps and is not stored",
+     Which::save,
+     {},
+     typed("abcdefghij"),
+     "ABCDEFGH_",
+     2,
+     true},
+    {"save: Backspace on an empty field beeps", Which::save, {}, {BACKSPACE}, "_", 1, false},
+    {"save: Backspace removes the last character and beeps",
+     Which::save,
+     {},
+     typed("ab") + std::vector<Key>{BACKSPACE} + typed("c"),
+     "AC_",
+     1,
+     true},
+    {"save: Backspace after eight characters",
+     Which::save,
+     {},
+     typed("abcdefgh") + std::vector<Key>{BACKSPACE},
+     "ABCDEFG_",
+     1,
+     true},
+    {"save: Enter on an empty field beeps and is not the end",
+     Which::save,
+     {},
+     {ENTER, ENTER},
+     "_",
+     2,
+     false},
+    {"save: an arrow key beeps once", Which::save, {}, {ext(SCAN_UP)}, "_", 1, false},
+    {"save: the scan code of an extended key is never typed",
+     Which::save,
+     {},
+     {ext('a'), ext('1'), ext(8)},
+     "_",
+     3,
+     false},
+    {"save: F2 shows the listing and beeps; the text stays",
+     Which::save,
+     {},
+     typed("ab") + std::vector<Key>{ext(SCAN_F2), {'q'}} + typed("c"),
+     "ABC_",
+     1,
+     true},
+    {"save: ESC after F2 cancels",
+     Which::save,
+     {},
+     typed("ab") + std::vector<Key>{ext(SCAN_F2), {'q'}},
+     "AB_",
+     1,
+     false},
+    {"save: keys typed ahead are discarded", Which::save, typed("xyz"), typed("a"), "A_", 0, true},
+
+    {"load: small letters and digits stored as capitals",
+     Which::load,
+     {},
+     typed("piano1"),
+     "PIANO1_",
+     0,
+     true},
+    {"load: punctuation from ! to z stored as typed",
+     Which::load,
+     {},
+     typed("!-._*/:z"),
+     "!-._*/:Z_",
+     0,
+     false},
+    {"load: backslash, question mark, brackets and at sign stored; tilde refused",
+     Which::load,
+     {},
+     typed("\\?[`@~"),
+     "\\?[`@_",
+     0,
+     false},
+    {"load: space, {, DEL and codes above 127 are refused silently",
+     Which::load,
+     {},
+     typed(" {|~") + std::vector<Key>{{127}, {200}, {255}},
+     "_",
+     0,
+     false},
+    {"load: the ninth character beeps and is not stored",
+     Which::load,
+     {},
+     typed("abcdefghij"),
+     "ABCDEFGH_",
+     2,
+     true},
+    {"load: Backspace on an empty field is silent", Which::load, {}, {BACKSPACE}, "_", 0, false},
+    {"load: Backspace removes the last character silently",
+     Which::load,
+     {},
+     typed("ab") + std::vector<Key>{BACKSPACE} + typed("c"),
+     "AC_",
+     0,
+     true},
+    {"load: Enter on an empty field is silent and not the end",
+     Which::load,
+     {},
+     {ENTER, ENTER},
+     "_",
+     0,
+     false},
+    {"load: an arrow key does nothing", Which::load, {}, {ext(SCAN_UP)}, "_", 0, false},
+    {"load: the scan code of an extended key is never typed",
+     Which::load,
+     {},
+     {ext('a'), ext('1'), ext(8)},
+     "_",
+     0,
+     false},
+    {"load: F2 shows the listing silently; the text stays",
+     Which::load,
+     {},
+     typed("ab") + std::vector<Key>{ext(SCAN_F2), {'q'}} + typed("c"),
+     "ABC_",
+     0,
+     true},
+    {"load: ESC after F2 cancels",
+     Which::load,
+     {},
+     typed("ab") + std::vector<Key>{ext(SCAN_F2), {'q'}},
+     "AB_",
+     0,
+     false},
+    {"load: keys typed ahead are discarded", Which::load, typed("xyz"), typed("a"), "A_", 0, true},
+};
+
+class PromptTest : public LibraryTest, public ::testing::WithParamInterface<PromptCase> {};
+
+// The input field shows exactly `text` in cyan on black.
+::testing::AssertionResult field_shows(const char* text) {
+    if (auto res = text_at(0, 330, 240, text, CYAN); !res) return res;
+    const int right = 330 + 8 * int(std::strlen(text));
+    if (auto res = region_is(0, right, 235, 525, 248, 0); !res) return res;
+    if (auto res = region_is(0, 325, 235, 329, 248, 0); !res) return res;
+    return region_is(0, 325, 235, 525, 239, 0);
+}
+
+TEST_P(PromptTest, KeysBeepsFieldAndEnd) {
+    const PromptCase& c = GetParam();
+    SCOPED_TRACE(c.what);
+    const bool save = c.prompt == Which::save;
+    std::string name(c.field);
+    name.pop_back(); // the cursor mark
+    if (!save && c.enter) write_file(name + ".jno", patch_file(1, 0, 0));
+
+    std::strcpy(patchname, "OLDNAME");
+    // Marks where only one prompt erases: left of the visible prompt text, and
+    // the name field beyond the patch screen's own bar.
+    setfillstyle(1, GREY);
+    bar(200, 235, 229, 248);
+    bar(301, 0, 400, 10);
+    setfillstyle(1, 0);
+
+    for (Key k : c.ahead)
+        keyboard_push(k.code);
+    bool checked = false;
+    Script()
+        .keys(c.keys)
+        .then([&] {
+            checked = true;
+            EXPECT_EQ(ega.visual, 0);
+            EXPECT_EQ(ega.active, 0);
+            EXPECT_TRUE(text_over(0, 240, 240, "ENTER NAME:", LIGHT_RED));
+            EXPECT_TRUE(field_shows(c.field));
+            EXPECT_EQ(headless_host().beeps(), c.beeps);
+        })
+        .key(c.enter ? ENTER : ESC);
+
+    const int result = save ? newname() : getinst();
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(headless_host().beeps(), c.beeps);
+    EXPECT_FALSE(key_waiting());
+
+    if (!c.enter) {
+        EXPECT_EQ(result, save ? 2 : 0);
+        EXPECT_STREQ(patchname, "OLDNAME");
+        EXPECT_TRUE(region_is(0, 230, 235, 525, 248, 0));
+        EXPECT_TRUE(region_is(0, 200, 235, 229, 248, save ? 0 : GREY));
+        EXPECT_TRUE(region_is(0, 301, 0, 400, 10, GREY)); // the name field untouched
+        return;
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_STREQ(patchname, name.c_str());
+    if (save) {
+        EXPECT_TRUE(region_is(0, 200, 235, 525, 248, 0));
+        EXPECT_TRUE(text_at(0, 220, 0, name.c_str(), WHITE));
+        EXPECT_TRUE(region_is(0, 220 + 8 * int(name.size()), 0, 400, 10, 0));
+    } else {
+        // The prompt stays until the main loop redraws the screen.
+        EXPECT_TRUE(text_over(0, 240, 240, "ENTER NAME:", LIGHT_RED));
+        EXPECT_TRUE(field_shows(c.field));
+        EXPECT_TRUE(region_is(0, 301, 0, 400, 10, GREY));
+    }
+    EXPECT_EQ(ega.color, CYAN);
+}
+
+std::string case_name(const ::testing::TestParamInfo<PromptCase>& info) {
+    std::string name;
+    for (const char* p = info.param.what; *p && name.size() < 60; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p)))
+            name += *p;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    return std::to_string(info.index) + "_" + name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PromptTest, ::testing::ValuesIn(prompt_cases), case_name);
+
+} // namespace
+} // namespace tw::test
