@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tw::test {
 namespace {
@@ -17,44 +19,49 @@ struct Point {
 // A convex shape by its vertices; where the geometry puts a pixel centre
 // relative to it. Rasterised edges may lie up to a pixel and a half off the
 // ideal line, so pixels that close to an edge are not judged.
-struct Shape {
-    std::vector<Point> v;
-    int fill;
-
-    double area2() const {
-        double a = 0;
-        for (size_t k = 0; k < v.size(); ++k) {
-            const Point &p = v[k], &q = v[(k + 1) % v.size()];
-            a += p.x * q.y - q.x * p.y;
+class Shape {
+  public:
+    Shape(std::vector<Point> v, int fill) : fill(fill), v_(std::move(v)) {
+        for (size_t k = 0; k < v_.size(); ++k) {
+            const Point &p = v_[k], &q = v_[(k + 1) % v_.size()];
+            area2_ += p.x * q.y - q.x * p.y;
+            l_ = std::min(l_, p.x), t_ = std::min(t_, p.y);
+            r_ = std::max(r_, p.x), b_ = std::max(b_, p.y);
         }
-        return a;
+    }
+    bool deep_inside(int x, int y) const {
+        return area2_ != 0 && in_box(x, y, 0) && depth(x, y) >= margin;
+    }
+    // On or next to the outline or inside; the bounding box keeps the sharp
+    // corners of thin shapes from reaching far out.
+    bool near(int x, int y) const { return in_box(x, y, margin) && depth(x, y) >= -margin; }
+
+    const int fill;
+
+  private:
+    static constexpr double margin = 1.5;
+
+    bool in_box(int x, int y, double grow) const {
+        return x >= l_ - grow && x <= r_ + grow && y >= t_ - grow && y <= b_ + grow;
     }
     // Smallest signed distance from the pixel to the edges, positive inside;
     // a shape with no area has no inside.
     double depth(double x, double y) const {
-        const double a = area2();
         double depth = 1e9;
-        for (size_t k = 0; k < v.size(); ++k) {
-            const Point &p = v[k], &q = v[(k + 1) % v.size()];
+        for (size_t k = 0; k < v_.size(); ++k) {
+            const Point &p = v_[k], &q = v_[(k + 1) % v_.size()];
             const double len = std::hypot(q.x - p.x, q.y - p.y);
             if (len == 0) continue;
             double d = ((q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x)) / len;
-            if (a < 0) d = -d;
-            if (a == 0) d = -std::fabs(d); // on the line at best
+            if (area2_ < 0) d = -d;
+            if (area2_ == 0) d = -std::fabs(d); // on the line at best
             depth = std::min(depth, d);
         }
         return depth;
     }
-    bool deep_inside(int x, int y) const { return area2() != 0 && depth(x, y) >= 1.5; }
-    bool near(int x, int y) const {
-        if (depth(x, y) < -1.5) return false;
-        // Within the shape's bounding box grown by the same margin: keeps the
-        // sharp corners of thin shapes from reaching far out.
-        double l = 1e9, t = 1e9, r = -1e9, b = -1e9;
-        for (const Point& p : v)
-            l = std::min(l, p.x), t = std::min(t, p.y), r = std::max(r, p.x), b = std::max(b, p.y);
-        return x >= l - 1.5 && x <= r + 1.5 && y >= t - 1.5 && y <= b + 1.5;
-    }
+
+    std::vector<Point> v_;
+    double area2_ = 0, l_ = 1e9, t_ = 1e9, r_ = -1e9, b_ = -1e9;
 };
 
 bool on_frame(int x, int y) {
@@ -74,9 +81,9 @@ struct Case {
 // outline are black or the colour of a shape they touch.
 ::testing::AssertionResult graph_is(const Case& t) {
     const Point* p = t.p;
-    const Shape shapes[3] = {{{p[0], p[1], p[2]}, light_green},
-                             {{p[1], p[2], p[3], p[4]}, light_red},
-                             {{p[3], p[4], p[5]}, cyan}};
+    const Shape shapes[3] = {Shape({p[0], p[1], p[2]}, light_green),
+                             Shape({p[1], p[2], p[3], p[4]}, light_red),
+                             Shape({p[3], p[4], p[5]}, cyan)};
     int wrong = 0, fx = -1, fy = -1, got = 0, want = 0;
     for (int y = 0; y < Ega::height; ++y)
         for (int x = 0; x < Ega::width; ++x) {
@@ -104,6 +111,29 @@ struct Case {
            << wrong << " pixel(s) wrong; the first is (" << fx << ", " << fy << "): colour " << got
            << (want >= 0 ? ", should be " + std::to_string(want) : std::string()) << "\n"
            << ascii_region(0, std::max(fx - 20, 0), std::max(fy - 6, 0), fx + 20, fy + 6);
+}
+
+// The picture the table's vertices make, drawn on blank page 1: the frame, the
+// erased black area, and the three shapes outlined in black.
+void draw_expected_on_page_1(const Case& t) {
+    int points[12];
+    for (int k = 0; k < 6; ++k)
+        points[2 * k] = int(t.p[k].x), points[2 * k + 1] = int(t.p[k].y);
+    setactivepage(1);
+    cleardevice();
+    setcolor(cyan);
+    rectangle(240, 270, 560, 335);
+    setfillstyle(1, 0);
+    bar(250, 280, 550, 330);
+    setcolor(0);
+    const struct {
+        int n, first, fill;
+    } shapes[] = {{3, 0, light_green}, {4, 1, light_red}, {3, 3, cyan}};
+    for (const auto& s : shapes) {
+        setfillstyle(1, s.fill);
+        fillpoly(s.n, points + 2 * s.first);
+    }
+    setactivepage(0);
 }
 
 using EnvelopeTest = ScreenTest;
@@ -192,16 +222,24 @@ TEST_F(EnvelopeTest, VerticesAndFillColours) {
             for (int y = 0; y < Ega::height; ++y)
                 for (int x = 0; x < Ega::width; ++x)
                     inside += ega.page[0][y][x] == f.color && !on_frame(x, y);
-            if (f.present)
-                EXPECT_GT(inside, 0);
-            else
-                EXPECT_EQ(inside, 0);
+            EXPECT_EQ(inside > 0, f.present) << inside << " pixels";
         }
         // Drawing stays on page 0 and inside it.
         EXPECT_EQ(count_color(1, 0, 0, 639, 349, 0), 640 * 350);
         EXPECT_EQ(ega.color, 0);
         EXPECT_EQ(ega.fill_color, cyan);
+        // Pixel for pixel the picture of exactly these vertices.
+        draw_expected_on_page_1(t);
+        EXPECT_TRUE(unchanged(snapshot(1), 0));
     }
+}
+
+::testing::AssertionResult empty_graph_in_frame() {
+    const int frame[4][4] = {
+        {240, 270, 560, 270}, {240, 335, 560, 335}, {240, 270, 240, 335}, {560, 270, 560, 335}};
+    for (const auto& e : frame)
+        if (auto res = region_is(0, e[0], e[1], e[2], e[3], cyan); !res) return res;
+    return region_is(0, 250, 280, 550, 330, 0);
 }
 
 TEST_F(EnvelopeTest, EachGraphReplacesThePreviousOneInsideTheBlackArea) {
@@ -209,13 +247,16 @@ TEST_F(EnvelopeTest, EachGraphReplacesThePreviousOneInsideTheBlackArea) {
     const auto screen = snapshot(0);
     adsr(127, 127, 127, 127);
     adsr(0, 0, 0, 0);
-    EXPECT_TRUE(region_is(0, 250, 280, 550, 330, 0));
-    EXPECT_TRUE(region_is(0, 240, 270, 560, 270, cyan));
-    EXPECT_TRUE(region_is(0, 240, 335, 560, 335, cyan));
-    EXPECT_TRUE(region_is(0, 240, 270, 240, 335, cyan));
-    EXPECT_TRUE(region_is(0, 560, 270, 560, 335, cyan));
+    EXPECT_TRUE(empty_graph_in_frame());
     // Nothing of the patch screen above is touched.
     EXPECT_TRUE(unchanged_outside(screen, 0, {{240, 270, 560, 335}}));
+
+    // A graph from file bytes over 128 reaches over the frame: the next one
+    // draws the frame again and erases the black area, no more.
+    adsr(255, 255, 255, 255);
+    adsr(0, 0, 0, 0);
+    EXPECT_TRUE(empty_graph_in_frame());
+    EXPECT_GT(count_color(0, 350, 231, 639, 269, light_red), 0);
 }
 
 } // namespace

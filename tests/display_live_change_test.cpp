@@ -84,6 +84,10 @@ TEST_F(LiveChangeTest, EachParameterRedrawsItsCellsOnly) {
          17,
          {{17, 2}, {18, 0}, {19, 1}, {20, 0x10}, {21, 5}},
          {{170, 150, "2"}, {180, 149, "OFF"}, {190, 149, "OFF"}, {200, 150, "5"}}},
+        {"SW1 fields holding more than their bit",
+         17,
+         {{17, 1}, {18, 0}, {19, 0x30}, {20, 0x18}, {21, 2}},
+         {{170, 150, "1"}, {180, 149, "OFF"}, {190, 149, "OFF"}, {200, 150, "2"}}},
         {"SW2 first texts",
          18,
          {{22, 0}, {23, 4}, {24, 2}, {25, 1}},
@@ -96,6 +100,10 @@ TEST_F(LiveChangeTest, EachParameterRedrawsItsCellsOnly) {
          18,
          {{22, 2}, {23, 1}, {24, 1}, {25, 2}},
          {{210, 150, "2"}, {220, 150, "ENV "}, {230, 150, "+"}, {240, 150, "LFO "}}},
+        {"SW2 fields holding more than their bit",
+         18,
+         {{22, 1}, {23, 6}, {24, 3}, {25, 3}},
+         {{210, 150, "1"}, {220, 150, "ENV "}, {230, 150, "+"}, {240, 150, "LFO "}}},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
