@@ -290,7 +290,9 @@ TEST_F(Mpu401Test, IdleSleepsUntilAnEventAndAKeyIsTakenAtOnce) {
 
         EXPECT_EQ(headless_host().now_us(), t.want_end);
         EXPECT_EQ(key_waiting(), t.want_key);
-        if (!t.want_read.empty()) EXPECT_EQ(Bytes(mdata, mdata + j), t.want_read);
+        if (!t.want_read.empty()) {
+            EXPECT_EQ(Bytes(mdata, mdata + j), t.want_read);
+        }
         // Sleeping, not polling: a handful of waits and a few timed-out reads
         // (the bounded first-byte wait ends once at 250 ms), and one wait for
         // each byte of a message coming at the wire rate.
