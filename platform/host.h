@@ -47,6 +47,7 @@ public:
     bool quitting() const { return quit_thrown_; }
 
 protected:
+    void clear_quit() { quit_requested_ = 0; quit_thrown_ = false; } // a new run (tests)
     // Block until an event or the deadline; deliver events (keys into the keyboard).
     virtual void block(std::int64_t deadline_us) = 0;
     virtual void pump() = 0;

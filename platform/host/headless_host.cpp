@@ -28,6 +28,7 @@ void HeadlessHost::at(std::int64_t at_us, std::function<void()> action) {
 }
 
 void HeadlessHost::reset() {
+    clear_quit();
     now_ = 0;
     woken_ = false;
     script_.clear();
