@@ -1,0 +1,35 @@
+// What RtMidi does not tell about a JACK server: whether one is running, and
+// that the one in use has gone. A small client of our own watches it.
+#pragma once
+
+#include <atomic>
+
+namespace tw {
+
+// Keeps libjack's messages off standard error (a missing server is not an
+// error here: another MIDI system or the simulated synthesizer is used).
+void jack_quiet();
+
+// True when a JACK server answers (opens and closes a client; never starts one).
+bool jack_server_running();
+
+class JackWatch {
+  public:
+    JackWatch() = default;
+    ~JackWatch();
+    JackWatch(const JackWatch&) = delete;
+    JackWatch& operator=(const JackWatch&) = delete;
+
+    // Connects to the server; false when none answers.
+    bool open();
+    void close();
+    // False once the server has shut down (or before open() succeeded).
+    bool alive() const { return alive_; }
+
+  private:
+    static void on_shutdown(void* arg);
+    void* client_ = nullptr; // jack_client_t
+    std::atomic<bool> alive_{false};
+};
+
+} // namespace tw

@@ -1,0 +1,62 @@
+// A model of what the Juno-106 does on MIDI: its panel (sixteen sliders and
+// the two switch bytes), the patch in use, and the messages that pressing a
+// patch button, moving a slider or pressing a switch sends; a patch received
+// from MIDI sets the panel.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tw {
+
+using MidiBytes = std::vector<std::uint8_t>; // one or more MIDI messages
+
+constexpr int JUNO_SLIDERS = 16;   // parameter numbers 0x00..0x0F
+constexpr int JUNO_PROGRAMS = 128; // banks A and B, groups 1-8, numbers 1-8
+constexpr int JUNO_MANUAL = -1;    // Juno::patch while the panel is in manual mode
+
+// What the panel holds: the slider values in parameter-number order and the
+// switch bytes as the synthesizer sends them.
+struct JunoPanel {
+    std::array<std::uint8_t, JUNO_SLIDERS> slider{};
+    std::uint8_t sw1 = 0;
+    std::uint8_t sw2 = 0;
+    bool operator==(const JunoPanel&) const = default;
+};
+
+struct Juno {
+    JunoPanel panel{};
+    int patch = JUNO_MANUAL; // program 0..127 of the patch in use
+    int channel = 0;         // MIDI channel - 1 the synthesizer sends and listens on
+};
+
+void juno_reset(Juno& juno); // power-on: manual mode, every slider down, channel 1
+
+// A patch button: the program change, then the dump of that patch from the
+// bank. `program` is 0..127.
+MidiBytes juno_press_patch(Juno& juno, int program);
+// The MANUAL button: the panel as it stands, sent as a manual-mode patch
+// (type 0x31, patch number 0).
+MidiBytes juno_press_manual(Juno& juno);
+// A slider moved to `value` (parameter 0x00..0x0F, value 0..127).
+MidiBytes juno_move_slider(Juno& juno, int param, int value);
+// A switch pressed: the whole new SW1 (param 0x10) or SW2 (0x11).
+MidiBytes juno_set_switch(Juno& juno, int param, int value);
+// The patch dump of the panel as it stands (type 0x30).
+MidiBytes juno_dump(const Juno& juno);
+
+// A whole message received on MIDI in. A patch send (type 0x31) or a
+// parameter change on the synthesizer's channel sets the panel; a program
+// change selects a patch of the bank. Returns false when nothing changed.
+bool juno_receive(Juno& juno, const std::uint8_t* msg, std::size_t n);
+
+// The bank of patches of our own making.
+const JunoPanel& juno_bank_patch(int program);
+// "A11".."B88" to 0..127; false when the text names no patch.
+bool juno_program_of(const std::string& name, int& program);
+std::string juno_patch_name(int program);
+
+} // namespace tw

@@ -1,0 +1,77 @@
+#include "sim/sim_transport.h"
+
+#include "platform/host/headless_host.h"
+
+namespace tw {
+
+SimTransport::SimTransport() {
+    juno_reset(juno_);
+}
+
+SimTransport::~SimTransport() {
+    // The headless host lives as long as the program; another host only while
+    // it is in use: the program's host goes out of use before it is destroyed.
+    headless_host().remove_timed(this);
+    if (attended_by_ == &host()) attended_by_->remove_timed(this);
+}
+
+// Registers with the host in use, which may change once: the program's host
+// replaces the start-up one after the port was opened.
+void SimTransport::attend() {
+    Host* h = &host();
+    if (h == attended_by_) return;
+    h->add_timed(this);
+    attended_by_ = h;
+}
+
+void SimTransport::arrive(std::int64_t now_us) {
+    std::uint8_t b = 0;
+    while (line_.take(b, now_us))
+        arrived_.push_back(b);
+}
+
+bool SimTransport::receive(std::uint8_t& byte) {
+    attend();
+    arrive(host().now_us());
+    if (arrived_.empty()) return false;
+    byte = arrived_.front();
+    arrived_.pop_front();
+    return true;
+}
+
+// The editor sends whole messages; the synthesizer takes in those meant for it.
+void SimTransport::send(const std::uint8_t* msg, std::size_t n) {
+    attend();
+    juno_receive(juno_, msg, n);
+}
+
+void SimTransport::uart_mode(bool on) {
+    attend();
+    if (on && !first_patch_sent_)
+        first_patch_at_ = host().now_us() + SIM_FIRST_PATCH_DELAY_US;
+    else if (!on)
+        first_patch_at_ = -1;
+}
+
+void SimTransport::transmit(const MidiBytes& bytes) {
+    attend();
+    line_.put(bytes.data(), bytes.size(), host().now_us());
+}
+
+std::int64_t SimTransport::next_deadline_us() {
+    std::int64_t d = line_.next_arrival_us();
+    if (first_patch_at_ >= 0 && (d < 0 || first_patch_at_ < d)) d = first_patch_at_;
+    return d;
+}
+
+void SimTransport::service(std::int64_t now_us) {
+    if (first_patch_at_ >= 0 && now_us >= first_patch_at_) {
+        first_patch_at_ = -1;
+        first_patch_sent_ = true;
+        MidiBytes b = juno_press_patch(juno_, 0);
+        line_.put(b.data(), b.size(), now_us);
+    }
+    arrive(now_us);
+}
+
+} // namespace tw

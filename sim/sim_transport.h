@@ -1,0 +1,53 @@
+// The simulated synthesizer behind the MPU-401, inside the editor: it runs on
+// the host's clock (its bytes arrive at Timed deadlines, no threads), paced at
+// the wire rate. A first-time user sees a patch at once: a second after the
+// interface enters UART mode the synthesizer sends its first patch, as a
+// pressed patch button does.
+#pragma once
+
+#include "platform/host.h"
+#include "platform/midi_transport.h"
+#include "sim/juno.h"
+#include "sim/wire_line.h"
+
+#include <deque>
+
+namespace tw {
+
+constexpr std::int64_t SIM_FIRST_PATCH_DELAY_US = 1'000'000;
+
+class SimTransport : public MidiTransport, public Timed {
+  public:
+    SimTransport();
+    ~SimTransport() override;
+    SimTransport(const SimTransport&) = delete;
+    SimTransport& operator=(const SimTransport&) = delete;
+
+    std::string name() const override { return "sim"; }
+    bool receive(std::uint8_t& byte) override;
+    void send(const std::uint8_t* msg, std::size_t n) override;
+    void uart_mode(bool on) override;
+
+    std::int64_t next_deadline_us() override;
+    void service(std::int64_t now_us) override;
+
+    // The synthesizer's side: its panel, and what its buttons and sliders send.
+    Juno& juno() { return juno_; }
+    WireLine& line() { return line_; }
+    void transmit(const MidiBytes& bytes); // onto the line, behind what travels on it
+    void press_patch(int program) { transmit(juno_press_patch(juno_, program)); }
+    void move_slider(int param, int value) { transmit(juno_move_slider(juno_, param, value)); }
+
+  private:
+    void attend();                    // be served by the host in use
+    void arrive(std::int64_t now_us); // bytes that reached the interface by now
+
+    Juno juno_{};
+    WireLine line_{};                  // bytes travelling to the interface
+    std::deque<std::uint8_t> arrived_; // at the interface, not taken yet
+    std::int64_t first_patch_at_ = -1; // when the first patch goes out; < 0: not scheduled
+    bool first_patch_sent_ = false;
+    Host* attended_by_ = nullptr; // the host this is registered with as a Timed
+};
+
+} // namespace tw
