@@ -32,7 +32,12 @@ bool byte_ready() {
     }
     while (mpu.fifo.empty()) {
         if (!mpu.transport || !mpu.transport->receive(b)) return false;
-        if (b != TIMING_CLOCK && b != ACTIVE_SENSING) mpu.fifo.push_back(b);
+        // A realtime byte (start, stop, reset ...) may come between any two bytes
+        // on the wire; inside a message it would shift the bytes after it in
+        // mdata, so there it is dropped like the clock.
+        bool realtime = b >= 0xF8;
+        if (b == TIMING_CLOCK || b == ACTIVE_SENSING || (realtime && mpu.in.in_message())) continue;
+        mpu.fifo.push_back(b);
     }
     return true;
 }
