@@ -2,16 +2,20 @@
 #include "tests/display_fixture.h"
 #include "tests/support/capture_printer.h"
 
+#include "core/mainloop.h"
 #include "core/state.h"
 #include "panel/panel.h"
 #include "platform/host/headless_host.h"
+#include "platform/mpu401.h"
 #include "platform/pc.h"
 #include "tests/support/screen.h"
+#include "tests/support/script_transport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -322,6 +326,66 @@ TEST_F(PrintPatchTest, AnUnansweredPromptWaitsForAKey) {
     cap.steady_status = 0x30;
     EXPECT_THROW(printpatch(), HeadlessStall);
     EXPECT_EQ(headless_host().beeps(), 1);
+}
+
+// F7 in the running editor: the patch of the dump just received, under
+// "NO NAME", after one retry.
+TEST(PrintPatchInTheEditor, PrintsTheDumpJustReceived) {
+    headless_host().reset();
+    keyboard_reset();
+    ega_reset();
+    state_reset();
+    ports_reset();
+    clock_reset();
+    printer_reset();
+    mpu401_reset();
+    auto transport = std::make_unique<test::ScriptTransport>();
+    mpu401_connect(transport.get());
+    CapturePrinter cap;
+    cap.status_script = {0x30}; // not ready at first: one prompt
+    printer.dest = &cap;
+
+    constexpr std::int64_t ms = 1000;
+    // Sliders 1 to 16; SW1 0x21: chorus off, range 16; SW2 0x0D: HP 2, GATE, +, MAN.
+    const test::Bytes dump = {0xF0, 0x41, 0x30, 0x00, 0x07, 1,  2,  3,  4,  5,    6,    7,
+                              8,    9,    10,   11,   12,   13, 14, 15, 16, 0x21, 0x0D, 0xF7};
+    keyboard_push(' ');
+    transport->paced(500 * ms, dump);
+    headless_host().at(1000 * ms, [] { keyboard_push_extended(65); });
+    headless_host().at(1500 * ms, [] { keyboard_push('Y'); });
+    headless_host().at(2000 * ms, [] { keyboard_push_extended(59); });
+    EXPECT_EQ(editor_main(), 0);
+    mpu401_connect(nullptr);
+    printer_reset();
+
+    EXPECT_EQ(headless_host().beeps(), 1);
+    ASSERT_EQ(cap.jobs.size(), 1u);
+    EXPECT_EQ(cap.jobs[0], std::string(heading) + "NO NAME \n"
+                                                  " LFO Rate  = 1\n"
+                                                  " LFO Delay = 2\n"
+                                                  " DCO LFO   = 3\n"
+                                                  " LFO PWM   = 4\n"
+                                                  " Noise lev.= 5\n"
+                                                  " VCF Cutoff= 6\n"
+                                                  " Resonance = 7\n"
+                                                  " VCF Env   = 8\n"
+                                                  " VCF LFO   = 9\n"
+                                                  " VCF KYBD  = 10\n"
+                                                  " VCF Level = 11\n"
+                                                  " Attack    = 12\n"
+                                                  " Decay     = 13\n"
+                                                  " Sustain   = 14\n"
+                                                  " Release   = 15\n"
+                                                  " Sub Level = 16\n"
+                                                  " Chorus    = OFF\n"
+                                                  " Sawtooth  = OFF\n"
+                                                  " Pulse     = OFF\n"
+                                                  " Range     = 16\n"
+                                                  " HP Filter = 2\n"
+                                                  " VCA       = GATE\n"
+                                                  " ENV       =   +\n"
+                                                  " PWM       = MAN \n");
+    EXPECT_TRUE(region_is(0, 230, 235, 600, 248, 0));
 }
 
 } // namespace

@@ -9,10 +9,12 @@
 #include "platform/mpu401.h"
 #include "platform/pc.h"
 #include "tests/support/screen.h"
+#include "tests/support/script_transport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace tw {
@@ -175,6 +177,45 @@ TEST_F(RanPatchTest, BeforeAnyDumpSW2IsZero) {
     EXPECT_EQ(data[23], 0);
     EXPECT_EQ(data[24], 0);
     EXPECT_EQ(data[25], 0);
+}
+
+// F8 in the running editor, twice within one second after a dump arrived:
+// the same random patch is shown and sent twice, with the dump's SW2.
+TEST(RanPatchInTheEditor, ShownAndSentWithTheSW2OfTheLastDump) {
+    headless_host().reset();
+    keyboard_reset();
+    ega_reset();
+    state_reset();
+    ports_reset();
+    clock_reset();
+    mpu401_reset();
+    auto transport = std::make_unique<test::ScriptTransport>();
+    mpu401_connect(transport.get());
+    pc_clock.fixed_time = 1;
+
+    constexpr std::int64_t ms = 1000;
+    // F0 41 30 00, patch number, sixteen sliders, SW1, SW2, F7.
+    const test::Bytes dump = {0xF0, 0x41, 0x30, 0x00, 0x07, 1,  2,  3,  4,  5,    6,    7,
+                              8,    9,    10,   11,   12,   13, 14, 15, 16, 0x21, 0x0D, 0xF7};
+    keyboard_push(' '); // ends the intro
+    transport->paced(500 * ms, dump);
+    headless_host().at(1000 * ms, [] { keyboard_push_extended(66); });
+    headless_host().at(1100 * ms, [] { keyboard_push_extended(66); });
+    headless_host().at(2000 * ms, [] { keyboard_push_extended(59); });
+    EXPECT_EQ(editor_main(), 0);
+
+    // Second 1's sliders and SW1, after F0 41 31, channel 1 and byte 4 = 0.
+    const test::Bytes expected = {0xF0, 0x41, 0x31, 0x00, 0x00, 0x16, 0x27, 0x44,
+                                  0x79, 0x15, 0x59, 0x1C, 0x3F, 0x0F, 0x0A, 0x31,
+                                  0x23, 0x2F, 0x7D, 0x44, 0x62, 0x52, 0x0D, 0xF7};
+    std::vector<test::Bytes> sends;
+    for (const auto& m : transport->sent)
+        if (m.size() > 2 && m[0] == 0xF0 && m[2] == 0x31) sends.push_back(m);
+    ASSERT_EQ(sends.size(), 2u);
+    EXPECT_EQ(sends[0], expected);
+    EXPECT_EQ(sends[1], expected);
+    EXPECT_TRUE(text_at(0, 220, 0, "RANDOM", 15));
+    mpu401_connect(nullptr);
 }
 
 } // namespace
