@@ -9,7 +9,8 @@ shopt -s nullglob
 targets=(tests/fuzz/*.cc)
 [ ${#targets[@]} -eq 0 ] && exit 0
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_FUZZ=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_FLAGS="-fsanitize-coverage-ignorelist=$PWD/tests/fuzz/coverage_ignore.txt" >/dev/null
 names=()
 for t in "${targets[@]}"; do names+=("$(basename "${t%.cc}")"); done
 cmake --build build-fuzz -j "$(nproc)" --target "${names[@]}"
@@ -19,9 +20,11 @@ for n in "${names[@]}"; do
   mkdir -p "$work/corpus"
   [ -d "tests/fuzz/corpus/$n" ] && cp -r "tests/fuzz/corpus/$n/." "$work/corpus/"
   echo "== fuzzing $n for ${secs}s"
+  # Absolute paths: the targets that work with files change into a directory of their own.
   if (cd "$work" && "$OLDPWD/build-fuzz/$n" -max_total_time="$secs" -rss_limit_mb=2048 \
-        -print_final_stats=1 corpus >"$work/log" 2>&1); then
+        -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" >"$work/log" 2>&1); then
     grep -E '^(stat::number_of_executed_units|Done)' "$work/log" || true
+    grep -E '^#[0-9]+ .*cov:' "$work/log" | tail -n 1 || true
   else
     echo "fuzz target $n failed:"; tail -n 60 "$work/log"; status=1
     cp "$work"/crash-* "$work"/leak-* "$work"/timeout-* . 2>/dev/null || true

@@ -1,0 +1,163 @@
+// What the fuzz targets share: a freshly powered-on PC on the headless host
+// for every input, a MIDI transport whose received bytes come from the input,
+// and the invariants that must hold whatever the input was.
+#pragma once
+
+#include "core/mainloop.h"
+#include "core/state.h"
+#include "midi/midi.h"
+#include "platform/host/headless_host.h"
+#include "platform/midi_transport.h"
+#include "platform/mpu401.h"
+#include "platform/pc.h"
+#include "platform/safe_write.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tw::fuzz {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// An invariant broken: the fuzzer must stop here and keep the input.
+[[noreturn]] inline void violated(const char* what) {
+    std::fprintf(stderr, "fuzz invariant violated: %s\n", what);
+    std::abort();
+}
+
+// Received bytes arrive at scheduled times on the headless clock; every
+// message the interface sends is recorded.
+class FuzzTransport : public MidiTransport, public Timed {
+  public:
+    FuzzTransport() { host().add_timed(this); }
+    ~FuzzTransport() override { host().remove_timed(this); }
+    FuzzTransport(const FuzzTransport&) = delete;
+    FuzzTransport& operator=(const FuzzTransport&) = delete;
+
+    void at(std::int64_t t_us, std::uint8_t byte) { schedule_.emplace(t_us, byte); }
+    bool idle() const { return schedule_.empty() && queue_.empty(); }
+
+    std::string name() const override { return "fuzz"; }
+    bool receive(std::uint8_t& byte) override {
+        arrive(host().now_us());
+        if (queue_.empty()) return false;
+        byte = queue_.front();
+        queue_.pop_front();
+        return true;
+    }
+    void send(const std::uint8_t* msg, std::size_t n) override { sent.emplace_back(msg, msg + n); }
+    std::int64_t next_deadline_us() override {
+        return schedule_.empty() ? -1 : schedule_.begin()->first;
+    }
+    void service(std::int64_t now_us) override { arrive(now_us); }
+
+    std::vector<Bytes> sent;
+
+  private:
+    void arrive(std::int64_t now_us) {
+        while (!schedule_.empty() && schedule_.begin()->first <= now_us) {
+            queue_.push_back(schedule_.begin()->second);
+            schedule_.erase(schedule_.begin());
+        }
+    }
+    std::multimap<std::int64_t, std::uint8_t> schedule_; // equal times keep their order
+    std::deque<std::uint8_t> queue_;
+};
+
+// Power-on state of every emulated device, graphics started, the MPU-401
+// registered at its ports with `t` behind it (nullptr: silent).
+inline void power_on(MidiTransport* t) {
+    headless_host().reset();
+    keyboard_reset();
+    ega_reset();
+    state_reset();
+    ports_reset();
+    clock_reset();
+    printer_reset();
+    safe_write_reset();
+    mpu401_reset();
+    mpu401_connect(t);
+    int driver = 3, gmode = 1;
+    initgraph(&driver, &gmode, "");
+    if (graphresult() != 0) violated("graphics did not start on the headless host");
+    pc_clock.fixed_time = 1'000'000; // ranpatch seeds from the clock: keep inputs reproducible
+}
+
+// Reset and UART mode as initmpu leaves the interface, without its wait for
+// a first byte (which would take the input's first byte away).
+inline void uart_mode() {
+    outportb(MPU401_STATUS_PORT, 0x3F);
+    (void)inportb(MPU401_DATA_PORT); // the acknowledge
+    mpu.first_byte_deadline = -1;    // as after initmpu's wait for that first byte
+}
+
+// What must hold after every turn of the loop, whatever came in.
+inline void check_state() {
+    if (channel < 1 || channel > 16) violated("channel outside 1..16");
+    if (j < 0 || j > 1000) violated("j outside 0..1000");
+    if (rm != 0 && rm != 1) violated("rm neither 0 nor 1");
+    if (sp != 0 && sp != 1) violated("sp neither 0 nor 1");
+    if (fr != 0 && fr != 1) violated("fr neither 0 nor 1");
+    if (patchname[sizeof patchname - 1] != '\0') violated("patchname not terminated");
+    if (ega.active < 0 || ega.active > 1 || ega.visual < 0 || ega.visual > 1)
+        violated("a page number outside 0..1");
+}
+
+// The patch send that sendpatch builds from the record and the channel now.
+inline Bytes patch_send_now() {
+    Bytes m = {0xF0, 0x41, 0x31, std::uint8_t(channel - 1), 0x00};
+    for (int k = 1; k <= 16; ++k)
+        m.push_back(data[k]);
+    m.push_back(data[26]);
+    m.push_back(data[27]);
+    m.push_back(0xF7);
+    return m;
+}
+
+// The messages sent since `before` are the one patch send of the record, when
+// a send happened and every byte of it is a MIDI data byte (the interface
+// frames outgoing bytes, so a status byte in the record splits the send).
+inline void check_sends(const std::vector<Bytes>& sent, std::size_t before) {
+    if (sent.size() == before) return;
+    Bytes want = patch_send_now();
+    bool clean = true;
+    for (std::size_t k = 5; k < 23; ++k)
+        clean = clean && want[k] < 0x80;
+    if (!clean) return;
+    if (sent.size() != before + 1) violated("a clean patch send did not go out as one message");
+    if (sent.back() != want) violated("the patch send differs from the record");
+}
+
+// Turns of the main loop as the program makes them (wait for a System
+// Exclusive message or a key, the key's command, the message's handling),
+// with the invariants checked after each step. Returns at F1 or after
+// `max_turns`; a wait that nothing can end throws HeadlessStall.
+inline void run_turns(FuzzTransport& t, int max_turns) {
+    for (int turn = 0; turn < max_turns; ++turn) {
+        int reads = 0;
+        for (;;) {
+            int got = getmidi();
+            if (got < 0 || got > 1000 || got != j) violated("getmidi's count");
+            if (got > 0 && mdata[0] == 0xF0) break;
+            if (kbhit()) break;
+            if (++reads > 100'000) violated("the wait never ends");
+        }
+        if (kbhit()) {
+            std::size_t before = t.sent.size();
+            if (!command_key()) return;
+            check_sends(t.sent, before);
+        }
+        std::size_t before = t.sent.size();
+        take_message();
+        check_sends(t.sent, before);
+        if (mdata[2] == 0x30 || mdata[2] == 0x32) violated("a handled message still marked");
+        check_state();
+    }
+}
+
+} // namespace tw::fuzz
