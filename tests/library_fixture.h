@@ -44,6 +44,9 @@ inline Key ext(std::uint8_t scan) {
 // key. Steps are a second apart: a beep's 10 ms never reach the next one.
 class Script {
   public:
+    // Steps from `start_us` on (the current time by default).
+    explicit Script(std::int64_t start_us = headless_host().now_us()) : t_(start_us) {}
+
     static constexpr std::int64_t STEP_US = 1'000'000;
 
     Script& key(Key k) {
@@ -71,7 +74,7 @@ class Script {
     }
 
   private:
-    std::int64_t t_ = headless_host().now_us();
+    std::int64_t t_;
 };
 
 class LibraryTest : public ::testing::Test {

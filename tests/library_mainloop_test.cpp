@@ -1,0 +1,150 @@
+// The patch library through the editor's main loop: a received patch saved
+// with F10 and loaded back with F9, shown under its name and sent to the
+// synthesizer; the key that ends an error message run as the next command.
+#include "core/mainloop.h"
+#include "platform/mpu401.h"
+#include "tests/library_fixture.h"
+#include "tests/support/script_transport.h"
+
+#include <memory>
+
+namespace tw::test {
+namespace {
+
+constexpr Key ENTER{13};
+constexpr std::uint8_t SCAN_F1 = 59;
+constexpr std::int64_t SECOND = 1'000'000;
+
+// A dump as the synthesizer sends it: patch number, sliders, SW1, SW2.
+Bytes dump(std::uint8_t number, std::uint8_t base, std::uint8_t sw1, std::uint8_t sw2) {
+    Bytes b = patch_file(base, sw1, sw2);
+    b[4] = number;
+    return b;
+}
+
+// The file of the patch record before any patch arrived.
+Bytes zero_record() {
+    Bytes b = {0xF0, 0x41, 0x30, 0x00, 0x00};
+    b.insert(b.end(), 18, 0x00);
+    b.push_back(0xF7);
+    return b;
+}
+
+class LibraryLoopTest : public LibraryTest {
+  protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        mpu401_reset();
+        transport = std::make_unique<ScriptTransport>();
+        mpu401_connect(transport.get());
+        keyboard_push(' '); // leaves the intro
+    }
+    void TearDown() override {
+        mpu401_connect(nullptr);
+        transport.reset();
+        LibraryTest::TearDown();
+    }
+
+    std::vector<Bytes> patch_sends() const {
+        std::vector<Bytes> out;
+        for (const auto& m : transport->sent)
+            if (m.size() == 24 && m[0] == 0xF0 && m[2] == 0x31) out.push_back(m);
+        return out;
+    }
+
+    std::unique_ptr<ScriptTransport> transport;
+};
+
+TEST_F(LibraryLoopTest, AReceivedPatchSavedAndLoadedBackIsShownAndSent) {
+    const Bytes received = dump(5, 10, 0x11, 0x05);
+    const Bytes later = dump(6, 60, 0x00, 0x01);
+    channel = 3;
+    transport->paced(SECOND, received);
+    Script(2 * SECOND)
+        .key(ext(SCAN_F10))
+        .type("piano1")
+        .key(ENTER)
+        .then([&] {
+            EXPECT_TRUE(text_at(0, 220, 0, "PIANO1", WHITE));
+            transport->paced(headless_host().now_us(), later);
+        })
+        .then([] { EXPECT_EQ(data[1], 60); }) // the later patch is on the screen
+        .key(ext(SCAN_F9))
+        .type("piano1")
+        .key(ENTER)
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+
+    Bytes file = received;
+    file[4] = 0; // no patch number in a file
+    EXPECT_EQ(read_file("PIANO1.jno"), file);
+
+    for (int k = 1; k <= 16; ++k)
+        EXPECT_EQ(data[k], received[k + 4]) << k;
+    EXPECT_EQ(data[26], 0x11);
+    EXPECT_EQ(data[27], 0x05);
+    EXPECT_STREQ(patchname, "PIANO1");
+    EXPECT_TRUE(text_at(0, 220, 0, "PIANO1", WHITE));
+    EXPECT_TRUE(text_at(0, 110, 10, "10", 11)); // LFO Rate, the first slider
+
+    ASSERT_FALSE(patch_sends().empty());
+    Bytes sent = file;
+    sent[2] = 0x31;
+    sent[3] = 2; // channel 3
+    EXPECT_EQ(patch_sends().back(), sent);
+}
+
+TEST_F(LibraryLoopTest, TheKeyThatEndsAnErrorRunsAsTheNextCommand) {
+    struct Case {
+        const char* what;
+        std::uint8_t command;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"F9 after a failed load opens the load prompt", SCAN_F9,
+         "Error Opening File - Hit Any Key"},
+        {"F10 after a failed save opens the save prompt", SCAN_F10,
+         "Error Writing File - Hit Any Key"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        headless_host().reset();
+        keyboard_reset();
+        ega_reset();
+        state_reset();
+        ports_reset();
+        clock_reset();
+        mpu401_reset();
+        mpu401_connect(transport.get());
+        keyboard_push(' ');
+        std::filesystem::create_directory("NOPE.jno"); // neither loads nor saves
+        write_file("PIANO1.jno", patch_file(40, 0, 0));
+
+        Script()
+            .key(ext(c.command))
+            .type("nope")
+            .key(ENTER)
+            .then([&] {
+                EXPECT_TRUE(text_at(0, 250, 240, c.message, CYAN));
+                keyboard_push_extended(c.command);
+            })
+            .then([] { EXPECT_TRUE(text_over(0, 240, 240, "ENTER NAME:", LIGHT_RED)); })
+            .type("piano1")
+            .key(ENTER)
+            .keys(c.command == SCAN_F10 ? std::vector<Key>{{'y'}} : std::vector<Key>{})
+            .key(ext(SCAN_F1));
+        EXPECT_EQ(editor_main(), 0);
+
+        EXPECT_STREQ(patchname, "PIANO1");
+        if (c.command == SCAN_F9) {
+            EXPECT_EQ(data[1], 40); // loaded
+        } else {
+            EXPECT_EQ(read_file("PIANO1.jno"), zero_record()); // saved over the old file
+        }
+        std::filesystem::remove("PIANO1.jno");
+        std::filesystem::remove("NOPE.jno");
+    }
+}
+
+} // namespace
+} // namespace tw::test
