@@ -1,0 +1,130 @@
+// Round trips through junosim on a pseudo-terminal, on the real clock: a
+// pressed patch button reaches the patch record through the MPU-401 and the
+// editor's read, the editor's patch send reaches junosim, and a hang-up of
+// the line is survived.
+#include "core/mainloop.h"
+#include "core/state.h"
+#include "midi/io401.h"
+#include "midi/midi.h"
+#include "platform/host/midi_raw.h"
+#include "platform/host/windowless_host.h"
+#include "platform/mpu401.h"
+#include "platform/pc.h"
+#include "sim/juno.h"
+#include "tests/transport_junosim.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+namespace tw {
+namespace {
+
+std::string hex_line(const MidiBytes& m) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (std::uint8_t b : m) {
+        if (!s.empty()) s += ' ';
+        s += digits[b >> 4];
+        s += digits[b & 15];
+    }
+    return s;
+}
+
+class JunosimPty : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* base = std::getenv("TMPDIR");
+        dir = std::string(base && *base ? base : "/tmp") + "/tw-junosim.XXXXXX";
+        ASSERT_TRUE(mkdtemp(dir.data()));
+        keyboard_reset();
+        ega_reset();
+        state_reset();
+        ports_reset();
+        clock_reset();
+        mpu401_reset();
+        set_host(&real);
+        juno = std::make_unique<test::Junosim>(
+            std::vector<std::string>{"--pty", "--link", dir + "/juno", "--stay"});
+        ASSERT_TRUE(juno->running());
+        ASSERT_EQ(juno->line(), dir + "/juno");
+        std::string error, notice;
+        line = RawTransport::open(dir + "/juno", MidiDirection::Both, error, notice);
+        ASSERT_TRUE(line) << error;
+        mpu401_connect(line.get());
+        real.give_up_at_us = real.now_us() + 20'000'000;
+        initmpu();
+    }
+    void TearDown() override {
+        mpu401_connect(nullptr);
+        line.reset();
+        juno.reset();
+        set_host(nullptr);
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    // Reads as the editor's wait does until a System Exclusive message is in.
+    void read_sysex() {
+        for (;;)
+            if (getmidi() > 0 && mdata[0] == 0xF0) return;
+    }
+
+    std::string dir;
+    WindowlessHost real;
+    std::unique_ptr<test::Junosim> juno;
+    std::unique_ptr<RawTransport> line;
+};
+
+TEST_F(JunosimPty, PatchButtonReachesThePatchRecordAndTheSendComesBack) {
+    juno->command("patch A12");
+    read_sysex();
+    EXPECT_EQ(j, 24); // the program change before it was a read of its own
+    ASSERT_EQ(mdata[2], 0x30);
+    take_message();
+    const JunoPanel& a12 = juno_bank_patch(1);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ(data[k + 1], a12.slider[k]) << k;
+    EXPECT_EQ(data[26], a12.sw1);
+    EXPECT_EQ(data[27], a12.sw2);
+
+    sendpatch();
+    Juno expect;
+    expect.panel = a12;
+    MidiBytes send = juno_dump(expect);
+    send[2] = 0x31;
+    send[4] = 0x00;
+    EXPECT_EQ(juno->line(), hex_line(send));
+}
+
+TEST_F(JunosimPty, EverySweepChangeIsHandledAndTheLastValueStays) {
+    juno->command("sweep 6 0 127");
+    for (int v = 0; v < 128; ++v) {
+        read_sysex();
+        ASSERT_EQ(j, 7);
+        ASSERT_EQ(mdata[4], 0x05);
+        ASSERT_EQ(mdata[5], v);
+        take_message();
+    }
+    EXPECT_EQ(data[6], 127);
+}
+
+TEST_F(JunosimPty, HangUpIsSurvivedAndTheLineReopened) {
+    juno->command("hangup 1500");
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (line->connected() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(line->connected());
+    sendpatch(); // goes nowhere while the line is down
+    while (!line->connected() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(line->connected());
+    juno->command("slider 6 77");
+    read_sysex();
+    EXPECT_EQ(j, 7);
+    EXPECT_EQ(mdata[5], 77);
+}
+
+} // namespace
+} // namespace tw
