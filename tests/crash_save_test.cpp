@@ -1,0 +1,205 @@
+// Saving survives the process being killed at any moment: a child saves the
+// same name again and again (F10, the name, Enter, Y to the overwrite
+// question), alternating two patches, and is killed with SIGKILL at random
+// moments. The patch file must always be whole, the old patch or the new one.
+#include "core/state.h"
+#include "library/library.h"
+#include "platform/host/headless_host.h"
+#include "platform/pc.h"
+#include "platform/safe_write.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int KILLS = 200;
+constexpr const char* NAME = "CRASH";
+constexpr const char* FILE_NAME = "CRASH.jno";
+
+// The file a save of this record writes.
+Bytes file_of(std::uint8_t base, std::uint8_t sw1, std::uint8_t sw2) {
+    Bytes b = {0xF0, 0x41, 0x30, 0x00, 0x00};
+    for (int k = 0; k < 16; ++k)
+        b.push_back(std::uint8_t(base + k));
+    b.push_back(sw1);
+    b.push_back(sw2);
+    b.push_back(0xF7);
+    return b;
+}
+
+const Bytes patch_a = file_of(10, 0x51, 0x0C);
+const Bytes patch_b = file_of(90, 0x2A, 0x1F);
+
+void load_record(const Bytes& f) {
+    for (int k = 1; k <= 16; ++k)
+        data[k] = f[std::size_t(4 + k)];
+    data[26] = f[21];
+    data[27] = f[22];
+}
+
+void power_on() {
+    headless_host().reset();
+    keyboard_reset();
+    ega_reset();
+    state_reset();
+    ports_reset();
+    clock_reset();
+    safe_write_reset();
+    int driver = 3, gmode = 1;
+    initgraph(&driver, &gmode, "");
+}
+
+// F10 with the name, Enter and Y typed as the prompt and the question read them.
+int save_with_keys(const char* name) {
+    std::string keys = std::string(name) + "\rY";
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        std::uint8_t code = std::uint8_t(keys[k]);
+        headless_host().after(std::int64_t(k + 1) * 1'000, [code] { keyboard_push(code); });
+    }
+    return writeinst();
+}
+
+// The child: saves for ever, alternating the two patches; counts its saves.
+[[noreturn]] void save_forever(const std::string& dir, std::atomic<long>* saves) {
+    if (chdir(dir.c_str()) != 0) _exit(3);
+    power_on();
+    for (long n = 0;; ++n) {
+        load_record(n % 2 ? patch_b : patch_a);
+        headless_host().tones.clear();
+        if (save_with_keys(NAME) != 1) _exit(4);
+        saves->fetch_add(1);
+    }
+}
+
+Bytes read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+class CrashSaveTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string tmpl = ::testing::TempDir() + "tw-crash-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        home_ = fs::current_path();
+        std::ofstream(dir_ / FILE_NAME, std::ios::binary)
+            .write(reinterpret_cast<const char*>(patch_a.data()), std::streamsize(patch_a.size()));
+        void* shared = mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE,
+                            MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(shared, MAP_FAILED);
+        saves_ = new (shared) std::atomic<long>(0);
+    }
+    void TearDown() override {
+        fs::current_path(home_);
+        munmap(saves_, sizeof(std::atomic<long>));
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // Everything in the directory other than the patch file.
+    std::vector<std::string> others() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.path().filename() != FILE_NAME) names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    // Starts a saving child, lets it save at least once, kills it after `delay`.
+    void kill_one_child(std::chrono::microseconds delay) {
+        long before = saves_->load();
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) save_forever(dir_.string(), saves_);
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (saves_->load() == before && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(delay);
+        ASSERT_EQ(kill(pid, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child ended by itself, status " << status;
+    }
+
+    fs::path dir_;
+    fs::path home_;
+    std::atomic<long>* saves_ = nullptr;
+};
+
+TEST_F(CrashSaveTest, AKilledSaveLeavesTheOldOrTheNewPatchWhole) {
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> delay_us(0, 3000);
+    int stale_temps = 0;
+    int kills_with_temp = 0;
+    int seen_a = 0, seen_b = 0;
+    for (int k = 0; k < KILLS; ++k) {
+        SCOPED_TRACE("kill " + std::to_string(k + 1));
+        ASSERT_NO_FATAL_FAILURE(kill_one_child(std::chrono::microseconds(delay_us(random))));
+        Bytes now = read_file(dir_ / FILE_NAME);
+        ASSERT_TRUE(now == patch_a || now == patch_b)
+            << "the patch file holds " << now.size() << " bytes that are neither patch";
+        (now == patch_a ? seen_a : seen_b)++;
+        std::vector<std::string> left = others();
+        for (const std::string& name : left)
+            ASSERT_EQ(name.rfind(".CRASH.jno.", 0), 0u)
+                << "a file other than a save's temporary: " << name;
+        if (int(left.size()) > stale_temps) ++kills_with_temp;
+        stale_temps = int(left.size());
+    }
+    // Both patches were seen: the kills landed at different points of the saving.
+    EXPECT_GT(seen_a, 0);
+    EXPECT_GT(seen_b, 0);
+    EXPECT_GT(saves_->load(), KILLS);
+
+    // A temporary that a kill left behind does not disturb the editor: the
+    // listing does not show it, and the next save and load work as ever.
+    fs::current_path(dir_);
+    power_on();
+    ffblk found;
+    std::vector<std::string> listed;
+    for (int r = findfirst("*.jno", &found, 0); r == 0; r = findnext(&found))
+        listed.push_back(found.ff_name);
+    EXPECT_EQ(listed, std::vector<std::string>{FILE_NAME});
+
+    load_record(patch_b);
+    EXPECT_EQ(save_with_keys(NAME), 1);
+    EXPECT_EQ(read_file(dir_ / FILE_NAME), patch_b);
+    state_reset();
+    headless_host().after(1'000, [] {
+        for (char ch : std::string("crash\r"))
+            keyboard_push(std::uint8_t(ch));
+    });
+    ASSERT_EQ(getinst(), 1);
+    EXPECT_EQ(Bytes(mdata, mdata + 24), patch_b);
+
+    RecordProperty("kills_leaving_a_temporary", kills_with_temp);
+    RecordProperty("saves_made", int(saves_->load()));
+    std::cout << "[ crash    ] " << KILLS << " kills over " << saves_->load() << " saves; "
+              << kills_with_temp << " kill(s) left a temporary file, " << others().size()
+              << " left in all\n";
+}
+
+} // namespace
+} // namespace tw
