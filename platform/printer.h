@@ -32,8 +32,8 @@ void printer_reset(); // no destination, no job (tests)
 struct Prn {};
 extern Prn* stdprn; // the DOS printer stream
 
-// Command 2 reads the status of port 0 (LPT1); the byte is ignored. Commands 0
-// (print a byte) and 1 (initialise) are not used by the editor and only read it.
+// Command 2 reads the status of port 0 (LPT1), whatever the byte; command 0
+// prints the byte and command 1 (initialise) only reads the status.
 int biosprint(int cmd, int byte, int port);
 using ::fprintf;
 // Unbuffered: each call's bytes go to the destination at once. Negative when
