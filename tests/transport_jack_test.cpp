@@ -1,0 +1,103 @@
+// A round trip through JACK: junosim's virtual port pair, found by name as
+// --list-ports prints it, a pressed patch button reaching the patch record
+// through the MPU-401, and the editor's patch send reaching junosim. Skips
+// when no JACK server runs (tools/test.sh starts one).
+#include "core/mainloop.h"
+#include "core/state.h"
+#include "midi/io401.h"
+#include "midi/midi.h"
+#include "platform/host/midi_open.h"
+#include "platform/host/midi_rtmidi.h"
+#include "platform/host/midi_rtmidi_jack.h"
+#include "platform/host/windowless_host.h"
+#include "platform/mpu401.h"
+#include "platform/pc.h"
+#include "sim/juno.h"
+#include "tests/transport_junosim.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+namespace tw {
+namespace {
+
+std::string hex_line(const MidiBytes& m) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (std::uint8_t b : m) {
+        if (!s.empty()) s += ' ';
+        s += digits[b >> 4];
+        s += digits[b & 15];
+    }
+    return s;
+}
+
+TEST(JackTransport, JunosimDumpReachesThePatchRecordAndTheSendComesBack) {
+    if (!jack_server_running()) GTEST_SKIP() << "no JACK server runs (tools/test.sh starts one)";
+    keyboard_reset();
+    ega_reset();
+    state_reset();
+    ports_reset();
+    clock_reset();
+    mpu401_reset();
+    WindowlessHost real;
+    set_host(&real);
+
+    test::Junosim juno({"--virtual", "--stay"});
+    ASSERT_TRUE(juno.running());
+    ASSERT_EQ(juno.line(), "virtual JUNOSIM (JACK)");
+
+    std::ostringstream listed;
+    list_midi_ports(listed);
+    EXPECT_NE(listed.str().find(" in  JUNOSIM"), std::string::npos) << listed.str();
+    EXPECT_NE(listed.str().find(" out JUNOSIM"), std::string::npos) << listed.str();
+
+    std::string error, notice;
+    std::unique_ptr<MidiTransport> port = open_midi("JUNOSIM", "", error, notice);
+    ASSERT_TRUE(port) << error;
+    EXPECT_TRUE(port->connected());
+    mpu401_connect(port.get());
+    real.give_up_at_us = real.now_us() + 20'000'000;
+    initmpu();
+
+    juno.command("patch B37");
+    for (;;)
+        if (getmidi() > 0 && mdata[0] == 0xF0) break;
+    EXPECT_EQ(j, 24);
+    ASSERT_EQ(mdata[2], 0x30);
+    take_message();
+    int b37 = 0;
+    ASSERT_TRUE(juno_program_of("B37", b37));
+    const JunoPanel& patch = juno_bank_patch(b37);
+    EXPECT_EQ(data[0], b37);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ(data[k + 1], patch.slider[k]) << k;
+    EXPECT_EQ(data[26], patch.sw1);
+    EXPECT_EQ(data[27], patch.sw2);
+
+    sendpatch();
+    Juno expect;
+    expect.panel = patch;
+    MidiBytes send = juno_dump(expect);
+    send[2] = 0x31;
+    EXPECT_EQ(juno.line(), hex_line(send));
+
+    mpu401_connect(nullptr);
+    port.reset();
+    set_host(nullptr);
+}
+
+TEST(JackTransport, APortThatIsNotThereIsNamedWithTheWayOut) {
+    std::string error, notice;
+    auto t = open_midi("no such port 7f3a", "", error, notice);
+    EXPECT_FALSE(t);
+    EXPECT_NE(error.find("no such port 7f3a"), std::string::npos) << error;
+    EXPECT_NE(error.find("--list-ports"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+}
+
+} // namespace
+} // namespace tw
