@@ -289,7 +289,6 @@ bool RtMidiTransport::receive(std::uint8_t& byte) {
 
 // The interface hands over whole messages: each goes out as one.
 void RtMidiTransport::send(const std::uint8_t* msg, std::size_t n) {
-    attend();
     if (!connected_ || !out_ || n == 0) return;
     out_->sendMessage(msg, n);
 }
