@@ -21,12 +21,13 @@
 namespace {
 
 constexpr const char* USAGE =
-    "usage: junosim (--pty [--link PATH] | --raw PATH | --virtual) [--stay]\n"
+    "usage: junosim (--pty [--link PATH] | --raw PATH | --virtual [--name NAME]) [--stay]\n"
     "  --pty        make a pseudo-terminal and print its path as the first line\n"
     "  --link PATH  keep a symbolic link PATH pointing at it (printed instead),\n"
     "               also across `hangup`\n"
     "  --raw PATH   serve a byte-stream device (serial port, FIFO, raw MIDI device)\n"
     "  --virtual    open a MIDI port pair named JUNOSIM and print its name first\n"
+    "  --name NAME  name the port pair NAME instead\n"
     "  --stay       keep serving after the end of standard input, until killed\n"
     "Commands on standard input: patch A11..B88, manual, slider N V, sweep N FROM TO,\n"
     "sw1 V, sw2 V, send HEX..., wait MS, pace on|off, hangup [MS].\n";
@@ -34,6 +35,7 @@ constexpr const char* USAGE =
 struct Options {
     enum { NONE, PTY, RAW, VIRTUAL } mode = NONE;
     std::string path, link;
+    std::string name = "JUNOSIM"; // of the virtual port pair
     bool stay = false;
 };
 
@@ -48,6 +50,8 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
         } else if (a == "--raw" && more) {
             o.mode = Options::RAW;
             o.path = argv[++k];
+        } else if (a == "--name" && more) {
+            o.name = argv[++k];
         } else if (a == "--link" && more) {
             o.link = argv[++k];
         } else if (a == "--stay") {
@@ -159,7 +163,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<tw::JunosimFdLine> fd_line;
     std::unique_ptr<tw::RtMidiTransport> port;
     if (o.mode == Options::VIRTUAL) {
-        port = tw::RtMidiTransport::open("virtual", tw::MidiDirection::Both, error, "JUNOSIM",
+        port = tw::RtMidiTransport::open("virtual", tw::MidiDirection::Both, error, o.name,
                                          [&receiver, &vport] {
                                              std::uint8_t b = 0;
                                              while (vport && vport->receive(b))

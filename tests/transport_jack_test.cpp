@@ -90,6 +90,45 @@ TEST(JackTransport, JunosimDumpReachesThePatchRecordAndTheSendComesBack) {
     set_host(nullptr);
 }
 
+// The synthesizer's program goes away and comes back under the same name:
+// the port is seen gone, sends meanwhile are dropped, and it is reopened.
+TEST(JackTransport, APortThatGoesAwayIsReopenedWhenBack) {
+    if (!jack_server_running()) GTEST_SKIP() << "no JACK server runs (tools/test.sh starts one)";
+    const std::string name = "GONESYNTH" + std::to_string(getpid());
+    auto juno = std::make_unique<test::Junosim>(
+        std::vector<std::string>{"--virtual", "--name", name, "--stay"});
+    ASSERT_EQ(juno->line(), "virtual " + name + " (JACK)");
+    std::string error;
+    auto port = RtMidiTransport::open(name, MidiDirection::Both, error, "TONEWRIGHT", [] {});
+    ASSERT_TRUE(port) << error;
+    EXPECT_TRUE(port->check());
+
+    juno.reset(); // ended
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (port->check() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(port->connected());
+    std::uint8_t change[7] = {0xF0, 0x41, 0x31, 0x00, 0x00, 0x00, 0xF7};
+    port->send(change, sizeof change); // nowhere to go: dropped
+
+    juno = std::make_unique<test::Junosim>(
+        std::vector<std::string>{"--virtual", "--name", name, "--stay"});
+    ASSERT_EQ(juno->line(), "virtual " + name + " (JACK)");
+    while (!port->check() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(port->connected());
+    juno->command("slider 6 99");
+    std::vector<std::uint8_t> got;
+    while (got.size() < 7 && std::chrono::steady_clock::now() < until) {
+        std::uint8_t b = 0;
+        if (port->receive(b))
+            got.push_back(b);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(got, (std::vector<std::uint8_t>{0xF0, 0x41, 0x32, 0x00, 0x05, 99, 0xF7}));
+}
+
 TEST(JackTransport, APortThatIsNotThereIsNamedWithTheWayOut) {
     std::string error, notice;
     auto t = open_midi("no such port 7f3a", "", error, notice);
