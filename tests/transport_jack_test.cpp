@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -117,15 +118,24 @@ TEST(JackTransport, APortThatGoesAwayIsReopenedWhenBack) {
     while (!port->check() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(port->connected());
-    juno->command("slider 6 99");
+    // A connection takes effect at the server's next cycle: what is sent
+    // before it is lost, as on a cable plugged in mid-message. So the
+    // slider moves until its change is seen.
     std::vector<std::uint8_t> got;
-    while (got.size() < 7 && std::chrono::steady_clock::now() < until) {
+    auto receive_until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto next_move = std::chrono::steady_clock::now();
+    while (got.size() < 7 && std::chrono::steady_clock::now() < receive_until) {
+        if (got.empty() && std::chrono::steady_clock::now() >= next_move) {
+            juno->command("slider 6 99");
+            next_move += std::chrono::milliseconds(500);
+        }
         std::uint8_t b = 0;
         if (port->receive(b))
             got.push_back(b);
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    got.resize(std::min<std::size_t>(got.size(), 7));
     EXPECT_EQ(got, (std::vector<std::uint8_t>{0xF0, 0x41, 0x32, 0x00, 0x05, 99, 0xF7}));
 }
 
