@@ -4,6 +4,7 @@
 #include "platform/host/options.h"
 #include "platform/host/printer_open.h"
 #include "platform/host/sdl_host.h"
+#include "platform/mpu401.h"
 #include "platform/printer.h"
 
 #include <iostream>
@@ -41,8 +42,10 @@ int run(const tw::HostOptions& o) {
     tw::set_host(&host);
     host.set_transport(midi.get());
     tw::printer.dest = printer.get();
-    // TODO(sdl): register the MPU-401 stand-in at 0x330/0x331 with `midi` once it has landed.
+    tw::mpu401_reset();
+    tw::mpu401_connect(midi.get());
     int status = tw::editor_main();
+    tw::mpu401_connect(nullptr);
     tw::printer.dest = nullptr;
     tw::set_host(nullptr);
     return status;

@@ -21,6 +21,7 @@ class SdlBeep : public Timed {
     ~SdlBeep() override;
     void tone(unsigned hz);   // 0: silence
     void paused(unsigned ms); // the program paused this long with the speaker as it is
+    bool device_open() const { return device_ != 0; }
     std::int64_t next_deadline_us() override;
     void service(std::int64_t now_us) override;
 

@@ -37,7 +37,9 @@ class SdlHost : public Host {
     void set_transport(const MidiTransport* t);
     // Where PrtSc saves its pictures (the current directory unless a test says otherwise).
     void set_screenshot_dir(const std::string& dir) { screenshot_dir_ = dir; }
-    std::string title() const { return title_; }
+    std::string title() const { return screen_.title(); }
+    unsigned presents() const { return screen_.presents(); }
+    bool audio_open() const { return beep_.device_open(); }
 
   protected:
     void block(std::int64_t deadline_us) override;

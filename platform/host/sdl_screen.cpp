@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace tw {
 
@@ -20,6 +21,36 @@ constexpr int max_scale = 8;
 
 // Taken while the program is loaded, for the time to the first frame.
 const auto process_start = std::chrono::steady_clock::now();
+
+bool is_real_display(const char* driver) {
+    return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
+std::string display_problem() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    if ((!x || !*x) && (!wl || !*wl)) return "no display (DISPLAY is not set)";
+    if (x && *x) return std::string("cannot connect to display '") + x + "'";
+    return std::string("cannot connect to Wayland display '") + wl + "'";
+}
+
+// SDL falls back to its invisible offscreen driver when the display refuses a
+// connection; a window nobody sees is no window. A connection refused now and
+// then (a busy X server) is tried again a few times.
+bool init_video(std::string& reason) {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    bool display_named = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (attempt > 0) SDL_Delay(50);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            if ((asked && *asked) || is_real_display(SDL_GetCurrentVideoDriver())) return true;
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+        if (!display_named) break;
+    }
+    reason = display_problem();
+    return false;
+}
 
 int fitting_scale() {
     SDL_Rect r;
@@ -53,10 +84,8 @@ void page_to_argb(int page, std::uint32_t* out, int pitch) {
 
 bool SdlScreen::open(const SdlScreenOptions& o, const std::string& title, std::string& reason) {
     if (window_) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        reason = SDL_GetError();
-        return false;
-    }
+    if (!init_video(reason)) return false;
+    video_ = true;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     int n = o.scale > 0 ? o.scale : fitting_scale();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -75,6 +104,7 @@ bool SdlScreen::open(const SdlScreenOptions& o, const std::string& title, std::s
     SDL_StartTextInput();
     shown_page_ = -1;
     repaint_ = true;
+    presents_ = 0;
     return true;
 }
 
@@ -88,10 +118,9 @@ bool SdlScreen::make_texture() {
 void SdlScreen::close() {
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) {
-        SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
+    if (window_) SDL_DestroyWindow(window_);
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_ = false;
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
@@ -103,6 +132,10 @@ std::uint32_t SdlScreen::window_id() const {
 
 void SdlScreen::set_title(const std::string& title) {
     if (window_) SDL_SetWindowTitle(window_, title.c_str());
+}
+
+std::string SdlScreen::title() const {
+    return window_ ? SDL_GetWindowTitle(window_) : "";
 }
 
 bool SdlScreen::stale() const {
@@ -133,6 +166,7 @@ void SdlScreen::present() {
     shown_page_ = page;
     shown_version_ = ega.version[page];
     repaint_ = false;
+    ++presents_;
     if (!traced_) {
         traced_ = true;
         const char* trace = std::getenv("TW_TRACE_FIRST_FRAME");

@@ -25,14 +25,17 @@ class SdlScreen {
     std::uint32_t window_id() const;
 
     void set_title(const std::string& title);
+    std::string title() const; // as the window shows it
     // The visible page has changed since it was last presented, or the window needs repainting.
     bool stale() const;
     void invalidate() { repaint_ = true; }
     void device_lost(); // the renderer lost its textures
     void present();
+    unsigned presents() const { return presents_; }
 
   private:
     bool make_texture();
+    bool video_ = false; // SDL's video subsystem is up for this screen
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
@@ -40,6 +43,7 @@ class SdlScreen {
     std::uint64_t shown_version_ = 0; // its version then
     bool repaint_ = false;            // exposed or resized
     bool traced_ = false;             // the first frame's time has been told
+    unsigned presents_ = 0;           // frames presented since the window opened
 };
 
 // Pixels of one EGA page through the palette, as 0xAARRGGBB, `pitch` bytes a row.

@@ -1,0 +1,307 @@
+// The SDL host in a real window: keys typed into it, PrtSc, the one wait and
+// what ends it, presenting the visible page, the title, the beep. Needs an X
+// display (the test command starts one) and xdotool; skipped without them.
+#include "platform/ega.h"
+#include "platform/host/png_writer.h"
+#include "platform/host/sdl_host.h"
+#include "platform/keyboard.h"
+#include "platform/midi_transport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace tw {
+namespace {
+
+using Codes = std::vector<int>;
+
+std::string command_output(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p))
+            out += buf;
+        ::pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+// This machine's X server refuses a connection now and then: a tool that could
+// not connect is run again.
+int run_x_tool(const std::string& cmd) {
+    int rc = -1;
+    for (int attempt = 0; attempt < 5 && rc != 0; ++attempt)
+        rc = std::system(cmd.c_str());
+    return rc;
+}
+
+bool have_xdotool() {
+    return std::system("command -v xdotool >/dev/null 2>&1") == 0;
+}
+
+struct TempDir {
+    std::string path;
+    TempDir() {
+        std::string tmpl = ::testing::TempDir() + "tw-sdl-XXXXXX";
+        if (::mkdtemp(tmpl.data())) path = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(path))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+};
+
+class SdlHostTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        keyboard_reset();
+        ega_reset();
+        open_window();
+    }
+    void open_window() {
+        set_host(nullptr);
+        host_.reset();
+        host_ = std::make_unique<SdlHost>(SdlScreenOptions{1, false});
+        set_host(host_.get());
+        std::string reason;
+        ASSERT_TRUE(host_->start_graphics(reason)) << reason;
+        // A title of its own, so that xdotool finds this test's window among others.
+        static int windows = 0;
+        name_ = "test-" + std::to_string(::getpid()) + "-" + std::to_string(++windows);
+        host_->set_status(name_);
+        window_.clear();
+    }
+    void TearDown() override {
+        set_host(nullptr);
+        host_.reset();
+    }
+
+    std::string window() {
+        if (window_.empty()) {
+            run_for(50'000); // the window and its title reach the X server
+            for (int attempt = 0; attempt < 5 && window_.empty(); ++attempt)
+                window_ = command_output("timeout 20 xdotool search --sync --limit 1 --name "
+                                         "'^TONEWRIGHT - " +
+                                         name_ + "$' 2>/dev/null");
+        }
+        return window_;
+    }
+
+    // Types `keys` (xdotool key names) and then "z", and returns the codes that
+    // arrived before the z's.
+    Codes type(const std::string& keys) {
+        std::string cmd = "xdotool key --window " + window() + " " + keys + " z";
+        EXPECT_EQ(run_x_tool(cmd), 0) << cmd;
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        Codes got;
+        while (got.empty() || got.back() != 'z') {
+            if (std::chrono::steady_clock::now() > give_up) {
+                ADD_FAILURE() << "the keys never arrived";
+                break;
+            }
+            host_->wait(host_->now_us() + 100'000);
+            while (key_waiting())
+                got.push_back(getch());
+        }
+        if (!got.empty() && got.back() == 'z') got.pop_back();
+        return got;
+    }
+
+    // Waits through the host for `us` of real time, whatever events come meanwhile.
+    void run_for(std::int64_t us) {
+        std::int64_t end = host_->now_us() + us;
+        while (host_->now_us() < end)
+            host_->wait(end);
+    }
+
+    std::unique_ptr<SdlHost> host_;
+    std::string name_, window_;
+};
+
+TEST_F(SdlHostTest, KeysTypedInTheWindowArriveAsPcCodes) {
+    if (!have_xdotool()) GTEST_SKIP() << "no xdotool";
+    ASSERT_FALSE(window().empty());
+    const struct {
+        const char* keys;
+        Codes codes;
+    } cases[] = {
+        {"F1", {0, 59}},
+        {"F10", {0, 68}},
+        {"shift+F1", {0, 84}},
+        {"ctrl+F2", {0, 95}},
+        {"alt+F3", {0, 106}},
+        {"F12", {0, 134}},
+        {"alt+2", {0, 121}}, // no '2' besides it
+        {"alt+q", {0, 16}},
+        {"a", {'a'}},
+        {"shift+a", {'A'}},
+        {"ctrl+a", {}},
+        {"space", {' '}},
+        {"exclam", {'!'}},
+        {"Return", {13}},
+        {"Escape", {27}},
+        {"BackSpace", {8}},
+        {"Tab", {9}},
+        {"Up Down Left Right", {0, 72, 0, 80, 0, 75, 0, 77}},
+        {"Home End Prior Next Insert Delete", {0, 71, 0, 79, 0, 73, 0, 81, 0, 82, 0, 83}},
+        {"eacute", {}}, // no character of the font
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.keys);
+        EXPECT_EQ(type(t.keys), t.codes);
+    }
+}
+
+TEST_F(SdlHostTest, PrtScSavesTheVisiblePageAndIsNoKeyOfTheEditor) {
+    if (!have_xdotool()) GTEST_SKIP() << "no xdotool";
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    host_->set_screenshot_dir(dir.path);
+    for (int y = 0; y < Ega::height; ++y)
+        for (int x = 0; x < Ega::width; ++x)
+            ega.page[1][y][x] = std::uint8_t((x / 8 + y / 8) & 15);
+    ega.visual = 1;
+    ++ega.version[1];
+
+    EXPECT_EQ(type("Print"), Codes{});
+    std::vector<std::string> files = dir.files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].rfind("tonewright-", 0), 0u) << files[0];
+    static std::uint8_t picture[Ega::height][Ega::width];
+    std::string error;
+    ASSERT_TRUE(read_png_page((dir.path + "/" + files[0]).c_str(), picture, error)) << error;
+    EXPECT_EQ(std::memcmp(picture, ega.page[1], sizeof picture), 0);
+
+    // Taken again: a second picture, the first one left alone.
+    EXPECT_EQ(type("Print"), Codes{});
+    EXPECT_EQ(dir.files().size(), 2u);
+}
+
+TEST_F(SdlHostTest, WakeFromAnotherThreadEndsAWait) {
+    run_for(100'000); // the new window's own events are over
+    std::thread t([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        host_->wake();
+    });
+    auto before = std::chrono::steady_clock::now();
+    host_->wait(host_->now_us() + 20'000'000); // ends at the wake, not at this deadline
+    t.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+    // Many wakes while the main thread is busy come as one and leave nothing behind.
+    for (int k = 0; k < 1000; ++k)
+        host_->wake();
+    host_->wait(host_->now_us() + 1000);
+    SUCCEED();
+}
+
+TEST_F(SdlHostTest, SigintOrSigtermEndsAnyWaitAsTheUserAskingToQuit) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        open_window();    // a host not ending yet
+        run_for(100'000); // the new window's own events are over
+        std::thread t([sig] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ::kill(::getpid(), sig);
+        });
+        auto before = std::chrono::steady_clock::now();
+        bool quit = false;
+        for (int k = 0; k < 100 && !quit; ++k) { // a stray window event may end a wait first
+            try {
+                host_->wait(host_->now_us() + 20'000'000);
+            } catch (const ProgramQuit&) {
+                quit = true;
+            }
+        }
+        t.join();
+        EXPECT_TRUE(quit);
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+        // The exit sequence that follows must not sleep: later waits return at once.
+        before = std::chrono::steady_clock::now();
+        host_->wait(-1);
+        host_->wait(host_->now_us() + 10'000'000);
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    }
+}
+
+TEST_F(SdlHostTest, PresentsTheVisiblePageOnlyWhenItChanged) {
+    run_for(50'000);
+    unsigned first = host_->presents();
+    EXPECT_GE(first, 1u); // the new window is painted
+    run_for(50'000);
+    EXPECT_EQ(host_->presents(), first) << "nothing changed, nothing presented";
+
+    ega.page[1][10][10] = 4; // the page not shown
+    ++ega.version[1];
+    run_for(50'000);
+    EXPECT_EQ(host_->presents(), first);
+
+    ega.page[0][10][10] = 4; // the page shown
+    ++ega.version[0];
+    run_for(50'000);
+    EXPECT_EQ(host_->presents(), first + 1);
+
+    ega.visual = 1; // the other page shown
+    run_for(50'000);
+    EXPECT_EQ(host_->presents(), first + 2);
+
+    // Many changes within a few frames are presented at most once a frame.
+    unsigned before = host_->presents();
+    auto t0 = std::chrono::steady_clock::now();
+    for (int k = 0; k < 200; ++k) {
+        ega.page[1][0][k] = 2;
+        ++ega.version[1];
+        host_->wait(host_->now_us() + 1000);
+    }
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - t0);
+    EXPECT_LE(host_->presents() - before, unsigned(ms.count() / 16 + 2));
+}
+
+struct FlakyPort : MidiTransport {
+    std::atomic<bool> up{true};
+    std::string name() const override { return "USB MIDI 1"; }
+    bool connected() const override { return up; }
+    bool receive(std::uint8_t&) override { return false; }
+    void send(const std::uint8_t*, std::size_t) override {}
+};
+
+TEST_F(SdlHostTest, TitleNamesThePortAndWhetherItIsConnected) {
+    host_->set_status("");
+    EXPECT_EQ(host_->title(), "TONEWRIGHT");
+    FlakyPort port;
+    host_->set_transport(&port);
+    EXPECT_EQ(host_->title(), "TONEWRIGHT - USB MIDI 1");
+    port.up = false; // the interface was unplugged; its transport wakes the host
+    host_->wake();
+    host_->wait(-1);
+    EXPECT_EQ(host_->title(), "TONEWRIGHT - USB MIDI 1 (MIDI disconnected)");
+    port.up = true;
+    host_->wake();
+    host_->wait(-1);
+    EXPECT_EQ(host_->title(), "TONEWRIGHT - USB MIDI 1");
+    host_->set_transport(nullptr);
+}
+
+} // namespace
+} // namespace tw
