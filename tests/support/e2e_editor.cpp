@@ -1,0 +1,178 @@
+#include "tests/support/e2e_editor.h"
+
+#include "platform/ega.h"
+#include "platform/host/png_writer.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <sstream>
+
+namespace tw::test {
+
+namespace {
+
+std::set<std::string> pictures_in(const std::string& dir) {
+    std::set<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return names;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.rfind("tonewright-", 0) == 0 && n.size() > 4 &&
+            n.compare(n.size() - 4, 4, ".png") == 0)
+            names.insert(n);
+    }
+    closedir(d);
+    return names;
+}
+
+} // namespace
+
+bool Junosim::start(const std::string& dir, const std::string& mode, const std::string& link,
+                    const std::vector<std::pair<std::string, std::string>>& env,
+                    std::string& error) {
+    dir_ = dir;
+    ChildOptions o;
+    o.argv = {junosim_program(), mode, "--stay"};
+    if (!link.empty()) o.argv.insert(o.argv.end(), {"--link", link});
+    o.env = env;
+    o.cwd = dir;
+    o.stdin_pipe = true;
+    o.out_path = dir + "/junosim.out";
+    o.err_path = dir + "/junosim.err";
+    if (!child_.start(o, error)) return false;
+    bool up = poll_until(
+        [this] { return child_.out().find('\n') != std::string::npos || !child_.running(); }, 10s);
+    std::string out = child_.out();
+    if (!up || out.find('\n') == std::string::npos) {
+        error = "junosim did not start: " + child_.err();
+        return false;
+    }
+    port_ = out.substr(0, out.find('\n'));
+    return true;
+}
+
+std::vector<MidiMessage> Junosim::received() const {
+    std::string out = read_file_text(dir_ + "/junosim.out");
+    std::size_t first = out.find('\n');
+    return first == std::string::npos ? std::vector<MidiMessage>{}
+                                      : parse_hex_lines(out.substr(first + 1));
+}
+
+bool WindowEditor::start(const std::string& display, const std::string& cwd,
+                         const std::vector<std::string>& args,
+                         const std::vector<std::pair<std::string, std::string>>& env,
+                         std::string& error) {
+    display_ = display;
+    cwd_ = cwd;
+    ChildOptions o;
+    o.argv = {tonewright_program()};
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
+    o.cwd = cwd;
+    o.env = env;
+    o.env.emplace_back("DISPLAY", display);
+    o.out_path = cwd + "/tonewright.out";
+    o.err_path = cwd + "/tonewright.err";
+    if (!child_.start(o, error)) return false;
+    std::optional<WindowId> w = find_window(display, child_.pid(), 15s);
+    if (!w) {
+        error = "no window appeared; the editor " +
+                (child_.running() ? std::string("is still running")
+                                  : describe_status(*child_.wait_exit(0ms))) +
+                "; its standard error: " + child_.err();
+        return false;
+    }
+    window_ = *w;
+    return true;
+}
+
+bool WindowEditor::screenshot(Page& page, std::string& error, const std::string& keep_as) {
+    std::set<std::string> before = pictures_in(cwd_);
+    if (!keys({"Print"})) {
+        error = "xdotool could not press Print";
+        return false;
+    }
+    std::string fresh;
+    bool saved = poll_until(
+        [&] {
+            for (const std::string& n : pictures_in(cwd_))
+                if (!before.count(n)) fresh = n;
+            return !fresh.empty();
+        },
+        5s, 10ms);
+    if (!saved) {
+        error = "PrtSc saved no picture; the editor's standard error: " + child_.err();
+        return false;
+    }
+    std::string path = cwd_ + "/" + fresh;
+    static std::uint8_t pixels[Ega::height][Ega::width];
+    bool ok = read_png_page(path.c_str(), pixels, error);
+    if (keep_as.empty() || std::rename(path.c_str(), keep_as.c_str()) != 0)
+        std::remove(path.c_str());
+    if (!ok) return false;
+    page.assign(&pixels[0][0], &pixels[0][0] + Ega::width * Ega::height);
+    return true;
+}
+
+std::string WindowEditor::errors() const {
+    std::istringstream lines(child_.err());
+    std::string line, kept;
+    while (std::getline(lines, line))
+        if (line.rfind("tonewright: screen saved as ", 0) != 0) kept += line + "\n";
+    return kept;
+}
+
+std::string page_difference(const Page& want, const Page& got) {
+    if (want.size() != got.size()) return "the pictures differ in size";
+    int n = 0, l = Ega::width, t = Ega::height, r = -1, b = -1, fx = -1, fy = -1;
+    for (int y = 0; y < Ega::height; ++y)
+        for (int x = 0; x < Ega::width; ++x) {
+            std::size_t k = std::size_t(y) * Ega::width + std::size_t(x);
+            if (want[k] == got[k]) continue;
+            if (n++ == 0) fx = x, fy = y;
+            l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+        }
+    if (n == 0) return {};
+    std::ostringstream s;
+    s << n << " pixel(s) differ within (" << l << ", " << t << ")-(" << r << ", " << b
+      << "); the first at (" << fx << ", " << fy << ") should be colour "
+      << int(want[std::size_t(fy) * Ega::width + std::size_t(fx)]) << ", is "
+      << int(got[std::size_t(fy) * Ega::width + std::size_t(fx)]);
+    return s.str();
+}
+
+std::string hex(const MidiMessage& m) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (std::uint8_t b : m) {
+        if (!s.empty()) s += ' ';
+        s += digits[b >> 4];
+        s += digits[b & 15];
+    }
+    return s;
+}
+
+std::vector<MidiMessage> parse_hex_lines(const std::string& text) {
+    std::vector<MidiMessage> out;
+    // A line still being written is not taken yet.
+    std::istringstream lines(text.substr(0, text.rfind('\n') + 1));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        MidiMessage m;
+        std::string w;
+        bool ok = true;
+        while (words >> w) {
+            unsigned v = 0;
+            ok = ok && w.size() == 2 && std::sscanf(w.c_str(), "%2x", &v) == 1;
+            m.push_back(std::uint8_t(v));
+        }
+        if (ok && !m.empty()) out.push_back(m);
+    }
+    return out;
+}
+
+} // namespace tw::test

@@ -1,0 +1,68 @@
+// The real programs of an end-to-end test: junosim serving a pseudo-terminal
+// (or a virtual port), and tonewright in its window on a private display,
+// with its screen read back through the host's PrtSc pictures.
+#pragma once
+
+#include "tests/support/e2e_process.h"
+#include "tests/support/e2e_x11.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tw::test {
+
+using MidiMessage = std::vector<std::uint8_t>;
+using Page = std::vector<std::uint8_t>; // 640 x 350 colour numbers, row by row
+
+class Junosim {
+  public:
+    // `mode` is "--pty" or "--virtual"; `link`, when given, is a symbolic link
+    // junosim keeps pointing at its pseudo-terminal, also across hang-ups.
+    bool start(const std::string& dir, const std::string& mode, const std::string& link,
+               const std::vector<std::pair<std::string, std::string>>& env, std::string& error);
+    const std::string& port() const { return port_; } // its first line: the path or port name
+    bool command(const std::string& line) { return child_.write_line(line); }
+    std::vector<MidiMessage> received() const; // every message it printed, in order
+    std::string errors() const { return child_.err(); }
+    Child& child() { return child_; }
+
+  private:
+    Child child_;
+    std::string dir_;
+    std::string port_;
+};
+
+class WindowEditor {
+  public:
+    bool start(const std::string& display, const std::string& cwd,
+               const std::vector<std::string>& args,
+               const std::vector<std::pair<std::string, std::string>>& env, std::string& error);
+    WindowId window() const { return window_; }
+    bool keys(const std::vector<std::string>& keysyms) {
+        return send_keys(display_, window_, keysyms);
+    }
+    // PrtSc: the picture the host saves of the visible page, read and
+    // removed (or kept under the path `keep_as`).
+    bool screenshot(Page& page, std::string& error, const std::string& keep_as = "");
+    std::string title() const { return window_name(display_, window_); }
+    bool window_gone() const { return !window_exists(display_, window_); }
+    Child& child() { return child_; }
+    // Its standard error without the lines PrtSc adds.
+    std::string errors() const;
+
+  private:
+    Child child_;
+    std::string display_;
+    std::string cwd_;
+    WindowId window_ = 0;
+};
+
+// "" when the pages are equal; otherwise how many pixels differ, their
+// bounding box and the first of them.
+std::string page_difference(const Page& want, const Page& got);
+
+std::string hex(const MidiMessage& m);
+std::vector<MidiMessage> parse_hex_lines(const std::string& text);
+
+} // namespace tw::test

@@ -1,0 +1,340 @@
+#include "tests/support/e2e_journey.h"
+
+#include "core/mainloop.h"
+#include "core/state.h"
+#include "platform/host/headless_host.h"
+#include "platform/mpu401.h"
+#include "platform/pc.h"
+#include "platform/safe_write.h"
+#include "sim/junosim_session.h"
+#include "tests/support/capture_printer.h"
+#include "tests/support/script_transport.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace tw::test {
+
+namespace {
+
+constexpr std::int64_t STEP_US = 3'000'000;     // the twin's steps, on its virtual clock
+constexpr std::int64_t SNAPSHOT_US = 2'500'000; // a step's outcome, long after its last byte
+constexpr std::int64_t KEY_GAP_US = 20'000;     // keys of one step, as xdotool types them
+constexpr Millis STEP_TIMEOUT = 15s;            // the real editor's time to match a step
+constexpr Millis SETTLE = 300ms;                // and how long the match must then hold
+
+void write_files(const std::string& dir, const JourneyOptions& o) {
+    for (const auto& [name, bytes] : o.files) {
+        std::ofstream out(dir + "/" + name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+}
+
+// junosim's line in the twin: what the editor sends is also taken in by the
+// synthesizer model, as the real junosim does.
+struct TwinLine : ScriptTransport {
+    JunosimSession* session = nullptr;
+    void send(const std::uint8_t* msg, std::size_t n) override {
+        ScriptTransport::send(msg, n);
+        if (session) session->received(msg, n);
+    }
+};
+
+void power_on_pc() {
+    headless_host().reset();
+    keyboard_reset();
+    ega_reset();
+    state_reset();
+    ports_reset();
+    clock_reset();
+    printer_reset();
+    safe_write_reset();
+    mpu401_reset();
+}
+
+void push_pc_key(const std::string& keysym) {
+    for (std::uint8_t code : pc_codes(keysym))
+        keyboard_push(code);
+}
+
+// The twin's steps on the headless clock: step k at (k + 1) steps, its
+// outcome taken half a second before the next.
+void schedule_twin(const std::vector<Step>& steps, const std::map<std::size_t, long>& clocks,
+                   JunosimSession& session, TwinLine& line, CapturePrinter& printer_capture,
+                   TwinRun& run) {
+    run.after.resize(steps.size());
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        std::int64_t t = std::int64_t(k + 1) * STEP_US;
+        const Step& s = steps[k];
+        headless_host().at(t, [&session, &s, k, clocks] {
+            if (clocks.count(k)) pc_clock.fixed_time = clocks.at(k);
+            if (!s.junosim.empty()) session.run(s.junosim);
+        });
+        for (std::size_t i = 0; i < s.keys.size(); ++i)
+            headless_host().at(t + std::int64_t(i) * KEY_GAP_US,
+                               [key = s.keys[i]] { push_pc_key(key); });
+        headless_host().at(t + SNAPSHOT_US, [&run, &line, &printer_capture, k] {
+            TwinState& st = run.after[k];
+            const std::uint8_t* p = &ega.page[ega.visual][0][0];
+            st.page.assign(p, p + Ega::width * Ega::height);
+            st.sent = line.sent.size();
+            for (const std::string& job : printer_capture.jobs)
+                st.printed += job;
+            st.printed += printer_capture.current;
+        });
+    }
+    // The end: ESC leaves a prompt the journey may have left open, F1 the loop.
+    std::int64_t end = std::int64_t(steps.size() + 1) * STEP_US;
+    headless_host().at(end, [] { push_pc_key("Escape"); });
+    headless_host().at(end + KEY_GAP_US, [] { push_pc_key("F1"); });
+}
+
+} // namespace
+
+TwinRun run_twin(const std::vector<Step>& steps, const JourneyOptions& o,
+                 const std::map<std::size_t, long>& clocks) {
+    TwinRun run;
+    TempDir dir("tw-twin");
+    write_files(dir.path(), o);
+    std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+
+    power_on_pc();
+    TwinLine line;
+    mpu401_connect(&line);
+    CapturePrinter printer_capture;
+    printer_capture.steady_status = o.file_printer ? lpt_ready : lpt_offline;
+    printer.dest = &printer_capture;
+
+    std::int64_t line_free = 0; // when junosim's line can take the next byte
+    JunosimIo io;
+    io.send = [&](const MidiBytes& b, bool paced) {
+        std::int64_t t = std::max(host().now_us(), line_free);
+        if (paced) {
+            line_free = line.paced(t, b) + WIRE_BYTE_US;
+        } else {
+            line.at(t, b);
+            line_free = t;
+        }
+    };
+    io.sleep = [&](std::int64_t us) { line_free = std::max(host().now_us(), line_free) + us; };
+    io.hangup = [](std::int64_t) { return std::string(); };
+    JunosimSession session(io);
+    line.session = &session;
+    schedule_twin(steps, clocks, session, line, printer_capture, run);
+
+    try {
+        int status = editor_main();
+        if (status != 0) run.error = "the twin ended with status " + std::to_string(status);
+    } catch (const HeadlessStall& e) {
+        run.error = std::string("the twin stalled: ") + e.what();
+    }
+    run.sent = line.sent;
+    printer.dest = nullptr;
+    mpu401_connect(nullptr);
+    line.session = nullptr;
+    std::filesystem::current_path(home);
+    return run;
+}
+
+std::vector<std::uint8_t> pc_codes(const std::string& keysym) {
+    if (keysym.size() >= 2 && keysym[0] == 'F' &&
+        std::isdigit(static_cast<unsigned char>(keysym[1]))) {
+        int n = std::stoi(keysym.substr(1));
+        if (n >= 1 && n <= 10) return {0, std::uint8_t(58 + n)};
+    }
+    if (keysym == "Return") return {13};
+    if (keysym == "Escape") return {27};
+    if (keysym == "BackSpace") return {8};
+    if (keysym == "space") return {32};
+    if (keysym == "Up") return {0, 72};
+    if (keysym == "Down") return {0, 80};
+    if (keysym == "Left") return {0, 75};
+    if (keysym == "Right") return {0, 77};
+    if (keysym.size() == 1) return {std::uint8_t(keysym[0])};
+    ADD_FAILURE() << "no PC key for the keysym " << keysym;
+    return {};
+}
+
+std::vector<std::string> typed(const std::string& text) {
+    std::vector<std::string> keys;
+    for (char ch : text)
+        keys.push_back(ch == ' ' ? "space" : std::string(1, ch));
+    return keys;
+}
+
+namespace {
+
+::testing::AssertionResult start_real(JourneyRun& run, const JourneyOptions& o) {
+    std::string error;
+    if (!run.display.start(error)) return ::testing::AssertionFailure() << error;
+    write_files(run.dir.path(), o);
+    std::string link = o.junosim_link ? run.dir / "juno-line" : std::string();
+    if (!run.junosim.start(run.dir.path(), o.virtual_port ? "--virtual" : "--pty", link, o.env,
+                           error))
+        return ::testing::AssertionFailure() << error;
+    std::string port = o.virtual_port ? run.junosim.port() : "raw:" + run.junosim.port();
+    run.printer_path = run.dir / "printout.txt";
+    std::vector<std::string> args = {"--midi", port, "--printer",
+                                     o.file_printer ? "file:" + run.printer_path : "none"};
+    if (!run.editor.start(run.display.name(), run.dir.path(), args, o.env, error))
+        return ::testing::AssertionFailure() << error;
+    return ::testing::AssertionSuccess();
+}
+
+// Waits for the start of a second, so that a command reading the clock right
+// away reads the second returned.
+long start_of_second() {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    auto into = duration_cast<milliseconds>(now.time_since_epoch()) % 1000;
+    if (into > 300ms) std::this_thread::sleep_for(1010ms - into);
+    return long(std::time(nullptr));
+}
+
+void act(JourneyRun& run, const Step& s) {
+    if (!s.junosim.empty()) run.junosim.command(s.junosim);
+    if (!s.keys.empty()) run.editor.keys(s.keys);
+    if (s.real_only) s.real_only(run);
+}
+
+// Polls until the real programs show, have sent and have printed what the twin
+// did after this step.
+::testing::AssertionResult matches(JourneyRun& run, const TwinRun& twin, std::size_t k) {
+    const TwinState& want = twin.after[k];
+    std::vector<MidiMessage> want_sent(twin.sent.begin(), twin.sent.begin() + long(want.sent));
+    std::string screen = "no picture yet", line, printed;
+    // A match must hold for a while: the editor may still be busy with the
+    // step and pass through the wanted state on its way to another.
+    std::optional<std::chrono::steady_clock::time_point> matched_at;
+    bool ok = poll_until(
+        [&] {
+            Page got;
+            std::string error;
+            screen = run.editor.screenshot(got, error) ? page_difference(want.page, got) : error;
+            std::vector<MidiMessage> received = run.junosim.received();
+            line.clear();
+            if (received != want_sent) {
+                line = "junosim received " + std::to_string(received.size()) +
+                       " message(s), the twin sent " + std::to_string(want_sent.size());
+                for (const MidiMessage& m : received)
+                    line += "\n  got  " + hex(m);
+                for (const MidiMessage& m : want_sent)
+                    line += "\n  want " + hex(m);
+            }
+            printed.clear();
+            if (read_file_text(run.printer_path) != want.printed)
+                printed = "the printout differs:\n" + read_file_text(run.printer_path) +
+                          "\n--- the twin printed:\n" + want.printed;
+            if (!screen.empty() || !line.empty() || !printed.empty()) {
+                matched_at.reset();
+                return false;
+            }
+            auto now = std::chrono::steady_clock::now();
+            if (!matched_at) matched_at = now;
+            return now - *matched_at >= SETTLE;
+        },
+        STEP_TIMEOUT, 100ms);
+    if (ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << (screen.empty() ? "" : "the screen differs from the twin's: " + screen + "\n") << line
+           << printed << "\nthe editor's standard error:\n"
+           << run.editor.errors() << "junosim's standard error:\n"
+           << run.junosim.errors();
+}
+
+// The ALSA library's own complaints when the machine has no sound card (the
+// first beep opens the audio device); everything else the editor writes on
+// standard error is a complaint of its own.
+std::string without_alsa_noise(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line, kept;
+    while (std::getline(lines, line))
+        if (line.rfind("ALSA lib ", 0) != 0) kept += line + "\n";
+    return kept;
+}
+
+// With TW_E2E_PICTURES set to a directory, the picture of every step is kept
+// there (TEST-STEP.png), to be looked at by eye.
+void keep_picture(JourneyRun& run, std::size_t k) {
+    const char* dir = std::getenv("TW_E2E_PICTURES");
+    if (!dir || !*dir) return;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    for (char& ch : name)
+        if (ch == '/') ch = '_';
+    char step[16];
+    std::snprintf(step, sizeof step, "-%02zu.png", k);
+    Page page;
+    std::string error;
+    run.editor.screenshot(page, error, std::string(dir) + "/" + name + step);
+}
+
+void end_program(JourneyRun& run, Ending ending) {
+    std::string error;
+    switch (ending) {
+    case Ending::f1:
+        run.editor.keys({"F1"});
+        break;
+    case Ending::close_button:
+        ASSERT_TRUE(press_close_button(run.display.name(), run.editor.window(), error)) << error;
+        break;
+    case Ending::sigterm:
+        run.editor.child().signal(SIGTERM);
+        break;
+    }
+    std::optional<int> status = run.editor.child().wait_exit(10s);
+    ASSERT_TRUE(status.has_value()) << "the editor did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "the editor ended with " << describe_status(*status) << "; standard error:\n"
+        << run.editor.errors();
+    EXPECT_TRUE(poll_until([&] { return run.editor.window_gone(); }, 5s))
+        << "the window is still there";
+    EXPECT_EQ(without_alsa_noise(run.editor.errors()), "")
+        << "the editor complained on standard error";
+}
+
+} // namespace
+
+void run_journey(const std::vector<Step>& journey, const JourneyOptions& o) {
+    std::vector<Step> steps = {keys("the intro screen", {})};
+    steps.insert(steps.end(), journey.begin(), journey.end());
+    std::map<std::size_t, long> clocks;
+    TwinRun twin = run_twin(steps, o, clocks);
+    ASSERT_EQ(twin.error, "");
+
+    JourneyRun run;
+    ASSERT_TRUE(start_real(run, o));
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const Step& s = steps[k];
+        SCOPED_TRACE("step " + std::to_string(k) + ": " + s.label);
+        if (s.reads_clock) {
+            clocks[k] = start_of_second();
+            twin = run_twin(steps, o, clocks);
+            ASSERT_EQ(twin.error, "");
+        }
+        act(run, s);
+        ASSERT_TRUE(matches(run, twin, k));
+        keep_picture(run, k);
+        if (s.check) {
+            ASSERT_TRUE(s.check(run));
+        }
+    }
+    std::size_t sent_before_end = run.junosim.received().size();
+    end_program(run, o.ending);
+    EXPECT_EQ(run.junosim.received().size(), sent_before_end) << "something was sent at the end";
+}
+
+} // namespace tw::test

@@ -1,0 +1,90 @@
+// Helpers of the end-to-end tests: other programs started as child processes
+// (the built tonewright and junosim, Xvfb, xdotool), their output captured in
+// files, waits that poll with a time limit, and private temporary directories.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tw::test {
+
+using namespace std::chrono_literals;
+using Millis = std::chrono::milliseconds;
+
+struct ChildOptions {
+    std::vector<std::string> argv;                        // argv[0] is the program's path
+    std::string cwd;                                      // "" keeps the test's
+    std::vector<std::pair<std::string, std::string>> env; // set in the child
+    std::vector<std::string> unset_env;                   // removed in the child
+    bool stdin_pipe = false;                              // else standard input is /dev/null
+    std::string out_path;                                 // standard output ("" discards it)
+    std::string err_path;                                 // standard error ("" discards it)
+};
+
+// A running child. The destructor kills it (SIGKILL) if it is still running.
+class Child {
+  public:
+    Child() = default;
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool start(const ChildOptions& o, std::string& error);
+    pid_t pid() const { return pid_; }
+    bool running();
+    // The wait status once the child has ended within `timeout`.
+    std::optional<int> wait_exit(Millis timeout);
+    void signal(int sig);
+    bool write_line(const std::string& line); // to its standard input
+    void close_stdin();
+    std::string out() const; // what it wrote so far
+    std::string err() const;
+
+  private:
+    pid_t pid_ = -1;
+    int stdin_fd_ = -1;
+    std::optional<int> status_;
+    std::string out_path_, err_path_;
+};
+
+// "exit status 2", "killed by signal 9": a wait status for messages.
+std::string describe_status(int status);
+
+// Runs a program to its end (at most `timeout`); its standard output, or
+// nullopt when it failed to start, timed out or ended with a non-zero status.
+std::optional<std::string>
+run_output(const std::vector<std::string>& argv, Millis timeout,
+           const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// Calls `done` every `step` until it returns true or `timeout` has passed.
+bool poll_until(const std::function<bool()>& done, Millis timeout, Millis step = 20ms);
+
+// A new empty directory of this test's own; removed again by the destructor.
+class TempDir {
+  public:
+    explicit TempDir(const char* prefix = "tw-e2e");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+std::string read_file_text(const std::string& path); // "" when it cannot be read
+bool file_exists(const std::string& path);
+bool program_on_path(const char* name);
+
+// The programs of this build, next to the test runner.
+std::string tonewright_program();
+std::string junosim_program();
+
+} // namespace tw::test

@@ -1,0 +1,50 @@
+// The X side of the end-to-end tests: a private Xvfb server for each test
+// (tests run in parallel and must not type into each other's windows), and
+// the editor's window reached through xdotool.
+#pragma once
+
+#include "tests/support/e2e_process.h"
+
+#include <string>
+
+namespace tw::test {
+
+// Why window tests cannot run here ("" when they can): no DISPLAY (the test
+// command provides one), or Xvfb or xdotool missing.
+std::string window_tests_unavailable();
+
+class PrivateDisplay {
+  public:
+    PrivateDisplay() = default;
+    ~PrivateDisplay();
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+    bool start(std::string& error);
+    const std::string& name() const { return name_; } // ":N"
+
+  private:
+    Child server_;
+    TempDir dir_{"tw-xvfb"};
+    std::string name_;
+};
+
+using WindowId = unsigned long;
+
+// xdotool on `display`: its standard output, nullopt when it failed.
+std::optional<std::string> xdotool(const std::string& display, const std::vector<std::string>& args,
+                                   Millis timeout = 5s);
+
+// The first window of process `pid` that has a name, once it has appeared.
+std::optional<WindowId> find_window(const std::string& display, pid_t pid, Millis timeout);
+std::string window_name(const std::string& display, WindowId w); // "" when it is gone
+bool window_exists(const std::string& display, WindowId w);
+
+// Key presses sent to the window, named as X keysyms ("F10", "Return", "y").
+bool send_keys(const std::string& display, WindowId w, const std::vector<std::string>& keysyms);
+
+// What a window manager does when the user clicks the window's close button:
+// a WM_DELETE_WINDOW message of the WM_PROTOCOLS the window takes part in.
+bool press_close_button(const std::string& display, WindowId w, std::string& error);
+
+} // namespace tw::test
