@@ -24,7 +24,7 @@ for n in "${names[@]}"; do
   if (cd "$work" && "$OLDPWD/build-fuzz/$n" -max_total_time="$secs" -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" >"$work/log" 2>&1); then
     grep -E '^(stat::number_of_executed_units|Done)' "$work/log" || true
-    grep -E '^#[0-9]+ .*cov:' "$work/log" | tail -n 1 || true
+    grep -aE '^#[0-9]+[[:space:]].*cov:' "$work/log" | tail -n 1 || true
   else
     echo "fuzz target $n failed:"; tail -n 60 "$work/log"; status=1
     cp "$work"/crash-* "$work"/leak-* "$work"/timeout-* . 2>/dev/null || true
