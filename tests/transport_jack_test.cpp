@@ -126,6 +126,7 @@ TEST(JackTransport, APortThatGoesAwayIsReopenedWhenBack) {
     auto next_move = std::chrono::steady_clock::now();
     while (got.size() < 7 && std::chrono::steady_clock::now() < receive_until) {
         if (got.empty() && std::chrono::steady_clock::now() >= next_move) {
+            port->check(); // as the host does once a second
             juno->command("slider 6 99");
             next_move += std::chrono::milliseconds(500);
         }
@@ -136,7 +137,8 @@ TEST(JackTransport, APortThatGoesAwayIsReopenedWhenBack) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     got.resize(std::min<std::size_t>(got.size(), 7));
-    EXPECT_EQ(got, (std::vector<std::uint8_t>{0xF0, 0x41, 0x32, 0x00, 0x05, 99, 0xF7}));
+    EXPECT_EQ(got, (std::vector<std::uint8_t>{0xF0, 0x41, 0x32, 0x00, 0x05, 99, 0xF7}))
+        << port->name();
 }
 
 TEST(JackTransport, APortThatIsNotThereIsNamedWithTheWayOut) {

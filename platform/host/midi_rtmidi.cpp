@@ -80,6 +80,21 @@ bool all_digits(const std::string& s) {
            std::all_of(s.begin(), s.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
 }
 
+// The port to reopen: the one last used if it is listed, else, when the user
+// named it, one that matches the name again (a JACK client that came back
+// may carry another number: "JUNOSIM-02" for "JUNOSIM-01").
+template <class T> int reopen_index(T& rt, std::string& name, const std::string& spec) {
+    int k = index_of(rt, name);
+    if (k >= 0 || all_digits(spec)) return k;
+    std::vector<std::string> names = names_of(rt);
+    for (std::size_t n = 0; n < names.size(); ++n)
+        if (lower(names[n]).find(lower(spec)) != std::string::npos) {
+            name = names[n];
+            return int(n);
+        }
+    return -1;
+}
+
 // The port of one direction that `spec` names: a number counts the ports of
 // that direction; a name matches as printed, else as a part regardless of case.
 const RtMidiPortInfo* find_port(const std::vector<RtMidiPortInfo>& ports, bool input,
@@ -170,6 +185,9 @@ std::unique_ptr<RtMidiTransport> RtMidiTransport::open(const std::string& port, 
             return nullptr;
         }
         t->api_ = in ? in->api : out->api;
+        t->spec_ = port;
+        std::size_t system = t->spec_.rfind("  [");
+        if (system != std::string::npos && t->spec_.back() == ']') t->spec_.erase(system);
         if (in) t->in_name_ = in->name;
         if (out) t->out_name_ = out->name;
     }
@@ -234,7 +252,7 @@ bool RtMidiTransport::connect() {
         if (virtual_) {
             in_->openVirtualPort(own_name_);
         } else {
-            int k = index_of(*in_, in_name_);
+            int k = reopen_index(*in_, in_name_, spec_);
             if (k < 0) return false;
             in_->openPort(unsigned(k), own_name_);
         }
@@ -245,7 +263,7 @@ bool RtMidiTransport::connect() {
         if (virtual_) {
             out_->openVirtualPort(own_name_);
         } else {
-            int k = index_of(*out_, out_name_);
+            int k = reopen_index(*out_, out_name_, spec_);
             if (k < 0) return false;
             out_->openPort(unsigned(k), own_name_);
         }
@@ -265,6 +283,11 @@ void RtMidiTransport::disconnect() {
 bool RtMidiTransport::still_there() {
     if (watch_ && !watch_->alive()) return false;
     if (virtual_) return true;
+    if (watch_) {
+        if (in_ && !watch_->connected_to(in_name_, own_name_)) return false;
+        if (out_ && !watch_->connected_to(out_name_, own_name_)) return false;
+        return true;
+    }
     if (in_ && index_of(*in_, in_name_) < 0) return false;
     if (out_ && index_of(*out_, out_name_) < 0) return false;
     return true;

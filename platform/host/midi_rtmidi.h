@@ -81,6 +81,7 @@ class RtMidiTransport : public MidiTransport, public Timed {
     bool virtual_ = false;
     MidiDirection dir_ = MidiDirection::Both;
     std::string in_name_, out_name_; // the peer ports (not used for a virtual pair)
+    std::string spec_;               // the port as the user named it
     std::string own_name_;
     std::unique_ptr<RtMidiIn> in_;
     std::unique_ptr<RtMidiOut> out_;

@@ -59,6 +59,19 @@ void JackWatch::close() {
     alive_ = false;
 }
 
+bool JackWatch::connected_to(const std::string& peer, const std::string& ours) const {
+    if (!client_ || !alive_) return false;
+    auto* c = static_cast<jack_client_t*>(client_);
+    jack_port_t* p = jack_port_by_name(c, peer.c_str());
+    if (!p) return false;
+    const char** links = jack_port_get_all_connections(c, p);
+    bool found = false;
+    for (const char** l = links; l && *l; ++l)
+        if (std::string(*l).rfind(ours, 0) == 0) found = true;
+    jack_free(links);
+    return found;
+}
+
 // Runs on a thread of libjack when the server goes away.
 void JackWatch::on_shutdown(void* arg) {
     static_cast<JackWatch*>(arg)->alive_ = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 namespace tw {
 
@@ -25,6 +26,10 @@ class JackWatch {
     void close();
     // False once the server has shut down (or before open() succeeded).
     bool alive() const { return alive_; }
+    // True while the port `peer` exists and is connected to a port whose
+    // name begins with `ours` (a program that ended and came back under the
+    // same port name is no longer connected to us).
+    bool connected_to(const std::string& peer, const std::string& ours) const;
 
   private:
     static void on_shutdown(void* arg);
