@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#ifdef __linux__
+#include <glob.h>
+#include <unistd.h>
+#endif
 
 namespace tw {
 
@@ -52,6 +56,33 @@ bool init_video(std::string& reason) {
     return false;
 }
 
+// Without a graphics card the GPU renderer is a software rasteriser (Mesa's
+// llvmpipe): it costs a thread per core, ~90 MB and a slower start, and draws
+// no faster than SDL's own software renderer, which is used instead. A card
+// shows up as a DRM device (or NVIDIA's own control device).
+bool has_gpu() {
+#ifdef __linux__
+    glob_t g{};
+    bool found = ::glob("/dev/dri/card*", 0, nullptr, &g) == 0 && g.gl_pathc > 0;
+    globfree(&g);
+    return found || ::access("/dev/nvidiactl", F_OK) == 0;
+#else
+    return true;
+#endif
+}
+
+SDL_Renderer* make_renderer(SDL_Window* w) {
+    const char* asked = std::getenv("SDL_RENDER_DRIVER");
+    SDL_Renderer* r = nullptr;
+    if ((asked && *asked) || has_gpu()) r = SDL_CreateRenderer(w, -1, 0);
+    if (!r) {
+        // The window surface itself must not be put on a GPU renderer either.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    }
+    return r;
+}
+
 int fitting_scale() {
     SDL_Rect r;
     if (SDL_GetDisplayUsableBounds(0, &r) != 0) return 1;
@@ -92,8 +123,7 @@ bool SdlScreen::open(const SdlScreenOptions& o, const std::string& title, std::s
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                shown_width * n, shown_height * n, flags);
-    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (window_) renderer_ = make_renderer(window_);
     if (!renderer_ || SDL_RenderSetLogicalSize(renderer_, shown_width, shown_height) != 0 ||
         !make_texture()) {
         reason = SDL_GetError();
