@@ -159,6 +159,10 @@ std::vector<std::uint8_t> pc_codes(const std::string& keysym) {
     if (keysym == "Escape") return {27};
     if (keysym == "BackSpace") return {8};
     if (keysym == "space") return {32};
+    if (keysym == "minus") return {'-'};
+    if (keysym == "period") return {'.'};
+    if (keysym == "underscore") return {'_'};
+    if (keysym == "slash") return {'/'};
     if (keysym == "Up") return {0, 72};
     if (keysym == "Down") return {0, 80};
     if (keysym == "Left") return {0, 75};
@@ -187,8 +191,10 @@ namespace {
         return ::testing::AssertionFailure() << error;
     std::string port = o.virtual_port ? run.junosim.port() : "raw:" + run.junosim.port();
     run.printer_path = run.dir / "printout.txt";
-    std::vector<std::string> args = {"--midi", port, "--printer",
-                                     o.file_printer ? "file:" + run.printer_path : "none"};
+    std::string printer = o.file_printer      ? "file:" + run.printer_path
+                          : o.printer.empty() ? std::string("none")
+                                              : o.printer;
+    std::vector<std::string> args = {"--midi", port, "--printer", printer};
     if (!run.editor.start(run.display.name(), run.dir.path(), args, o.env, error))
         return ::testing::AssertionFailure() << error;
     return ::testing::AssertionSuccess();

@@ -52,7 +52,8 @@ enum class Ending { f1, close_button, sigterm };
 
 struct JourneyOptions {
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files; // in the directory first
-    bool file_printer = false; // --printer file:PATH (else --printer none)
+    bool file_printer = false; // --printer file:PATH in the journey's directory
+    std::string printer;       // else this --printer destination, never ready ("" is none)
     bool junosim_link = false; // junosim keeps a link to its pseudo-terminal (for hang-ups)
     bool virtual_port = false; // junosim --virtual, the editor on its port (JACK)
     std::vector<std::pair<std::string, std::string>> env; // for both programs

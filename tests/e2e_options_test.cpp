@@ -1,0 +1,177 @@
+// The host options of the real program: a bad option or value, a missing
+// device, no display, no audio device, no printer. Each gets one clear line
+// on standard error and the exit status the design gives it, or the editor's
+// own behaviour (the printer error prompt), never a hang or a crash.
+#include "tests/support/e2e_journey.h"
+#include "tests/support/e2e_process.h"
+
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+namespace tw::test {
+namespace {
+
+struct Outcome {
+    bool ended = false;
+    int status = 0;
+    std::string out, err;
+};
+
+// The program run to its end with no display at all (a window that opened
+// anyway could never be closed: the run times out).
+Outcome run_tonewright(const std::vector<std::string>& args,
+                       std::vector<std::pair<std::string, std::string>> env = {}) {
+    TempDir dir("tw-options");
+    env.emplace_back("XDG_RUNTIME_DIR", dir.path()); // as in any login session
+    Child c;
+    ChildOptions o;
+    o.argv = {tonewright_program()};
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
+    o.cwd = dir.path();
+    o.env = env;
+    o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
+    o.out_path = dir / "out";
+    o.err_path = dir / "err";
+    Outcome r;
+    std::string error;
+    if (!c.start(o, error)) {
+        ADD_FAILURE() << error;
+        return r;
+    }
+    std::optional<int> st = c.wait_exit(10s);
+    r.ended = st.has_value();
+    r.status = st.value_or(0);
+    r.out = c.out();
+    r.err = c.err();
+    return r;
+}
+
+int lines_in(const std::string& s) {
+    int n = 0;
+    for (char ch : s)
+        n += ch == '\n';
+    return n;
+}
+
+struct BadOption {
+    const char* why;
+    std::vector<std::string> args;
+    const char* named; // the line names this
+};
+
+const BadOption bad_options[] = {
+    {"an unknown option", {"--bogus"}, "--bogus"},
+    {"a stray argument", {"patch.jno"}, "patch.jno"},
+    {"a scale of 0", {"--scale", "0"}, "0"},
+    {"a scale above 8", {"--scale", "9"}, "9"},
+    {"a scale that is no number", {"--scale=x"}, "x"},
+    {"a scale without a value", {"--scale"}, "--scale"},
+    {"a port without a value", {"--midi"}, "--midi"},
+    {"an input port without an output port", {"--midi-in", "sim"}, "--midi-out"},
+    {"--midi together with --midi-in",
+     {"--midi", "sim", "--midi-in", "sim", "--midi-out", "sim"},
+     "--midi-in"},
+    {"a value for a flag", {"--fullscreen=yes"}, "--fullscreen"},
+    {"a printer destination of no kind", {"--printer", "lpt1"}, "lpt1"},
+    {"a printer without a value", {"--printer"}, "--printer"},
+    {"a raw device that is not there", {"--midi", "raw:/nonexistent/midi0"}, "/nonexistent/midi0"},
+    {"a port name that matches no port", {"--midi", "NoSuchInterface"}, "NoSuchInterface"},
+    {"an output device that is not there",
+     {"--midi-in", "sim", "--midi-out", "raw:/nonexistent/midi1"},
+     "/nonexistent/midi1"},
+};
+
+TEST(ProgramOptions, ABadOptionOrAMissingDeviceGetsOneLineAndStatusTwoBeforeAnyWindow) {
+    for (const BadOption& c : bad_options) {
+        SCOPED_TRACE(c.why);
+        Outcome r = run_tonewright(c.args);
+        ASSERT_TRUE(r.ended) << "the program did not end";
+        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 2) << describe_status(r.status);
+        EXPECT_EQ(lines_in(r.err), 1) << r.err;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+        // The way out: where to look, or what would do.
+        EXPECT_TRUE(r.err.find("--help") != std::string::npos ||
+                    r.err.find("--list-ports") != std::string::npos ||
+                    r.err.find(": use ") != std::string::npos)
+            << "the line shows no way out: " << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(ProgramOptions, HelpVersionAndThePortListEndAtOnce) {
+    Outcome help = run_tonewright({"--help"});
+    ASSERT_TRUE(help.ended);
+    EXPECT_TRUE(WIFEXITED(help.status) && WEXITSTATUS(help.status) == 0);
+    EXPECT_NE(help.out.find("--printer DEST"), std::string::npos) << help.out;
+    EXPECT_EQ(help.err, "");
+
+    Outcome version = run_tonewright({"--version"});
+    ASSERT_TRUE(version.ended);
+    EXPECT_EQ(version.out, "tonewright " TW_VERSION "\n");
+
+    Outcome ports = run_tonewright({"--list-ports"});
+    ASSERT_TRUE(ports.ended) << "--list-ports did not end";
+    EXPECT_TRUE(WIFEXITED(ports.status) && WEXITSTATUS(ports.status) == 0)
+        << describe_status(ports.status) << ": " << ports.err;
+}
+
+// The PC's message on standard output, without a line end, the host's reason
+// in one line on standard error, and a failure status.
+TEST(ProgramOptions, NoDisplayEndsWithTheGraphicsErrorAndStatusOne) {
+    Outcome r = run_tonewright({"--midi", "sim", "--printer", "none"});
+    ASSERT_TRUE(r.ended) << "the program did not end without a display; standard error: " << r.err;
+    EXPECT_EQ(r.out, "Error initializing graphics");
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << describe_status(r.status);
+    EXPECT_EQ(lines_in(r.err), 1) << r.err;
+}
+
+using WithoutDevices = WindowTest;
+
+// No audio device: every beep is silent and nothing else changes.
+TEST_F(WithoutDevices, NoAudioDeviceLeavesTheBeepsSilent) {
+    JourneyOptions o;
+    o.env = {{"SDL_AUDIODRIVER", "no-such-audio-driver"}};
+    run_journey({keys("start", {"space"}), synth("patch button A11", "patch A11"),
+                 keys("F10", {"F10"}), keys("refused keys beep", {"space", "minus", "period"}),
+                 keys("ESC leaves the prompt", {"Escape"}),
+                 synth("the editor still takes dumps", "patch A12")},
+                o);
+}
+
+struct NoPrinter {
+    const char* name;
+    std::string destination;
+    std::vector<std::pair<std::string, std::string>> env;
+};
+
+class PrinterNotThere : public WindowTest, public ::testing::WithParamInterface<NoPrinter> {};
+
+// Whatever stands for "no printer", F7 offers retry or cancel as on a PC with
+// no printer attached: Y asks the printer again, ESC cancels.
+TEST_P(PrinterNotThere, F7OffersRetryAndCancel) {
+    JourneyOptions o;
+    o.printer = GetParam().destination;
+    o.env = GetParam().env;
+    run_journey({keys("start", {"space"}), synth("patch button A11", "patch A11"),
+                 keys("F7: the printer error prompt", {"F7"}),
+                 keys("other keys beep, Y asks again", {"q", "y"}), keys("ESC cancels", {"Escape"}),
+                 synth("the editor goes on", "patch A12")},
+                o);
+}
+
+const NoPrinter no_printers[] = {
+    {"None", "none", {}},
+    // No CUPS server to ask (and no page printed on a machine that has one).
+    {"Auto", "auto", {{"CUPS_SERVER", "/nonexistent/cups.sock"}}},
+    {"CupsQueueNotThere", "cups:NO_SUCH_QUEUE", {{"CUPS_SERVER", "/nonexistent/cups.sock"}}},
+    {"DeviceNotThere", "device:/nonexistent/lp0", {}},
+    {"FileInADirectoryNotThere", "file:/nonexistent/dir/printout.txt", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(ProgramOptions, PrinterNotThere, ::testing::ValuesIn(no_printers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace tw::test
