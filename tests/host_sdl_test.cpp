@@ -22,6 +22,13 @@
 #include <unistd.h>
 #include <vector>
 
+// libdbus, which SDL opens for the screen saver and input methods, keeps a
+// buffer for the life of the process on purpose; the leak checker of the
+// sanitizer build is told so (one definition for the whole test runner).
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 namespace tw {
 namespace {
 

@@ -12,6 +12,13 @@
 #include <string>
 #include <vector>
 
+// libdbus, which SDL opens for the screen saver and input methods, keeps a
+// buffer for the life of the process on purpose; the leak checker of a
+// sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 namespace {
 
 // A line for standard error from a device opener, in the program's own voice.
