@@ -31,18 +31,18 @@ std::set<std::string> pictures_in(const std::string& dir) {
 
 } // namespace
 
-bool Junosim::start(const std::string& dir, const std::string& mode, const std::string& link,
+bool Junosim::start(const std::string& dir, const std::string& stem, const std::string& mode,
+                    const std::string& link,
                     const std::vector<std::pair<std::string, std::string>>& env,
                     std::string& error) {
-    dir_ = dir;
     ChildOptions o;
     o.argv = {junosim_program(), mode, "--stay"};
     if (!link.empty()) o.argv.insert(o.argv.end(), {"--link", link});
     o.env = env;
     o.cwd = dir;
     o.stdin_pipe = true;
-    o.out_path = dir + "/junosim.out";
-    o.err_path = dir + "/junosim.err";
+    o.out_path = out_path_ = dir + "/" + stem + ".out";
+    o.err_path = dir + "/" + stem + ".err";
     if (!child_.start(o, error)) return false;
     bool up = poll_until(
         [this] { return child_.out().find('\n') != std::string::npos || !child_.running(); }, 10s);
@@ -56,7 +56,7 @@ bool Junosim::start(const std::string& dir, const std::string& mode, const std::
 }
 
 std::vector<MidiMessage> Junosim::received() const {
-    std::string out = read_file_text(dir_ + "/junosim.out");
+    std::string out = read_file_text(out_path_);
     std::size_t first = out.find('\n');
     return first == std::string::npos ? std::vector<MidiMessage>{}
                                       : parse_hex_lines(out.substr(first + 1));

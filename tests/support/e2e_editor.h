@@ -19,8 +19,10 @@ class Junosim {
   public:
     // `mode` is "--pty" or "--virtual"; `link`, when given, is a symbolic link
     // junosim keeps pointing at its pseudo-terminal, also across hang-ups.
-    bool start(const std::string& dir, const std::string& mode, const std::string& link,
-               const std::vector<std::pair<std::string, std::string>>& env, std::string& error);
+    // Its output goes to files named `stem`.out and `stem`.err in `dir`.
+    bool start(const std::string& dir, const std::string& stem, const std::string& mode,
+               const std::string& link, const std::vector<std::pair<std::string, std::string>>& env,
+               std::string& error);
     const std::string& port() const { return port_; } // its first line: the path or port name
     bool command(const std::string& line) { return child_.write_line(line); }
     std::vector<MidiMessage> received() const; // every message it printed, in order
@@ -29,7 +31,7 @@ class Junosim {
 
   private:
     Child child_;
-    std::string dir_;
+    std::string out_path_;
     std::string port_;
 };
 

@@ -34,6 +34,7 @@ constexpr std::int64_t SNAPSHOT_US = 2'500'000; // a step's outcome, long after 
 constexpr std::int64_t KEY_GAP_US = 20'000;     // keys of one step, as xdotool types them
 constexpr Millis STEP_TIMEOUT = 15s;            // the real editor's time to match a step
 constexpr Millis SETTLE = 300ms;                // and how long the match must then hold
+constexpr const char* VIRTUAL_PORT = "JUNOSIM"; // junosim --virtual's port, by name
 
 void write_files(const std::string& dir, const JourneyOptions& o) {
     for (const auto& [name, bytes] : o.files) {
@@ -179,17 +180,64 @@ std::vector<std::string> typed(const std::string& text) {
     return keys;
 }
 
+std::vector<MidiMessage> JourneyRun::received() const {
+    std::vector<MidiMessage> all;
+    for (const auto& s : synths) {
+        std::vector<MidiMessage> got = s->received();
+        all.insert(all.end(), got.begin(), got.end());
+    }
+    return all;
+}
+
+std::string JourneyRun::synth_errors() const {
+    std::string all;
+    for (const auto& s : synths)
+        all += s->errors();
+    return all;
+}
+
+::testing::AssertionResult JourneyRun::restart_junosim(bool virtual_port) {
+    if (!synths.empty()) {
+        junosim().child().signal(SIGTERM);
+        junosim().child().wait_exit(5s);
+    }
+    synths.push_back(std::make_unique<Junosim>());
+    std::string error;
+    if (!junosim().start(dir.path(), "junosim" + std::to_string(synths.size()),
+                         virtual_port ? "--virtual" : "--pty", "", env, error))
+        return ::testing::AssertionFailure() << error;
+    return ::testing::AssertionSuccess();
+}
+
+std::function<::testing::AssertionResult(JourneyRun&)> title_says(std::string part, bool present) {
+    return [part, present](JourneyRun& run) -> ::testing::AssertionResult {
+        std::string title;
+        bool ok = poll_until(
+            [&] {
+                title = run.editor.title();
+                return (title.find(part) != std::string::npos) == present;
+            },
+            STEP_TIMEOUT, 50ms);
+        if (ok) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the window title reads '" << title << "', which "
+               << (present ? "does not say" : "still says") << " '" << part << "'";
+    };
+}
+
 namespace {
 
 ::testing::AssertionResult start_real(JourneyRun& run, const JourneyOptions& o) {
     std::string error;
     if (!run.display.start(error)) return ::testing::AssertionFailure() << error;
     write_files(run.dir.path(), o);
+    run.env = o.env;
     std::string link = o.junosim_link ? run.dir / "juno-line" : std::string();
-    if (!run.junosim.start(run.dir.path(), o.virtual_port ? "--virtual" : "--pty", link, o.env,
-                           error))
+    run.synths.push_back(std::make_unique<Junosim>());
+    if (!run.junosim().start(run.dir.path(), "junosim", o.virtual_port ? "--virtual" : "--pty",
+                             link, o.env, error))
         return ::testing::AssertionFailure() << error;
-    std::string port = o.virtual_port ? run.junosim.port() : "raw:" + run.junosim.port();
+    std::string port = o.virtual_port ? VIRTUAL_PORT : "raw:" + run.junosim().port();
     run.printer_path = run.dir / "printout.txt";
     std::string printer = o.file_printer      ? "file:" + run.printer_path
                           : o.printer.empty() ? std::string("none")
@@ -211,7 +259,7 @@ long start_of_second() {
 }
 
 void act(JourneyRun& run, const Step& s) {
-    if (!s.junosim.empty()) run.junosim.command(s.junosim);
+    if (!s.junosim.empty()) run.junosim().command(s.junosim);
     if (!s.keys.empty()) run.editor.keys(s.keys);
     if (s.real_only) s.real_only(run);
 }
@@ -230,7 +278,7 @@ void act(JourneyRun& run, const Step& s) {
             Page got;
             std::string error;
             screen = run.editor.screenshot(got, error) ? page_difference(want.page, got) : error;
-            std::vector<MidiMessage> received = run.junosim.received();
+            std::vector<MidiMessage> received = run.received();
             line.clear();
             if (received != want_sent) {
                 line = "junosim received " + std::to_string(received.size()) +
@@ -258,7 +306,7 @@ void act(JourneyRun& run, const Step& s) {
            << (screen.empty() ? "" : "the screen differs from the twin's: " + screen + "\n") << line
            << printed << "\nthe editor's standard error:\n"
            << run.editor.errors() << "junosim's standard error:\n"
-           << run.junosim.errors();
+           << run.synth_errors();
 }
 
 // The ALSA library's own complaints when the machine has no sound card (the
@@ -338,9 +386,9 @@ void run_journey(const std::vector<Step>& journey, const JourneyOptions& o) {
             ASSERT_TRUE(s.check(run));
         }
     }
-    std::size_t sent_before_end = run.junosim.received().size();
+    std::size_t sent_before_end = run.received().size();
     end_program(run, o.ending);
-    EXPECT_EQ(run.junosim.received().size(), sent_before_end) << "something was sent at the end";
+    EXPECT_EQ(run.received().size(), sent_before_end) << "something was sent at the end";
 }
 
 } // namespace tw::test

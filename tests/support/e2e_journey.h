@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,10 +83,24 @@ TwinRun run_twin(const std::vector<Step>& steps, const JourneyOptions& o,
 struct JourneyRun {
     PrivateDisplay display;
     TempDir dir{"tw-journey"};
-    Junosim junosim;
+    std::vector<std::unique_ptr<Junosim>> synths; // the one in use last; earlier ones ended
     WindowEditor editor;
     std::string printer_path;
+    std::vector<std::pair<std::string, std::string>> env;
+
+    Junosim& junosim() { return *synths.back(); }
+    // Every message the synthesizers received, in order.
+    std::vector<MidiMessage> received() const;
+    std::string synth_errors() const;
+    // A new junosim in place of the last (after a JACK server came back, the
+    // synthesizer's port is made anew); true when it runs.
+    ::testing::AssertionResult restart_junosim(bool virtual_port);
 };
+
+// A check that the window title does (or no longer does) say `part`, within a
+// few seconds.
+std::function<::testing::AssertionResult(JourneyRun&)> title_says(std::string part,
+                                                                  bool present = true);
 
 // Window tests skip where no X server can be had (see window_tests_unavailable).
 class WindowTest : public ::testing::Test {
