@@ -252,9 +252,13 @@ TEST_F(SdlHostTest, SigintOrSigtermEndsAnyWaitAsTheUserAskingToQuit) {
 }
 
 TEST_F(SdlHostTest, PresentsTheVisiblePageOnlyWhenItChanged) {
-    run_for(50'000);
-    unsigned first = host_->presents();
-    EXPECT_GE(first, 1u); // the new window is painted
+    // The new window is painted, again on each expose while it is being mapped.
+    unsigned first = 0;
+    for (int k = 0; k < 20 && (first == 0 || host_->presents() != first); ++k) {
+        first = host_->presents();
+        run_for(200'000);
+    }
+    EXPECT_GE(first, 1u);
     run_for(50'000);
     EXPECT_EQ(host_->presents(), first) << "nothing changed, nothing presented";
 
