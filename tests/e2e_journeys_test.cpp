@@ -142,6 +142,10 @@ struct EndingCase {
     Ending ending;
 };
 
+void PrintTo(const EndingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::string ending_name(const ::testing::TestParamInfo<EndingCase>& info) {
     return info.param.name;
 }

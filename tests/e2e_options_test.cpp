@@ -25,6 +25,7 @@ Outcome run_tonewright(const std::vector<std::string>& args,
                        std::vector<std::pair<std::string, std::string>> env = {}) {
     TempDir dir("tw-options");
     env.emplace_back("XDG_RUNTIME_DIR", dir.path()); // as in any login session
+    env.push_back(quiet_leak_report());
     Child c;
     ChildOptions o;
     o.argv = {tonewright_program()};
@@ -145,6 +146,10 @@ struct NoPrinter {
     std::string destination;
     std::vector<std::pair<std::string, std::string>> env;
 };
+
+void PrintTo(const NoPrinter& c, std::ostream* os) {
+    *os << c.destination;
+}
 
 class PrinterNotThere : public WindowTest, public ::testing::WithParamInterface<NoPrinter> {};
 

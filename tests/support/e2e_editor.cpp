@@ -39,6 +39,7 @@ bool Junosim::start(const std::string& dir, const std::string& stem, const std::
     o.argv = {junosim_program(), mode, "--stay"};
     if (!link.empty()) o.argv.insert(o.argv.end(), {"--link", link});
     o.env = env;
+    o.env.push_back(quiet_leak_report());
     o.cwd = dir;
     o.stdin_pipe = true;
     o.out_path = out_path_ = dir + "/" + stem + ".out";
@@ -74,6 +75,7 @@ bool WindowEditor::start(const std::string& display, const std::string& cwd,
     o.cwd = cwd;
     o.env = env;
     o.env.emplace_back("DISPLAY", display);
+    o.env.push_back(quiet_leak_report());
     o.out_path = cwd + "/tonewright.out";
     o.err_path = cwd + "/tonewright.err";
     if (!child_.start(o, error)) return false;

@@ -215,6 +215,12 @@ bool program_on_path(const char* name) {
     return false;
 }
 
+std::pair<std::string, std::string> quiet_leak_report() {
+    const char* now = std::getenv("LSAN_OPTIONS");
+    std::string v = now && *now ? std::string(now) + ":" : std::string();
+    return {"LSAN_OPTIONS", v + "print_suppressions=0"};
+}
+
 std::string tonewright_program() {
     return std::string(TW_BINARY_DIR) + "/tonewright";
 }

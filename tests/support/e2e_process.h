@@ -83,6 +83,11 @@ std::string read_file_text(const std::string& path); // "" when it cannot be rea
 bool file_exists(const std::string& path);
 bool program_on_path(const char* name);
 
+// LSAN_OPTIONS for a child of a sanitizer build: as the test's, without the
+// report of the suppressions used, which a program that ends well prints on
+// standard error.
+std::pair<std::string, std::string> quiet_leak_report();
+
 // The programs of this build, next to the test runner.
 std::string tonewright_program();
 std::string junosim_program();
