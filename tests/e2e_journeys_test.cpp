@@ -68,6 +68,24 @@ TEST_F(Journeys, SlidersAndSwitchesShowUpInTheLiveChangeColumn) {
                 {});
 }
 
+// A System Exclusive message longer than the receive buffer: 1000 bytes are
+// kept, the overflow notice is drawn, and the rest is read on its own.
+std::string over_long_message() {
+    std::string line = "send F0";
+    for (int k = 0; k < 1200; ++k)
+        line += " 11";
+    return line + " F7";
+}
+
+TEST_F(Journeys, MessagesTheEditorDoesNotTakeChangeNothingOrAreCut) {
+    run_journey({keys("start", {"space"}), synth("patch button A11", "patch A11"),
+                 synth("MANUAL sends the panel as a patch send, which changes nothing", "manual"),
+                 synth("notes and a program change end no wait", "send 90 3C 64 80 3C 00 C0 05"),
+                 synth("an over-long message overflows the buffer", over_long_message()),
+                 synth("the editor still takes dumps", "patch A12")},
+                {});
+}
+
 TEST_F(Journeys, SendingAndTheSendPendingRule) {
     run_journey({keys("start", {"space"}), synth("patch button A11", "patch A11"),
                  keys("F4 twice: channel 3", {"F4", "F4"}),
