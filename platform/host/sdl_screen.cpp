@@ -130,7 +130,8 @@ bool SdlScreen::open(const SdlScreenOptions& o, const std::string& title, std::s
         close();
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, shown_width / 2, shown_height / 2);
+    // Smaller, the nearest-pixel scaling would drop whole columns of the font.
+    SDL_SetWindowMinimumSize(window_, shown_width, shown_height);
     SDL_StartTextInput();
     shown_page_ = -1;
     repaint_ = true;
