@@ -37,7 +37,7 @@ if command -v jackd >/dev/null 2>&1; then
   # Buffers of 1024 frames: smaller ones lose System Exclusive messages.
   jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 1024 >/dev/null 2>&1 &
   jack_pid=$!
-  jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null
+  jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null 2>&1
   "$build/bench_stream_jack"
 else
   echo "no jackd installed: skipped"
