@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -32,6 +33,11 @@ SdlHost::SdlHost(const SdlScreenOptions& screen) : screen_options_(screen) {
     events_ = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
     if (events_) wake_event_ = SDL_RegisterEvents(1);
     if (wake_event_ == Uint32(-1)) wake_event_ = 0;
+    // The PC had no mouse, and key releases mean nothing to the BIOS: such
+    // events are not queued, so they never end the editor's wait.
+    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
+                        SDL_KEYUP, SDL_TEXTEDITING, SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION})
+        SDL_EventState(type, SDL_IGNORE);
 }
 
 SdlHost::~SdlHost() {
@@ -95,6 +101,12 @@ std::int64_t SdlHost::pace_frame(std::int64_t deadline_us) {
 }
 
 void SdlHost::block(std::int64_t deadline_us) {
+    if (!events_) {
+        // No event queue at all: nothing can end the wait early; sleep, but not for ever.
+        std::int64_t left_us = deadline_us < 0 ? 100'000 : deadline_us - now_us();
+        if (left_us > 0) SDL_Delay(Uint32(std::min<std::int64_t>(left_us / 1000 + 1, 100)));
+        return;
+    }
     std::int64_t d = pace_frame(deadline_us);
     SDL_Event e;
     int got;
