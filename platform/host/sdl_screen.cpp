@@ -43,7 +43,11 @@ std::string display_problem() {
 // then (a busy X server) is tried again a few times.
 bool init_video(std::string& reason) {
     const char* asked = std::getenv("SDL_VIDEODRIVER");
-    bool display_named = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    const char* x = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    bool display_named = (x && *x) || (wl && *wl);
+    // An X session without Wayland: no Wayland connection is tried (and complained about).
+    if (!(asked && *asked) && x && *x && !(wl && *wl)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (attempt > 0) SDL_Delay(50);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
