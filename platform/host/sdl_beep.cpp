@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <dlfcn.h>
 
 namespace tw {
 
@@ -10,6 +11,21 @@ namespace {
 constexpr std::int16_t amplitude = 6000; // a clear beep, well below full scale
 constexpr unsigned longest_ms = 5000;    // a tone left on is cut here
 constexpr std::int64_t idle_close_us = 1'000'000;
+// ALSA prints its reasons to standard error when there is no sound card; a
+// missing audio device means a silent beep and nothing else, so its error
+// handler is silenced before SDL looks for a device (when ALSA is installed).
+extern "C" void alsa_quiet(const char*, int, const char*, int, const char*, ...) {}
+
+void silence_alsa() {
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!lib) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler")))
+        set(alsa_quiet);
+    // Kept loaded: SDL opens the same library, with the handler in place.
+}
+
 } // namespace
 
 std::vector<std::int16_t> square_wave(unsigned hz, unsigned ms, int rate, std::int16_t amp) {
@@ -33,6 +49,7 @@ bool SdlBeep::open_device() {
     if (device_) return true;
     if (failed_) return false;
     if (!subsystem_) {
+        silence_alsa();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             failed_ = true;
             return false;
