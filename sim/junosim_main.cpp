@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,6 +30,7 @@ constexpr const char* USAGE =
     "  --virtual    open a MIDI port pair named JUNOSIM and print its name first\n"
     "  --name NAME  name the port pair NAME instead\n"
     "  --stay       keep serving after the end of standard input, until killed\n"
+    "               or until the program that started it ends\n"
     "Commands on standard input: patch A11..B88, manual, slider N V, sweep N FROM TO,\n"
     "sw1 V, sw2 V, send HEX..., wait MS, pace on|off, hangup [MS].\n";
 
@@ -145,6 +147,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n%s", error.c_str(), USAGE);
         return 2;
     }
+    // A junosim left serving after its input ended must not outlive the
+    // program (a test runner, a script) that started it.
+    if (o.stay) prctl(PR_SET_PDEATHSIG, SIGTERM);
     // The lines are made last so that they end first: their threads hand
     // received bytes to the receiver and the session.
     tw::JunosimFdLine* line = nullptr;

@@ -47,7 +47,7 @@ TEST(JackTransport, JunosimDumpReachesThePatchRecordAndTheSendComesBack) {
     WindowlessHost real;
     set_host(&real);
 
-    test::Junosim juno({"--virtual", "--stay"});
+    test::JunosimChild juno({"--virtual", "--stay"});
     ASSERT_TRUE(juno.running());
     ASSERT_EQ(juno.line(), "virtual JUNOSIM (JACK)");
 
@@ -96,7 +96,7 @@ TEST(JackTransport, JunosimDumpReachesThePatchRecordAndTheSendComesBack) {
 TEST(JackTransport, APortThatGoesAwayIsReopenedWhenBack) {
     if (!jack_server_running()) GTEST_SKIP() << "no JACK server runs (tools/test.sh starts one)";
     const std::string name = "GONESYNTH" + std::to_string(getpid());
-    auto juno = std::make_unique<test::Junosim>(
+    auto juno = std::make_unique<test::JunosimChild>(
         std::vector<std::string>{"--virtual", "--name", name, "--stay"});
     ASSERT_EQ(juno->line(), "virtual " + name + " (JACK)");
     std::string error;
@@ -112,7 +112,7 @@ TEST(JackTransport, APortThatGoesAwayIsReopenedWhenBack) {
     std::uint8_t change[7] = {0xF0, 0x41, 0x31, 0x00, 0x00, 0x00, 0xF7};
     port->send(change, sizeof change); // nowhere to go: dropped
 
-    juno = std::make_unique<test::Junosim>(
+    juno = std::make_unique<test::JunosimChild>(
         std::vector<std::string>{"--virtual", "--name", name, "--stay"});
     ASSERT_EQ(juno->line(), "virtual " + name + " (JACK)");
     while (!port->check() && std::chrono::steady_clock::now() < until)

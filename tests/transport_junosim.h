@@ -22,9 +22,9 @@ inline std::string junosim_path() {
     return std::string(TW_BINARY_DIR) + "/junosim";
 }
 
-class Junosim {
+class JunosimChild {
   public:
-    explicit Junosim(const std::vector<std::string>& args) {
+    explicit JunosimChild(const std::vector<std::string>& args) {
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t fa;
@@ -44,7 +44,7 @@ class Junosim {
         to_ = in[1];
         from_ = out[0];
     }
-    ~Junosim() {
+    ~JunosimChild() {
         if (to_ >= 0) ::close(to_);
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
@@ -53,8 +53,8 @@ class Junosim {
         }
         if (from_ >= 0) ::close(from_);
     }
-    Junosim(const Junosim&) = delete;
-    Junosim& operator=(const Junosim&) = delete;
+    JunosimChild(const JunosimChild&) = delete;
+    JunosimChild& operator=(const JunosimChild&) = delete;
 
     bool running() const { return pid_ > 0; }
 

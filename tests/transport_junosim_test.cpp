@@ -47,7 +47,7 @@ class JunosimPty : public ::testing::Test {
         clock_reset();
         mpu401_reset();
         set_host(&real);
-        juno = std::make_unique<test::Junosim>(
+        juno = std::make_unique<test::JunosimChild>(
             std::vector<std::string>{"--pty", "--link", dir + "/juno", "--stay"});
         ASSERT_TRUE(juno->running());
         ASSERT_EQ(juno->line(), dir + "/juno");
@@ -73,7 +73,7 @@ class JunosimPty : public ::testing::Test {
 
     std::string dir;
     WindowlessHost real;
-    std::unique_ptr<test::Junosim> juno;
+    std::unique_ptr<test::JunosimChild> juno;
     std::unique_ptr<RawTransport> line;
 };
 
