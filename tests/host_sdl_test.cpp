@@ -172,6 +172,8 @@ TEST_F(SdlHostTest, KeysTypedInTheWindowArriveAsPcCodes) {
         {"Tab", {9}},
         {"Up Down Left Right", {0, 72, 0, 80, 0, 75, 0, 77}},
         {"Home End Prior Next Insert Delete", {0, 71, 0, 79, 0, 73, 0, 81, 0, 82, 0, 83}},
+        {"KP_Up KP_Home KP_Delete", {0, 72, 0, 71, 0, 83}}, // the keypad without NumLock
+        {"KP_Enter", {13}},
         {"eacute", {}}, // no character of the font
     };
     for (const auto& t : cases) {
