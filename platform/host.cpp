@@ -3,19 +3,21 @@
 #include "platform/host/headless_host.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace tw {
 
 namespace {
-Host* current = nullptr;
+// Read by transport threads (to wake the editor) while the entry point sets it.
+std::atomic<Host*> current{nullptr};
 } // namespace
 
 Host& host() {
-    if (!current) current = &headless_host();
-    return *current;
+    Host* h = current.load(std::memory_order_acquire);
+    return h ? *h : headless_host();
 }
 
-void set_host(Host* h) { current = h; }
+void set_host(Host* h) { current.store(h, std::memory_order_release); }
 
 void Host::add_timed(Timed* t) {
     if (std::find(timed_.begin(), timed_.end(), t) == timed_.end()) timed_.push_back(t);
