@@ -83,36 +83,36 @@ bool all_digits(const std::string& s) {
 // The port to reopen: the one last used if it is listed, else, when the user
 // named it, one that matches the name again (a JACK client that came back
 // may carry another number: "JUNOSIM-02" for "JUNOSIM-01").
-template <class T> int reopen_index(T& rt, std::string& name, const std::string& spec) {
+template <class T> int reopen_index(T& rt, std::string& name, const std::string& wanted) {
     int k = index_of(rt, name);
-    if (k >= 0 || all_digits(spec)) return k;
+    if (k >= 0 || all_digits(wanted)) return k;
     std::vector<std::string> names = names_of(rt);
     for (std::size_t n = 0; n < names.size(); ++n)
-        if (lower(names[n]).find(lower(spec)) != std::string::npos) {
+        if (lower(names[n]).find(lower(wanted)) != std::string::npos) {
             name = names[n];
             return int(n);
         }
     return -1;
 }
 
-// The port of one direction that `spec` names: a number counts the ports of
+// The port of one direction that `wanted` names: a number counts the ports of
 // that direction; a name matches as printed, else as a part regardless of case.
 const RtMidiPortInfo* find_port(const std::vector<RtMidiPortInfo>& ports, bool input,
-                                std::string spec) {
+                                std::string wanted) {
     // A name copied with the MIDI system that list_midi_ports prints after it.
-    std::size_t system = spec.rfind("  [");
-    if (system != std::string::npos && spec.back() == ']') spec.erase(system);
+    std::size_t system = wanted.rfind("  [");
+    if (system != std::string::npos && wanted.back() == ']') wanted.erase(system);
     std::vector<const RtMidiPortInfo*> mine;
     for (const RtMidiPortInfo& p : ports)
         if (p.input == input) mine.push_back(&p);
-    if (all_digits(spec)) {
-        std::size_t n = std::stoul(spec);
+    if (all_digits(wanted)) {
+        std::size_t n = std::stoul(wanted);
         return n < mine.size() ? mine[n] : nullptr;
     }
     for (const RtMidiPortInfo* p : mine)
-        if (p->name == spec) return p;
+        if (p->name == wanted) return p;
     for (const RtMidiPortInfo* p : mine)
-        if (lower(p->name).find(lower(spec)) != std::string::npos) return p;
+        if (lower(p->name).find(lower(wanted)) != std::string::npos) return p;
     return nullptr;
 }
 
