@@ -180,7 +180,9 @@ TEST_F(EgaTest, DrawingIsClippedAtEveryEdgeForAnyCoordinate) {
         ega_reset();
         c.draw();
         EXPECT_TRUE(c.check());
-        if (c.drawn >= 0) EXPECT_EQ(nonblack(0), c.drawn);
+        if (c.drawn >= 0) {
+            EXPECT_EQ(nonblack(0), c.drawn);
+        }
         EXPECT_EQ(nonblack(1), 0);
     }
     EXPECT_EQ(getpixel(-1, 0), 0);
@@ -296,9 +298,10 @@ TEST_F(EgaTest, FontHasADistinctGlyphForEveryPrintableCodeAndABoxForTheRest) {
         EXPECT_NE(rows(code), std::string(8, '\0'));
         for (int other = 33; other < code; ++other)
             EXPECT_NE(rows(code), rows(other)) << other;
-        if (code != '_')
+        if (code != '_') {
             for (int row = 0; row < 8; ++row)
                 EXPECT_FALSE(glyph_bit(code, 7, row)) << row;
+        }
     }
     // Capitals stand on row 6; descenders use row 7.
     for (int row = 0; row < 8; ++row) {
