@@ -255,10 +255,13 @@ TEST_F(SdlHostTest, SigintOrSigtermEndsAnyWaitAsTheUserAskingToQuit) {
 
 TEST_F(SdlHostTest, PresentsTheVisiblePageOnlyWhenItChanged) {
     // The new window is painted, again on each expose while it is being mapped.
+    // On a busy machine the window manager's exposes come late: wait until
+    // two windows of 300 ms in a row bring no present.
     unsigned first = 0;
-    for (int k = 0; k < 20 && (first == 0 || host_->presents() != first); ++k) {
+    for (int k = 0, quiet = 0; k < 30 && quiet < 2; ++k) {
         first = host_->presents();
-        run_for(200'000);
+        run_for(300'000);
+        quiet = (first != 0 && host_->presents() == first) ? quiet + 1 : 0;
     }
     EXPECT_GE(first, 1u);
     run_for(50'000);

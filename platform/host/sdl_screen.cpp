@@ -118,7 +118,17 @@ void page_to_argb(int page, std::uint32_t* out, int pitch) {
 }
 
 bool SdlScreen::open(const SdlScreenOptions& o, const std::string& title, std::string& reason) {
-    if (window_) return true;
+    if (window_) {
+        if (hidden_) {
+            hidden_ = false;
+            SDL_ShowWindow(window_);
+            SDL_StartTextInput();
+            set_title(title);
+            shown_page_ = -1;
+            repaint_ = true;
+        }
+        return true;
+    }
     if (!init_video(reason)) return false;
     video_ = true;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -131,7 +141,7 @@ bool SdlScreen::open(const SdlScreenOptions& o, const std::string& title, std::s
     if (!renderer_ || SDL_RenderSetLogicalSize(renderer_, shown_width, shown_height) != 0 ||
         !make_texture()) {
         reason = SDL_GetError();
-        close();
+        destroy();
         return false;
     }
     // Smaller, the nearest-pixel scaling would drop whole columns of the font.
@@ -151,6 +161,13 @@ bool SdlScreen::make_texture() {
 }
 
 void SdlScreen::close() {
+    if (!window_ || hidden_) return;
+    SDL_StopTextInput();
+    SDL_HideWindow(window_);
+    hidden_ = true;
+}
+
+void SdlScreen::destroy() {
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -174,7 +191,7 @@ std::string SdlScreen::title() const {
 }
 
 bool SdlScreen::stale() const {
-    if (!window_) return false;
+    if (!window_ || hidden_) return false;
     int page = ega.visual == 1 ? 1 : 0;
     return repaint_ || page != shown_page_ || ega.version[page] != shown_version_;
 }

@@ -18,10 +18,14 @@ struct SdlScreenOptions {
 
 class SdlScreen {
   public:
-    ~SdlScreen() { close(); }
     bool open(const SdlScreenOptions& o, const std::string& title, std::string& reason);
+    // Takes the window off the screen. It is hidden, not destroyed: another
+    // thread's wake-up may still be on its way to it (SDL sends those as X
+    // events from a second connection), and one that reaches a destroyed
+    // window is an X error that ends the process. The window goes with the
+    // process; a later open() shows it again.
     void close();
-    bool is_open() const { return window_ != nullptr; }
+    bool is_open() const { return window_ != nullptr && !hidden_; }
     std::uint32_t window_id() const;
 
     void set_title(const std::string& title);
@@ -35,6 +39,8 @@ class SdlScreen {
 
   private:
     bool make_texture();
+    void destroy(); // a window that could not be set up
+    bool hidden_ = false; // closed: kept, but off the screen
     bool video_ = false; // SDL's video subsystem is up for this screen
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
