@@ -4,6 +4,7 @@
 #include "platform/host/png_writer.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,7 +37,7 @@ bool Junosim::start(const std::string& dir, const std::string& stem, const std::
                     const std::vector<std::pair<std::string, std::string>>& env,
                     std::string& error) {
     ChildOptions o;
-    o.argv = {junosim_program(), mode, "--stay"};
+    o.argv = {junosim_program(), mode}; // it serves until its standard input ends
     if (!link.empty()) o.argv.insert(o.argv.end(), {"--link", link});
     o.env = env;
     o.env.push_back(quiet_leak_report());
@@ -54,6 +55,13 @@ bool Junosim::start(const std::string& dir, const std::string& stem, const std::
     }
     port_ = out.substr(0, out.find('\n'));
     return true;
+}
+
+Junosim::~Junosim() {
+    child_.close_stdin();
+    if (child_.wait_exit(5s)) return;
+    child_.signal(SIGTERM);
+    child_.wait_exit(2s);
 }
 
 std::vector<MidiMessage> Junosim::received() const {

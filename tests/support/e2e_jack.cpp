@@ -1,9 +1,12 @@
 #include "tests/support/e2e_jack.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 namespace tw::test {
 
@@ -22,7 +25,32 @@ std::vector<std::pair<std::string, std::string>> PrivateJack::env() const {
     return {{"JACK_DEFAULT_SERVER", name_}, {"JACK_NO_AUDIO_RESERVATION", "1"}};
 }
 
+PrivateJack::~PrivateJack() {
+    stop();
+    // Semaphores of the clients that were still connected when the server
+    // was stopped; their names carry this server's name.
+    DIR* d = opendir("/dev/shm");
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.rfind("jack_sem.", 0) == 0 && n.find("_" + name_ + "_") != std::string::npos)
+            unlink(("/dev/shm/" + n).c_str());
+    }
+    closedir(d);
+}
+
 bool PrivateJack::start(std::string& error) {
+    auto give_up = std::chrono::steady_clock::now() + 30s;
+    for (;;) {
+        if (start_once(error)) return true;
+        if (error.find("Too many servers") == std::string::npos ||
+            std::chrono::steady_clock::now() > give_up)
+            return false;
+        std::this_thread::sleep_for(500ms);
+    }
+}
+
+bool PrivateJack::start_once(std::string& error) {
     stop();
     server_ = std::make_unique<Child>();
     ChildOptions o;
@@ -33,8 +61,9 @@ bool PrivateJack::start(std::string& error) {
     o.err_path = dir_ / "jackd.err";
     if (!server_->start(o, error)) return false;
     auto up = run_output({"/usr/bin/jack_wait", "-s", name_, "-w", "-t", "10"}, 15s, env());
-    if (!up || up->find("server is available") == std::string::npos) {
+    if (!up || up->find("server is available") == std::string::npos || !server_->running()) {
         error = "jackd did not start: " + server_->err();
+        stop();
         return false;
     }
     return true;

@@ -198,7 +198,8 @@ std::string JourneyRun::synth_errors() const {
 
 ::testing::AssertionResult JourneyRun::restart_junosim(bool virtual_port) {
     if (!synths.empty()) {
-        junosim().child().signal(SIGTERM);
+        // The end of its commands ends it; what it received stays readable.
+        junosim().child().close_stdin();
         junosim().child().wait_exit(5s);
     }
     synths.push_back(std::make_unique<Junosim>());
