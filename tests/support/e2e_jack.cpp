@@ -55,12 +55,12 @@ bool PrivateJack::start_once(std::string& error) {
     server_ = std::make_unique<Child>();
     ChildOptions o;
     // Buffers of 1024 frames: smaller ones lose System Exclusive messages.
-    o.argv = {"/usr/bin/jackd", "-n", name_, "-r", "-d", "dummy", "-r", "48000", "-p", "1024"};
+    o.argv = {program_path("jackd"), "-n", name_, "-r", "-d", "dummy", "-r", "48000", "-p", "1024"};
     o.env = env();
     o.out_path = dir_ / "jackd.out";
     o.err_path = dir_ / "jackd.err";
     if (!server_->start(o, error)) return false;
-    auto up = run_output({"/usr/bin/jack_wait", "-s", name_, "-w", "-t", "10"}, 15s, env());
+    auto up = run_output({program_path("jack_wait"), "-s", name_, "-w", "-t", "10"}, 15s, env());
     if (!up || up->find("server is available") == std::string::npos || !server_->running()) {
         error = "jackd did not start: " + server_->err();
         stop();

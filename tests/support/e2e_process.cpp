@@ -206,13 +206,17 @@ bool file_exists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
-bool program_on_path(const char* name) {
+std::string program_path(const char* name) {
     const char* path = std::getenv("PATH");
     std::stringstream dirs(path ? path : "");
     std::string dir;
     while (std::getline(dirs, dir, ':'))
-        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
-    return false;
+        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
+    return {};
+}
+
+bool program_on_path(const char* name) {
+    return !program_path(name).empty();
 }
 
 std::pair<std::string, std::string> quiet_leak_report() {

@@ -82,6 +82,7 @@ class TempDir {
 std::string read_file_text(const std::string& path); // "" when it cannot be read
 bool file_exists(const std::string& path);
 bool program_on_path(const char* name);
+std::string program_path(const char* name); // its full path on PATH, "" when it is not there
 
 // LSAN_OPTIONS for a child of a sanitizer build: as the test's, without the
 // report of the suppressions used, which a program that ends well prints on

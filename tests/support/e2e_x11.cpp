@@ -26,13 +26,12 @@ PrivateDisplay::~PrivateDisplay() {
 
 bool PrivateDisplay::start(std::string& error) {
     ChildOptions o;
-    o.argv = {"/usr/bin/Xvfb", "-displayfd", "1",   "-screen", "0",
-              "1024x768x24",   "-nolisten",  "tcp", "-noreset"};
-    if (!program_on_path("Xvfb")) {
+    o.argv = {program_path("Xvfb"), "-displayfd", "1",   "-screen", "0",
+              "1024x768x24",        "-nolisten",  "tcp", "-noreset"};
+    if (o.argv[0].empty()) {
         error = "Xvfb is not installed";
         return false;
     }
-    if (access(o.argv[0].c_str(), X_OK) != 0) o.argv[0] = "/usr/local/bin/Xvfb";
     o.out_path = dir_ / "display";
     o.err_path = dir_ / "log";
     if (!server_.start(o, error)) return false;
@@ -53,7 +52,7 @@ bool PrivateDisplay::start(std::string& error) {
 
 std::optional<std::string> xdotool(const std::string& display, const std::vector<std::string>& args,
                                    Millis timeout) {
-    std::vector<std::string> argv = {"/usr/bin/xdotool"};
+    std::vector<std::string> argv = {program_path("xdotool")};
     argv.insert(argv.end(), args.begin(), args.end());
     return run_output(argv, timeout, {{"DISPLAY", display}});
 }
