@@ -259,6 +259,28 @@ long start_of_second() {
     return long(std::time(nullptr));
 }
 
+// The twin of a step that read the clock: the real editor read it in the
+// second the step began or, on a machine slow to deliver the key, a later
+// one; the right one is that whose sending the synthesizer received.
+TwinRun twin_for_the_clock(JourneyRun& run, const std::vector<Step>& steps, const JourneyOptions& o,
+                           std::map<std::size_t, long>& clocks, std::size_t k, long second) {
+    clocks[k] = second;
+    TwinRun twin = run_twin(steps, o, clocks);
+    if (!twin.error.empty()) return twin;
+    std::size_t want = twin.after[k].sent;
+    poll_until([&] { return run.received().size() >= want; }, STEP_TIMEOUT);
+    std::vector<MidiMessage> got = run.received();
+    for (long s = second; s <= second + 2; ++s) {
+        clocks[k] = s;
+        TwinRun t = s == second ? twin : run_twin(steps, o, clocks);
+        if (t.error.empty() && got.size() >= want &&
+            std::equal(t.sent.begin(), t.sent.begin() + long(want), got.begin()))
+            return t;
+    }
+    clocks[k] = second;
+    return twin; // the comparison that follows says what differs
+}
+
 void act(JourneyRun& run, const Step& s) {
     if (!s.junosim.empty()) run.junosim().command(s.junosim);
     if (!s.keys.empty()) run.editor.keys(s.keys);
@@ -375,12 +397,12 @@ void run_journey(const std::vector<Step>& journey, const JourneyOptions& o) {
     for (std::size_t k = 0; k < steps.size(); ++k) {
         const Step& s = steps[k];
         SCOPED_TRACE("step " + std::to_string(k) + ": " + s.label);
+        long second = s.reads_clock ? start_of_second() : 0;
+        act(run, s);
         if (s.reads_clock) {
-            clocks[k] = start_of_second();
-            twin = run_twin(steps, o, clocks);
+            twin = twin_for_the_clock(run, steps, o, clocks, k, second);
             ASSERT_EQ(twin.error, "");
         }
-        act(run, s);
         ASSERT_TRUE(matches(run, twin, k));
         keep_picture(run, k);
         if (s.check) {
