@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -148,9 +149,27 @@ class CrashSaveTest : public ::testing::Test {
     std::atomic<long>* saves_ = nullptr;
 };
 
+// How long one save takes on this disk (its flush decides), in microseconds.
+int save_time_us(const fs::path& dir) {
+    fs::path home = fs::current_path();
+    fs::current_path(dir);
+    power_on();
+    constexpr int SAVES = 10;
+    auto t0 = std::chrono::steady_clock::now();
+    for (int k = 0; k < SAVES; ++k) {
+        load_record(k % 2 ? patch_b : patch_a);
+        save_with_keys(NAME);
+    }
+    auto t = std::chrono::steady_clock::now() - t0;
+    fs::current_path(home);
+    return int(std::chrono::duration_cast<std::chrono::microseconds>(t).count() / SAVES);
+}
+
 TEST_F(CrashSaveTest, AKilledSaveLeavesTheOldOrTheNewPatchWhole) {
+    // Kills spread over the first few saves of each child, however fast the disk.
+    int save_us = save_time_us(dir_);
     std::mt19937 random(20240611);
-    std::uniform_int_distribution<int> delay_us(0, 3000);
+    std::uniform_int_distribution<int> delay_us(0, std::max(300, 4 * save_us));
     int stale_temps = 0;
     int kills_with_temp = 0;
     int seen_a = 0, seen_b = 0;
@@ -196,9 +215,9 @@ TEST_F(CrashSaveTest, AKilledSaveLeavesTheOldOrTheNewPatchWhole) {
 
     RecordProperty("kills_leaving_a_temporary", kills_with_temp);
     RecordProperty("saves_made", int(saves_->load()));
-    std::cout << "[ crash    ] " << KILLS << " kills over " << saves_->load() << " saves; "
-              << kills_with_temp << " kill(s) left a temporary file, " << others().size()
-              << " left in all\n";
+    std::cout << "[ crash    ] a save takes " << save_us << " us; " << KILLS << " kills over "
+              << saves_->load() << " saves; " << kills_with_temp
+              << " kill(s) left a temporary file, " << others().size() << " left in all\n";
 }
 
 } // namespace
