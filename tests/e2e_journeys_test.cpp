@@ -124,6 +124,8 @@ TEST_F(Journeys, SaveListLoadAndTheOverwriteQuestion) {
     run_journey({keys("start", {"space"}),
                  synth("patch button A11", "patch A11"),
                  keys("F10 opens the save prompt", {"F10"}),
+                 keys("F2 in the prompt lists the files", {"F2"}),
+                 keys("a key brings the prompt back as it was", {"space"}),
                  keys("the name", typed("piano1")),
                  saved,
                  keys("F2 lists both files", {"F2"}),
