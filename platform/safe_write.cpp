@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -96,6 +99,36 @@ bool fill_temp(int fd, const unsigned char* bytes, std::size_t n) {
     return written && closed;
 }
 
+// The process id in a temporary name of ours for `base`
+// (".BASE.tw<pid>-<n>"), or 0 when the name is not one.
+long temp_owner(const char* name, const std::string& base) {
+    const std::string prefix = "." + base + ".tw";
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) return 0;
+    const char* p = name + prefix.size();
+    char* end = nullptr;
+    long pid = std::strtol(p, &end, 10);
+    if (end == p || *end != '-' || pid <= 0) return 0;
+    for (const char* q = end + 1; *q; ++q)
+        if (*q < '0' || *q > '9') return 0;
+    return end[1] ? pid : 0;
+}
+
+// A save that was killed between creating its temporary file and the rename
+// leaves that file behind. Once its process is gone it is nobody's: remove
+// it, so that such files do not pile up beside the patch.
+void remove_stale_temps(const std::string& target) {
+    const std::string dir = directory_of(target);
+    const std::string base = base_of(target);
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return;
+    while (const dirent* e = readdir(d)) {
+        const long pid = temp_owner(e->d_name, base);
+        if (pid > 0 && kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            unlink((dir + e->d_name).c_str());
+    }
+    closedir(d);
+}
+
 } // namespace
 
 bool mode_allows_writing(unsigned mode) {
@@ -128,6 +161,7 @@ bool safe_write(const char* path, const unsigned char* bytes, std::size_t n) {
         return false;
     }
     sync_directory(target);
+    remove_stale_temps(target);
     return true;
 }
 

@@ -203,8 +203,11 @@ TEST_F(CrashSaveTest, AKilledSaveLeavesTheOldOrTheNewPatchWhole) {
     EXPECT_EQ(listed, std::vector<std::string>{FILE_NAME});
 
     load_record(patch_b);
+    const std::size_t left_by_kills = others().size();
     EXPECT_EQ(save_with_keys(NAME), 1);
     EXPECT_EQ(read_file(dir_ / FILE_NAME), patch_b);
+    // That save cleared away what the killed saves left.
+    EXPECT_TRUE(others().empty()) << others().size() << " of " << left_by_kills << " left";
     state_reset();
     headless_host().after(1'000, [] {
         for (char ch : std::string("crash\r"))
@@ -217,7 +220,8 @@ TEST_F(CrashSaveTest, AKilledSaveLeavesTheOldOrTheNewPatchWhole) {
     RecordProperty("saves_made", int(saves_->load()));
     std::cout << "[ crash    ] a save takes " << save_us << " us; " << KILLS << " kills over "
               << saves_->load() << " saves; " << kills_with_temp
-              << " kill(s) left a temporary file, " << others().size() << " left in all\n";
+              << " kill(s) left a temporary file, " << left_by_kills
+              << " left in all before the next save\n";
 }
 
 } // namespace

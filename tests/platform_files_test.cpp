@@ -301,6 +301,21 @@ TEST_F(FilesTest, SaveReplacesAnOldFileWholeAndKeepsItsMode) {
     EXPECT_EQ(entries(), std::vector<std::string>{"OLD.jno"});
 }
 
+TEST_F(FilesTest, SaveRemovesTheTemporariesThatKilledSavesOfThatNameLeft) {
+    // Process ids above the kernel's limit (4194304) belong to nobody.
+    const std::string mine = ".P1.jno.tw" + std::to_string(::getpid()) + "-7";
+    const std::vector<std::string> kept = {mine, ".P2.jno.tw999999999-1", ".P1.jno.tw999999999-x",
+                                           ".P1.jno.twabc-1"};
+    for (const auto& n : kept) write_file(n, old_content);
+    write_file(".P1.jno.tw999999999-3", old_content); // a dead save's
+    write_file(".P1.jno.tw999999998-0", old_content);
+    ASSERT_TRUE(safe_write("P1.jno", new_content.data(), new_content.size()));
+    std::vector<std::string> want = kept;
+    want.push_back("P1.jno");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(entries(), want);
+}
+
 TEST_F(FilesTest, SaveThroughALinkWritesTheFileItPointsTo) {
     fs::create_directory("bank");
     write_file("bank/REAL.jno", old_content);
