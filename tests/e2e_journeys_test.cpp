@@ -22,8 +22,8 @@ std::vector<std::string> with(std::vector<std::string> a, const std::vector<std:
 std::vector<std::uint8_t> patch_file(const std::vector<std::uint8_t>& sliders, std::uint8_t sw1,
                                      std::uint8_t sw2) {
     std::vector<std::uint8_t> f = {0xF0, 0x41, 0x30, 0x00, 0x00};
-    f.insert(f.end(), sliders.begin(), sliders.end());
-    f.insert(f.end(), {sw1, sw2, 0xF7});
+    for (std::uint8_t v : sliders) f.push_back(v);
+    for (std::uint8_t v : {sw1, sw2, std::uint8_t(0xF7)}) f.push_back(v);
     return f;
 }
 

@@ -352,7 +352,7 @@ void keep_picture(JourneyRun& run, std::size_t k) {
     std::string name = std::string(test->test_suite_name()) + "." + test->name();
     for (char& ch : name)
         if (ch == '/') ch = '_';
-    char step[16];
+    char step[32];
     std::snprintf(step, sizeof step, "-%02zu.png", k);
     Page page;
     std::string error;
