@@ -19,6 +19,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -82,6 +84,7 @@ class SdlHostTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        hold_display();
         keyboard_reset();
         ega_reset();
         open_window();
@@ -102,7 +105,20 @@ class SdlHostTest : public ::testing::Test {
     void TearDown() override {
         set_host(nullptr);
         host_.reset();
+        if (lock_ >= 0) ::close(lock_);
     }
+
+    // The keyboard's modifier state belongs to the whole X server: keys that
+    // another test types there at the same time (Shift, Alt) would change
+    // what this one sees. These tests share the display one at a time.
+    void hold_display() {
+        const char* dir = std::getenv("TW_TEST_RUN_DIR");
+        std::string path = std::string(dir && *dir ? dir : "/tmp") + "/tonewright-display" +
+                           std::getenv("DISPLAY") + ".lock";
+        lock_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (lock_ >= 0) ::flock(lock_, LOCK_EX);
+    }
+    int lock_ = -1;
 
     std::string window() {
         if (window_.empty()) {
