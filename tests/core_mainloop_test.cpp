@@ -7,6 +7,7 @@
 #include "platform/pc.h"
 #include "tests/support/screen.h"
 #include "tests/support/script_transport.h"
+#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -42,12 +43,7 @@ Bytes send_of(const Bytes& d, int ch) {
 class MainLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        headless_host().reset();
-        keyboard_reset();
-        ega_reset();
-        state_reset();
-        ports_reset();
-        clock_reset();
+        tw::test::reset_pc();
         mpu401_reset();
         transport = std::make_unique<test::ScriptTransport>();
         mpu401_connect(transport.get());

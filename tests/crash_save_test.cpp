@@ -7,6 +7,7 @@
 #include "platform/host/headless_host.h"
 #include "platform/pc.h"
 #include "platform/safe_write.h"
+#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -61,13 +62,7 @@ void load_record(const Bytes& f) {
 }
 
 void power_on() {
-    headless_host().reset();
-    keyboard_reset();
-    ega_reset();
-    state_reset();
-    ports_reset();
-    clock_reset();
-    safe_write_reset();
+    tw::test::reset_pc();
     int driver = 3, gmode = 1;
     initgraph(&driver, &gmode, "");
 }

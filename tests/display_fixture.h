@@ -8,6 +8,7 @@
 #include "platform/host/headless_host.h"
 #include "platform/pc.h"
 #include "tests/support/screen.h"
+#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,7 @@ namespace tw::test {
 class ScreenTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        headless_host().reset();
-        keyboard_reset();
-        ega_reset();
-        state_reset();
-        ports_reset();
-        clock_reset();
+        tw::test::reset_pc();
         int driver = 3, gmode = 1;
         initgraph(&driver, &gmode, "");
         ASSERT_EQ(graphresult(), 0);

@@ -2,6 +2,7 @@
 // cannot start.
 #include "core/mainloop.h"
 #include "tests/display_fixture.h"
+#include "tests/support/pc_reset.h"
 
 #include <string>
 
@@ -23,12 +24,7 @@ struct PortSpy : PortDevice {
 class SetupTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        headless_host().reset();
-        keyboard_reset();
-        ega_reset();
-        state_reset();
-        ports_reset();
-        clock_reset();
+        tw::test::reset_pc();
     }
 };
 

@@ -9,6 +9,7 @@
 #include "platform/pc.h"
 #include "platform/safe_write.h"
 #include "tests/support/screen.h"
+#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -80,13 +81,7 @@ class Script {
 class LibraryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        headless_host().reset();
-        keyboard_reset();
-        ega_reset();
-        state_reset();
-        ports_reset();
-        clock_reset();
-        safe_write_reset();
+        tw::test::reset_pc();
         int driver = 3, gmode = 1;
         initgraph(&driver, &gmode, "");
         ASSERT_EQ(graphresult(), 0);

@@ -5,6 +5,7 @@
 #include "platform/mpu401.h"
 #include "tests/library_fixture.h"
 #include "tests/support/script_transport.h"
+#include "tests/support/pc_reset.h"
 
 #include <memory>
 
@@ -108,12 +109,7 @@ TEST_F(LibraryLoopTest, TheKeyThatEndsAnErrorRunsAsTheNextCommand) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        headless_host().reset();
-        keyboard_reset();
-        ega_reset();
-        state_reset();
-        ports_reset();
-        clock_reset();
+        tw::test::reset_pc();
         mpu401_reset();
         mpu401_connect(transport.get());
         keyboard_push(' ');

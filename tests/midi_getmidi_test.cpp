@@ -6,6 +6,7 @@
 #include "platform/pc.h"
 #include "tests/midi_fake_port.h"
 #include "tests/support/screen.h"
+#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -37,12 +38,7 @@ Bytes over(const Bytes& front, const Bytes& back) {
 class ReceiveBuffer : public ::testing::Test {
   protected:
     void SetUp() override {
-        headless_host().reset();
-        keyboard_reset();
-        ega_reset();
-        state_reset();
-        ports_reset();
-        clock_reset();
+        tw::test::reset_pc();
         card.install();
     }
     FakePort card;

@@ -8,6 +8,7 @@
 #include "platform/mpu401.h"
 #include "platform/pc.h"
 #include "tests/support/script_transport.h"
+#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -44,12 +45,7 @@ Bytes cutoff_change(std::uint8_t v) {
 class Mpu401Test : public ::testing::Test {
   protected:
     void SetUp() override {
-        headless_host().reset();
-        keyboard_reset();
-        ega_reset();
-        state_reset();
-        ports_reset();
-        clock_reset();
+        tw::test::reset_pc();
         mpu401_reset();
         mpu401_connect(&wire);
     }

@@ -10,6 +10,7 @@
 #include "platform/pc.h"
 #include "tests/support/screen.h"
 #include "tests/support/script_transport.h"
+#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -331,12 +332,7 @@ TEST_F(PrintPatchTest, AnUnansweredPromptWaitsForAKey) {
 // F7 in the running editor: the patch of the dump just received, under
 // "NO NAME", after one retry.
 TEST(PrintPatchInTheEditor, PrintsTheDumpJustReceived) {
-    headless_host().reset();
-    keyboard_reset();
-    ega_reset();
-    state_reset();
-    ports_reset();
-    clock_reset();
+    tw::test::reset_pc();
     printer_reset();
     mpu401_reset();
     auto transport = std::make_unique<test::ScriptTransport>();

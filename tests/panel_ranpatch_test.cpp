@@ -10,6 +10,7 @@
 #include "platform/pc.h"
 #include "tests/support/screen.h"
 #include "tests/support/script_transport.h"
+#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -182,12 +183,7 @@ TEST_F(RanPatchTest, BeforeAnyDumpSW2IsZero) {
 // F8 in the running editor, twice within one second after a dump arrived:
 // the same random patch is shown and sent twice, with the dump's SW2.
 TEST(RanPatchInTheEditor, ShownAndSentWithTheSW2OfTheLastDump) {
-    headless_host().reset();
-    keyboard_reset();
-    ega_reset();
-    state_reset();
-    ports_reset();
-    clock_reset();
+    tw::test::reset_pc();
     mpu401_reset();
     auto transport = std::make_unique<test::ScriptTransport>();
     mpu401_connect(transport.get());

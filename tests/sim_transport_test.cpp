@@ -9,6 +9,7 @@
 #include "platform/mpu401.h"
 #include "platform/pc.h"
 #include "sim/sim_transport.h"
+#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,7 @@ namespace {
 class SimTransportTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        headless_host().reset();
-        keyboard_reset();
-        ega_reset();
-        state_reset();
-        ports_reset();
-        clock_reset();
+        tw::test::reset_pc();
         mpu401_reset();
         sim = std::make_unique<SimTransport>();
         mpu401_connect(sim.get());

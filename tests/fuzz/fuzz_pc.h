@@ -11,6 +11,7 @@
 #include "platform/mpu401.h"
 #include "platform/pc.h"
 #include "platform/safe_write.h"
+#include "tests/support/pc_reset.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -72,12 +73,7 @@ class FuzzTransport : public MidiTransport, public Timed {
 // Power-on state of every emulated device, graphics started, the MPU-401
 // registered at its ports with `t` behind it (nullptr: silent).
 inline void power_on(MidiTransport* t) {
-    headless_host().reset();
-    keyboard_reset();
-    ega_reset();
-    state_reset();
-    ports_reset();
-    clock_reset();
+    tw::test::reset_pc();
     printer_reset();
     safe_write_reset();
     mpu401_reset();

@@ -9,6 +9,7 @@
 #include "sim/junosim_session.h"
 #include "tests/support/capture_printer.h"
 #include "tests/support/script_transport.h"
+#include "tests/support/pc_reset.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -54,12 +55,7 @@ struct TwinLine : ScriptTransport {
 };
 
 void power_on_pc() {
-    headless_host().reset();
-    keyboard_reset();
-    ega_reset();
-    state_reset();
-    ports_reset();
-    clock_reset();
+    tw::test::reset_pc();
     printer_reset();
     safe_write_reset();
     mpu401_reset();
