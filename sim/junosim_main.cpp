@@ -6,6 +6,7 @@
 #include "sim/junosim_fd_line.h"
 #include "sim/junosim_session.h"
 #include "sim/wire_line.h"
+#include "sim/hex_line.h"
 
 #include <chrono>
 #include <csignal>
@@ -71,13 +72,7 @@ std::mutex print_mutex;
 
 // One received message: lowercase hex bytes separated by spaces.
 void print_message(const std::vector<std::uint8_t>& m) {
-    static const char* digits = "0123456789abcdef";
-    std::string line;
-    for (std::uint8_t b : m) {
-        if (!line.empty()) line += ' ';
-        line += digits[b >> 4];
-        line += digits[b & 15];
-    }
+    std::string line = tw::hex_line(m);
     std::lock_guard<std::mutex> lock(print_mutex);
     std::fputs((line + "\n").c_str(), stdout);
     std::fflush(stdout);

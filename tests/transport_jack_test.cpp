@@ -14,6 +14,7 @@
 #include "platform/pc.h"
 #include "sim/juno.h"
 #include "tests/transport_junosim.h"
+#include "sim/hex_line.h"
 
 #include <gtest/gtest.h>
 
@@ -24,17 +25,6 @@
 
 namespace tw {
 namespace {
-
-std::string hex_line(const MidiBytes& m) {
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (std::uint8_t b : m) {
-        if (!s.empty()) s += ' ';
-        s += digits[b >> 4];
-        s += digits[b & 15];
-    }
-    return s;
-}
 
 TEST(JackTransport, JunosimDumpReachesThePatchRecordAndTheSendComesBack) {
     if (!jack_server_running()) GTEST_SKIP() << "no JACK server runs (tools/test.sh starts one)";

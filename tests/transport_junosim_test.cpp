@@ -12,6 +12,7 @@
 #include "platform/pc.h"
 #include "sim/juno.h"
 #include "tests/transport_junosim.h"
+#include "sim/hex_line.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +23,6 @@
 
 namespace tw {
 namespace {
-
-std::string hex_line(const MidiBytes& m) {
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (std::uint8_t b : m) {
-        if (!s.empty()) s += ' ';
-        s += digits[b >> 4];
-        s += digits[b & 15];
-    }
-    return s;
-}
 
 class JunosimPty : public ::testing::Test {
   protected:

@@ -2,6 +2,7 @@
 
 #include "platform/ega.h"
 #include "platform/host/png_writer.h"
+#include "sim/hex_line.h"
 
 #include <dirent.h>
 #include <signal.h>
@@ -155,14 +156,7 @@ std::string page_difference(const Page& want, const Page& got) {
 }
 
 std::string hex(const MidiMessage& m) {
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (std::uint8_t b : m) {
-        if (!s.empty()) s += ' ';
-        s += digits[b >> 4];
-        s += digits[b & 15];
-    }
-    return s;
+    return hex_line(m);
 }
 
 std::vector<MidiMessage> parse_hex_lines(const std::string& text) {
