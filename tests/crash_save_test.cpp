@@ -8,6 +8,7 @@
 #include "platform/pc.h"
 #include "platform/safe_write.h"
 #include "tests/support/pc_reset.h"
+#include "tests/support/patch_files.h"
 
 #include <gtest/gtest.h>
 
@@ -34,25 +35,15 @@ namespace tw {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
+using test::read_file;
 
 constexpr int KILLS = 200;
 constexpr const char* NAME = "CRASH";
 constexpr const char* FILE_NAME = "CRASH.jno";
 
-// The file a save of this record writes.
-Bytes file_of(std::uint8_t base, std::uint8_t sw1, std::uint8_t sw2) {
-    Bytes b = {0xF0, 0x41, 0x30, 0x00, 0x00};
-    for (int k = 0; k < 16; ++k)
-        b.push_back(std::uint8_t(base + k));
-    b.push_back(sw1);
-    b.push_back(sw2);
-    b.push_back(0xF7);
-    return b;
-}
-
-const Bytes patch_a = file_of(10, 0x51, 0x0C);
-const Bytes patch_b = file_of(90, 0x2A, 0x1F);
+const Bytes patch_a = test::patch_file(10, 0x51, 0x0C);
+const Bytes patch_b = test::patch_file(90, 0x2A, 0x1F);
 
 void load_record(const Bytes& f) {
     for (int k = 1; k <= 16; ++k)
@@ -87,11 +78,6 @@ int save_with_keys(const char* name) {
         if (save_with_keys(NAME) != 1) _exit(4);
         saves->fetch_add(1);
     }
-}
-
-Bytes read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 class CrashSaveTest : public ::testing::Test {

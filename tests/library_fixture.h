@@ -10,6 +10,7 @@
 #include "platform/safe_write.h"
 #include "tests/support/screen.h"
 #include "tests/support/pc_reset.h"
+#include "tests/support/patch_files.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,6 @@
 
 namespace tw::test {
 
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint8_t SCAN_F2 = 60, SCAN_F9 = 67, SCAN_F10 = 68, SCAN_UP = 72;
 constexpr int CYAN = 3, LIGHT_GREEN = 10, LIGHT_RED = 12, WHITE = 15;
@@ -103,17 +103,6 @@ class LibraryTest : public ::testing::Test {
         std::filesystem::remove_all(dir_, ec);
     }
 
-    static void write_file(const std::string& name, const Bytes& bytes) {
-        std::ofstream out(name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        ASSERT_TRUE(out.good()) << name;
-    }
-
-    static Bytes read_file(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
-
     // The names in the temporary directory, sorted.
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
@@ -129,15 +118,5 @@ class LibraryTest : public ::testing::Test {
     std::filesystem::path home_;
 };
 
-// A patch file as the editor writes it: 0xF0 0x41 0x30 0 0, sliders, SW1, SW2, 0xF7.
-inline Bytes patch_file(std::uint8_t base, std::uint8_t sw1, std::uint8_t sw2) {
-    Bytes b = {0xF0, 0x41, 0x30, 0x00, 0x00};
-    for (int k = 0; k < 16; ++k)
-        b.push_back(std::uint8_t(base + k));
-    b.push_back(sw1);
-    b.push_back(sw2);
-    b.push_back(0xF7);
-    return b;
-}
 
 } // namespace tw::test

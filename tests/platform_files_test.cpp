@@ -3,6 +3,7 @@
 // file. Against a real temporary directory as the current directory.
 #include "platform/dos_files.h"
 #include "platform/safe_write.h"
+#include "tests/support/patch_files.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,9 @@ namespace tw {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
+using test::read_file;
+using test::write_file;
 
 class FilesTest : public ::testing::Test {
   protected:
@@ -42,15 +45,6 @@ class FilesTest : public ::testing::Test {
         fs::remove_all(dir_, ec);
     }
 
-    static void write_file(const std::string& name, const Bytes& bytes) {
-        std::ofstream out(name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        ASSERT_TRUE(out.good()) << name;
-    }
-    static Bytes read_file(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
     // Everything in the directory, sorted: a temporary file left behind shows.
     std::vector<std::string> entries() const {
         std::vector<std::string> names;

@@ -1,0 +1,39 @@
+// Patch files and other small files as the tests make and read them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace tw::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A patch file as the editor writes it: 0xF0 0x41 0x30 0 0, sliders
+// base .. base + 15, SW1, SW2, 0xF7.
+inline Bytes patch_file(std::uint8_t base, std::uint8_t sw1, std::uint8_t sw2) {
+    Bytes b = {0xF0, 0x41, 0x30, 0x00, 0x00};
+    for (int k = 0; k < 16; ++k)
+        b.push_back(std::uint8_t(base + k));
+    b.push_back(sw1);
+    b.push_back(sw2);
+    b.push_back(0xF7);
+    return b;
+}
+
+inline void write_file(const std::filesystem::path& name, const Bytes& bytes) {
+    std::ofstream out(name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    ASSERT_TRUE(out.good()) << name;
+}
+
+inline Bytes read_file(const std::filesystem::path& name) {
+    std::ifstream in(name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace tw::test
