@@ -1,6 +1,6 @@
 // Pixel writing shared by the EGA's drawing operations: coordinates held in
 // the range of the PC's 16-bit int, clipping at the screen's edges, and the
-// version bump of the page that an operation changed.
+// changed rectangle (and version bump) of the page that an operation changed.
 #pragma once
 
 #include "platform/ega.h"
@@ -23,23 +23,26 @@ inline std::uint8_t pen(int color) {
 }
 
 // Writes clipped pixels to the active page for one drawing operation and,
-// when any pixel changed, bumps that page's version once at the end.
+// when any pixel changed, records the rectangle around the changed pixels
+// once at the end.
 struct PageWriter {
     int page = ega.active;
-    bool changed = false;
+    EgaRect changed{Ega::width, Ega::height, 0, 0}; // empty until a pixel changes
 
     PageWriter() = default;
     PageWriter(const PageWriter&) = delete;
     PageWriter& operator=(const PageWriter&) = delete;
     ~PageWriter() {
-        if (changed) ++ega.version[page];
+        if (changed.x0 < changed.x1) ega_damage(page, changed);
     }
 
     void plot(int x, int y, std::uint8_t c) {
         if (x < 0 || y < 0 || x >= Ega::width || y >= Ega::height) return;
         std::uint8_t& p = ega.page[page][y][x];
-        changed |= p != c;
+        if (p == c) return;
         p = c;
+        changed.x0 = std::min(changed.x0, x), changed.x1 = std::max(changed.x1, x + 1);
+        changed.y0 = std::min(changed.y0, y), changed.y1 = std::max(changed.y1, y + 1);
     }
     // Pixels x0..x1 of row y (x0 <= x1), clipped.
     void span(int y, int x0, int x1, std::uint8_t c) {

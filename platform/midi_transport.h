@@ -20,6 +20,9 @@ struct MidiTransport {
     virtual bool receive(std::uint8_t& byte) = 0;
     // One whole MIDI message to send.
     virtual void send(const std::uint8_t* msg, std::size_t n) = 0;
+    // When the newest byte receive() handed out arrived, on the steady clock
+    // in nanoseconds; < 0: not known. For the host's trace of its presents.
+    virtual std::int64_t last_arrival_ns() const { return -1; }
     // The interface entered UART mode (true) or was reset (false).
     virtual void uart_mode(bool /*on*/) {}
 };

@@ -45,7 +45,7 @@ int run(const tw::HostOptions& o) {
     }
     if (!notice.empty()) tell(notice);
 
-    tw::SdlHost host(tw::SdlScreenOptions{o.scale, o.fullscreen});
+    tw::SdlHost host(tw::SdlScreenOptions{o.scale, o.fullscreen, o.exact_aspect});
     tw::set_host(&host);
     host.set_transport(midi.get());
     tw::printer.dest = printer.get();

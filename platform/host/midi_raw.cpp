@@ -27,6 +27,11 @@ void make_raw(int fd) {
     tcsetattr(fd, TCSANOW, &t);
 }
 
+std::int64_t steady_now_ns() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 std::int64_t now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -128,6 +133,11 @@ bool RawTransport::receive(std::uint8_t& byte) {
     if (queue_.empty()) return false;
     byte = queue_.front();
     queue_.pop_front();
+    ++taken_total_;
+    if (!arrivals_.empty()) {
+        last_arrival_ns_ = arrivals_.front().second;
+        if (arrivals_.front().first <= taken_total_) arrivals_.pop_front();
+    }
     return true;
 }
 
@@ -147,7 +157,12 @@ bool RawTransport::read_available(int fd) {
             if (dir_ != MidiDirection::Out) {
                 std::lock_guard<std::mutex> lock(queue_mutex_);
                 std::size_t room = RAW_QUEUE_LIMIT - std::min(RAW_QUEUE_LIMIT, queue_.size());
-                queue_.insert(queue_.end(), buf, buf + std::min(room, std::size_t(r)));
+                std::size_t kept = std::min(room, std::size_t(r));
+                queue_.insert(queue_.end(), buf, buf + kept);
+                if (kept > 0) {
+                    queued_total_ += kept;
+                    arrivals_.emplace_back(queued_total_, steady_now_ns());
+                }
             }
             continue;
         }

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace tw {
 
@@ -39,6 +40,7 @@ class RawTransport : public MidiTransport {
     std::string name() const override { return "raw:" + path_; }
     bool connected() const override { return connected_; }
     bool receive(std::uint8_t& byte) override;
+    std::int64_t last_arrival_ns() const override { return last_arrival_ns_; }
     void send(const std::uint8_t* msg, std::size_t n) override;
 
   private:
@@ -59,6 +61,11 @@ class RawTransport : public MidiTransport {
     int wake_[2] = {-1, -1}; // ends the reader thread's wait
     std::mutex queue_mutex_;
     std::deque<std::uint8_t> queue_;
+    // The reads that filled the queue: the count of bytes queued in all
+    // after each, and when it returned.
+    std::deque<std::pair<std::uint64_t, std::int64_t>> arrivals_;
+    std::uint64_t queued_total_ = 0, taken_total_ = 0;
+    std::int64_t last_arrival_ns_ = -1; // of the last byte taken
     std::function<void()> on_event_;
     std::thread reader_;
 };

@@ -6,16 +6,29 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace tw {
 
 namespace {
 
 constexpr std::int64_t frame_us = 16'000; // one display frame: the most often a page is shown
+// A change that waits for the next frame is shown right after the next input
+// is handled, so that the frame carries the newest state; when nothing more
+// comes, this long after the frame's time. A parameter change takes 2.24 ms
+// on the MIDI wire, so a stream at the wire rate always brings one sooner.
+constexpr std::int64_t present_hold_us = 3'000;
+// How often a poll of events without sleeping asks the X connection whether
+// it brought anything (the waits notice it at once).
+constexpr std::int64_t x_check_us = 1'000;
 const char* const base_title = "TONEWRIGHT";
 
 std::int64_t steady_ns() {
@@ -33,6 +46,9 @@ SdlHost::SdlHost(const SdlScreenOptions& screen) : screen_options_(screen) {
     events_ = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
     if (events_) wake_event_ = SDL_RegisterEvents(1);
     if (wake_event_ == Uint32(-1)) wake_event_ = 0;
+    wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    const char* trace = std::getenv("TW_TRACE_PRESENTS");
+    trace_presents_ = trace && *trace && *trace != '0';
     // The PC had no mouse, and key releases mean nothing to the BIOS: such
     // events are not queued, so they never end the editor's wait.
     for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
@@ -43,17 +59,25 @@ SdlHost::SdlHost(const SdlScreenOptions& screen) : screen_options_(screen) {
 SdlHost::~SdlHost() {
     screen_.close();
     if (events_) SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    if (wake_fd_ >= 0) ::close(wake_fd_);
 }
 
 std::int64_t SdlHost::now_us() {
     return (steady_ns() - start_ns_) / 1000;
 }
 
+// Any thread, also a signal handler while the wait polls: one write of the
+// event descriptor, and none while the last one has not been taken.
 void SdlHost::wake() {
-    if (!wake_event_ || wake_pending_.exchange(true)) return; // one wake event is enough
+    if (wake_pending_.exchange(true)) return;
+    if (poll_x_) {
+        const std::uint64_t one = 1;
+        if (::write(wake_fd_, &one, sizeof one) != sizeof one) wake_pending_ = false;
+        return;
+    }
     SDL_Event e{};
     e.type = wake_event_;
-    if (SDL_PushEvent(&e) != 1) wake_pending_ = false;
+    if (!wake_event_ || SDL_PushEvent(&e) != 1) wake_pending_ = false;
 }
 
 void SdlHost::sleep_ms(unsigned ms) {
@@ -64,6 +88,8 @@ void SdlHost::sleep_ms(unsigned ms) {
 bool SdlHost::start_graphics(std::string& reason) {
     if (!screen_.open(screen_options_, title_, reason)) return false;
     last_present_us_ = now_us() - frame_us;
+    poll_x_ = screen_.x11_fd() >= 0 && wake_fd_ >= 0;
+    x_touched_ = true;
     return true;
 }
 
@@ -86,17 +112,33 @@ void SdlHost::update_title() {
     if (t == title_) return;
     title_ = t;
     screen_.set_title(title_);
+    x_touched_ = true;
+}
+
+void SdlHost::present() {
+    int rects = screen_.present();
+    last_present_us_ = now_us();
+    x_touched_ = true;
+    if (!trace_presents_) return;
+    std::int64_t arrival = transport_ ? transport_->last_arrival_ns() : -1;
+    if (arrival >= 0 && arrival != traced_arrival_ns_) {
+        traced_arrival_ns_ = arrival;
+        std::fprintf(stderr, "tonewright: present %u, %d rects, %.1f us after the last MIDI byte\n",
+                     screen_.presents(), rects, double(steady_ns() - arrival) / 1000.0);
+    } else {
+        std::fprintf(stderr, "tonewright: present %u, %d rects\n", screen_.presents(), rects);
+    }
 }
 
 std::int64_t SdlHost::pace_frame(std::int64_t deadline_us) {
     if (!screen_.stale()) return deadline_us;
     std::int64_t now = now_us();
-    std::int64_t next = last_present_us_ + frame_us;
-    if (now >= next) {
-        screen_.present();
-        last_present_us_ = now;
+    std::int64_t slot = last_present_us_ + frame_us;
+    if (now >= slot) {
+        present();
         return deadline_us;
     }
+    std::int64_t next = slot + present_hold_us;
     return (deadline_us < 0 || next < deadline_us) ? next : deadline_us;
 }
 
@@ -107,35 +149,87 @@ void SdlHost::block(std::int64_t deadline_us) {
         if (left_us > 0) SDL_Delay(Uint32(std::min<std::int64_t>(left_us / 1000 + 1, 100)));
         return;
     }
-    std::int64_t d = pace_frame(deadline_us);
+    if (poll_x_) {
+        // A deadline of the frame pacing that passed presents, and the wait goes on.
+        while (!poll_x_wait(pace_frame(deadline_us)) &&
+               (deadline_us < 0 || now_us() < deadline_us)) {
+        }
+    } else {
+        sdl_wait(pace_frame(deadline_us));
+    }
+    drain();
+    update_title();
+}
+
+// True when something came: an X event, a wake() or a signal.
+bool SdlHost::poll_x_wait(std::int64_t deadline_us) {
+    // Replies to the last requests may have brought events along, which
+    // Xlib holds without the connection showing readable.
+    if (x_touched_) pump_x();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+    int timeout_ms = -1;
+    if (deadline_us >= 0) {
+        std::int64_t left_us = deadline_us - now_us();
+        std::int64_t ms = left_us <= 0 ? 0 : (left_us + 999) / 1000;
+        timeout_ms = int(std::min<std::int64_t>(ms, INT_MAX));
+    }
+    pollfd pf[2] = {{screen_.x11_fd(), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    int n = ::poll(pf, 2, timeout_ms);
+    if (n < 0) {
+        // A signal: SDL turns SIGINT and SIGTERM into its quit event when pumped.
+        pump_x();
+        return true;
+    }
+    if (pf[1].revents) {
+        wake_pending_ = false; // before the read: a wake() from now on writes again
+        std::uint64_t count = 0;
+        while (::read(wake_fd_, &count, sizeof count) < 0 && errno == EINTR) {
+        }
+    }
+    if (pf[0].revents) pump_x();
+    return n > 0;
+}
+
+void SdlHost::sdl_wait(std::int64_t deadline_us) {
     SDL_Event e;
     int got;
-    if (d < 0) {
+    if (deadline_us < 0) {
         got = SDL_WaitEvent(&e);
     } else {
-        std::int64_t left_us = d - now_us();
+        std::int64_t left_us = deadline_us - now_us();
         std::int64_t ms = left_us <= 0 ? 0 : (left_us + 999) / 1000;
         got = SDL_WaitEventTimeout(&e, int(ms > INT_MAX ? INT_MAX : ms));
     }
     if (got) handle(e);
-    drain();
-    after_events();
+    SDL_PumpEvents();
+}
+
+void SdlHost::pump_x() {
+    SDL_PumpEvents();
+    x_touched_ = false;
+    last_x_check_us_ = now_us();
 }
 
 void SdlHost::pump() {
+    if (!events_) return;
+    if (!poll_x_) {
+        SDL_PumpEvents();
+    } else if (x_touched_ || now_us() - last_x_check_us_ >= x_check_us) {
+        pollfd pf{screen_.x11_fd(), POLLIN, 0};
+        if (x_touched_ || ::poll(&pf, 1, 0) != 0)
+            pump_x();
+        else
+            last_x_check_us_ = now_us();
+    }
     drain();
-    after_events();
+    update_title();
+    pace_frame(-1);
 }
 
 void SdlHost::drain() {
     SDL_Event e;
-    while (SDL_PollEvent(&e))
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
         handle(e);
-}
-
-void SdlHost::after_events() {
-    update_title();
-    pace_frame(-1);
 }
 
 void SdlHost::handle(const SDL_Event& e) {
@@ -155,9 +249,6 @@ void SdlHost::handle(const SDL_Event& e) {
                  e.window.event == SDL_WINDOWEVENT_RESTORED ||
                  e.window.event == SDL_WINDOWEVENT_SHOWN)
             screen_.invalidate();
-        break;
-    case SDL_RENDER_DEVICE_RESET:
-        screen_.device_lost();
         break;
     case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_PRINTSCREEN) {
