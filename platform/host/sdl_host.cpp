@@ -12,8 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace tw {
@@ -26,9 +24,9 @@ constexpr std::int64_t frame_us = 16'000; // one display frame: the most often a
 // comes, this long after the frame's time. A parameter change takes 2.24 ms
 // on the MIDI wire, so a stream at the wire rate always brings one sooner.
 constexpr std::int64_t present_hold_us = 3'000;
-// How often a poll of events without sleeping asks the X connection whether
-// it brought anything (the waits notice it at once).
-constexpr std::int64_t x_check_us = 1'000;
+// How often a poll of events without sleeping asks the X connection and the
+// MIDI device whether they brought anything, when no wait did meanwhile.
+constexpr std::int64_t x_check_us = 10'000;
 const char* const base_title = "TONEWRIGHT";
 
 std::int64_t steady_ns() {
@@ -46,9 +44,14 @@ SdlHost::SdlHost(const SdlScreenOptions& screen) : screen_options_(screen) {
     events_ = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
     if (events_) wake_event_ = SDL_RegisterEvents(1);
     if (wake_event_ == Uint32(-1)) wake_event_ = 0;
-    wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    // Lines of their own, kept in a large buffer (written out when it is full
+    // and at the end), so that tracing costs the presents little.
     const char* trace = std::getenv("TW_TRACE_PRESENTS");
-    trace_presents_ = trace && *trace && *trace != '0';
+    if (trace && *trace && *trace != '0') {
+        int fd = ::dup(2);
+        trace_ = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+        if (trace_) std::setvbuf(trace_, nullptr, _IOFBF, 1 << 20);
+    }
     // The PC had no mouse, and key releases mean nothing to the BIOS: such
     // events are not queued, so they never end the editor's wait.
     for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
@@ -57,24 +60,20 @@ SdlHost::SdlHost(const SdlScreenOptions& screen) : screen_options_(screen) {
 }
 
 SdlHost::~SdlHost() {
+    set_transport(nullptr); // its own thread reads it again
     screen_.close();
     if (events_) SDL_QuitSubSystem(SDL_INIT_EVENTS);
-    if (wake_fd_ >= 0) ::close(wake_fd_);
+    if (trace_) std::fclose(trace_);
 }
 
 std::int64_t SdlHost::now_us() {
     return (steady_ns() - start_ns_) / 1000;
 }
 
-// Any thread, also a signal handler while the wait polls: one write of the
-// event descriptor, and none while the last one has not been taken.
+// Any thread, also a signal handler while the wait is the event wait.
 void SdlHost::wake() {
-    if (wake_pending_.exchange(true)) return;
-    if (poll_x_) {
-        const std::uint64_t one = 1;
-        if (::write(wake_fd_, &one, sizeof one) != sizeof one) wake_pending_ = false;
-        return;
-    }
+    if (poll_x_) return events_wait_.wake();
+    if (wake_pending_.exchange(true)) return; // one wake event is enough
     SDL_Event e{};
     e.type = wake_event_;
     if (!wake_event_ || SDL_PushEvent(&e) != 1) wake_pending_ = false;
@@ -88,22 +87,38 @@ void SdlHost::sleep_ms(unsigned ms) {
 bool SdlHost::start_graphics(std::string& reason) {
     if (!screen_.open(screen_options_, title_, reason)) return false;
     last_present_us_ = now_us() - frame_us;
-    poll_x_ = screen_.x11_fd() >= 0 && wake_fd_ >= 0;
+    events_wait_.watch_x(screen_.x11_fd());
+    poll_x_ = screen_.x11_fd() >= 0 && events_wait_.ready();
     x_touched_ = true;
+    read_transport_here(true);
     return true;
 }
 
 void SdlHost::set_status(const std::string& title_suffix) {
     status_ = title_suffix;
+    title_asked_ = true;
     update_title();
 }
 
-void SdlHost::set_transport(const MidiTransport* t) {
+void SdlHost::set_transport(MidiTransport* t) {
+    if (t == transport_) return;
+    read_transport_here(false);
     transport_ = t;
+    read_transport_here(true);
+    title_asked_ = true;
     update_title();
 }
 
+void SdlHost::read_transport_here(bool on) {
+    if (transport_) transport_->read_in_host_wait(on && poll_x_);
+}
+
+// Built again only when its parts may have changed: it is asked for at every wait.
 void SdlHost::update_title() {
+    const bool connected = !transport_ || transport_->connected();
+    if (!title_asked_ && connected == title_connected_) return;
+    title_asked_ = false;
+    title_connected_ = connected;
     std::string name = status_;
     if (name.empty() && transport_) name = transport_->name();
     std::string t = base_title;
@@ -116,18 +131,20 @@ void SdlHost::update_title() {
 }
 
 void SdlHost::present() {
+    const std::int64_t start = trace_ ? steady_ns() : 0;
     int rects = screen_.present();
     last_present_us_ = now_us();
     x_touched_ = true;
-    if (!trace_presents_) return;
+    if (!trace_) return;
+    const std::int64_t end = steady_ns();
+    std::fprintf(trace_, "tonewright: present %u at %lld us, %d rects in %.1f us",
+                 screen_.presents(), (long long)(end / 1000), rects, double(end - start) / 1000.0);
     std::int64_t arrival = transport_ ? transport_->last_arrival_ns() : -1;
     if (arrival >= 0 && arrival != traced_arrival_ns_) {
         traced_arrival_ns_ = arrival;
-        std::fprintf(stderr, "tonewright: present %u, %d rects, %.1f us after the last MIDI byte\n",
-                     screen_.presents(), rects, double(steady_ns() - arrival) / 1000.0);
-    } else {
-        std::fprintf(stderr, "tonewright: present %u, %d rects\n", screen_.presents(), rects);
+        std::fprintf(trace_, ", %.1f us after the last MIDI byte", double(end - arrival) / 1000.0);
     }
+    std::fputc('\n', trace_);
 }
 
 std::int64_t SdlHost::pace_frame(std::int64_t deadline_us) {
@@ -150,6 +167,7 @@ void SdlHost::block(std::int64_t deadline_us) {
         return;
     }
     if (poll_x_) {
+        events_wait_.watch_midi(transport_ ? transport_->ready_fd() : -1);
         // A deadline of the frame pacing that passed presents, and the wait goes on.
         while (!poll_x_wait(pace_frame(deadline_us)) &&
                (deadline_us < 0 || now_us() < deadline_us)) {
@@ -161,7 +179,7 @@ void SdlHost::block(std::int64_t deadline_us) {
     update_title();
 }
 
-// True when something came: an X event, a wake() or a signal.
+// True when something came: an X event, MIDI bytes, a wake() or a signal.
 bool SdlHost::poll_x_wait(std::int64_t deadline_us) {
     // Replies to the last requests may have brought events along, which
     // Xlib holds without the connection showing readable.
@@ -173,21 +191,26 @@ bool SdlHost::poll_x_wait(std::int64_t deadline_us) {
         std::int64_t ms = left_us <= 0 ? 0 : (left_us + 999) / 1000;
         timeout_ms = int(std::min<std::int64_t>(ms, INT_MAX));
     }
-    pollfd pf[2] = {{screen_.x11_fd(), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    int n = ::poll(pf, 2, timeout_ms);
-    if (n < 0) {
-        // A signal: SDL turns SIGINT and SIGTERM into its quit event when pumped.
-        pump_x();
-        return true;
+    return take(events_wait_.wait(timeout_ms));
+}
+
+// While the editor is busy and does not wait, what came is still taken now
+// and then (a wait notices it at once).
+void SdlHost::look_without_waiting() {
+    if (x_touched_ || now_us() - last_x_check_us_ >= x_check_us) take(events_wait_.wait(0));
+    if (x_touched_) pump_x();
+}
+
+bool SdlHost::take(const EventWait::Seen& seen) {
+    last_x_check_us_ = now_us();
+    if (seen.midi && transport_) {
+        transport_->take_ready(seen.midi);
+        // A device lost was closed: one opened later may get its number.
+        if (!transport_->connected()) events_wait_.forget_midi();
     }
-    if (pf[1].revents) {
-        wake_pending_ = false; // before the read: a wake() from now on writes again
-        std::uint64_t count = 0;
-        while (::read(wake_fd_, &count, sizeof count) < 0 && errno == EINTR) {
-        }
-    }
-    if (pf[0].revents) pump_x();
-    return n > 0;
+    // A signal: SDL turns SIGINT and SIGTERM into its quit event when pumped.
+    if (seen.x || seen.interrupted) pump_x();
+    return seen.any();
 }
 
 void SdlHost::sdl_wait(std::int64_t deadline_us) {
@@ -212,18 +235,18 @@ void SdlHost::pump_x() {
 
 void SdlHost::pump() {
     if (!events_) return;
-    if (!poll_x_) {
-        SDL_PumpEvents();
-    } else if (x_touched_ || now_us() - last_x_check_us_ >= x_check_us) {
-        pollfd pf{screen_.x11_fd(), POLLIN, 0};
-        if (x_touched_ || ::poll(&pf, 1, 0) != 0)
-            pump_x();
-        else
-            last_x_check_us_ = now_us();
+    if (poll_x_) {
+        events_wait_.watch_midi(transport_ ? transport_->ready_fd() : -1);
+        look_without_waiting();
     }
+    else
+        SDL_PumpEvents();
     drain();
     update_title();
-    pace_frame(-1);
+    // The editor looks for keys between taking a message and drawing it: a
+    // present here would show the page before the drawing. Only an editor
+    // that stays busy for a whole frame gets its picture from here.
+    if (now_us() >= last_present_us_ + 2 * frame_us) pace_frame(-1);
 }
 
 void SdlHost::drain() {

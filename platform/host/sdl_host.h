@@ -13,9 +13,11 @@
 #include "platform/host/sdl_beep.h"
 #include "platform/host/sdl_keys.h"
 #include "platform/host/sdl_screen.h"
+#include "platform/host/window/event_wait.h"
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 union SDL_Event;
@@ -39,8 +41,9 @@ class SdlHost : public Host {
     void stop_graphics() override { screen_.close(); }
     void set_status(const std::string& title_suffix) override;
 
-    // The MIDI port the window title names, with its connection state.
-    void set_transport(const MidiTransport* t);
+    // The MIDI port the window title names, with its connection state. While
+    // the window is open on X, the wait reads the port's device itself.
+    void set_transport(MidiTransport* t);
     // Where PrtSc saves its pictures (the current directory unless a test says otherwise).
     void set_screenshot_dir(const std::string& dir) { screenshot_dir_ = dir; }
     std::string title() const { return screen_.title(); }
@@ -57,6 +60,8 @@ class SdlHost : public Host {
     void drain();  // the events SDL holds, without asking the X server for more
     void pump_x(); // what the X server sent, into SDL's queue
     bool poll_x_wait(std::int64_t deadline_us);        // false: the deadline passed
+    void look_without_waiting(); // the X connection and the MIDI device, at once
+    bool take(const EventWait::Seen& seen); // what a wait saw, taken in; true: anything
     void sdl_wait(std::int64_t deadline_us);           // without an X connection to poll
     std::int64_t pace_frame(std::int64_t deadline_us); // present, or the time to present
     void present();
@@ -68,19 +73,22 @@ class SdlHost : public Host {
     SdlBeep beep_{*this};
     bool events_ = false;             // SDL's event subsystem is up
     std::uint32_t wake_event_ = 0;    // SDL event type of wake() while there is no X connection
-    int wake_fd_ = -1;                // eventfd that wake() writes
-    std::atomic<bool> poll_x_{false}; // the wait polls the X connection and wake_fd_
+    EventWait events_wait_;
+    std::atomic<bool> poll_x_{false}; // the wait is events_wait_
     std::atomic<bool> wake_pending_{false};
     bool x_touched_ = false; // requests went to the X server since its events were last read
     std::int64_t last_x_check_us_ = -1'000'000;
     std::int64_t start_ns_ = 0; // the clock's zero
     std::int64_t last_present_us_ = -1'000'000;
-    bool trace_presents_ = false;
+    std::FILE* trace_ = nullptr; // TW_TRACE_PRESENTS
     std::int64_t traced_arrival_ns_ =
         -1;              // the last MIDI byte's arrival that a traced present showed
     std::string status_; // the title's suffix as set_status gave it
-    const MidiTransport* transport_ = nullptr;
+    MidiTransport* transport_ = nullptr;
+    void read_transport_here(bool on); // the wait reads transport_ (when it can)
     std::string title_; // the title last set
+    bool title_asked_ = true;     // its parts were set since it was built
+    bool title_connected_ = true; // the transport's state it shows
     std::string screenshot_dir_ = ".";
 };
 
