@@ -2,9 +2,11 @@
 
 #include "platform/host/headless_host.h"
 
+#include <utility>
+
 namespace tw {
 
-SimTransport::SimTransport() {
+SimTransport::SimTransport(std::string name) : name_(std::move(name)) {
     juno_reset(juno_);
 }
 
