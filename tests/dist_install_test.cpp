@@ -2,7 +2,7 @@
 // unpacked into a temporary root, whose programs run and whose dependencies
 // are runtime libraries only; an install to a prefix of one's own; and the
 // manual page, which must name every option --help names.
-#include "platform/host/options.h"
+#include "app/tonewright/options.h"
 #include "tests/support/e2e_process.h"
 
 #include <gtest/gtest.h>
