@@ -127,14 +127,18 @@ TEST(ProgramOptions, HelpVersionAndThePortListEndAtOnce) {
 // cannot be found.
 TEST(ProgramOptions, TheMissingSequencerIsNamedWithTheFix) {
     if (file_exists(ALSA_SEQ)) GTEST_SKIP() << ALSA_SEQ << " is there on this machine";
-    Outcome ports = run_tonewright({"--list-ports"});
+    // No JACK server to ask, also while other tests run one.
+    const std::vector<std::pair<std::string, std::string>> no_jack = {
+        {"JACK_DEFAULT_SERVER", "tw-no-such-server"}};
+    Outcome ports = run_tonewright({"--list-ports"}, no_jack);
     ASSERT_TRUE(ports.ended);
+    EXPECT_NE(ports.out.find("JACK: no server running"), std::string::npos) << ports.out;
     EXPECT_NE(ports.out.find("ALSA sequencer: missing: /dev/snd/seq is not there"),
               std::string::npos)
         << ports.out;
     EXPECT_NE(ports.out.find("modprobe snd-seq"), std::string::npos) << ports.out;
 
-    Outcome named = run_tonewright({"--midi", "UM-ONE"});
+    Outcome named = run_tonewright({"--midi", "UM-ONE"}, no_jack);
     ASSERT_TRUE(named.ended);
     EXPECT_EQ(lines_in(named.err), 1) << named.err;
     EXPECT_NE(named.err.find("modprobe snd-seq"), std::string::npos) << named.err;
@@ -162,10 +166,9 @@ TEST_F(WithoutDevices, AutoWithoutAnInterfaceSaysTheSynthesizerIsSimulated) {
     TempDir dir("tw-auto");
     WindowEditor editor;
     // No JACK server to find either, also while other tests run one.
-    ASSERT_TRUE(editor.start(display.name(), dir.path(), {"--printer", "none"},
-                             {{"JACK_DEFAULT_SERVER", "tw-no-such-server"},
-                              {"XDG_RUNTIME_DIR", dir.path()}},
-                             error))
+    ASSERT_TRUE(editor.start(
+        display.name(), dir.path(), {"--printer", "none"},
+        {{"JACK_DEFAULT_SERVER", "tw-no-such-server"}, {"XDG_RUNTIME_DIR", dir.path()}}, error))
         << error;
     const std::string want = "TONEWRIGHT - simulated Juno-106 (no MIDI interface found)";
     EXPECT_TRUE(poll_until([&] { return editor.title() == want; }, 5s)) << editor.title();

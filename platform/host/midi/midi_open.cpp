@@ -66,8 +66,9 @@ std::unique_ptr<MidiTransport> open_one(const std::string& port, MidiDirection d
 // the pointer to --list-ports.
 void explain_raw(const std::string& path, std::string& error) {
     MidiProbe probe = system_midi_probe();
-    std::string advice = raw_device_advice(path, probe.open_error(path), probe, rtmidi_ports());
-    if (advice.empty()) return;
+    int err = probe.open_error(path);
+    if (raw_device_advice(path, err, probe, {}).empty()) return; // nothing to add: no port look-up
+    std::string advice = raw_device_advice(path, err, probe, rtmidi_ports());
     const std::string see = " (see --list-ports)";
     if (error.size() >= see.size() &&
         error.compare(error.size() - see.size(), see.size(), see) == 0)
