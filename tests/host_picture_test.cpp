@@ -2,7 +2,7 @@
 // rectangles a present redraws give the same pixels as a full repaint, the
 // picture's shape and factors for a screen, and the sharp exact-4:3 scaling.
 #include "platform/ega.h"
-#include "platform/host/headless_host.h"
+#include "tests/support/headless_host.h"
 #include "platform/host/window/picture.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,294 @@
+#include "platform/host/window/sdl_host.h"
+
+#include "platform/host/window/screenshot.h"
+#include "platform/midi_transport.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <unistd.h>
+
+namespace tw {
+
+namespace {
+
+constexpr std::int64_t frame_us = 16'000; // one display frame: the most often a page is shown
+// A change that waits for the next frame is shown right after the next input
+// is handled, so that the frame carries the newest state; when nothing more
+// comes, this long after the frame's time. A parameter change takes 2.24 ms
+// on the MIDI wire, so a stream at the wire rate always brings one sooner.
+constexpr std::int64_t present_hold_us = 3'000;
+// How often a poll of events without sleeping asks the X connection and the
+// MIDI device whether they brought anything, when no wait did meanwhile.
+constexpr std::int64_t x_check_us = 10'000;
+const char* const base_title = "TONEWRIGHT";
+
+std::int64_t steady_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+SdlHost::SdlHost(const SdlScreenOptions& screen) : screen_options_(screen) {
+    start_ns_ = steady_ns();
+    title_ = base_title;
+    // Events (and with them SDL's SIGINT/SIGTERM handlers) work without a window.
+    events_ = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+    if (events_) wake_event_ = SDL_RegisterEvents(1);
+    if (wake_event_ == Uint32(-1)) wake_event_ = 0;
+    // Lines of their own, kept in a large buffer (written out when it is full
+    // and at the end), so that tracing costs the presents little.
+    const char* trace = std::getenv("TW_TRACE_PRESENTS");
+    if (trace && *trace && *trace != '0') {
+        int fd = ::dup(2);
+        trace_ = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+        if (trace_) std::setvbuf(trace_, nullptr, _IOFBF, 1 << 20);
+    }
+    // The PC had no mouse, and key releases mean nothing to the BIOS: such
+    // events are not queued, so they never end the editor's wait.
+    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
+                        SDL_KEYUP, SDL_TEXTEDITING, SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION})
+        SDL_EventState(type, SDL_IGNORE);
+}
+
+SdlHost::~SdlHost() {
+    set_transport(nullptr); // its own thread reads it again
+    screen_.close();
+    if (events_) SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    if (trace_) std::fclose(trace_);
+}
+
+std::int64_t SdlHost::now_us() {
+    return (steady_ns() - start_ns_) / 1000;
+}
+
+// Any thread, also a signal handler while the wait is the event wait.
+void SdlHost::wake() {
+    if (poll_x_) return events_wait_.wake();
+    if (wake_pending_.exchange(true)) return; // one wake event is enough
+    SDL_Event e{};
+    e.type = wake_event_;
+    if (!wake_event_ || SDL_PushEvent(&e) != 1) wake_pending_ = false;
+}
+
+void SdlHost::sleep_ms(unsigned ms) {
+    beep_.paused(ms);
+    SDL_Delay(ms);
+}
+
+bool SdlHost::start_graphics(std::string& reason) {
+    if (!screen_.open(screen_options_, title_, reason)) return false;
+    last_present_us_ = now_us() - frame_us;
+    events_wait_.watch_x(screen_.x11_fd());
+    poll_x_ = screen_.x11_fd() >= 0 && events_wait_.ready();
+    x_touched_ = true;
+    read_transport_here(true);
+    return true;
+}
+
+void SdlHost::set_status(const std::string& title_suffix) {
+    status_ = title_suffix;
+    title_asked_ = true;
+    update_title();
+}
+
+void SdlHost::set_transport(MidiTransport* t) {
+    if (t == transport_) return;
+    read_transport_here(false);
+    transport_ = t;
+    read_transport_here(true);
+    title_asked_ = true;
+    update_title();
+}
+
+void SdlHost::read_transport_here(bool on) {
+    if (transport_) transport_->read_in_host_wait(on && poll_x_);
+}
+
+// Built again only when its parts may have changed: it is asked for at every wait.
+void SdlHost::update_title() {
+    const bool connected = !transport_ || transport_->connected();
+    if (!title_asked_ && connected == title_connected_) return;
+    title_asked_ = false;
+    title_connected_ = connected;
+    std::string name = status_;
+    if (name.empty() && transport_) name = transport_->name();
+    std::string t = base_title;
+    if (!name.empty()) t += " - " + name;
+    if (transport_ && !transport_->connected()) t += " (MIDI disconnected)";
+    if (t == title_) return;
+    title_ = t;
+    screen_.set_title(title_);
+    x_touched_ = true;
+}
+
+void SdlHost::present() {
+    const std::int64_t start = trace_ ? steady_ns() : 0;
+    int rects = screen_.present();
+    last_present_us_ = now_us();
+    x_touched_ = true;
+    if (!trace_) return;
+    const std::int64_t end = steady_ns();
+    std::fprintf(trace_, "tonewright: present %u at %lld us, %d rects in %.1f us",
+                 screen_.presents(), (long long)(end / 1000), rects, double(end - start) / 1000.0);
+    std::int64_t arrival = transport_ ? transport_->last_arrival_ns() : -1;
+    if (arrival >= 0 && arrival != traced_arrival_ns_) {
+        traced_arrival_ns_ = arrival;
+        std::fprintf(trace_, ", %.1f us after the last MIDI byte", double(end - arrival) / 1000.0);
+    }
+    std::fputc('\n', trace_);
+}
+
+std::int64_t SdlHost::pace_frame(std::int64_t deadline_us) {
+    if (!screen_.stale()) return deadline_us;
+    std::int64_t now = now_us();
+    std::int64_t slot = last_present_us_ + frame_us;
+    if (now >= slot) {
+        present();
+        return deadline_us;
+    }
+    std::int64_t next = slot + present_hold_us;
+    return (deadline_us < 0 || next < deadline_us) ? next : deadline_us;
+}
+
+void SdlHost::block(std::int64_t deadline_us) {
+    if (!events_) {
+        // No event queue at all: nothing can end the wait early; sleep, but not for ever.
+        std::int64_t left_us = deadline_us < 0 ? 100'000 : deadline_us - now_us();
+        if (left_us > 0) SDL_Delay(Uint32(std::min<std::int64_t>(left_us / 1000 + 1, 100)));
+        return;
+    }
+    if (poll_x_) {
+        events_wait_.watch_midi(transport_ ? transport_->ready_fd() : -1);
+        // A deadline of the frame pacing that passed presents, and the wait goes on.
+        while (!poll_x_wait(pace_frame(deadline_us)) &&
+               (deadline_us < 0 || now_us() < deadline_us)) {
+        }
+    } else {
+        sdl_wait(pace_frame(deadline_us));
+    }
+    drain();
+    update_title();
+}
+
+// True when something came: an X event, MIDI bytes, a wake() or a signal.
+bool SdlHost::poll_x_wait(std::int64_t deadline_us) {
+    // Replies to the last requests may have brought events along, which
+    // Xlib holds without the connection showing readable.
+    if (x_touched_) pump_x();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+    int timeout_ms = -1;
+    if (deadline_us >= 0) {
+        std::int64_t left_us = deadline_us - now_us();
+        std::int64_t ms = left_us <= 0 ? 0 : (left_us + 999) / 1000;
+        timeout_ms = int(std::min<std::int64_t>(ms, INT_MAX));
+    }
+    return take(events_wait_.wait(timeout_ms));
+}
+
+// While the editor is busy and does not wait, what came is still taken now
+// and then (a wait notices it at once).
+void SdlHost::look_without_waiting() {
+    if (x_touched_ || now_us() - last_x_check_us_ >= x_check_us) take(events_wait_.wait(0));
+    if (x_touched_) pump_x();
+}
+
+bool SdlHost::take(const EventWait::Seen& seen) {
+    last_x_check_us_ = now_us();
+    if (seen.midi && transport_) {
+        transport_->take_ready(seen.midi);
+        // A device lost was closed: one opened later may get its number.
+        if (!transport_->connected()) events_wait_.forget_midi();
+    }
+    // A signal: SDL turns SIGINT and SIGTERM into its quit event when pumped.
+    if (seen.x || seen.interrupted) pump_x();
+    return seen.any();
+}
+
+void SdlHost::sdl_wait(std::int64_t deadline_us) {
+    SDL_Event e;
+    int got;
+    if (deadline_us < 0) {
+        got = SDL_WaitEvent(&e);
+    } else {
+        std::int64_t left_us = deadline_us - now_us();
+        std::int64_t ms = left_us <= 0 ? 0 : (left_us + 999) / 1000;
+        got = SDL_WaitEventTimeout(&e, int(ms > INT_MAX ? INT_MAX : ms));
+    }
+    if (got) handle(e);
+    SDL_PumpEvents();
+}
+
+void SdlHost::pump_x() {
+    SDL_PumpEvents();
+    x_touched_ = false;
+    last_x_check_us_ = now_us();
+}
+
+void SdlHost::pump() {
+    if (!events_) return;
+    if (poll_x_) {
+        events_wait_.watch_midi(transport_ ? transport_->ready_fd() : -1);
+        look_without_waiting();
+    }
+    else
+        SDL_PumpEvents();
+    drain();
+    update_title();
+    // The editor looks for keys between taking a message and drawing it: a
+    // present here would show the page before the drawing. Only an editor
+    // that stays busy for a whole frame gets its picture from here.
+    if (now_us() >= last_present_us_ + 2 * frame_us) pace_frame(-1);
+}
+
+void SdlHost::drain() {
+    SDL_Event e;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+        handle(e);
+}
+
+void SdlHost::handle(const SDL_Event& e) {
+    if (wake_event_ && e.type == wake_event_) {
+        wake_pending_ = false;
+        return;
+    }
+    switch (e.type) {
+    case SDL_QUIT:
+        request_quit();
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+            request_quit();
+        else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                 e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                 e.window.event == SDL_WINDOWEVENT_SHOWN)
+            screen_.invalidate();
+        break;
+    case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_PRINTSCREEN) {
+            // The host's key: a picture of the screen, nothing for the editor.
+            if (!e.key.repeat)
+                std::fprintf(stderr, "%s\n",
+                             save_screenshot(screenshot_dir_, std::time(nullptr)).c_str());
+            break;
+        }
+        keys_.handle(e);
+        break;
+    case SDL_TEXTINPUT:
+        keys_.handle(e);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace tw

@@ -1,0 +1,284 @@
+#include "platform/host/window/sdl_screen.h"
+
+#include "platform/ega.h"
+#include "platform/ega_palette.h"
+#include "platform/host/window/x11_connection.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#ifdef __linux__
+#include <glob.h>
+#include <unistd.h>
+#endif
+
+namespace tw {
+
+namespace {
+
+// The shape an EGA monitor gives the 640 x 350 picture: a 4:3 screen.
+constexpr int shown_width = 640, shown_height = 480;
+constexpr int title_bar = 40; // room left for the window's decoration when fitting the display
+constexpr int max_scale = 8;
+
+// Taken while the program is loaded, for the time to the first frame.
+const auto process_start = std::chrono::steady_clock::now();
+
+bool is_real_display(const char* driver) {
+    return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
+std::string display_problem() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    if ((!x || !*x) && (!wl || !*wl)) return "no display (DISPLAY is not set)";
+    if (x && *x) return std::string("cannot connect to display '") + x + "'";
+    return std::string("cannot connect to Wayland display '") + wl + "'";
+}
+
+// SDL falls back to its invisible offscreen driver when the display refuses a
+// connection; a window nobody sees is no window. A connection refused now and
+// then (a busy X server) is tried again a few times.
+bool init_video(std::string& reason) {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const char* x = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    bool display_named = (x && *x) || (wl && *wl);
+    // An X session without Wayland: no Wayland connection is tried (and complained about).
+    if (!(asked && *asked) && x && *x && !(wl && *wl)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (attempt > 0) SDL_Delay(50);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            if ((asked && *asked) || is_real_display(SDL_GetCurrentVideoDriver())) return true;
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+        if (!display_named) break;
+    }
+    reason = display_problem();
+    return false;
+}
+
+// Without a graphics card a GPU path is a software rasteriser (Mesa's
+// llvmpipe): it costs a thread per core, ~90 MB and a slower start. A card
+// shows up as a DRM device (or NVIDIA's own control device).
+bool has_gpu() {
+#ifdef __linux__
+    glob_t g{};
+    bool found = ::glob("/dev/dri/card*", 0, nullptr, &g) == 0 && g.gl_pathc > 0;
+    globfree(&g);
+    return found || ::access("/dev/nvidiactl", F_OK) == 0;
+#else
+    return true;
+#endif
+}
+
+// The window surface: on X the server's own shared-memory image, which sends
+// only the rectangles asked for; elsewhere SDL's texture behind the window,
+// drawn by the software renderer when there is no graphics card.
+void choose_window_surface() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    else if (!has_gpu())
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "software");
+}
+
+SDL_Rect usable_bounds() {
+    SDL_Rect r{0, 0, 640, 480};
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0) r = {0, 0, 640, 480};
+    return r;
+}
+
+// The largest N whose window of N x 640 x 480 fits the display, with room for
+// the window's decoration.
+int fitting_scale(const SDL_Rect& r) {
+    int n = 1;
+    while (n < max_scale && shown_width * (n + 1) <= r.w &&
+           shown_height * (n + 1) + title_bar <= r.h)
+        ++n;
+    return n;
+}
+
+// 8 bits a channel in a 32-bit pixel, as the picture draws them.
+bool drawable(const SDL_PixelFormat* f) {
+    auto byte_mask = [](Uint32 m) {
+        return m == 0xFFu || m == 0xFF00u || m == 0xFF0000u || m == 0xFF000000u;
+    };
+    return f->BytesPerPixel == 4 && byte_mask(f->Rmask) && byte_mask(f->Gmask) &&
+           byte_mask(f->Bmask);
+}
+
+} // namespace
+
+bool SdlScreen::open(const SdlScreenOptions& o, const std::string& title, std::string& reason) {
+    if (window_) {
+        if (hidden_) {
+            hidden_ = false;
+            SDL_ShowWindow(window_);
+            SDL_StartTextInput();
+            set_title(title);
+            shown_page_ = -1;
+            repaint_ = true;
+        }
+        return true;
+    }
+    if (!init_video(reason)) return false;
+    video_ = true;
+    choose_window_surface();
+    exact_aspect_ = o.exact_aspect;
+    const SDL_Rect screen = usable_bounds();
+    int w = 0, h = 0;
+    if (o.scale > 0) {
+        int n = std::min(o.scale, fitting_scale(screen));
+        if (n < o.scale)
+            std::fprintf(stderr,
+                         "tonewright: --scale %d is larger than the screen (%d x %d): using "
+                         "--scale %d\n",
+                         o.scale, screen.w, screen.h, n);
+        w = shown_width * n, h = shown_height * n;
+    } else if (o.exact_aspect) {
+        int n = fitting_scale(screen);
+        w = shown_width * n, h = shown_height * n;
+    } else {
+        // The window is the picture. Its decoration may reach past the screen's
+        // edge; a window manager that makes the window smaller gets the
+        // picture at smaller whole factors.
+        WholeFactors f = whole_factors(screen.w, screen.h);
+        w = Ega::width * f.sx, h = Ega::height * f.sy;
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               flags);
+    if (!window_ || !surface_ready()) {
+        reason = SDL_GetError();
+        destroy();
+        return false;
+    }
+    // Smaller, the picture would lose whole columns or rows of the font.
+    if (o.exact_aspect)
+        SDL_SetWindowMinimumSize(window_, shown_width, shown_height);
+    else
+        SDL_SetWindowMinimumSize(window_, Ega::width, Ega::height);
+    x11_fd_ = x11_connection_fd(window_);
+    SDL_StartTextInput();
+    shown_page_ = -1;
+    repaint_ = true;
+    presents_ = 0;
+    return true;
+}
+
+bool SdlScreen::surface_ready() {
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    if (!s) return false;
+    const PictureLayout& l = picture_.layout();
+    if (s == surface_ && s->w == l.window_w && s->h == l.window_h) return true;
+    // A new surface (the window was resized): laid out again and drawn in full.
+    surface_ = s;
+    repaint_ = true;
+    if (shadow_) SDL_FreeSurface(shadow_);
+    shadow_ = nullptr;
+    if (!drawable(s->format)) {
+        shadow_ = SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!shadow_) return false;
+    }
+    const SDL_PixelFormat* f = shadow_ ? shadow_->format : s->format;
+    std::uint32_t colours[16];
+    for (int i = 0; i < 16; ++i)
+        colours[i] = SDL_MapRGB(f, ega_palette[i].r, ega_palette[i].g, ega_palette[i].b);
+    picture_.set_palette(colours);
+    picture_.set_layout(exact_aspect_ ? exact_layout(s->w, s->h) : whole_layout(s->w, s->h));
+    return true;
+}
+
+void SdlScreen::close() {
+    if (!window_ || hidden_) return;
+    SDL_StopTextInput();
+    SDL_HideWindow(window_);
+    hidden_ = true;
+}
+
+void SdlScreen::destroy() {
+    if (shadow_) SDL_FreeSurface(shadow_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_ = false;
+    shadow_ = nullptr;
+    surface_ = nullptr;
+    window_ = nullptr;
+    x11_fd_ = -1;
+}
+
+std::uint32_t SdlScreen::window_id() const {
+    return window_ ? SDL_GetWindowID(window_) : 0;
+}
+
+void SdlScreen::set_title(const std::string& title) {
+    if (window_) SDL_SetWindowTitle(window_, title.c_str());
+}
+
+std::string SdlScreen::title() const {
+    return window_ ? SDL_GetWindowTitle(window_) : "";
+}
+
+bool SdlScreen::stale() const {
+    if (!window_ || hidden_) return false;
+    int page = ega.visual == 1 ? 1 : 0;
+    return repaint_ || page != shown_page_ || ega.version[page] != shown_version_;
+}
+
+int SdlScreen::present() {
+    if (!window_ || hidden_ || !surface_ready()) return 0;
+    const int page = ega.visual == 1 ? 1 : 0;
+    bool whole = false;
+    const EgaDamage damage = ega_take_damage(page, whole);
+    // A page flip, an expose or a new size shows all of the picture again.
+    whole = whole || repaint_ || page != shown_page_;
+    SDL_Surface* target = shadow_ ? shadow_ : surface_;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return 0;
+    auto* pixels = static_cast<std::uint32_t*>(target->pixels);
+    SDL_Rect rects[EgaDamage::max_rects];
+    int n = 0;
+    if (whole) {
+        picture_.draw_all(page, pixels, target->pitch);
+        rects[n++] = {0, 0, target->w, target->h};
+    } else {
+        for (int i = 0; i < damage.count; ++i) {
+            WindowRect r = picture_.draw(page, damage.rect[i], pixels, target->pitch);
+            if (r.w > 0) rects[n++] = {r.x, r.y, r.w, r.h};
+        }
+    }
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    if (shadow_)
+        for (int i = 0; i < n; ++i) {
+            SDL_Rect r = rects[i];
+            SDL_BlitSurface(shadow_, &rects[i], surface_, &r);
+        }
+    if (n > 0) {
+        if (whole)
+            SDL_UpdateWindowSurface(window_);
+        else
+            SDL_UpdateWindowSurfaceRects(window_, rects, n);
+    }
+    shown_page_ = page;
+    shown_version_ = ega.version[page];
+    repaint_ = false;
+    ++presents_;
+    if (!traced_) {
+        traced_ = true;
+        const char* trace = std::getenv("TW_TRACE_FIRST_FRAME");
+        if (trace && *trace && *trace != '0') {
+            auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                process_start);
+            std::fprintf(stderr, "tonewright: first frame presented %.1f ms after start\n",
+                         ms.count());
+        }
+    }
+    return n;
+}
+
+} // namespace tw
