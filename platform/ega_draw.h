@@ -41,16 +41,27 @@ struct PageWriter {
         std::uint8_t& p = ega.page[page][y][x];
         if (p == c) return;
         p = c;
-        changed.x0 = std::min(changed.x0, x), changed.x1 = std::max(changed.x1, x + 1);
-        changed.y0 = std::min(changed.y0, y), changed.y1 = std::max(changed.y1, y + 1);
+        mark(x, x, y);
     }
     // Pixels x0..x1 of row y (x0 <= x1), clipped.
     void span(int y, int x0, int x1, std::uint8_t c) {
         if (y < 0 || y >= Ega::height) return;
         x0 = std::max(x0, 0);
         x1 = std::min(x1, Ega::width - 1);
+        std::uint8_t* row = ega.page[page][y];
+        int first = -1, last = -1;
         for (int x = x0; x <= x1; ++x)
-            plot(x, y, c);
+            if (row[x] != c) {
+                row[x] = c;
+                if (first < 0) first = x;
+                last = x;
+            }
+        if (first >= 0) mark(first, last, y);
+    }
+    // Columns x0..x1 of row y changed.
+    void mark(int x0, int x1, int y) {
+        changed.x0 = std::min(changed.x0, x0), changed.x1 = std::max(changed.x1, x1 + 1);
+        changed.y0 = std::min(changed.y0, y), changed.y1 = std::max(changed.y1, y + 1);
     }
     void line(int x1, int y1, int x2, int y2, std::uint8_t c);
 };

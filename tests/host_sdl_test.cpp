@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -391,6 +392,32 @@ TEST_F(SdlHostTest, WindowShowsThePageAtWholeFactorsThroughChangesAndFlips) {
     setvisualpage(0);
     run_for(100'000);
     expect_window_shows_page(window(), l);
+
+    // Made taller (on the screen, where X can read it back): whole factors
+    // still, letterboxed in black.
+    ASSERT_EQ(run_x_tool("xdotool windowmove " + window() + " 0 0 windowsize " + window() +
+                         " " + std::to_string(l.window_w) + " " +
+                         std::to_string(l.window_h + 100)),
+              0);
+    for (int k = 0; k < 50 && host_->layout().window_h != l.window_h + 100; ++k)
+        run_for(20'000);
+    const PictureLayout big = host_->layout();
+    EXPECT_EQ(big.window_h, l.window_h + 100);
+    EXPECT_EQ(big.y, 50);
+    run_for(100'000);
+    expect_window_shows_page(window(), big);
+}
+
+TEST_F(SdlHostTest, AScaleLargerThanTheScreenIsMadeSmallerAndSaid) {
+    ::testing::internal::CaptureStderr();
+    open_window(SdlScreenOptions{8, false});
+    std::string said = ::testing::internal::GetCapturedStderr();
+    const PictureLayout l = host_->layout();
+    EXPECT_LT(l.window_w, 8 * 640);
+    EXPECT_EQ(l.window_w % 640, 0);
+    EXPECT_EQ(l.window_w * 3, l.window_h * 4); // still N x 640 x 480
+    EXPECT_NE(said.find("--scale 8 is larger than the screen"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 struct FlakyPort : MidiTransport {

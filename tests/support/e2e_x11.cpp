@@ -149,12 +149,29 @@ bool capture_window(const std::string& display, WindowId w, WindowPicture& out,
     auto attributes = x.fn<Status (*)(Display*, Window, XWindowAttributes*)>("XGetWindowAttributes");
     auto get = x.fn<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long,
                                 int)>("XGetImage");
-    Display* dpy = x.connect(display, attributes && get, error);
+    using Handler = int (*)(Display*, XErrorEvent*);
+    auto on_error = x.fn<Handler (*)(Handler)>("XSetErrorHandler");
+    auto sync = x.fn<int (*)(Display*, Bool)>("XSync");
+    Display* dpy = x.connect(display, attributes && get && on_error && sync, error);
     if (!dpy) return false;
+    // A window not wholly on the screen cannot be read: an error to report,
+    // not Xlib's default of ending the process.
+    static bool failed;
+    failed = false;
+    Handler before = on_error([](Display*, XErrorEvent*) {
+        failed = true;
+        return 0;
+    });
     XWindowAttributes a{};
     XImage* img = nullptr;
     if (attributes(dpy, Window(w), &a))
         img = get(dpy, Window(w), 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    sync(dpy, False);
+    on_error(before);
+    if (failed && img) {
+        XDestroyImage(img);
+        img = nullptr;
+    }
     if (!img) {
         error = "the window's image could not be read";
         return false;
