@@ -53,9 +53,7 @@ bool command_key() {
 // Steps 3 and 4 of a turn: a patch dump or a parameter change waiting in mdata.
 void take_message() {
     if (mdata[MSG_TYPE] == PATCH_DUMP) {
-        for (int x = 0; x <= 16; x++) data[x] = mdata[x + DUMP_PATCH];
-        parse1(DUMP_SW1);
-        parse2(DUMP_SW2);
+        loaddump();
         setvisualpage(0);
         getpatch();
         adsr(data[12], data[13], data[14], data[15]);

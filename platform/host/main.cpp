@@ -1,4 +1,7 @@
 // Entry point: the host options, the devices behind the PC, then the editor.
+#include "bank/bank_keeper.h"
+#include "commands/bank_recorder.h"
+#include "commands/commands.h"
 #include "core/mainloop.h"
 #include "platform/host/midi_open.h"
 #include "platform/host/options.h"
@@ -31,6 +34,15 @@ void tell(const std::string& line) {
 
 int run(const tw::HostOptions& o) {
     std::string error;
+    tw::BankKeeper bank;
+    std::string skipped;
+    if (!o.bank.empty()) {
+        if (!bank.open(o.bank, error, skipped)) {
+            tell(error);
+            return 2;
+        }
+        if (!skipped.empty()) tell(skipped);
+    }
     std::unique_ptr<tw::PrinterDestination> printer = tw::open_printer(o.printer, error);
     if (!printer && !error.empty()) {
         tell(error);
@@ -44,6 +56,8 @@ int run(const tw::HostOptions& o) {
         return 2;
     }
     if (!notice.empty()) tell(notice);
+    if (!o.bank.empty())
+        midi = std::make_unique<tw::BankRecorder>(std::move(midi), std::move(bank), tell);
 
     tw::SdlHost host(tw::SdlScreenOptions{o.scale, o.fullscreen});
     tw::set_host(&host);
@@ -62,6 +76,8 @@ int run(const tw::HostOptions& o) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && tw::is_command(args[0]))
+        return tw::run_command(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
     tw::OptionsResult parsed = tw::parse_options(args);
     if (!parsed.error.empty()) {
         std::cerr << parsed.error << '\n';
@@ -69,7 +85,7 @@ int main(int argc, char** argv) {
     }
     const tw::HostOptions& o = parsed.options;
     if (o.help) {
-        std::cout << tw::usage_text();
+        std::cout << tw::usage_text() << '\n' << tw::commands_usage();
         return 0;
     }
     if (o.version) {

@@ -84,6 +84,9 @@ struct Parser {
         } else if (name == "--printer") {
             if (!value(name, has_inline, inline_value, v, error)) return false;
             o.printer = v;
+        } else if (name == "--bank") {
+            if (!value(name, has_inline, inline_value, v, error)) return false;
+            o.bank = v;
         } else if (name == "--scale") {
             if (!value(name, has_inline, inline_value, v, error)) return false;
             if (!parse_scale(v, o.scale)) {
@@ -132,7 +135,9 @@ OptionsResult parse_options(const std::vector<std::string>& args) {
 
 const char* usage_text() {
     return "Usage: tonewright [--midi PORT | --midi-in PORT --midi-out PORT] [--list-ports]\n"
-           "                  [--printer DEST] [--scale N] [--fullscreen] [--help] [--version]\n"
+           "                  [--printer DEST] [--bank BANK.syx] [--scale N] [--fullscreen]\n"
+           "                  [--help] [--version]\n"
+           "       tonewright capture|restore|send|split|join|show ... (see below)\n"
            "\n"
            "A patch editor and librarian for the Roland Juno-106.\n"
            "\n"
@@ -141,6 +146,8 @@ const char* usage_text() {
            "  --midi-out PORT    the port to send to, with --midi-in\n"
            "  --list-ports       list the MIDI ports and exit\n"
            "  --printer DEST     where F7 prints (default: auto)\n"
+           "  --bank BANK.syx    store every patch dump received in its slot of BANK.syx,\n"
+           "                     as capture does\n"
            "  --scale N          a window of N times 640 x 480, N from 1 to 8\n"
            "                     (default: the largest that fits the screen)\n"
            "  --fullscreen       fill the whole screen\n"
