@@ -35,10 +35,10 @@ std::string broken_patch(const std::uint8_t* b, std::size_t n, std::size_t start
     const std::size_t length = e - start;
     if (length < DUMP_END) {
         if (e == n)
-            return "cut short (" + std::to_string(length) +
+            return "is cut short (" + std::to_string(length) +
                    " of 24 bytes, then the end of the file)";
         if (b[e] == SYSEX_START)
-            return "cut short (" + std::to_string(length) + " of 24 bytes, then a new message)";
+            return "is cut short (" + std::to_string(length) + " of 24 bytes, then a new message)";
         return "has a data byte of " + hex(b[e]) + " at byte " + std::to_string(e);
     }
     return "lacks its F7 (byte " + std::to_string(start + DUMP_END) + " is " +

@@ -21,7 +21,7 @@ bool DumpStream::finish(bool whole) {
     last_ = JunoMessage{};
     last_.kind = JunoMessage::bad;
     last_.problem =
-        "cut short (" + std::to_string(msg_.size()) + " of 24 bytes, then another message)";
+        "is cut short (" + std::to_string(msg_.size()) + " of 24 bytes, then another message)";
     return true;
 }
 

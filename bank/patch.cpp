@@ -52,7 +52,7 @@ JunoMessage read_juno_message(const std::uint8_t* msg, std::size_t n) {
     if (n < 3 || !begins_as_patch(msg, n)) return m;
     m.kind = JunoMessage::bad;
     if (n < DUMP_LENGTH) {
-        m.problem = "cut short (" + std::to_string(n) + " of 24 bytes)";
+        m.problem = "is cut short (" + std::to_string(n) + " of 24 bytes)";
         return m;
     }
     if (msg[n - 1] != SYSEX_END || n > DUMP_LENGTH) {

@@ -30,7 +30,7 @@ struct JunoMessage {
     } kind = other;
     int slot = 0;
     PatchBody body{};
-    std::string problem; // for `bad`: what is wrong, as "cut short (20 of 24 bytes)"
+    std::string problem; // for `bad`: what is wrong, as "is cut short (20 of 24 bytes)"
 };
 
 JunoMessage read_juno_message(const std::uint8_t* msg, std::size_t n);

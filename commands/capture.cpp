@@ -48,7 +48,7 @@ struct Capture {
     bool take(const JunoMessage& m, std::string& error) {
         if (m.kind == JunoMessage::bad) {
             view.show(keeper.bank(), -1,
-                      "a patch dump that was not whole, " + m.problem + ": not stored");
+                      "a patch dump that " + m.problem + ": not stored");
             return true;
         }
         if (m.kind == JunoMessage::send) {
