@@ -1,16 +1,17 @@
 #include "commands/command_midi.h"
 
-#include "platform/host/midi_open.h"
+#include "platform/host/midi/midi_open.h"
 
 namespace tw {
 
 CommandMidi::~CommandMidi() {
     if (port_) port_->uart_mode(false);
     port_.reset();
-    set_host(nullptr);
+    set_host(host_before_);
 }
 
 bool CommandMidi::open(const CommandArgs& args, std::string& error, std::string& notice) {
+    host_before_ = current_host();
     set_host(&host_); // the transports wake the host in use
     port_ = open_midi(args.midi_in, args.midi_out, error, notice);
     if (!port_) {

@@ -2,6 +2,7 @@
 
 #include "commands/console_host.h"
 #include "core/state.h"
+#include "mainloop/mainloop.h"
 #include "panel/panel.h"
 #include "platform/printer.h"
 
@@ -29,14 +30,15 @@ std::string patch_listing(const PatchBody& body, const std::string& name) {
     loaddump();
     std::strncpy(patchname, name.c_str(), sizeof patchname - 1);
     patchname[sizeof patchname - 1] = '\0';
-    ConsoleHost host; // the printer stream lets the host look at its events
-    set_host(&host);
+    ConsoleHost own; // the printer stream lets the host look at its events
+    Host* host_before = current_host();
+    if (!host_before) set_host(&own);
     TextPrinter out;
     PrinterDestination* before = printer.dest;
     printer.dest = &out;
     listpatch();
     printer.dest = before;
-    set_host(nullptr);
+    set_host(host_before);
     return out.text;
 }
 

@@ -2,34 +2,25 @@
 // the separate fields the screen and the listing read.
 #include "core/state.h"
 
-#include "midi/messages.h"
-
 namespace tw {
 
 void parse1(int k) {
     std::uint8_t b = mdata[k];
     data[17] = std::uint8_t((((b & 0x40) >> 6) ^ 1) + 1); // chorus level: bit 6 set = 1, clear = 2
-    data[18] = b & 0x20;                                  // chorus off
-    data[19] = b & 0x10;                                  // sawtooth on
-    data[20] = b & 0x08;                                  // pulse on
-    data[21] = (b & 7) ? std::uint8_t(16 / (b & 7)) : 0;  // range 16', 8', 4'
+    data[18] = b & 0x20;                                   // chorus off
+    data[19] = b & 0x10;                                   // sawtooth on
+    data[20] = b & 0x08;                                   // pulse on
+    data[21] = (b & 7) ? std::uint8_t(16 / (b & 7)) : 0;   // range 16', 8', 4'
     data[26] = b;
 }
 
 void parse2(int k) {
     std::uint8_t b = mdata[k];
     data[22] = std::uint8_t(((b & 0x18) >> 3) ^ 3); // HP filter 0..3
-    data[23] = b & 0x04;                            // VCA gate
-    data[24] = b & 0x02;                            // envelope negative
-    data[25] = b & 0x01;                            // PWM manual
+    data[23] = b & 0x04;                             // VCA gate
+    data[24] = b & 0x02;                             // envelope negative
+    data[25] = b & 0x01;                             // PWM manual
     data[27] = b;
-}
-
-void loaddump() {
-    for (int x = 0; x <= SLIDER_COUNT; x++)
-        data[x] = mdata[x + DUMP_PATCH];
-    parse1(DUMP_SW1);
-    parse2(DUMP_SW2);
 }
 
 } // namespace tw

@@ -23,6 +23,5 @@ void state_reset(); // start-of-run values (tests)
 
 void parse1(int k); // decode mdata[k] as SW1 into data[17..21] and data[26]
 void parse2(int k); // decode mdata[k] as SW2 into data[22..25] and data[27]
-void loaddump();    // the patch dump in mdata into data: patch number, sliders, both switch bytes
 
 } // namespace tw

@@ -9,7 +9,7 @@
 #include "sim/juno.h"
 #include "tests/support/e2e_process.h"
 #include "tests/support/patch_files.h"
-#include "tests/transport_junosim.h"
+#include "tests/support/transport_junosim.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
