@@ -7,6 +7,8 @@
 #include "commands/patch_listing.h"
 #include "sim/hex_line.h"
 #include "sim/juno.h"
+#include "tests/support/e2e_editor.h"
+#include "tests/support/e2e_jack.h"
 #include "tests/support/e2e_process.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/transport_junosim.h"
@@ -214,6 +216,7 @@ TEST_F(WithJunosim, RestoreIntoAClearedMemoryEverySlotVerified) {
             for (; done < lines.size(); ++done) {
                 const std::string& l = lines[done];
                 if (l.size() > 4 && l.substr(3, 6) == " sent:") {
+                    juno->line(); // the patch send has reached it: WRITE stores it
                     juno->command("write " + l.substr(0, 3));
                     juno->command("patch " + l.substr(0, 3));
                 }
@@ -274,6 +277,46 @@ TEST_F(WithJunosim, SendOnePatchOfABankAsF6SendsIt) {
     Ran many = run(dir, {"send", "b.syx", "--midi", port});
     EXPECT_EQ(many.status, 2);
     EXPECT_NE(many.err.find("holds 128 patches: name one with --patch A11"), std::string::npos);
+}
+
+// Once through JACK: junosim's virtual port pair on a JACK server of the
+// test's own, found by its name as --list-ports prints it.
+TEST(CommandsThroughJack, CaptureAll128ThenRestoreTwoSlotsVerified) {
+    std::string why = jack_unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    PrivateJack jack;
+    std::string error;
+    ASSERT_TRUE(jack.start(error)) << error;
+    TempDir dir("tw-jack-bank");
+    Junosim juno;
+    ASSERT_TRUE(juno.start(dir.path(), "junosim", "--virtual", "", jack.env(), error)) << error;
+    ASSERT_EQ(juno.port(), "virtual JUNOSIM (JACK)");
+
+    Command c;
+    ASSERT_TRUE(
+        c.start(dir, "capture", {"capture", "b.syx", "--midi", "JUNOSIM"}, true, jack.env()));
+    ASSERT_TRUE(c.shows("\n")) << c.child.err();
+    juno.command("press-all");
+    EXPECT_EQ(exit_status(c.child.wait_exit(30s)), 0) << c.child.err();
+    EXPECT_EQ(read_file(dir / "b.syx"), bank_bytes(factory_bank()));
+
+    ASSERT_TRUE(save_bank(dir / "r.syx", other_bank(), error)) << error;
+    juno.command("clear");
+    Command r;
+    ASSERT_TRUE(r.start(dir, "restore", {"restore", "r.syx", "--from", "B87", "--midi", "JUNOSIM"},
+                        true, jack.env()));
+    std::size_t received = juno.received().size();
+    for (const char* slot : {"B87", "B88"}) {
+        ASSERT_TRUE(r.shows(std::string(slot) + " sent:")) << r.child.out() << r.child.err();
+        // JACK delivers the patch send in its next cycle: WRITE once it is there.
+        ASSERT_TRUE(poll_until([&] { return juno.received().size() == received + 1; }, 10s));
+        ++received;
+        juno.command(std::string("write ") + slot);
+        juno.command(std::string("patch ") + slot);
+        ASSERT_TRUE(r.shows(std::string(slot) + " verified")) << r.child.out();
+    }
+    EXPECT_EQ(exit_status(r.child.wait_exit(10s)), 0);
+    EXPECT_EQ(lines_of(r.child.out()).back(), "restore: 2 sent, 2 verified, 0 skipped");
 }
 
 TEST(BankFiles, SplitThenJoinGivesTheSameBytes) {
