@@ -28,15 +28,9 @@ const CommandSpec CAPTURE = {
     "It ends when all 128 slots are in, on Ctrl+C, SIGTERM or the end of standard\n"
     "input (Ctrl+D), with a summary. On a terminal it shows both banks as grids\n"
     "(# captured, @ the last one); otherwise it prints one line a slot.\n"
-    "\n"
-    "  --midi PORT        the port the synthesizer sends on (default: auto);\n"
-    "                     PORT as the editor takes it (see tonewright --help)\n"
-    "  --midi-in PORT     the port to receive from, with --midi-out\n"
-    "  --midi-out PORT    the port to send to, with --midi-in\n"
-    "  --help             show this text and exit\n"
-    "\n"
-    "Exit status: 0 done, 1 the port went away for good or a write failed (the\n"
-    "file keeps every slot written before), 2 bad arguments, port or file.\n",
+    "\n",
+    "0 done, 1 the port went away for good or a write failed (the\n"
+    "file keeps every slot written before), 2 bad arguments, port or file.",
     1, true};
 
 struct Capture {
@@ -47,8 +41,7 @@ struct Capture {
     // One message from the port; false when the file could not be written.
     bool take(const JunoMessage& m, std::string& error) {
         if (m.kind == JunoMessage::bad) {
-            view.show(keeper.bank(), -1,
-                      "a patch dump that " + m.problem + ": not stored");
+            view.show(keeper.bank(), -1, "a patch dump that " + m.problem + ": not stored");
             return true;
         }
         if (m.kind == JunoMessage::send) {
@@ -74,36 +67,21 @@ struct Capture {
     }
 };
 
-void tell(const std::string& line) {
-    std::fprintf(stderr, "tonewright capture: %s\n", line.c_str());
-}
-
 } // namespace
 
 int capture_command(const std::vector<std::string>& args) {
     CommandArgs a;
-    std::string error, notice, skipped;
-    if (!parse_command_args(CAPTURE, args, a, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 2;
-    }
-    if (a.help) {
-        std::fputs(CAPTURE.usage, stdout);
-        return 0;
-    }
+    if (int status = begin_command(CAPTURE, args, a); status >= 0) return status;
+    std::string error, skipped;
     Capture c{{}, CaptureView(stdout, isatty(STDOUT_FILENO) == 1, a.files[0])};
     if (!c.keeper.open(a.files[0], error, skipped)) {
-        tell(error);
+        command_tell(CAPTURE, error);
         return 2;
     }
-    if (!skipped.empty()) tell(skipped);
+    if (!skipped.empty()) command_tell(CAPTURE, skipped);
     ConsoleHost host;
     CommandMidi midi(host);
-    if (!midi.open(a, error, notice)) {
-        tell(error);
-        return 2;
-    }
-    if (!notice.empty()) tell(notice);
+    if (!midi.open(CAPTURE, a)) return 2;
     host.catch_signals();
     host.watch_input(false);
     const int resumed = c.keeper.bank().count();
@@ -114,15 +92,16 @@ int capture_command(const std::vector<std::string>& args) {
         while (c.keeper.bank().count() < BANK_SLOTS && status == 0) {
             for (const JunoMessage& m : midi.wait(host.now_us() + TICK_US))
                 if (!c.take(m, error)) {
-                    tell(error + "; the file keeps the " + count_text(c.keeper.bank()) +
-                         " slots written before");
+                    command_tell(CAPTURE, error + "; the file keeps the " +
+                                              count_text(c.keeper.bank()) +
+                                              " slots written before");
                     status = 1;
                     break;
                 }
             host.take_input(); // typed keys mean nothing here
             if (host.input_ended()) break;
             if (status == 0 && midi.gone_for_good()) {
-                tell("the MIDI port " + midi.name() + " is gone");
+                command_tell(CAPTURE, "the MIDI port " + midi.name() + " is gone");
                 status = 1;
             }
         }

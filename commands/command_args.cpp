@@ -2,6 +2,8 @@
 
 #include "bank/slot.h"
 
+#include <cstdio>
+
 namespace tw {
 
 namespace {
@@ -94,6 +96,33 @@ bool parse_command_args(const CommandSpec& spec, const std::vector<std::string>&
         return false;
     }
     return true;
+}
+
+int begin_command(const CommandSpec& spec, const std::vector<std::string>& args, CommandArgs& out) {
+    std::string error;
+    if (!parse_command_args(spec, args, out, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    if (out.help) {
+        std::fputs(spec.usage, stdout);
+        if (spec.midi)
+            std::fputs("  --midi PORT        the port of the synthesizer (default: auto);\n"
+                       "                     PORT as the editor takes it (see tonewright --help)\n"
+                       "  --midi-in PORT     the port to receive from, with --midi-out\n"
+                       "  --midi-out PORT    the port to send to, with --midi-in\n",
+                       stdout);
+        if (spec.channel)
+            std::fputs("  --channel N        the send channel, 1 to 16 (default: 1)\n", stdout);
+        std::printf("  --help             show this text and exit\n\nExit status: %s\n",
+                    spec.status);
+        return 0;
+    }
+    return -1;
+}
+
+void command_tell(const CommandSpec& spec, const std::string& line) {
+    std::fprintf(stderr, "tonewright %s: %s\n", spec.name, line.c_str());
 }
 
 } // namespace tw

@@ -10,7 +10,8 @@ namespace tw {
 
 struct CommandSpec {
     const char* name;     // "capture"
-    const char* usage;    // the --help text
+    const char* usage;    // the --help text up to its own options; the shared ones follow
+    const char* status;   // the last paragraph of the --help text: what each exit status means
     std::size_t files;    // how many file arguments it needs
     bool midi = false;    // takes --midi, --midi-in, --midi-out
     bool channel = false; // takes --channel N
@@ -34,5 +35,12 @@ bool parse_command_args(const CommandSpec& spec, const std::vector<std::string>&
 
 // "tonewright capture: what" and the way to the help.
 std::string command_error(const CommandSpec& spec, const std::string& what);
+
+// Parses `args` and answers --help: the exit status to end with (0 after the
+// help, 2 after the one line on standard error), or -1 to go on.
+int begin_command(const CommandSpec& spec, const std::vector<std::string>& args, CommandArgs& out);
+
+// "tonewright capture: LINE" on standard error.
+void command_tell(const CommandSpec& spec, const std::string& line);
 
 } // namespace tw

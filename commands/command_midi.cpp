@@ -10,15 +10,18 @@ CommandMidi::~CommandMidi() {
     set_host(host_before_);
 }
 
-bool CommandMidi::open(const CommandArgs& args, std::string& error, std::string& notice) {
+bool CommandMidi::open(const CommandSpec& spec, const CommandArgs& args) {
     host_before_ = current_host();
     set_host(&host_); // the transports wake the host in use
+    std::string error, notice;
     port_ = open_midi(args.midi_in, args.midi_out, error, notice);
     if (!port_) {
-        if (error.empty())
-            error = "cannot open MIDI port '" + args.midi_in + "' (see --list-ports)";
+        command_tell(spec, error.empty()
+                               ? "cannot open MIDI port '" + args.midi_in + "' (see --list-ports)"
+                               : error);
         return false;
     }
+    if (!notice.empty()) command_tell(spec, notice);
     port_->uart_mode(true);
     return true;
 }

@@ -23,9 +23,10 @@ class CommandMidi {
     CommandMidi(const CommandMidi&) = delete;
     CommandMidi& operator=(const CommandMidi&) = delete;
 
-    // The port of the arguments, in UART mode. False with one line in `error`;
-    // `notice` gets the editor's line when auto falls back to the simulated synthesizer.
-    bool open(const CommandArgs& args, std::string& error, std::string& notice);
+    // The port of the arguments, in UART mode. False when it cannot be opened,
+    // which is told on standard error, as the editor's notice is when auto
+    // falls back to the simulated synthesizer.
+    bool open(const CommandSpec& spec, const CommandArgs& args);
     std::string name() const;
 
     // Waits until `deadline_us` (on the host's clock; < 0: no deadline) or

@@ -2,7 +2,7 @@
 // a time. The Juno-106 cannot be written to over MIDI: it takes a patch send
 // into its panel, and the owner stores it with WRITE and the patch button.
 // Pressing the button again sends the stored patch, which verifies the slot.
-#include "bank/bank.h"
+#include "commands/command_files.h"
 #include "commands/command_midi.h"
 #include "commands/commands.h"
 #include "sim/wire_line.h"
@@ -32,25 +32,14 @@ const CommandSpec RESTORE = {
     "Keys: Enter moves on unverified, s skips the slot, q stops (Ctrl+C too).\n"
     "At the end: how many were sent, verified and skipped.\n"
     "\n"
-    "  --from A11         begin at this slot (A11 to B88)\n"
-    "  --midi PORT        the port of the synthesizer (default: auto);\n"
-    "                     PORT as the editor takes it (see tonewright --help)\n"
-    "  --midi-in PORT     the port to receive from, with --midi-out\n"
-    "  --midi-out PORT    the port to send to, with --midi-in\n"
-    "  --channel N        the send channel, 1 to 16 (default: 1)\n"
-    "  --help             show this text and exit\n"
-    "\n"
-    "Exit status: 0 done or stopped, 1 the port went away for good, 2 bad\n"
-    "arguments, port or file.\n",
+    "  --from A11         begin at this slot (A11 to B88)\n",
+    "0 done or stopped, 1 the port went away for good, 2 bad\n"
+    "arguments, port or file.",
     1,
     true,
     true,
     false,
     true};
-
-void tell(const std::string& line) {
-    std::fprintf(stderr, "tonewright restore: %s\n", line.c_str());
-}
 
 void say(const std::string& line) {
     std::printf("%s\n", line.c_str());
@@ -144,7 +133,7 @@ struct Restore {
                 break;
             }
             if (midi.gone_for_good()) {
-                tell("the MIDI port " + midi.name() + " is gone");
+                command_tell(RESTORE, "the MIDI port " + midi.name() + " is gone");
                 status = 1;
                 return false;
             }
@@ -156,35 +145,20 @@ struct Restore {
 
 int restore_command(const std::vector<std::string>& args) {
     CommandArgs a;
-    std::string error, notice;
-    if (!parse_command_args(RESTORE, args, a, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 2;
-    }
-    if (a.help) {
-        std::fputs(RESTORE.usage, stdout);
-        return 0;
-    }
+    if (int status = begin_command(RESTORE, args, a); status >= 0) return status;
     BankRead read;
-    if (!load_bank(a.files[0], read, error)) {
-        tell(error);
-        return 2;
-    }
-    if (std::string s = skipped_line(a.files[0], read); !s.empty()) tell(s);
+    if (!load_command_bank(RESTORE, a.files[0], read)) return 2;
     int first = a.from;
     while (first < BANK_SLOTS && !read.bank.slot[first])
         ++first;
     if (first == BANK_SLOTS) {
-        tell(a.files[0] + " holds no patch" + (a.from ? " from " + slot_name(a.from) + " on" : ""));
+        command_tell(RESTORE, a.files[0] + " holds no patch" +
+                                  (a.from ? " from " + slot_name(a.from) + " on" : ""));
         return 2;
     }
     ConsoleHost host;
     CommandMidi midi(host);
-    if (!midi.open(a, error, notice)) {
-        tell(error);
-        return 2;
-    }
-    if (!notice.empty()) tell(notice);
+    if (!midi.open(RESTORE, a)) return 2;
     host.catch_signals();
     host.watch_input(true);
     Keys keys(isatty(0) == 1);

@@ -1,5 +1,5 @@
 // tonewright send FILE: one patch to the synthesizer, as F6 sends it.
-#include "bank/bank.h"
+#include "commands/command_files.h"
 #include "commands/command_midi.h"
 #include "commands/commands.h"
 #include "sim/wire_line.h"
@@ -22,65 +22,25 @@ const CommandSpec SEND = {
     "then ends. FILE is a patch file (.jno), a single dump or a bank (.syx); for a\n"
     "bank of more than one patch, --patch names the slot.\n"
     "\n"
-    "  --patch A11        the slot of a bank to send (A11 to B88)\n"
-    "  --midi PORT        the port of the synthesizer (default: auto);\n"
-    "                     PORT as the editor takes it (see tonewright --help)\n"
-    "  --midi-in PORT     the port to receive from, with --midi-out\n"
-    "  --midi-out PORT    the port to send to, with --midi-in\n"
-    "  --channel N        the send channel, 1 to 16 (default: 1)\n"
-    "  --help             show this text and exit\n"
-    "\n"
-    "Exit status: 0 sent, 2 bad arguments, port or file.\n",
+    "  --patch A11        the slot of a bank to send (A11 to B88)\n",
+    "0 sent, 2 bad arguments, port or file.",
     1,
     true,
     true,
     true};
 
-void tell(const std::string& line) {
-    std::fprintf(stderr, "tonewright send: %s\n", line.c_str());
-}
-
 } // namespace
 
 int send_command(const std::vector<std::string>& args) {
     CommandArgs a;
-    std::string error, notice;
-    if (!parse_command_args(SEND, args, a, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 2;
-    }
-    if (a.help) {
-        std::fputs(SEND.usage, stdout);
-        return 0;
-    }
-    const std::string& path = a.files[0];
+    if (int status = begin_command(SEND, args, a); status >= 0) return status;
     BankRead read;
-    if (!load_bank(path, read, error)) {
-        tell(error);
-        return 2;
-    }
-    if (std::string s = skipped_line(path, read); !s.empty()) tell(s);
-    int slot = a.patch;
-    if (slot < 0) {
-        if (read.bank.count() != 1) {
-            tell(path + " holds " + std::to_string(read.bank.count()) +
-                 " patches: name one with --patch A11");
-            return 2;
-        }
-        for (int s = 0; s < BANK_SLOTS; ++s)
-            if (read.bank.slot[s]) slot = s;
-    }
-    if (!read.bank.slot[slot]) {
-        tell(path + " holds no patch in " + slot_name(slot));
-        return 2;
-    }
+    if (!load_command_bank(SEND, a.files[0], read)) return 2;
+    const int slot = chosen_slot(SEND, a.files[0], read.bank, a.patch);
+    if (slot < 0) return 2;
     ConsoleHost host;
     CommandMidi midi(host);
-    if (!midi.open(a, error, notice)) {
-        tell(error);
-        return 2;
-    }
-    if (!notice.empty()) tell(notice);
+    if (!midi.open(SEND, a)) return 2;
     PatchMessage m = send_message(a.channel, *read.bank.slot[slot]);
     midi.send(m.data(), m.size());
     host.sleep_ms(unsigned(m.size() * WIRE_BYTE_TIME_US / 1000) + SEND_LINGER_MS);

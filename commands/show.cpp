@@ -1,7 +1,6 @@
 // tonewright show FILE: the printed parameter listing of a patch on standard
 // output, or one line a slot for a bank.
-#include "bank/bank.h"
-#include "commands/command_args.h"
+#include "commands/command_files.h"
 #include "commands/commands.h"
 #include "commands/patch_listing.h"
 
@@ -26,18 +25,12 @@ const CommandSpec SHOW = {
     "line a slot: the slot, the sixteen slider values in the listing's order and\n"
     "the switch settings in the listing's words.\n"
     "\n"
-    "  --patch A11        the slot of a bank to list (A11 to B88)\n"
-    "  --help             show this text and exit\n"
-    "\n"
-    "Exit status: 0 done, 2 bad arguments or file.\n",
+    "  --patch A11        the slot of a bank to list (A11 to B88)\n",
+    "0 done, 2 bad arguments or file.",
     1,
     false,
     false,
     true};
-
-void tell(const std::string& line) {
-    std::fprintf(stderr, "tonewright show: %s\n", line.c_str());
-}
 
 // The instrument name: the file's name without folder and extension, as an
 // editor name of at most eight characters.
@@ -86,39 +79,21 @@ std::string slot_line(int slot, const PatchBody& body) {
 
 int show_command(const std::vector<std::string>& args) {
     CommandArgs a;
-    std::string error;
-    if (!parse_command_args(SHOW, args, a, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 2;
-    }
-    if (a.help) {
-        std::fputs(SHOW.usage, stdout);
-        return 0;
-    }
+    if (int status = begin_command(SHOW, args, a); status >= 0) return status;
     const std::string& path = a.files[0];
     BankRead read;
-    if (!load_bank(path, read, error)) {
-        tell(error);
-        return 2;
-    }
-    if (std::string s = skipped_line(path, read); !s.empty()) tell(s);
+    if (!load_command_bank(SHOW, path, read)) return 2;
     const Bank& bank = read.bank;
-    int only = a.patch;
-    if (only < 0 && bank.count() == 1)
-        for (int s = 0; s < BANK_SLOTS; ++s)
-            if (bank.slot[s]) only = s;
-    if (only >= 0) {
-        if (!bank.slot[only]) {
-            tell(path + " holds no patch in " + slot_name(only));
-            return 2;
-        }
+    if (a.patch >= 0 || bank.count() == 1) {
+        const int only = chosen_slot(SHOW, path, bank, a.patch);
+        if (only < 0) return 2;
         std::string text = patch_listing(*bank.slot[only], name_of(path));
         // A terminal would not end the line at the page eject of a PWM LFO patch.
         if (isatty(STDOUT_FILENO) && !text.empty() && text.back() == '\f') text.back() = '\n';
         std::fwrite(text.data(), 1, text.size(), stdout);
         return 0;
     }
-    if (bank.count() == 0) tell(path + " holds no patches");
+    if (bank.count() == 0) command_tell(SHOW, path + " holds no patches");
     for (int s = 0; s < BANK_SLOTS; ++s)
         if (bank.slot[s]) std::printf("%s\n", slot_line(s, *bank.slot[s]).c_str());
     return 0;

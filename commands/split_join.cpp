@@ -1,11 +1,11 @@
 // tonewright split BANK.syx DIR and join DIR BANK.syx: a bank as patch files
 // named by slot (A11.jno .. B88.jno, each as the editor saves it, so F9 loads
 // it) and back. Neither replaces a file that is there.
-#include "bank/bank.h"
-#include "commands/command_args.h"
+#include "commands/command_files.h"
 #include "commands/commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,11 +24,9 @@ const CommandSpec SPLIT = {
     "files exactly as the editor saves them (F9 loads them). DIR is made when it is\n"
     "not there. An existing file is never replaced: it is named, and nothing is\n"
     "written.\n"
-    "\n"
-    "  --help             show this text and exit\n"
-    "\n"
-    "Exit status: 0 done, 1 a write failed, 2 bad arguments, an unreadable bank or\n"
-    "a file in the way.\n",
+    "\n",
+    "0 done, 1 a write failed, 2 bad arguments, an unreadable bank or\n"
+    "a file in the way.",
     2};
 
 const CommandSpec JOIN = {
@@ -38,16 +36,10 @@ const CommandSpec JOIN = {
     "Makes BANK.syx from the patch files in DIR that are named by a slot, A11.jno to\n"
     "B88.jno in any case; other files are named and skipped. An existing BANK.syx is\n"
     "never replaced.\n"
-    "\n"
-    "  --help             show this text and exit\n"
-    "\n"
-    "Exit status: 0 done, 1 the write failed, 2 bad arguments, an unreadable patch\n"
-    "file, two files for one slot, or BANK.syx in the way.\n",
+    "\n",
+    "0 done, 1 the write failed, 2 bad arguments, an unreadable patch\n"
+    "file, two files for one slot, or BANK.syx in the way.",
     2};
-
-void tell(const CommandSpec& spec, const std::string& line) {
-    std::fprintf(stderr, "tonewright %s: %s\n", spec.name, line.c_str());
-}
 
 bool exists(const std::string& path) {
     struct stat st {};
@@ -63,47 +55,30 @@ bool slot_file(const std::string& name, int& slot) {
     return ext == ".jno" && slot_of(name.substr(0, 3), slot);
 }
 
-// Parses, answers --help; the status to end with, or -1 to go on.
-int arguments(const CommandSpec& spec, const std::vector<std::string>& args, CommandArgs& a) {
-    std::string error;
-    if (!parse_command_args(spec, args, a, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 2;
-    }
-    if (a.help) {
-        std::fputs(spec.usage, stdout);
-        return 0;
-    }
-    return -1;
-}
-
 } // namespace
 
 int split_command(const std::vector<std::string>& args) {
     CommandArgs a;
-    if (int s = arguments(SPLIT, args, a); s >= 0) return s;
+    if (int status = begin_command(SPLIT, args, a); status >= 0) return status;
     const std::string &path = a.files[0], &dir = a.files[1];
     BankRead read;
     std::string error;
-    if (!load_bank(path, read, error)) {
-        tell(SPLIT, error);
-        return 2;
-    }
-    if (std::string s = skipped_line(path, read); !s.empty()) tell(SPLIT, s);
+    if (!load_command_bank(SPLIT, path, read)) return 2;
     for (int s = 0; s < BANK_SLOTS; ++s)
         if (read.bank.slot[s] && exists(dir + "/" + slot_name(s) + ".jno")) {
-            tell(SPLIT, dir + "/" + slot_name(s) + ".jno exists: not replaced; nothing written");
+            command_tell(SPLIT,
+                         dir + "/" + slot_name(s) + ".jno exists: not replaced; nothing written");
             return 2;
         }
     if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
-        tell(SPLIT, "cannot make " + dir + ": " + std::strerror(errno));
+        command_tell(SPLIT, "cannot make " + dir + ": " + std::strerror(errno));
         return 1;
     }
     int written = 0;
     for (int s = 0; s < BANK_SLOTS; ++s) {
         if (!read.bank.slot[s]) continue;
         if (!save_patch_file(dir + "/" + slot_name(s) + ".jno", *read.bank.slot[s], error)) {
-            tell(SPLIT, error + " (" + std::to_string(written) + " files written before)");
+            command_tell(SPLIT, error + " (" + std::to_string(written) + " files written before)");
             return 1;
         }
         ++written;
@@ -114,15 +89,15 @@ int split_command(const std::vector<std::string>& args) {
 
 int join_command(const std::vector<std::string>& args) {
     CommandArgs a;
-    if (int s = arguments(JOIN, args, a); s >= 0) return s;
+    if (int status = begin_command(JOIN, args, a); status >= 0) return status;
     const std::string &dir = a.files[0], &path = a.files[1];
     if (exists(path)) {
-        tell(JOIN, path + " exists: not replaced");
+        command_tell(JOIN, path + " exists: not replaced");
         return 2;
     }
     DIR* d = opendir(dir.c_str());
     if (!d) {
-        tell(JOIN, "cannot read " + dir + ": " + std::strerror(errno));
+        command_tell(JOIN, "cannot read " + dir + ": " + std::strerror(errno));
         return 2;
     }
     std::vector<std::string> names;
@@ -138,22 +113,22 @@ int join_command(const std::vector<std::string>& args) {
         const std::string file = dir + "/" + name;
         int slot = 0;
         if (!slot_file(name, slot)) {
-            tell(JOIN, file + ": not named by a slot (A11.jno .. B88.jno): skipped");
+            command_tell(JOIN, file + ": not named by a slot (A11.jno .. B88.jno): skipped");
             continue;
         }
         if (!from[slot].empty()) {
-            tell(JOIN, file + " and " + from[slot] + " are both " + slot_name(slot) +
-                           "; nothing written");
+            command_tell(JOIN, file + " and " + from[slot] + " are both " + slot_name(slot) +
+                                   "; nothing written");
             return 2;
         }
         BankRead read;
         if (!load_bank(file, read, error)) {
-            tell(JOIN, error + "; nothing written");
+            command_tell(JOIN, error + "; nothing written");
             return 2;
         }
         if (read.bank.count() != 1) {
-            tell(JOIN, file + ": holds " + std::to_string(read.bank.count()) +
-                           " patches, not one; nothing written");
+            command_tell(JOIN, file + ": holds " + std::to_string(read.bank.count()) +
+                                   " patches, not one; nothing written");
             return 2;
         }
         for (const auto& p : read.bank.slot)
@@ -161,7 +136,7 @@ int join_command(const std::vector<std::string>& args) {
         from[slot] = file;
     }
     if (!save_bank(path, bank, error)) {
-        tell(JOIN, error);
+        command_tell(JOIN, error);
         return 1;
     }
     std::printf("%s: %d slots from %s\n", path.c_str(), bank.count(), dir.c_str());
