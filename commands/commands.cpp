@@ -28,18 +28,4 @@ int run_command(const std::string& name, const std::vector<std::string>& args) {
     return 2;
 }
 
-const char* commands_usage() {
-    return "Commands (each with --help):\n"
-           "  tonewright capture BANK.syx [--midi PORT]\n"
-           "                     store every patch dump in its slot of BANK.syx\n"
-           "  tonewright restore BANK.syx [--from A11] [--midi PORT] [--channel N]\n"
-           "                     send the bank back slot by slot, verified\n"
-           "  tonewright send FILE [--patch A11] [--midi PORT] [--channel N]\n"
-           "                     send one patch, as F6 does\n"
-           "  tonewright split BANK.syx DIR   the bank as DIR/A11.jno .. DIR/B88.jno\n"
-           "  tonewright join DIR BANK.syx    patch files named by slot into a bank\n"
-           "  tonewright show FILE [--patch A11]\n"
-           "                     the parameter listing of F7, or one line a slot\n";
-}
-
 } // namespace tw

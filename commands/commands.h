@@ -21,7 +21,4 @@ int split_command(const std::vector<std::string>& args);
 int join_command(const std::vector<std::string>& args);
 int show_command(const std::vector<std::string>& args);
 
-// The lines of the editor's --help that list the commands.
-const char* commands_usage();
-
 } // namespace tw

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     }
     const tw::HostOptions& o = parsed.options;
     if (o.help) {
-        std::cout << tw::usage_text() << '\n' << tw::commands_usage();
+        std::cout << tw::usage_text();
         return 0;
     }
     if (o.version) {

@@ -168,7 +168,19 @@ const char* usage_text() {
            "Keys: F1 quit, F2 list files, F3/F4 channel down/up, F5 receive mode on/off,\n"
            "      F6 send patch, F7 print, F8 random patch, F9 load, F10 save.\n"
            "      PrtSc saves the screen as tonewright-YYYYMMDD-HHMMSS.png.\n"
-           "      Closing the window, Ctrl+C or SIGTERM end the program as F1 does.\n";
+           "      Closing the window, Ctrl+C or SIGTERM end the program as F1 does.\n"
+           "\n"
+           "Commands, for the whole bank of 128 patches (each with --help):\n"
+           "  tonewright capture BANK.syx [--midi PORT]\n"
+           "                     store every patch dump in its slot of BANK.syx\n"
+           "  tonewright restore BANK.syx [--from A11] [--midi PORT] [--channel N]\n"
+           "                     send the bank back slot by slot, verified\n"
+           "  tonewright send FILE [--patch A11] [--midi PORT] [--channel N]\n"
+           "                     send one patch, as F6 does\n"
+           "  tonewright split BANK.syx DIR   the bank as DIR/A11.jno .. DIR/B88.jno\n"
+           "  tonewright join DIR BANK.syx    patch files named by slot into a bank\n"
+           "  tonewright show FILE [--patch A11]\n"
+           "                     the parameter listing of F7, or one line a slot\n";
 }
 
 } // namespace tw
