@@ -64,6 +64,8 @@ void ConsoleHost::catch_signals() {
 }
 
 void ConsoleHost::watch_input(bool keys) {
+    // A job in the background of its terminal would be stopped by reading it.
+    if (isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
     watching_ = true;
     if (keys && isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_terminal) == 0) {
         termios t = saved_terminal;

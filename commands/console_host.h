@@ -25,7 +25,8 @@ class ConsoleHost : public Host {
     void stop_graphics() override {}
 
     // Standard input is read during waits from now on; on a terminal each key
-    // arrives alone and is not echoed.
+    // arrives alone and is not echoed. A job in the background of its
+    // terminal reads nothing.
     void watch_input(bool keys);
     // What arrived on standard input since the last call.
     std::string take_input();

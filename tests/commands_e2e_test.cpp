@@ -167,7 +167,12 @@ TEST_F(WithJunosim, CaptureKilledAfterSlotNLeavesSlotsOneToNAndIsTakenUpAgain) {
     std::string out;
     EXPECT_EQ(capture("b.syx", "press-all", &out), 0);
     EXPECT_EQ(out.rfind("resuming b.syx", 0), 0u) << out;
-    EXPECT_EQ(out.find("A11 "), std::string::npos) << out; // not taken again: it was all there
+    // Slots that were held come again unchanged, if at all; the summary counts the rest.
+    EXPECT_EQ(out.find("replaced:"), std::string::npos) << out;
+    EXPECT_NE(out.find("b.syx: 128 of 128 slots (" + std::to_string(BANK_SLOTS - held) +
+                       " new, 0 replaced)"),
+              std::string::npos)
+        << out;
     EXPECT_EQ(read("b.syx"), factory);
 }
 
