@@ -18,7 +18,7 @@ constexpr std::int64_t SIM_FIRST_PATCH_DELAY_US = 1'000'000;
 
 class SimTransport : public MidiTransport, public Timed {
   public:
-    SimTransport();
+    explicit SimTransport(Host& host); // its bytes arrive at deadlines of this host's waits
     ~SimTransport() override;
     SimTransport(const SimTransport&) = delete;
     SimTransport& operator=(const SimTransport&) = delete;
@@ -39,7 +39,6 @@ class SimTransport : public MidiTransport, public Timed {
     void move_slider(int param, int value) { transmit(juno_move_slider(juno_, param, value)); }
 
   private:
-    void attend();                    // be served by the host in use
     void arrive(std::int64_t now_us); // bytes that reached the interface by now
 
     Juno juno_{};
@@ -47,7 +46,7 @@ class SimTransport : public MidiTransport, public Timed {
     std::deque<std::uint8_t> arrived_; // at the interface, not taken yet
     std::int64_t first_patch_at_ = -1; // when the first patch goes out; < 0: not scheduled
     bool first_patch_sent_ = false;
-    Host* attended_by_ = nullptr; // the host this is registered with as a Timed
+    Host& host_; // serves this as a Timed object
 };
 
 } // namespace tw
