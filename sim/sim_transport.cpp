@@ -1,8 +1,10 @@
 #include "sim/sim_transport.h"
 
+#include <utility>
+
 namespace tw {
 
-SimTransport::SimTransport(Host& host) : host_(host) {
+SimTransport::SimTransport(Host& host, std::string name) : host_(host), name_(std::move(name)) {
     juno_reset(juno_);
     host_.add_timed(this);
 }

@@ -11,6 +11,7 @@
 #include "sim/wire_line.h"
 
 #include <deque>
+#include <string>
 
 namespace tw {
 
@@ -18,12 +19,14 @@ constexpr std::int64_t SIM_FIRST_PATCH_DELAY_US = 1'000'000;
 
 class SimTransport : public MidiTransport, public Timed {
   public:
-    explicit SimTransport(Host& host); // its bytes arrive at deadlines of this host's waits
+    // Its bytes arrive at deadlines of `host`'s waits; `name` is what the
+    // window title shows for this port.
+    explicit SimTransport(Host& host, std::string name = "sim");
     ~SimTransport() override;
     SimTransport(const SimTransport&) = delete;
     SimTransport& operator=(const SimTransport&) = delete;
 
-    std::string name() const override { return "sim"; }
+    std::string name() const override { return name_; }
     bool receive(std::uint8_t& byte) override;
     void send(const std::uint8_t* msg, std::size_t n) override;
     void uart_mode(bool on) override;
@@ -41,12 +44,13 @@ class SimTransport : public MidiTransport, public Timed {
   private:
     void arrive(std::int64_t now_us); // bytes that reached the interface by now
 
+    Host& host_; // serves this as a Timed object
+    const std::string name_;
     Juno juno_{};
     WireLine line_{};                  // bytes travelling to the interface
     std::deque<std::uint8_t> arrived_; // at the interface, not taken yet
     std::int64_t first_patch_at_ = -1; // when the first patch goes out; < 0: not scheduled
     bool first_patch_sent_ = false;
-    Host& host_; // serves this as a Timed object
 };
 
 } // namespace tw
