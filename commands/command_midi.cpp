@@ -7,14 +7,11 @@ namespace tw {
 CommandMidi::~CommandMidi() {
     if (port_) port_->uart_mode(false);
     port_.reset();
-    set_host(host_before_);
 }
 
 bool CommandMidi::open(const CommandSpec& spec, const CommandArgs& args) {
-    host_before_ = current_host();
-    set_host(&host_); // the transports wake the host in use
     std::string error, notice;
-    port_ = open_midi(args.midi_in, args.midi_out, error, notice);
+    port_ = open_midi(host_, args.midi_in, args.midi_out, error, notice);
     if (!port_) {
         command_tell(spec, error.empty()
                                ? "cannot open MIDI port '" + args.midi_in + "' (see --list-ports)"

@@ -39,7 +39,6 @@ class CommandMidi {
   private:
     std::vector<JunoMessage> drain();
     ConsoleHost& host_;
-    Host* host_before_ = nullptr; // in use before the port was opened
     std::unique_ptr<MidiTransport> port_;
     DumpStream stream_;
     std::int64_t away_since_us_ = -1;

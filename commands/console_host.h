@@ -6,6 +6,7 @@
 #include "platform/host.h"
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace tw {
@@ -21,7 +22,7 @@ class ConsoleHost : public Host {
     void wake() override; // thread- and async-signal-safe
     void tone(unsigned) override {}
     void sleep_ms(unsigned ms) override;
-    bool start_graphics(std::string&) override { return true; }
+    bool start_graphics() override { return true; }
     void stop_graphics() override {}
 
     // Standard input is read during waits from now on; on a terminal each key

@@ -1,9 +1,9 @@
 #include "commands/patch_listing.h"
 
-#include "commands/console_host.h"
 #include "core/state.h"
 #include "mainloop/mainloop.h"
 #include "panel/panel.h"
+#include "platform/power.h"
 #include "platform/printer.h"
 
 #include <cstring>
@@ -24,21 +24,16 @@ struct TextPrinter : PrinterDestination {
 
 } // namespace
 
-std::string patch_listing(const PatchBody& body, const std::string& name) {
+std::string patch_listing(Host& host, const PatchBody& body, const std::string& name) {
     PatchMessage m = patch_file_message(body);
     std::memcpy(mdata, m.data(), m.size());
     loaddump();
     std::strncpy(patchname, name.c_str(), sizeof patchname - 1);
     patchname[sizeof patchname - 1] = '\0';
-    ConsoleHost own; // the printer stream lets the host look at its events
-    Host* host_before = current_host();
-    if (!host_before) set_host(&own);
     TextPrinter out;
-    PrinterDestination* before = printer.dest;
-    printer.dest = &out;
+    pc_power_on(host, nullptr, &out);
     listpatch();
-    printer.dest = before;
-    set_host(host_before);
+    pc_power_off();
     return out.text;
 }
 

@@ -3,13 +3,15 @@
 #pragma once
 
 #include "bank/patch.h"
+#include "platform/host.h"
 
 #include <string>
 #include <vector>
 
 namespace tw {
 
-std::string patch_listing(const PatchBody& body, const std::string& name);
+// The emulated PC is switched on for it on `host`, with a printer that keeps the text.
+std::string patch_listing(Host& host, const PatchBody& body, const std::string& name);
 
 // The listing's 27 lines without their line ends (the last ends in a form
 // feed or a line feed, as the PWM setting has it).

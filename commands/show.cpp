@@ -2,6 +2,7 @@
 // output, or one line a slot for a bank.
 #include "commands/command_files.h"
 #include "commands/commands.h"
+#include "commands/console_host.h"
 #include "commands/patch_listing.h"
 
 #include <cstdio>
@@ -60,8 +61,8 @@ std::string label_of(const std::string& line) {
 }
 
 // "A11   30   0 ...  Chorus 2, Sawtooth ON, ..., PWM LFO", from the listing's own lines.
-std::string slot_line(int slot, const PatchBody& body) {
-    std::vector<std::string> lines = listing_lines(patch_listing(body, slot_name(slot)));
+std::string slot_line(Host& host, int slot, const PatchBody& body) {
+    std::vector<std::string> lines = listing_lines(patch_listing(host, body, slot_name(slot)));
     std::string s = slot_name(slot) + " ";
     for (std::size_t k = FIRST_SLIDER_LINE; k < FIRST_SWITCH_LINE && k < lines.size(); ++k) {
         char v[8];
@@ -84,10 +85,11 @@ int show_command(const std::vector<std::string>& args) {
     BankRead read;
     if (!load_command_bank(SHOW, path, read)) return 2;
     const Bank& bank = read.bank;
+    ConsoleHost host; // the emulated PC's, for the printed listing
     if (a.patch >= 0 || bank.count() == 1) {
         const int only = chosen_slot(SHOW, path, bank, a.patch);
         if (only < 0) return 2;
-        std::string text = patch_listing(*bank.slot[only], name_of(path));
+        std::string text = patch_listing(host, *bank.slot[only], name_of(path));
         // A terminal would not end the line at the page eject of a PWM LFO patch.
         if (isatty(STDOUT_FILENO) && !text.empty() && text.back() == '\f') text.back() = '\n';
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -95,7 +97,7 @@ int show_command(const std::vector<std::string>& args) {
     }
     if (bank.count() == 0) command_tell(SHOW, path + " holds no patches");
     for (int s = 0; s < BANK_SLOTS; ++s)
-        if (bank.slot[s]) std::printf("%s\n", slot_line(s, *bank.slot[s]).c_str());
+        if (bank.slot[s]) std::printf("%s\n", slot_line(host, s, *bank.slot[s]).c_str());
     return 0;
 }
 

@@ -4,6 +4,7 @@
 // again; restore puts a bank into a junosim whose memory was cleared, every
 // slot verified; split, join, show and send on the files this makes.
 #include "bank/bank.h"
+#include "commands/console_host.h"
 #include "commands/patch_listing.h"
 #include "sim/hex_line.h"
 #include "sim/juno.h"
@@ -369,7 +370,8 @@ TEST(BankFiles, ShowPrintsTheListingOfF7OrALineASlot) {
     BankRead r;
     std::string error;
     ASSERT_TRUE(load_bank(dir / "PIANO1.jno", r, error));
-    EXPECT_EQ(one.out, patch_listing(*r.bank.slot[0], "PIANO1"));
+    ConsoleHost host;
+    EXPECT_EQ(one.out, patch_listing(host, *r.bank.slot[0], "PIANO1"));
     std::vector<std::string> lines = lines_of(one.out);
     ASSERT_EQ(lines.size(), 27u) << one.out;
     EXPECT_EQ(lines[2], " INSTRUMENT NAME - PIANO1 ");
