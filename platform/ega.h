@@ -8,6 +8,8 @@
 
 namespace tw {
 
+class Host;
+
 // A rectangle of a page: columns x0 .. x1 - 1 of rows y0 .. y1 - 1.
 struct EgaRect {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -35,14 +37,14 @@ struct Ega {
     int fill_pattern = 1;
     int result = 0;                           // graphresult() of the last initgraph
     bool graphics_on = false;
-    char graphics_error[160] = {};            // the host's reason when graphics could not start
     std::uint64_t version[2] = {0, 0};        // bumped by every change of a page
     EgaDamage damage[2];                      // what changed since the window took it
 };
 
 extern Ega ega; // the one EGA adapter of the PC
 
-void ega_reset(); // back to power-on state (tests)
+void ega_reset();              // back to power-on state (tests)
+void ega_connect_host(Host* host); // the host that shows the pages (power-on)
 
 // Records that rectangle r of page p changed and bumps the page's version.
 void ega_damage(int p, EgaRect r);

@@ -2,7 +2,7 @@
 // rectangles a present redraws give the same pixels as a full repaint, the
 // picture's shape and factors for a screen, and the sharp exact-4:3 scaling.
 #include "platform/ega.h"
-#include "tests/support/headless_host.h"
+#include "tests/support/pc_reset.h"
 #include "platform/host/window/picture.h"
 
 #include <gtest/gtest.h>
@@ -127,8 +127,7 @@ const Script scripts[] = {
 class PictureDamage : public ::testing::TestWithParam<PictureLayout> {
   protected:
     void SetUp() override {
-        headless_host().reset();
-        ega_reset();
+        test::reset_pc();
         int driver = 0, mode = 0;
         initgraph(&driver, &mode, "");
         text_rows(7);

@@ -1,10 +1,13 @@
 // Entry point: the host options, the devices behind the PC, then the editor.
 #include "app/tonewright/options.h"
+#include "bank/bank_keeper.h"
+#include "commands/bank_recorder.h"
+#include "commands/commands.h"
 #include "mainloop/mainloop.h"
 #include "platform/host/midi/midi_open.h"
 #include "platform/host/printer/printer_open.h"
 #include "platform/host/window/sdl_host.h"
-#include "platform/mpu401.h"
+#include "platform/power.h"
 #include "platform/printer.h"
 
 #include <iostream>
@@ -35,44 +38,52 @@ void tell(const std::string& lines) {
 
 int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     std::string error;
+    tw::BankKeeper bank;
+    std::string skipped;
+    if (!o.bank.empty()) {
+        if (!bank.open(o.bank, error, skipped)) {
+            tell(error);
+            return 2;
+        }
+        if (!skipped.empty()) tell(skipped);
+    }
     std::unique_ptr<tw::PrinterDestination> printer = tw::open_printer(o.printer, error);
     if (!printer && !error.empty()) {
         tell(error);
         return 2;
     }
     std::string notice;
-    std::unique_ptr<tw::MidiTransport> midi = tw::open_midi(o.midi_in, o.midi_out, error, notice);
+    std::unique_ptr<tw::MidiTransport> midi =
+        tw::open_midi(host, o.midi_in, o.midi_out, error, notice);
     if (!midi) {
         tell(error.empty() ? "cannot open MIDI port '" + o.midi_in + "' (see --list-ports)"
                            : error);
         return 2;
     }
     if (!notice.empty()) tell(notice);
+    if (!o.bank.empty())
+        midi = std::make_unique<tw::BankRecorder>(std::move(midi), std::move(bank), tell);
 
     host.set_transport(midi.get());
-    tw::printer.dest = printer.get();
-    tw::mpu401_reset();
-    tw::mpu401_connect(midi.get());
+    tw::pc_power_on(host, midi.get(), printer.get());
     int status = tw::editor_main();
-    tw::mpu401_connect(nullptr);
-    tw::printer.dest = nullptr;
+    tw::pc_power_off();
     host.set_transport(nullptr);
     return status;
 }
 
 int run(const tw::HostOptions& o) {
-    // The host first: the transports opened below attend it from their first byte.
+    // The host first: the transports opened on it are served in its waits.
     tw::SdlHost host(tw::SdlScreenOptions{o.scale, o.fullscreen, o.exact_aspect});
-    tw::set_host(&host);
-    int status = run_on(host, o);
-    tw::set_host(nullptr);
-    return status;
+    return run_on(host, o);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && tw::is_command(args[0]))
+        return tw::run_command(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
     tw::OptionsResult parsed = tw::parse_options(args);
     if (!parsed.error.empty()) {
         std::cerr << parsed.error << '\n';

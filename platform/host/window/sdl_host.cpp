@@ -84,20 +84,19 @@ void SdlHost::sleep_ms(unsigned ms) {
     SDL_Delay(ms);
 }
 
-bool SdlHost::start_graphics(std::string& reason) {
-    if (!screen_.open(screen_options_, title_, reason)) return false;
+bool SdlHost::start_graphics() {
+    std::string reason;
+    if (!screen_.open(screen_options_, title_, reason)) {
+        std::fprintf(stderr, "tonewright: cannot open a window: %s\n",
+                     reason.empty() ? "no display" : reason.c_str());
+        return false;
+    }
     last_present_us_ = now_us() - frame_us;
     events_wait_.watch_x(screen_.x11_fd());
     poll_x_ = screen_.x11_fd() >= 0 && events_wait_.ready();
     x_touched_ = true;
     read_transport_here(true);
     return true;
-}
-
-void SdlHost::set_status(const std::string& title_suffix) {
-    status_ = title_suffix;
-    title_asked_ = true;
-    update_title();
 }
 
 void SdlHost::set_transport(MidiTransport* t) {
@@ -119,8 +118,7 @@ void SdlHost::update_title() {
     if (!title_asked_ && connected == title_connected_) return;
     title_asked_ = false;
     title_connected_ = connected;
-    std::string name = status_;
-    if (name.empty() && transport_) name = transport_->name();
+    std::string name = transport_ ? transport_->name() : "";
     std::string t = base_title;
     if (!name.empty()) t += " - " + name;
     if (transport_ && !transport_->connected()) t += " (MIDI disconnected)";

@@ -37,9 +37,8 @@ class SdlHost : public Host {
     void wake() override;
     void tone(unsigned hz) override { beep_.tone(hz); }
     void sleep_ms(unsigned ms) override;
-    bool start_graphics(std::string& reason) override;
+    bool start_graphics() override; // refused: the reason on standard error
     void stop_graphics() override { screen_.close(); }
-    void set_status(const std::string& title_suffix) override;
 
     // The MIDI port the window title names, with its connection state. While
     // the window is open on X, the wait reads the port's device itself.
@@ -81,9 +80,7 @@ class SdlHost : public Host {
     std::int64_t start_ns_ = 0; // the clock's zero
     std::int64_t last_present_us_ = -1'000'000;
     std::FILE* trace_ = nullptr; // TW_TRACE_PRESENTS
-    std::int64_t traced_arrival_ns_ =
-        -1;              // the last MIDI byte's arrival that a traced present showed
-    std::string status_; // the title's suffix as set_status gave it
+    std::int64_t traced_arrival_ns_ = -1; // the last MIDI byte's arrival a traced present showed
     MidiTransport* transport_ = nullptr;
     void read_transport_here(bool on); // the wait reads transport_ (when it can)
     std::string title_; // the title last set
