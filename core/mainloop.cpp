@@ -2,8 +2,10 @@
 // Exclusive message or a key, the command keys, and the exit sequence.
 #include "core/mainloop.h"
 
+#include "core/parameter_change.h"
 #include "core/state.h"
 #include "display/display.h"
+#include "edit/edit.h"
 #include "library/library.h"
 #include "midi/io401.h"
 #include "midi/messages.h"
@@ -18,7 +20,6 @@ namespace {
 
 constexpr int KEY_F1 = 59, KEY_F2 = 60, KEY_F3 = 61, KEY_F4 = 62, KEY_F5 = 63, KEY_F6 = 64,
               KEY_F7 = 65, KEY_F8 = 66, KEY_F9 = 67, KEY_F10 = 68;
-constexpr int LAST_SLIDER = SLIDER_COUNT - 1; // parameter numbers 0x00..0x0F are the sliders
 
 } // namespace
 
@@ -30,6 +31,7 @@ bool command_key() {
     if (n != 0) return true; // an ordinary key does nothing
     n = getch();
     if (n == KEY_F1) return false;
+    if (editkey(n)) return true; // the editing keys leave the send-pending flag alone
     if (n == KEY_F2) listfiles();
     if (n == KEY_F3) chchannel(0);
     if (n == KEY_F4) chchannel(1);
@@ -56,6 +58,7 @@ void take_message() {
         for (int x = 0; x <= 16; x++) data[x] = mdata[x + DUMP_PATCH];
         parse1(DUMP_SW1);
         parse2(DUMP_SW2);
+        editnewpatch();
         setvisualpage(0);
         getpatch();
         adsr(data[12], data[13], data[14], data[15]);
@@ -67,17 +70,7 @@ void take_message() {
     }
 
     if (mdata[MSG_TYPE] == PARAMETER_CHANGE) {
-        int pp = mdata[CHANGE_NUMBER];
-        if (pp == PARAM_SW1)
-            parse1(CHANGE_VALUE);
-        else if (pp == PARAM_SW2)
-            parse2(CHANGE_VALUE);
-        else if (pp <= LAST_SLIDER)
-            data[pp + 1] = mdata[CHANGE_VALUE];
-        // Numbers above 0x11 have no field: storing them would overwrite the
-        // decoded or raw switch bytes (which are sent and saved) or run past
-        // the record. Their value is ignored; changepatch draws nothing for them.
-        changepatch(pp + 1);
+        takechange(mdata[CHANGE_NUMBER], mdata[CHANGE_VALUE]);
         mdata[MSG_TYPE] = 0;
     }
 }

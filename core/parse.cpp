@@ -5,7 +5,14 @@
 namespace tw {
 
 void parse1(int k) {
-    std::uint8_t b = mdata[k];
+    decode_sw1(mdata[k]);
+}
+
+void parse2(int k) {
+    decode_sw2(mdata[k]);
+}
+
+void decode_sw1(std::uint8_t b) {
     data[17] = std::uint8_t((((b & 0x40) >> 6) ^ 1) + 1); // chorus level: bit 6 set = 1, clear = 2
     data[18] = b & 0x20;                                   // chorus off
     data[19] = b & 0x10;                                   // sawtooth on
@@ -14,8 +21,7 @@ void parse1(int k) {
     data[26] = b;
 }
 
-void parse2(int k) {
-    std::uint8_t b = mdata[k];
+void decode_sw2(std::uint8_t b) {
     data[22] = std::uint8_t(((b & 0x18) >> 3) ^ 3); // HP filter 0..3
     data[23] = b & 0x04;                             // VCA gate
     data[24] = b & 0x02;                             // envelope negative

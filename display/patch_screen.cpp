@@ -97,6 +97,7 @@ void getpatch() {
     name_field();
     parameter_rows();
     empty_live_change_column();
+    redrawmarks();
 }
 
 } // namespace tw

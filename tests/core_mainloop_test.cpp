@@ -16,7 +16,7 @@ namespace {
 
 using test::Bytes;
 
-constexpr std::uint8_t F1 = 59, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F9 = 67, UP = 72;
+constexpr std::uint8_t F1 = 59, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F9 = 67, INS = 82;
 constexpr std::int64_t MS = 1000;
 
 // A dump as the synthesizer sends it: patch number, sliders 1..16, SW1, SW2.
@@ -121,7 +121,7 @@ struct PendingCase {
 };
 
 const PendingCase pending_cases[] = {
-    {"an arrow key", {{UP, true}}, 0},
+    {"Ins, an extended key without a command", {{INS, true}}, 0},
     {"F9 cancelled with ESC", {{F9, true}, {27, false}}, 0},
     {"F3 at channel 1", {{F3, true}}, 0},
     {"F6 sends at once and again after the dump", {{F6, true}}, 1},

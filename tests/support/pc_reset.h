@@ -1,10 +1,11 @@
 // Every emulated device of the PC back at power-on, as each test starts:
 // the headless host and its clock, the keyboard buffer, the EGA pages, the
-// patch record and shared state, the I/O ports, the clock and random
+// patch record and shared state, the editing keys' state, the I/O ports, the clock and random
 // generator, and no save failure injected.
 #pragma once
 
 #include "core/state.h"
+#include "edit/edit.h"
 #include "platform/host/headless_host.h"
 #include "platform/pc.h"
 #include "platform/safe_write.h"
@@ -16,6 +17,7 @@ inline void reset_pc() {
     keyboard_reset();
     ega_reset();
     state_reset();
+    edit_reset();
     ports_reset();
     clock_reset();
     safe_write_reset();
