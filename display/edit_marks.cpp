@@ -15,8 +15,8 @@ namespace {
 
 constexpr int first_row_y = 10; // rows 10 pixels apart, as the patch screen draws them
 constexpr int row_step = 10;
-constexpr int strip_right = 8;                 // the marker strip ends left of the labels at x 10
-constexpr int tag_l = 304, tag_r = 396;        // right of the name field, left of the channel caption
+constexpr int strip_right = 8;          // the marker strip ends left of the labels at x 10
+constexpr int tag_l = 304, tag_r = 396; // right of the name field, left of the channel caption
 constexpr int tag_x = 308, tag_y = 0;
 
 // Puts the drawing colour and fill back as they were when it was made.

@@ -9,7 +9,7 @@ namespace tw {
 
 namespace {
 
-constexpr int LOWEST = 0, HIGHEST = 127; // a MIDI data byte
+constexpr int LOWEST = 0, HIGHEST = 127;  // a MIDI data byte
 constexpr int RAW_SW1 = 26, RAW_SW2 = 27; // data indices of the switch bytes as received
 constexpr std::uint8_t DATA_BITS = 0x7F;  // bit 7 cannot be sent in a data byte
 constexpr int NONE = -1;                  // a setting the row has no place for (range 5, 3, 2 or 0)
@@ -84,12 +84,24 @@ const SwitchRow switch_rows[] = {
 int stepped(int from, int count, Step step) {
     int to = from;
     switch (step) {
-    case Step::down1: to = from - 1; break;
-    case Step::up1: to = from + 1; break;
-    case Step::down8: to = from - 8; break;
-    case Step::up8: to = from + 8; break;
-    case Step::lowest: to = 0; break;
-    case Step::highest: to = count - 1; break;
+    case Step::down1:
+        to = from - 1;
+        break;
+    case Step::up1:
+        to = from + 1;
+        break;
+    case Step::down8:
+        to = from - 8;
+        break;
+    case Step::up8:
+        to = from + 8;
+        break;
+    case Step::lowest:
+        to = 0;
+        break;
+    case Step::highest:
+        to = count - 1;
+        break;
     }
     return std::clamp(to, 0, count - 1);
 }
