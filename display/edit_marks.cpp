@@ -3,7 +3,6 @@
 // between the name field and the channel caption the words that say which
 // patch the synthesizer is playing. Both keep the drawing colour and the fill
 // that the other drawing routines leave behind for one another.
-#include "display/colors.h"
 #include "display/display.h"
 #include "platform/pc.h"
 

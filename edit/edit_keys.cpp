@@ -5,7 +5,7 @@
 // synthesizer does, and out to the synthesizer at once.
 #include "edit/edit.h"
 
-#include "core/parameter_change.h"
+#include "edit/parameter_change.h"
 #include "core/state.h"
 #include "display/display.h"
 #include "edit/editing.h"

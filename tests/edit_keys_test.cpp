@@ -1,10 +1,10 @@
 // Editing from the keyboard through the real main loop on the headless host:
 // the keys typed, the messages the synthesizer gets after each, and the
 // patch record they leave.
-#include "core/mainloop.h"
+#include "mainloop/mainloop.h"
 #include "core/state.h"
 #include "display/display.h"
-#include "platform/host/headless_host.h"
+#include "tests/support/headless_host.h"
 #include "platform/mpu401.h"
 #include "platform/pc.h"
 #include "tests/support/juno_messages.h"

@@ -6,9 +6,9 @@
 
 #include "core/state.h"
 #include "edit/edit.h"
-#include "platform/host/headless_host.h"
 #include "platform/pc.h"
 #include "platform/safe_write.h"
+#include "tests/support/headless_host.h"
 
 namespace tw::test {
 
