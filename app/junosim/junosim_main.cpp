@@ -151,6 +151,7 @@ int main(int argc, char** argv) {
     tw::RtMidiTransport* vport = nullptr;
     tw::JunosimIo io;
     io.sleep = sleep_us;
+    io.print = print_line;
     io.send = [&](const tw::MidiBytes& b, bool paced) {
         if (vport) send_virtual(*vport, b, paced);
         if (line) line->write(b.data(), b.size(), paced);

@@ -160,10 +160,18 @@ std::vector<std::uint8_t> pc_codes(const std::string& keysym) {
     if (keysym == "period") return {'.'};
     if (keysym == "underscore") return {'_'};
     if (keysym == "slash") return {'/'};
+    if (keysym == "F11") return {0, 133};
+    if (keysym == "F12") return {0, 134};
+    if (keysym == "shift+F12") return {0, 136};
     if (keysym == "Up") return {0, 72};
     if (keysym == "Down") return {0, 80};
     if (keysym == "Left") return {0, 75};
     if (keysym == "Right") return {0, 77};
+    if (keysym == "Home") return {0, 71};
+    if (keysym == "End") return {0, 79};
+    if (keysym == "Prior") return {0, 73};
+    if (keysym == "Next") return {0, 81};
+    if (keysym == "Insert") return {0, 82};
     if (keysym.size() == 1) return {std::uint8_t(keysym[0])};
     ADD_FAILURE() << "no PC key for the keysym " << keysym;
     return {};
