@@ -156,6 +156,10 @@ const char* usage_text() {
            "\n"
            "Keys: F1 quit, F2 list files, F3/F4 channel down/up, F5 receive mode on/off,\n"
            "      F6 send patch, F7 print, F8 random patch, F9 load, F10 save.\n"
+           "      Editing: Up/Down choose a parameter, Left/Right change it by 1,\n"
+           "      PgDn/PgUp by 8, Home/End to its lowest/highest (each change is sent\n"
+           "      at once); F11 compare with the patch as received, F12 undo,\n"
+           "      Shift+F12 redo.\n"
            "      PrtSc saves the screen as tonewright-YYYYMMDD-HHMMSS.png.\n"
            "      Closing the window, Ctrl+C or SIGTERM end the program as F1 does.\n";
 }
