@@ -1,13 +1,15 @@
 // Editing from the keyboard through the real main loop on the headless host:
 // the keys typed, the messages the synthesizer gets after each, and the
 // patch record they leave.
-#include "mainloop/mainloop.h"
 #include "core/state.h"
 #include "display/display.h"
-#include "tests/support/headless_host.h"
+#include "mainloop/mainloop.h"
 #include "platform/mpu401.h"
 #include "platform/pc.h"
+#include "tests/support/e2e_process.h"
+#include "tests/support/headless_host.h"
 #include "tests/support/juno_messages.h"
+#include "tests/support/patch_files.h"
 #include "tests/support/pc_reset.h"
 #include "tests/support/screen.h"
 #include "tests/support/script_transport.h"
@@ -16,6 +18,7 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -28,7 +31,7 @@ using test::dump_message;
 using test::patch_send_of;
 
 constexpr std::uint8_t UP = 72, DOWN = 80, LEFT = 75, RIGHT = 77, HOME = 71, END = 79, PGUP = 73,
-                       PGDN = 81, F11 = 133, F12 = 134, SHIFT_F12 = 136, F1 = 59, F6 = 64;
+                       PGDN = 81, F11 = 133, F12 = 134, SHIFT_F12 = 136, F1 = 59, F6 = 64, F10 = 68;
 constexpr std::int64_t MS = 1000;
 constexpr std::int64_t STEP_US = 100 * MS;        // steps of a script, far apart
 constexpr std::int64_t FIRST_STEP_US = 1000 * MS; // after the first dump
@@ -43,16 +46,21 @@ struct TimedLine : test::ScriptTransport {
     }
 };
 
-// One step: editing keys typed together (scan codes), or a message from the synthesizer.
+// One step: keys typed together (scan codes of extended keys, or ordinary
+// characters), or a message from the synthesizer.
 struct Action {
     std::vector<std::uint8_t> scans;
     Bytes received;
+    std::string typed;
 };
 Action keys(std::vector<std::uint8_t> scans) {
-    return {std::move(scans), {}};
+    return {std::move(scans), {}, {}};
 }
 Action from_synth(Bytes b) {
-    return {{}, std::move(b)};
+    return {{}, std::move(b), {}};
+}
+Action typing(std::string text) {
+    return {{}, {}, std::move(text)};
 }
 
 // What a step left: the record and the messages sent during it.
@@ -92,6 +100,8 @@ class EditKeysTest : public ::testing::Test {
             headless_host().at(t, [a] {
                 for (std::uint8_t s : a.scans)
                     keyboard_push_extended(s);
+                for (char ch : a.typed)
+                    keyboard_push(std::uint8_t(ch));
             });
             headless_host().at(t + STEP_US / 2, [this, &after, k] {
                 std::memcpy(after[k].record.data(), data, 28);
@@ -308,6 +318,36 @@ TEST_F(EditKeysTest, TheScreenSaysWhichPatchIsSounding) {
     run(d, {keys(to_row(5)), keys({RIGHT, RIGHT}), keys(env_minus), keys({F11}), keys({F11})});
     for (const std::string& p : problems)
         ADD_FAILURE() << p;
+}
+
+// F10 saves the record shown: the edited one, or while comparing the one as
+// received; the words beside the name stay when the name is entered.
+TEST_F(EditKeysTest, F10SavesWhatIsShownAndTheNameBarStillSaysWhichPatchSounds) {
+    test::TempDir dir("tw-edit");
+    std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    Bytes d = dump_message(4, 30, 0x39, 0x60);
+    Bytes edited = d;
+    edited[4] = 0; // a saved file holds no patch number
+    edited[10] = 36;
+    Bytes received = d;
+    received[4] = 0;
+    std::vector<std::string> problems;
+    auto tag_after = [&](int step, const char* tag) {
+        headless_host().at(FIRST_STEP_US + step * STEP_US + STEP_US / 2, [&problems, step, tag] {
+            if (!test::text_at(0, 308, 0, tag, 14))
+                problems.push_back("step " + std::to_string(step) + ": no " + tag);
+        });
+    };
+    tag_after(3, "EDITED");
+    tag_after(6, "ORIGINAL");
+    run(d, {keys(to_row(5)), keys({RIGHT}), keys({F10}), typing("edited\r"), keys({F11}),
+            keys({F10}), typing("orig\r")});
+    EXPECT_EQ(test::read_file(dir / "EDITED.jno"), edited);
+    EXPECT_EQ(test::read_file(dir / "ORIG.jno"), received);
+    for (const std::string& p : problems)
+        ADD_FAILURE() << p;
+    std::filesystem::current_path(home);
 }
 
 // Undo and redo step through the edits since the patch came in, each sent as
