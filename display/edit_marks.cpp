@@ -14,6 +14,7 @@ namespace {
 
 constexpr int first_row_y = 10; // rows 10 pixels apart, as the patch screen draws them
 constexpr int row_step = 10;
+constexpr int rows = 24;
 constexpr int strip_right = 8;          // the marker strip ends left of the labels at x 10
 constexpr int tag_l = 304, tag_r = 396; // right of the name field, left of the channel caption
 constexpr int tag_x = 308, tag_y = 0;
@@ -35,7 +36,7 @@ class KeepDrawingState {
 void draw_marker() {
     int y = first_row_y + row_step * editmarks.row;
     setfillstyle(color::solid_fill, color::black);
-    bar(0, first_row_y, strip_right, first_row_y + row_step * 24 - 1);
+    bar(0, first_row_y, strip_right, first_row_y + row_step * rows - 1);
     int points[6] = {2, y, 7, y + 3, 2, y + 6};
     setcolor(color::yellow);
     setfillstyle(color::solid_fill, color::yellow);

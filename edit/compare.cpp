@@ -7,6 +7,7 @@
 
 #include "core/state.h"
 #include "display/display.h"
+#include "edit/rows.h"
 #include "edit/send.h"
 #include "platform/pc.h"
 
@@ -15,7 +16,6 @@ namespace tw {
 namespace {
 
 constexpr int SW1_ENTRY = 17, SW2_ENTRY = 18; // changepatch's entries of the switch groups
-constexpr int RAW_SW1 = 26, RAW_SW2 = 27;
 
 // The whole screen from the record, under the name already shown.
 void redraw_base() {

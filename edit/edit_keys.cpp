@@ -5,11 +5,11 @@
 // synthesizer does, and out to the synthesizer at once.
 #include "edit/edit.h"
 
-#include "edit/parameter_change.h"
 #include "core/state.h"
 #include "display/display.h"
 #include "edit/editing.h"
 #include "edit/keys.h"
+#include "edit/parameter_change.h"
 #include "edit/rows.h"
 #include "edit/send.h"
 

@@ -9,10 +9,9 @@ namespace tw {
 
 namespace {
 
-constexpr int LOWEST = 0, HIGHEST = 127;  // a MIDI data byte
-constexpr int RAW_SW1 = 26, RAW_SW2 = 27; // data indices of the switch bytes as received
-constexpr std::uint8_t DATA_BITS = 0x7F;  // bit 7 cannot be sent in a data byte
-constexpr int NONE = -1;                  // a setting the row has no place for (range 5, 3, 2 or 0)
+constexpr int LOWEST = 0, HIGHEST = 127; // a MIDI data byte
+constexpr std::uint8_t DATA_BITS = 0x7F; // bit 7 cannot be sent in a data byte
+constexpr int NONE = -1;                 // a setting the row has no place for (range 5, 3, 2 or 0)
 
 // A switch row: how many settings it has, which one the decoded record shows,
 // and the switch byte with that setting's bits written over `raw`, every
