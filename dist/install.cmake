@@ -33,7 +33,8 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/tonewright.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/tonewright-48.png
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps RENAME tonewright.png)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/tonewright.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/tonewright.1 ${CMAKE_CURRENT_LIST_DIR}/junosim.1
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package: its dependencies are the shared libraries the programs

@@ -112,17 +112,14 @@ std::unique_ptr<MidiTransport> open_auto(MidiDirection dir, std::string& error,
     } else if (in || out) {
         if (auto t = RtMidiTransport::open(in ? in->name : out->name, dir, e)) return t;
     }
-    MidiProbe probe = system_midi_probe();
     std::string raw_notice;
-    for (const std::string& path : probe.raw_devices())
+    for (const std::string& path : system_midi_probe().raw_devices())
         if (auto t = RawTransport::open(path, dir, e, raw_notice)) return t;
     (void)error;
     // Said plainly, in the window title too: an owner whose cable or port is
     // wrong must not take the simulated patches for the synthesizer's.
     notice = "no MIDI interface found: using the simulated synthesizer; 'tonewright "
              "--list-ports' lists the ports and what is missing";
-    for (const std::string& line : midi_problems(probe, ports))
-        notice += "\n" + line;
     return std::make_unique<SimTransport>(SIM_FALLBACK_NAME);
 }
 
