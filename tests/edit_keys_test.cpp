@@ -42,7 +42,7 @@ struct TimedLine : test::ScriptTransport {
     std::vector<std::int64_t> sent_at;
     void send(const std::uint8_t* msg, std::size_t n) override {
         ScriptTransport::send(msg, n);
-        sent_at.push_back(host().now_us());
+        sent_at.push_back(headless_host().now_us());
     }
 };
 
