@@ -7,15 +7,15 @@
 
 #include "core/state.h"
 #include "display/display.h"
-#include "edit/rows.h"
 #include "edit/send.h"
+#include "midi/messages.h"
 #include "platform/pc.h"
 
 namespace tw {
 
 namespace {
 
-constexpr int SW1_ENTRY = 17, SW2_ENTRY = 18; // changepatch's entries of the switch groups
+constexpr int SW1_ENTRY = PARAM_SW1 + 1, SW2_ENTRY = PARAM_SW2 + 1; // changepatch's switch groups
 
 // The whole screen from the record, under the name already shown.
 void redraw_base() {
@@ -25,13 +25,17 @@ void redraw_base() {
     getpatch();
 }
 
+void redraw_envelope() {
+    adsr(data[REC_ATTACK], data[REC_DECAY], data[REC_SUSTAIN], data[REC_RELEASE]);
+}
+
 } // namespace
 
 void compareon() {
     std::memcpy(editing.edited, data, sizeof data);
     editmarks.sounding = Sounding::original;
     redraw_base();
-    adsr(data[12], data[13], data[14], data[15]);
+    redraw_envelope();
     editing.comparing = true;
     sendwhole();
 }
@@ -40,11 +44,11 @@ void compareoff() {
     editmarks.sounding = editing.history.done > 0 ? Sounding::edited : Sounding::unedited;
     redraw_base();
     std::memcpy(data, editing.edited, sizeof data);
-    for (int k = 1; k <= 16; ++k)
+    for (int k = REC_SLIDERS; k < REC_SLIDERS + SLIDER_COUNT; ++k)
         if (data[k] != editing.base[k]) changepatch(k);
-    if (data[RAW_SW1] != editing.base[RAW_SW1]) changepatch(SW1_ENTRY);
-    if (data[RAW_SW2] != editing.base[RAW_SW2]) changepatch(SW2_ENTRY);
-    adsr(data[12], data[13], data[14], data[15]);
+    if (data[REC_SW1] != editing.base[REC_SW1]) changepatch(SW1_ENTRY);
+    if (data[REC_SW2] != editing.base[REC_SW2]) changepatch(SW2_ENTRY);
+    redraw_envelope();
     editing.comparing = false;
     sendwhole();
 }

@@ -8,12 +8,10 @@
 #include "core/state.h"
 #include "display/display.h"
 #include "edit/editing.h"
-#include "edit/keys.h"
 #include "edit/parameter_change.h"
 #include "edit/rows.h"
 #include "edit/send.h"
-
-#include <cstring>
+#include "platform/pc.h"
 
 namespace tw {
 
@@ -82,8 +80,8 @@ const EditingKey editing_keys[] = {
     {SCAN_DOWN, [] { choose(editmarks.row + 1); }},
     {SCAN_LEFT, [] { change(Step::down1); }},
     {SCAN_RIGHT, [] { change(Step::up1); }},
-    {SCAN_PGDN, [] { change(Step::down8); }},
-    {SCAN_PGUP, [] { change(Step::up8); }},
+    {SCAN_PAGE_DOWN, [] { change(Step::down8); }},
+    {SCAN_PAGE_UP, [] { change(Step::up8); }},
     {SCAN_HOME, [] { change(Step::lowest); }},
     {SCAN_END, [] { change(Step::highest); }},
     {SCAN_F11, compare},

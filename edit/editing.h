@@ -2,6 +2,7 @@
 // while comparing, and the history of edits.
 #pragma once
 
+#include "core/state.h"
 #include "edit/history.h"
 
 #include <cstdint>
@@ -9,9 +10,9 @@
 namespace tw {
 
 struct Editing {
-    std::uint8_t base[28] = {};   // the record as the last whole patch left it
-    std::uint8_t edited[28] = {}; // the edited record, while the base is sounding
-    bool comparing = false;       // the base is shown and sounding
+    std::uint8_t base[REC_SIZE] = {};   // the record as the last whole patch left it
+    std::uint8_t edited[REC_SIZE] = {}; // the edited record, while the base is sounding
+    bool comparing = false;             // the base is shown and sounding
     History history;
 };
 

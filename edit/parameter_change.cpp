@@ -16,7 +16,7 @@ void takechange(int pp, std::uint8_t value) {
     else if (pp == PARAM_SW2)
         decode_sw2(value);
     else if (pp <= LAST_SLIDER)
-        data[pp + 1] = value;
+        data[REC_SLIDERS + pp] = value;
     // Numbers above 0x11 have no field: storing them would overwrite the
     // decoded or raw switch bytes (which are sent and saved) or run past
     // the record. Their value is ignored; changepatch draws nothing for them.

@@ -27,35 +27,35 @@ std::uint8_t with_bit(std::uint8_t raw, std::uint8_t bit, bool on) {
     return on ? std::uint8_t(raw | bit) : std::uint8_t(raw & ~bit);
 }
 
-// Chorus OFF, 1, 2: bit 5 set is off, else bit 6 set is level 1. Switching it
-// off keeps the level bit, as the synthesizer's own OFF button does.
+// Chorus OFF, 1, 2: the off bit set, else the level I bit set is level 1.
+// Switching it off keeps the level bit, as the synthesizer's OFF button does.
 int chorus_setting() {
-    if (data[18] != 0) return 0;
-    return data[17] == 1 ? 1 : 2;
+    if (data[REC_CHORUS_OFF] != 0) return 0;
+    return data[REC_CHORUS_LEVEL] == 1 ? 1 : 2;
 }
 std::uint8_t chorus_apply(std::uint8_t raw, int s) {
-    if (s == 0) return raw | 0x20;
-    return with_bit(raw & ~0x20, 0x40, s == 1);
+    if (s == 0) return raw | SW1_CHORUS_OFF;
+    return with_bit(raw & ~SW1_CHORUS_OFF, SW1_CHORUS_I, s == 1);
 }
 
 // Range 16', 8', 4': one of bits 0 to 2.
 constexpr std::uint8_t range_bits[] = {0x01, 0x02, 0x04};
 int range_setting() {
-    if (data[21] == 16) return 0;
-    if (data[21] == 8) return 1;
-    if (data[21] == 4) return 2;
+    if (data[REC_RANGE] == 16) return 0;
+    if (data[REC_RANGE] == 8) return 1;
+    if (data[REC_RANGE] == 4) return 2;
     return NONE;
 }
 std::uint8_t range_apply(std::uint8_t raw, int s) {
-    return std::uint8_t((raw & ~0x07) | range_bits[s]);
+    return std::uint8_t((raw & ~SW1_RANGE) | range_bits[s]);
 }
 
-// HP filter 0..3: bits 3 and 4 hold 3 minus the setting.
+// HP filter 0..3: its two bits hold 3 minus the setting.
 int hp_setting() {
-    return data[22] <= 3 ? data[22] : NONE;
+    return data[REC_HP_FILTER] <= 3 ? data[REC_HP_FILTER] : NONE;
 }
 std::uint8_t hp_apply(std::uint8_t raw, int s) {
-    return std::uint8_t((raw & ~0x18) | ((s ^ 3) << 3));
+    return std::uint8_t((raw & ~SW2_HP_FILTER) | ((s ^ 3) << 3));
 }
 
 // The one-bit switches, off then on: the decoded field holds the bit's value when on.
@@ -69,13 +69,15 @@ template <std::uint8_t bit> std::uint8_t bit_apply(std::uint8_t raw, int s) {
 // Rows 16 to 23 of the patch screen.
 const SwitchRow switch_rows[] = {
     {PARAM_SW1, 3, chorus_setting, chorus_apply},
-    {PARAM_SW1, 2, bit_setting<19, 0x10>, bit_apply<0x10>}, // sawtooth OFF, ON
-    {PARAM_SW1, 2, bit_setting<20, 0x08>, bit_apply<0x08>}, // pulse OFF, ON
+    {PARAM_SW1, 2, bit_setting<REC_SAWTOOTH, SW1_SAWTOOTH>, bit_apply<SW1_SAWTOOTH>}, // OFF, ON
+    {PARAM_SW1, 2, bit_setting<REC_PULSE, SW1_PULSE>, bit_apply<SW1_PULSE>},          // OFF, ON
     {PARAM_SW1, 3, range_setting, range_apply},
     {PARAM_SW2, 4, hp_setting, hp_apply},
-    {PARAM_SW2, 2, bit_setting<23, 0x04>, bit_apply<0x04>}, // VCA ENV, GATE
-    {PARAM_SW2, 2, bit_setting<24, 0x02>, bit_apply<0x02>}, // ENV +, -
-    {PARAM_SW2, 2, bit_setting<25, 0x01>, bit_apply<0x01>}, // PWM LFO, MAN
+    {PARAM_SW2, 2, bit_setting<REC_VCA_GATE, SW2_VCA_GATE>, bit_apply<SW2_VCA_GATE>}, // ENV, GATE
+    {PARAM_SW2, 2, bit_setting<REC_ENV_NEGATIVE, SW2_ENV_NEGATIVE>,
+     bit_apply<SW2_ENV_NEGATIVE>}, // +, -
+    {PARAM_SW2, 2, bit_setting<REC_PWM_MANUAL, SW2_PWM_MANUAL>,
+     bit_apply<SW2_PWM_MANUAL>}, // LFO, MAN
 };
 
 // Where `step` leads from `from` among `count` places; a place the row has
@@ -109,7 +111,7 @@ int stepped(int from, int count, Step step) {
 
 std::optional<Change> stepchange(int row, Step step) {
     if (row < SLIDER_COUNT) {
-        int now = data[row + 1]; // a file may have left a value above 127
+        int now = data[REC_SLIDERS + row]; // a file may have left a value above 127
         int to = stepped(now, HIGHEST - LOWEST + 1, step);
         if (to == now) return std::nullopt;
         return Change{row, std::uint8_t(to)};
@@ -122,9 +124,9 @@ std::optional<Change> stepchange(int row, Step step) {
 }
 
 std::uint8_t sendablevalue(int pp) {
-    if (pp == PARAM_SW1) return data[RAW_SW1] & DATA_BITS;
-    if (pp == PARAM_SW2) return data[RAW_SW2] & DATA_BITS;
-    return std::uint8_t(std::min<int>(data[pp + 1], HIGHEST));
+    if (pp == PARAM_SW1) return data[REC_SW1] & DATA_BITS;
+    if (pp == PARAM_SW2) return data[REC_SW2] & DATA_BITS;
+    return std::uint8_t(std::min<int>(data[REC_SLIDERS + pp], HIGHEST));
 }
 
 } // namespace tw

@@ -9,8 +9,6 @@
 namespace tw {
 
 constexpr int ROW_COUNT = 24; // rows of the patch screen, top to bottom
-constexpr int RAW_SW1 = 26;   // data indices of the switch bytes as received
-constexpr int RAW_SW2 = 27;
 
 enum class Step { down1, up1, down8, up8, lowest, highest };
 

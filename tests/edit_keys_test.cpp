@@ -30,8 +30,6 @@ using test::change_message;
 using test::dump_message;
 using test::patch_send_of;
 
-constexpr std::uint8_t UP = 72, DOWN = 80, LEFT = 75, RIGHT = 77, HOME = 71, END = 79, PGUP = 73,
-                       PGDN = 81, F11 = 133, F12 = 134, SHIFT_F12 = 136, F1 = 59, F6 = 64, F10 = 68;
 constexpr std::int64_t MS = 1000;
 constexpr std::int64_t STEP_US = 100 * MS;        // steps of a script, far apart
 constexpr std::int64_t FIRST_STEP_US = 1000 * MS; // after the first dump
@@ -112,7 +110,7 @@ class EditKeysTest : public ::testing::Test {
             });
         }
         headless_host().at(FIRST_STEP_US + std::int64_t(steps.size()) * STEP_US,
-                           [] { keyboard_push_extended(F1); });
+                           [] { keyboard_push_extended(SCAN_F1); });
         seen = 0;
         EXPECT_EQ(editor_main(), 0);
         return after;
@@ -124,7 +122,7 @@ class EditKeysTest : public ::testing::Test {
 
 // Down as often as it takes to reach `row` from the top.
 std::vector<std::uint8_t> to_row(int row) {
-    return std::vector<std::uint8_t>(std::size_t(row), DOWN);
+    return std::vector<std::uint8_t>(std::size_t(row), SCAN_DOWN);
 }
 
 struct StepKey {
@@ -134,16 +132,16 @@ struct StepKey {
 };
 
 const StepKey step_keys[] = {
-    {"Left", LEFT, [](int v) { return std::max(v - 1, 0); }},
-    {"Right", RIGHT, [](int v) { return std::min(v + 1, 127); }},
-    {"PgDn", PGDN, [](int v) { return std::max(v - 8, 0); }},
-    {"PgUp", PGUP, [](int v) { return std::min(v + 8, 127); }},
-    {"Home", HOME, [](int) { return 0; }},
-    {"End", END, [](int) { return 127; }},
+    {"Left", SCAN_LEFT, [](int v) { return std::max(v - 1, 0); }},
+    {"Right", SCAN_RIGHT, [](int v) { return std::min(v + 1, 127); }},
+    {"PgDn", SCAN_PAGE_DOWN, [](int v) { return std::max(v - 8, 0); }},
+    {"PgUp", SCAN_PAGE_UP, [](int v) { return std::min(v + 8, 127); }},
+    {"Home", SCAN_HOME, [](int) { return 0; }},
+    {"End", SCAN_END, [](int) { return 127; }},
 };
 
 // Every slider row from 0, 1, 126 and 127 with each step key, each change
-// undone again with F12: the change is sent at once, on the send channel,
+// undone again with SCAN_F12: the change is sent at once, on the send channel,
 // and the record holds it; a key that leads nowhere sends nothing.
 TEST_F(EditKeysTest, EverySliderRowWithEveryStepKeyFromItsEnds) {
     const std::uint8_t starts[] = {0, 1, 126, 127};
@@ -155,7 +153,7 @@ TEST_F(EditKeysTest, EverySliderRowWithEveryStepKeyFromItsEnds) {
             std::vector<Action> steps = {keys(to_row(row))};
             for (const StepKey& k : step_keys) {
                 steps.push_back(keys({k.scan}));
-                steps.push_back(keys({F12}));
+                steps.push_back(keys({SCAN_F12}));
             }
             std::vector<After> after = run(d, steps);
             EXPECT_TRUE(after[0].sent.empty()) << "choosing a row sends nothing";
@@ -194,48 +192,59 @@ const SwitchCase switch_cases[] = {
     {"chorus OFF, 1, 2",
      16,
      0x39,
-     {{RIGHT, 0x59},
-      {RIGHT, 0x19},
-      {RIGHT, -1},
-      {LEFT, 0x59},
-      {LEFT, 0x79},
-      {LEFT, -1},
-      {END, 0x19},
-      {HOME, 0x39},
-      {PGUP, 0x19},
-      {PGDN, 0x39}}},
+     {{SCAN_RIGHT, 0x59},
+      {SCAN_RIGHT, 0x19},
+      {SCAN_RIGHT, -1},
+      {SCAN_LEFT, 0x59},
+      {SCAN_LEFT, 0x79},
+      {SCAN_LEFT, -1},
+      {SCAN_END, 0x19},
+      {SCAN_HOME, 0x39},
+      {SCAN_PAGE_UP, 0x19},
+      {SCAN_PAGE_DOWN, 0x39}}},
     {"sawtooth OFF, ON",
      17,
      0x39,
-     {{LEFT, 0x29}, {LEFT, -1}, {RIGHT, 0x39}, {RIGHT, -1}, {HOME, 0x29}, {END, 0x39}}},
-    {"pulse OFF, ON", 18, 0x39, {{LEFT, 0x31}, {PGUP, 0x39}, {PGDN, 0x31}, {END, 0x39}}},
+     {{SCAN_LEFT, 0x29},
+      {SCAN_LEFT, -1},
+      {SCAN_RIGHT, 0x39},
+      {SCAN_RIGHT, -1},
+      {SCAN_HOME, 0x29},
+      {SCAN_END, 0x39}}},
+    {"pulse OFF, ON",
+     18,
+     0x39,
+     {{SCAN_LEFT, 0x31}, {SCAN_PAGE_UP, 0x39}, {SCAN_PAGE_DOWN, 0x31}, {SCAN_END, 0x39}}},
     // Range bits 3 show as 5, a setting the Juno-106 does not have: the first step leads to 16'.
     {"range 16', 8', 4'",
      19,
      0x3B,
-     {{LEFT, 0x39},
-      {LEFT, -1},
-      {RIGHT, 0x3A},
-      {RIGHT, 0x3C},
-      {RIGHT, -1},
-      {LEFT, 0x3A},
-      {HOME, 0x39},
-      {END, 0x3C}}},
+     {{SCAN_LEFT, 0x39},
+      {SCAN_LEFT, -1},
+      {SCAN_RIGHT, 0x3A},
+      {SCAN_RIGHT, 0x3C},
+      {SCAN_RIGHT, -1},
+      {SCAN_LEFT, 0x3A},
+      {SCAN_HOME, 0x39},
+      {SCAN_END, 0x3C}}},
     // SW2 with the undecoded bits 5 and 6 set.
     {"HP filter 0 to 3",
      20,
      0x78,
-     {{RIGHT, 0x70},
-      {RIGHT, 0x68},
-      {RIGHT, 0x60},
-      {RIGHT, -1},
-      {LEFT, 0x68},
-      {HOME, 0x78},
-      {END, 0x60},
-      {PGDN, 0x78}}},
-    {"VCA ENV, GATE", 21, 0x65, {{LEFT, 0x61}, {LEFT, -1}, {RIGHT, 0x65}, {RIGHT, -1}}},
-    {"ENV +, -", 22, 0x60, {{RIGHT, 0x62}, {RIGHT, -1}, {HOME, 0x60}}},
-    {"PWM LFO, MAN", 23, 0x7E, {{RIGHT, 0x7F}, {HOME, 0x7E}, {END, 0x7F}}},
+     {{SCAN_RIGHT, 0x70},
+      {SCAN_RIGHT, 0x68},
+      {SCAN_RIGHT, 0x60},
+      {SCAN_RIGHT, -1},
+      {SCAN_LEFT, 0x68},
+      {SCAN_HOME, 0x78},
+      {SCAN_END, 0x60},
+      {SCAN_PAGE_DOWN, 0x78}}},
+    {"VCA ENV, GATE",
+     21,
+     0x65,
+     {{SCAN_LEFT, 0x61}, {SCAN_LEFT, -1}, {SCAN_RIGHT, 0x65}, {SCAN_RIGHT, -1}}},
+    {"ENV +, -", 22, 0x60, {{SCAN_RIGHT, 0x62}, {SCAN_RIGHT, -1}, {SCAN_HOME, 0x60}}},
+    {"PWM LFO, MAN", 23, 0x7E, {{SCAN_RIGHT, 0x7F}, {SCAN_HOME, 0x7E}, {SCAN_END, 0x7F}}},
 };
 
 TEST_F(EditKeysTest, EverySwitchRowThroughAllItsSettings) {
@@ -260,14 +269,14 @@ TEST_F(EditKeysTest, EverySwitchRowThroughAllItsSettings) {
                 EXPECT_EQ(after[s + 1].sent, std::vector<Bytes>{change_message(
                                                  sw1 ? 0x10 : 0x11, std::uint8_t(byte))});
             }
-            EXPECT_EQ(after[s + 1].record[sw1 ? 26 : 27], want);
-            EXPECT_EQ(after[s + 1].record[sw1 ? 27 : 26], other);
+            EXPECT_EQ(after[s + 1].record[sw1 ? REC_SW1 : REC_SW2], want);
+            EXPECT_EQ(after[s + 1].record[sw1 ? REC_SW2 : REC_SW1], other);
         }
     }
 }
 
-// The patch as received, a cutoff edited twice: F11 sounds the received
-// patch, F11 again the edited one; an editing key while comparing first
+// The patch as received, a cutoff edited twice: SCAN_F11 sounds the received
+// patch, SCAN_F11 again the edited one; an editing key while comparing first
 // brings the edited patch back.
 TEST_F(EditKeysTest, CompareSendsTheReceivedPatchAndThenTheEditedOne) {
     Bytes d = dump_message(4, 30, 0x39, 0x60);
@@ -275,8 +284,9 @@ TEST_F(EditKeysTest, CompareSendsTheReceivedPatchAndThenTheEditedOne) {
     edited[10] = 37; // the cutoff, 35 + 2
     Bytes edited_more = d;
     edited_more[10] = 38;
-    std::vector<After> after = run(d, {keys(to_row(5)), keys({RIGHT, RIGHT}), keys({F11}),
-                                       keys({F11}), keys({F11}), keys({RIGHT}), keys({F6})});
+    std::vector<After> after =
+        run(d, {keys(to_row(5)), keys({SCAN_RIGHT, SCAN_RIGHT}), keys({SCAN_F11}), keys({SCAN_F11}),
+                keys({SCAN_F11}), keys({SCAN_RIGHT}), keys({SCAN_F6})});
     EXPECT_EQ(after[1].sent, (std::vector<Bytes>{change_message(5, 36), change_message(5, 37)}));
     EXPECT_EQ(after[2].sent, std::vector<Bytes>{patch_send_of(d)});
     EXPECT_EQ(after[2].record[6], 35);
@@ -286,7 +296,7 @@ TEST_F(EditKeysTest, CompareSendsTheReceivedPatchAndThenTheEditedOne) {
     EXPECT_EQ(after[5].sent, (std::vector<Bytes>{patch_send_of(edited), change_message(5, 38)}));
     EXPECT_EQ(after[5].record[6], 38);
     EXPECT_EQ(after[6].sent,
-              std::vector<Bytes>{patch_send_of(edited_more)}); // F6 sends what is shown
+              std::vector<Bytes>{patch_send_of(edited_more)}); // SCAN_F6 sends what is shown
 }
 
 // What the screen says while comparing and after: the name bar names the
@@ -313,14 +323,15 @@ TEST_F(EditKeysTest, TheScreenSaysWhichPatchIsSounding) {
     check_after(2, "edited", "EDITED", true);
     check_after(3, "comparing", "ORIGINAL", false);
     check_after(4, "back to the edited patch", "EDITED", true);
-    std::vector<std::uint8_t> env_minus(17, DOWN); // from the cutoff to the envelope polarity
-    env_minus.push_back(RIGHT);
-    run(d, {keys(to_row(5)), keys({RIGHT, RIGHT}), keys(env_minus), keys({F11}), keys({F11})});
+    std::vector<std::uint8_t> env_minus(17, SCAN_DOWN); // from the cutoff to the envelope polarity
+    env_minus.push_back(SCAN_RIGHT);
+    run(d, {keys(to_row(5)), keys({SCAN_RIGHT, SCAN_RIGHT}), keys(env_minus), keys({SCAN_F11}),
+            keys({SCAN_F11})});
     for (const std::string& p : problems)
         ADD_FAILURE() << p;
 }
 
-// F10 saves the record shown: the edited one, or while comparing the one as
+// SCAN_F10 saves the record shown: the edited one, or while comparing the one as
 // received; the words beside the name stay when the name is entered.
 TEST_F(EditKeysTest, F10SavesWhatIsShownAndTheNameBarStillSaysWhichPatchSounds) {
     test::TempDir dir("tw-edit");
@@ -341,8 +352,8 @@ TEST_F(EditKeysTest, F10SavesWhatIsShownAndTheNameBarStillSaysWhichPatchSounds) 
     };
     tag_after(3, "EDITED");
     tag_after(6, "ORIGINAL");
-    run(d, {keys(to_row(5)), keys({RIGHT}), keys({F10}), typing("edited\r"), keys({F11}),
-            keys({F10}), typing("orig\r")});
+    run(d, {keys(to_row(5)), keys({SCAN_RIGHT}), keys({SCAN_F10}), typing("edited\r"),
+            keys({SCAN_F11}), keys({SCAN_F10}), typing("orig\r")});
     EXPECT_EQ(test::read_file(dir / "EDITED.jno"), edited);
     EXPECT_EQ(test::read_file(dir / "ORIG.jno"), received);
     for (const std::string& p : problems)
@@ -356,11 +367,13 @@ TEST_F(EditKeysTest, F10SavesWhatIsShownAndTheNameBarStillSaysWhichPatchSounds) 
 TEST_F(EditKeysTest, UndoAndRedoToTheStartAndPastIt) {
     Bytes d = dump_message(4, 30, 0x39, 0x60);
     std::vector<After> after =
-        run(d, {keys(to_row(5)), keys({RIGHT, RIGHT, PGUP}), keys({F12, F12, F12, F12}),
-                keys({SHIFT_F12, SHIFT_F12, SHIFT_F12, SHIFT_F12}), keys({F12, F12, LEFT}),
-                keys({SHIFT_F12}),
-                keys({DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, RIGHT}),
-                keys({F12, F12, F12, F12})});
+        run(d, {keys(to_row(5)), keys({SCAN_RIGHT, SCAN_RIGHT, SCAN_PAGE_UP}),
+                keys({SCAN_F12, SCAN_F12, SCAN_F12, SCAN_F12}),
+                keys({SCAN_SHIFT_F12, SCAN_SHIFT_F12, SCAN_SHIFT_F12, SCAN_SHIFT_F12}),
+                keys({SCAN_F12, SCAN_F12, SCAN_LEFT}), keys({SCAN_SHIFT_F12}),
+                keys({SCAN_DOWN, SCAN_DOWN, SCAN_DOWN, SCAN_DOWN, SCAN_DOWN, SCAN_DOWN, SCAN_DOWN,
+                      SCAN_DOWN, SCAN_DOWN, SCAN_DOWN, SCAN_DOWN, SCAN_RIGHT}),
+                keys({SCAN_F12, SCAN_F12, SCAN_F12, SCAN_F12})});
     auto changes = [](std::vector<std::pair<int, int>> pv) {
         std::vector<Bytes> out;
         for (auto [pp, v] : pv)
@@ -380,7 +393,7 @@ TEST_F(EditKeysTest, UndoAndRedoToTheStartAndPastIt) {
     // Undone: the chorus, the Left, the first Right; the two undone before the Left are gone.
     EXPECT_EQ(after[7].sent, changes({{0x10, 0x39}, {5, 36}, {5, 35}}));
     EXPECT_EQ(after[7].record[6], 35);
-    EXPECT_EQ(after[7].record[26], 0x39);
+    EXPECT_EQ(after[7].record[REC_SW1], 0x39);
 }
 
 // A dump from the synthesizer in the middle of editing is the new start:
@@ -388,8 +401,9 @@ TEST_F(EditKeysTest, UndoAndRedoToTheStartAndPastIt) {
 TEST_F(EditKeysTest, AReceivedDumpStartsTheEditsOver) {
     Bytes first = dump_message(4, 30, 0x39, 0x60), second = dump_message(9, 60, 0x12, 0x01);
     std::vector<After> after =
-        run(first, {keys(to_row(5)), keys({RIGHT, RIGHT}), keys({F11}), from_synth(second),
-                    keys({F12, SHIFT_F12}), keys({F11}), keys({F11, RIGHT})});
+        run(first,
+            {keys(to_row(5)), keys({SCAN_RIGHT, SCAN_RIGHT}), keys({SCAN_F11}), from_synth(second),
+             keys({SCAN_F12, SCAN_SHIFT_F12}), keys({SCAN_F11}), keys({SCAN_F11, SCAN_RIGHT})});
     EXPECT_TRUE(after[3].sent.empty()); // not sent back: no editing key set the send pending
     EXPECT_EQ(after[3].record[6], 65);
     EXPECT_TRUE(after[4].sent.empty());
@@ -402,11 +416,12 @@ TEST_F(EditKeysTest, AReceivedDumpStartsTheEditsOver) {
 TEST_F(EditKeysTest, EditingKeysLeaveTheSendPendingFlagAlone) {
     Bytes first = dump_message(4, 30, 0x39, 0x60), second = dump_message(9, 60, 0x12, 0x01);
     std::vector<After> after =
-        run(first, {keys({UP, DOWN, LEFT, RIGHT, PGUP, PGDN, HOME, END, F11, F11, F12, SHIFT_F12}),
-                    from_synth(second), keys({F6}), from_synth(first)});
+        run(first, {keys({SCAN_UP, SCAN_DOWN, SCAN_LEFT, SCAN_RIGHT, SCAN_PAGE_UP, SCAN_PAGE_DOWN,
+                          SCAN_HOME, SCAN_END, SCAN_F11, SCAN_F11, SCAN_F12, SCAN_SHIFT_F12}),
+                    from_synth(second), keys({SCAN_F6}), from_synth(first)});
     EXPECT_EQ(after[1].sent, std::vector<Bytes>{});
     EXPECT_EQ(after[2].sent, std::vector<Bytes>{patch_send_of(second)});
-    EXPECT_EQ(after[3].sent, std::vector<Bytes>{patch_send_of(first)}); // F6 set it
+    EXPECT_EQ(after[3].sent, std::vector<Bytes>{patch_send_of(first)}); // SCAN_F6 set it
 }
 
 // Keys typed ahead (or repeating faster than the loop) are each sent, in
@@ -414,7 +429,7 @@ TEST_F(EditKeysTest, EditingKeysLeaveTheSendPendingFlagAlone) {
 TEST_F(EditKeysTest, ABurstOfKeyRepeatsIsSentWholeAtTheWireRate) {
     Bytes d = dump_message(4, 30, 0x39, 0x60);
     std::vector<After> after =
-        run(d, {keys(to_row(5)), keys(std::vector<std::uint8_t>(20, RIGHT))});
+        run(d, {keys(to_row(5)), keys(std::vector<std::uint8_t>(20, SCAN_RIGHT))});
     ASSERT_EQ(after[1].sent.size(), 20u);
     for (int k = 0; k < 20; ++k)
         EXPECT_EQ(after[1].sent[k], change_message(5, std::uint8_t(36 + k)));
@@ -435,10 +450,10 @@ struct SameAsReceivedCase {
 };
 
 const SameAsReceivedCase same_as_received_cases[] = {
-    {"the cutoff one up", 5, RIGHT, change_message(5, 36)},
-    {"the attack to its highest", 11, END, change_message(11, 127)},
-    {"the pulse off", 18, LEFT, change_message(0x10, 0x31)},
-    {"the HP filter one up", 20, RIGHT, change_message(0x11, 0x70)},
+    {"the cutoff one up", 5, SCAN_RIGHT, change_message(5, 36)},
+    {"the attack to its highest", 11, SCAN_END, change_message(11, 127)},
+    {"the pulse off", 18, SCAN_LEFT, change_message(0x10, 0x31)},
+    {"the HP filter one up", 20, SCAN_RIGHT, change_message(0x11, 0x70)},
 };
 
 TEST_F(EditKeysTest, AnEditShowsAsTheSameChangeReceived) {
@@ -496,8 +511,9 @@ TEST_F(EditKeysTest, TheMarkerFollowsTheChosenRow) {
     marker_at(4, 23);
     marker_at(5, 0);
     Bytes d = dump_message(4, 30, 0x39, 0x78);
-    run(d, {from_synth(change_message(3, 9)), keys({DOWN, UP}), keys({DOWN, DOWN, DOWN}),
-            keys({UP, UP, UP, UP}), from_synth(d), keys({DOWN})});
+    run(d, {from_synth(change_message(3, 9)), keys({SCAN_DOWN, SCAN_UP}),
+            keys({SCAN_DOWN, SCAN_DOWN, SCAN_DOWN}), keys({SCAN_UP, SCAN_UP, SCAN_UP, SCAN_UP}),
+            from_synth(d), keys({SCAN_DOWN})});
     for (const std::string& p : problems)
         ADD_FAILURE() << p;
     EXPECT_EQ(color_after, 0); // black and light green, as the received change left them
@@ -512,10 +528,10 @@ TEST_F(EditKeysTest, WhatIsSentStaysWithin0To127) {
         data[6] = 200;
         data[26] = 0xB9; // bit 7 set besides chorus off, sawtooth, pulse and 16'
     });
-    std::vector<std::uint8_t> to_pulse(13, DOWN); // from the cutoff
-    to_pulse.push_back(LEFT);
-    std::vector<After> after = run(
-        d, {keys(to_row(5)), keys({LEFT}), keys({RIGHT}), keys(to_pulse), keys({F12, F12, F12})});
+    std::vector<std::uint8_t> to_pulse(13, SCAN_DOWN); // from the cutoff
+    to_pulse.push_back(SCAN_LEFT);
+    std::vector<After> after = run(d, {keys(to_row(5)), keys({SCAN_LEFT}), keys({SCAN_RIGHT}),
+                                       keys(to_pulse), keys({SCAN_F12, SCAN_F12, SCAN_F12})});
     EXPECT_EQ(after[1].sent, std::vector<Bytes>{change_message(5, 127)});
     EXPECT_TRUE(after[2].sent.empty());
     EXPECT_EQ(after[3].sent, std::vector<Bytes>{change_message(0x10, 0x31)});

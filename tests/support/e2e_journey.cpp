@@ -150,28 +150,28 @@ std::vector<std::uint8_t> pc_codes(const std::string& keysym) {
     if (keysym.size() >= 2 && keysym[0] == 'F' &&
         std::isdigit(static_cast<unsigned char>(keysym[1]))) {
         int n = std::stoi(keysym.substr(1));
-        if (n >= 1 && n <= 10) return {0, std::uint8_t(58 + n)};
+        if (n >= 1 && n <= 10) return {KEY_EXTENDED, std::uint8_t(SCAN_F1 + n - 1)};
     }
-    if (keysym == "Return") return {13};
-    if (keysym == "Escape") return {27};
-    if (keysym == "BackSpace") return {8};
+    if (keysym == "Return") return {KEY_ENTER};
+    if (keysym == "Escape") return {KEY_ESC};
+    if (keysym == "BackSpace") return {KEY_BACKSPACE};
     if (keysym == "space") return {32};
     if (keysym == "minus") return {'-'};
     if (keysym == "period") return {'.'};
     if (keysym == "underscore") return {'_'};
     if (keysym == "slash") return {'/'};
-    if (keysym == "F11") return {0, 133};
-    if (keysym == "F12") return {0, 134};
-    if (keysym == "shift+F12") return {0, 136};
-    if (keysym == "Up") return {0, 72};
-    if (keysym == "Down") return {0, 80};
-    if (keysym == "Left") return {0, 75};
-    if (keysym == "Right") return {0, 77};
-    if (keysym == "Home") return {0, 71};
-    if (keysym == "End") return {0, 79};
-    if (keysym == "Prior") return {0, 73};
-    if (keysym == "Next") return {0, 81};
-    if (keysym == "Insert") return {0, 82};
+    if (keysym == "F11") return {KEY_EXTENDED, SCAN_F11};
+    if (keysym == "F12") return {KEY_EXTENDED, SCAN_F12};
+    if (keysym == "shift+F12") return {KEY_EXTENDED, SCAN_SHIFT_F12};
+    if (keysym == "Up") return {KEY_EXTENDED, SCAN_UP};
+    if (keysym == "Down") return {KEY_EXTENDED, SCAN_DOWN};
+    if (keysym == "Left") return {KEY_EXTENDED, SCAN_LEFT};
+    if (keysym == "Right") return {KEY_EXTENDED, SCAN_RIGHT};
+    if (keysym == "Home") return {KEY_EXTENDED, SCAN_HOME};
+    if (keysym == "End") return {KEY_EXTENDED, SCAN_END};
+    if (keysym == "Prior") return {KEY_EXTENDED, SCAN_PAGE_UP};
+    if (keysym == "Next") return {KEY_EXTENDED, SCAN_PAGE_DOWN};
+    if (keysym == "Insert") return {KEY_EXTENDED, SCAN_INSERT};
     if (keysym.size() == 1) return {std::uint8_t(keysym[0])};
     ADD_FAILURE() << "no PC key for the keysym " << keysym;
     return {};
