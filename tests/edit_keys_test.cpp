@@ -141,7 +141,7 @@ const StepKey step_keys[] = {
 };
 
 // Every slider row from 0, 1, 126 and 127 with each step key, each change
-// undone again with SCAN_F12: the change is sent at once, on the send channel,
+// undone again with F12: the change is sent at once, on the send channel,
 // and the record holds it; a key that leads nowhere sends nothing.
 TEST_F(EditKeysTest, EverySliderRowWithEveryStepKeyFromItsEnds) {
     const std::uint8_t starts[] = {0, 1, 126, 127};
@@ -275,8 +275,8 @@ TEST_F(EditKeysTest, EverySwitchRowThroughAllItsSettings) {
     }
 }
 
-// The patch as received, a cutoff edited twice: SCAN_F11 sounds the received
-// patch, SCAN_F11 again the edited one; an editing key while comparing first
+// The patch as received, a cutoff edited twice: F11 sounds the received
+// patch, F11 again the edited one; an editing key while comparing first
 // brings the edited patch back.
 TEST_F(EditKeysTest, CompareSendsTheReceivedPatchAndThenTheEditedOne) {
     Bytes d = dump_message(4, 30, 0x39, 0x60);
@@ -296,7 +296,7 @@ TEST_F(EditKeysTest, CompareSendsTheReceivedPatchAndThenTheEditedOne) {
     EXPECT_EQ(after[5].sent, (std::vector<Bytes>{patch_send_of(edited), change_message(5, 38)}));
     EXPECT_EQ(after[5].record[6], 38);
     EXPECT_EQ(after[6].sent,
-              std::vector<Bytes>{patch_send_of(edited_more)}); // SCAN_F6 sends what is shown
+              std::vector<Bytes>{patch_send_of(edited_more)}); // F6 sends what is shown
 }
 
 // What the screen says while comparing and after: the name bar names the
@@ -331,7 +331,7 @@ TEST_F(EditKeysTest, TheScreenSaysWhichPatchIsSounding) {
         ADD_FAILURE() << p;
 }
 
-// SCAN_F10 saves the record shown: the edited one, or while comparing the one as
+// F10 saves the record shown: the edited one, or while comparing the one as
 // received; the words beside the name stay when the name is entered.
 TEST_F(EditKeysTest, F10SavesWhatIsShownAndTheNameBarStillSaysWhichPatchSounds) {
     test::TempDir dir("tw-edit");
@@ -421,7 +421,7 @@ TEST_F(EditKeysTest, EditingKeysLeaveTheSendPendingFlagAlone) {
                     from_synth(second), keys({SCAN_F6}), from_synth(first)});
     EXPECT_EQ(after[1].sent, std::vector<Bytes>{});
     EXPECT_EQ(after[2].sent, std::vector<Bytes>{patch_send_of(second)});
-    EXPECT_EQ(after[3].sent, std::vector<Bytes>{patch_send_of(first)}); // SCAN_F6 set it
+    EXPECT_EQ(after[3].sent, std::vector<Bytes>{patch_send_of(first)}); // F6 set it
 }
 
 // Keys typed ahead (or repeating faster than the loop) are each sent, in
