@@ -10,6 +10,7 @@
 #include "sim/juno.h"
 #include "tests/support/e2e_editor.h"
 #include "tests/support/e2e_jack.h"
+#include "tests/support/e2e_journey.h"
 #include "tests/support/e2e_process.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/transport_junosim.h"
@@ -323,6 +324,39 @@ TEST(CommandsThroughJack, CaptureAll128ThenRestoreTwoSlotsVerified) {
     }
     EXPECT_EQ(exit_status(r.child.wait_exit(10s)), 0);
     EXPECT_EQ(lines_of(r.child.out()).back(), "restore: 2 sent, 2 verified, 0 skipped");
+}
+
+// The editor with --bank, in its window: the screen is the editor's own at
+// every step (the twin runs without a bank), and every dump that arrives is
+// in the bank file, also one that receive mode off keeps off the screen.
+using EditorWithABank = WindowTest;
+
+std::function<::testing::AssertionResult(JourneyRun&)> bank_holds(std::vector<int> slots) {
+    return [slots](JourneyRun& run) -> ::testing::AssertionResult {
+        Bank want;
+        for (int s : slots)
+            want.slot[s] = factory_bank().slot[s];
+        Bytes expected = bank_bytes(want);
+        if (poll_until([&] { return read_file(run.dir / "b.syx") == expected; }, 10s))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "b.syx holds " << read_file(run.dir / "b.syx").size() << " bytes, not the "
+               << expected.size() << " of slots " << ::testing::PrintToString(slots);
+    };
+}
+
+TEST_F(EditorWithABank, EveryDumpTakenIsStoredInItsSlot) {
+    JourneyOptions o;
+    o.editor_args = {"--bank", "b.syx"};
+    Step a12 = synth("patch button A12", "patch A12");
+    a12.check = bank_holds({1});
+    Step b88 = synth("receive mode off: not shown, but backed up", "patch B88");
+    b88.check = bank_holds({1, 127});
+    Step a11 = synth("receive mode on: shown and backed up", "patch A11");
+    a11.check = bank_holds({0, 1, 127});
+    run_journey({keys("start", {"space"}), a12, keys("F5: receive mode off", {"F5"}), b88,
+                 keys("F5: receive mode on", {"F5"}), a11},
+                o);
 }
 
 TEST(BankFiles, SplitThenJoinGivesTheSameBytes) {
