@@ -207,6 +207,25 @@ TEST_F(WithJunosim, CaptureSaysWhatEachDumpDidAndEndsWithItsInput) {
     EXPECT_EQ(kept.slot[0], a11);
 }
 
+TEST_F(WithJunosim, CaptureEndsOnSigtermWithASummaryAndFailsWhenThePortIsGoneForGood) {
+    Command c;
+    ASSERT_TRUE(c.start(dir, "capture", {"capture", "b.syx", "--midi", port}, true));
+    ASSERT_TRUE(c.shows(" on raw:"));
+    juno->command("patch A17");
+    ASSERT_TRUE(c.shows("A17 captured"));
+    c.child.signal(SIGTERM);
+    EXPECT_EQ(exit_status(c.child.wait_exit(10s)), 0);
+    EXPECT_EQ(lines_of(c.child.out()).back(), "b.syx: 1 of 128 slots (1 new, 0 replaced)");
+
+    Command again;
+    ASSERT_TRUE(again.start(dir, "again", {"capture", "b.syx", "--midi", port}, true));
+    ASSERT_TRUE(again.shows("resuming b.syx"));
+    juno.reset(); // junosim ends, and its pseudo-terminal with it
+    EXPECT_EQ(exit_status(again.child.wait_exit(30s)), 1) << again.child.out();
+    EXPECT_EQ(again.child.err(), "tonewright capture: the MIDI port " + port + " is gone\n");
+    EXPECT_EQ(read("b.syx").count(), 1); // nothing captured is lost
+}
+
 // Restore with junosim doing what the owner is told: WRITE, then the patch
 // button, whose dump verifies the slot.
 TEST_F(WithJunosim, RestoreIntoAClearedMemoryEverySlotVerified) {
@@ -447,6 +466,10 @@ const Refused refused[] = {
      "/nonexistent/midi0"},
     {"a slot the bank does not hold", {"show", "one.syx", "--patch", "B88"}, 2, "no patch in B88"},
     {"the editor with a bank that is no bank", {"--bank", "cut.syx"}, 2, "cut.syx: byte 24"},
+    {"capture into a bank that is no bank",
+     {"capture", "cut.syx", "--midi", "sim"},
+     2,
+     "cut.syx: byte 24"},
 };
 
 TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
@@ -465,6 +488,7 @@ TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
     }
+    EXPECT_EQ(read_file(dir / "cut.syx").size(), 34u); // nothing written over it
     EXPECT_FALSE(file_exists(dir / "out"));
     EXPECT_FALSE(file_exists(dir / "new.syx"));
     for (const char* name : {"capture", "restore", "send", "split", "join", "show"}) {
