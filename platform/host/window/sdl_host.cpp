@@ -1,5 +1,6 @@
 #include "platform/host/window/sdl_host.h"
 
+#include "platform/host/monotonic.h"
 #include "platform/host/window/screenshot.h"
 #include "platform/midi_transport.h"
 
@@ -18,16 +19,10 @@ namespace {
 constexpr std::int64_t frame_us = 16'000; // one display frame: the most often a page is shown
 const char* const base_title = "TONEWRIGHT";
 
-std::int64_t steady_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 } // namespace
 
 SdlHost::SdlHost(const SdlScreenOptions& screen) : screen_options_(screen) {
-    start_ns_ = steady_ns();
+    start_ns_ = monotonic_ns();
     title_ = base_title;
     // Events (and with them SDL's SIGINT/SIGTERM handlers) work without a window.
     events_ = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
@@ -46,7 +41,7 @@ SdlHost::~SdlHost() {
 }
 
 std::int64_t SdlHost::now_us() {
-    return (steady_ns() - start_ns_) / 1000;
+    return (monotonic_ns() - start_ns_) / 1000;
 }
 
 void SdlHost::wake() {
