@@ -15,6 +15,7 @@
 #include "tests/support/headless_host.h"
 #include "tests/support/transport_junosim.h"
 #include "tests/support/windowless_host.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,7 @@ namespace {
 class JunosimPty : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        dir = std::string(base && *base ? base : "/tmp") + "/tw-junosim.XXXXXX";
-        ASSERT_TRUE(mkdtemp(dir.data()));
+        ASSERT_FALSE(dir.empty());
         pc_power_on(real);
         state_reset();
         juno = std::make_unique<test::JunosimChild>(
@@ -50,7 +49,6 @@ class JunosimPty : public ::testing::Test {
         pc_power_off();
         line.reset();
         juno.reset();
-        std::system(("rm -rf '" + dir + "'").c_str());
     }
     // Reads as the editor's wait does until a System Exclusive message is in.
     void read_sysex() {
@@ -58,7 +56,8 @@ class JunosimPty : public ::testing::Test {
             if (getmidi() > 0 && mdata[0] == 0xF0) return;
     }
 
-    std::string dir;
+    test::TempDir temp{"tw-junosim"};
+    const std::string dir = temp.path();
     WindowlessHost real;
     std::unique_ptr<test::JunosimChild> juno;
     std::unique_ptr<RawTransport> line;
