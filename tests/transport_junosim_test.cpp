@@ -13,9 +13,9 @@
 #include "sim/hex_line.h"
 #include "sim/juno.h"
 #include "tests/support/headless_host.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/transport_junosim.h"
 #include "tests/support/windowless_host.h"
-#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
