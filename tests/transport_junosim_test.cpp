@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -110,6 +111,21 @@ TEST_F(JunosimPty, HangUpIsSurvivedAndTheLineReopened) {
     read_sysex();
     EXPECT_EQ(j, 7);
     EXPECT_EQ(mdata[5], 77);
+}
+
+// Ended by a signal (the test runner's SIGTERM, a Ctrl+C), junosim takes its
+// link away: the pseudo-terminal it named is free for the next program on the
+// machine, and a port reopened by the link must not reach that one.
+TEST(JunosimLink, GoesWhenJunosimIsEndedByASignal) {
+    test::TempDir dir("tw-junosim");
+    const std::string link = dir / "juno";
+    auto juno = std::make_unique<test::JunosimChild>(
+        std::vector<std::string>{"--pty", "--link", link, "--stay"});
+    ASSERT_TRUE(juno->running());
+    ASSERT_EQ(juno->line(), link);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    juno.reset(); // SIGTERM, and waits for it
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
 }
 
 } // namespace
