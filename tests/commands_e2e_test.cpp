@@ -225,7 +225,11 @@ TEST_F(WithJunosim, CaptureEndsOnSigtermWithASummaryAndFailsWhenThePortIsGoneFor
     Command again;
     ASSERT_TRUE(again.start(dir, "again", {"capture", "b.syx", "--midi", port}, true));
     ASSERT_TRUE(again.shows("resuming b.syx"));
-    juno.reset(); // junosim ends, and its pseudo-terminal with it
+    // junosim ends, and its pseudo-terminal with it. Its link goes first: left
+    // behind, it could name a new terminal of another program that takes the
+    // freed /dev/pts number, which capture would open again.
+    std::filesystem::remove(dir / "juno");
+    juno.reset();
     EXPECT_EQ(exit_status(again.child.wait_exit(30s)), 1) << again.child.out();
     EXPECT_EQ(again.child.err(), "tonewright capture: the MIDI port " + port + " is gone\n");
     EXPECT_EQ(read("b.syx").count(), 1); // nothing captured is lost
