@@ -1,6 +1,7 @@
 #include "commands/console_host.h"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>

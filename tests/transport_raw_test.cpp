@@ -164,8 +164,8 @@ Bytes host_receive_n(MidiTransport& t, std::size_t n) {
 }
 
 TEST(RawTransport, TheHostsWaitReadsTheDeviceInOrderAcrossAHangUp) {
-    TempDir dir;
-    std::string link = dir.path + "/juno";
+    test::TempDir dir("tw-raw");
+    std::string link = dir.path() + "/juno";
     auto first = std::make_unique<Pty>();
     ASSERT_EQ(::symlink(first->path.c_str(), link.c_str()), 0);
     std::string error, notice;
