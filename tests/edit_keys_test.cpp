@@ -6,13 +6,13 @@
 #include "mainloop/mainloop.h"
 #include "platform/mpu401.h"
 #include "platform/pc.h"
-#include "tests/support/e2e_process.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/juno_messages.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/pc_reset.h"
 #include "tests/support/screen.h"
 #include "tests/support/script_transport.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -34,15 +34,6 @@ constexpr std::int64_t MS = 1000;
 constexpr std::int64_t STEP_US = 100 * MS;        // steps of a script, far apart
 constexpr std::int64_t FIRST_STEP_US = 1000 * MS; // after the first dump
 constexpr std::int64_t CHANGE_WIRE_US = 7 * test::WIRE_BYTE_US;
-
-// The line to the synthesizer, with the time each message left.
-struct TimedLine : test::ScriptTransport {
-    std::vector<std::int64_t> sent_at;
-    void send(const std::uint8_t* msg, std::size_t n) override {
-        ScriptTransport::send(msg, n);
-        sent_at.push_back(headless_host().now_us());
-    }
-};
 
 // One step: keys typed together (scan codes of extended keys, or ordinary
 // characters), or a message from the synthesizer.
@@ -71,10 +62,8 @@ struct After {
 class EditKeysTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        test::reset_pc();
-        mpu401_reset();
-        line = std::make_unique<TimedLine>();
-        mpu401_connect(line.get());
+        line = std::make_unique<test::ScriptTransport>();
+        test::reset_pc(line.get());
     }
     void TearDown() override {
         mpu401_connect(nullptr);
@@ -116,7 +105,7 @@ class EditKeysTest : public ::testing::Test {
         return after;
     }
 
-    std::unique_ptr<TimedLine> line;
+    std::unique_ptr<test::ScriptTransport> line; // the line to the synthesizer
     std::size_t seen = 0;
 };
 

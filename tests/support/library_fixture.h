@@ -7,10 +7,11 @@
 #include "library/library.h"
 #include "platform/pc.h"
 #include "platform/safe_write.h"
+#include "tests/support/display_fixture.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/patch_files.h"
-#include "tests/support/pc_reset.h"
 #include "tests/support/screen.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -74,19 +75,15 @@ class Script {
     std::int64_t t_;
 };
 
-class LibraryTest : public ::testing::Test {
+class LibraryTest : public ScreenTest {
   protected:
     void SetUp() override {
-        tw::test::reset_pc();
-        int driver = 3, gmode = 1;
-        initgraph(&driver, &gmode, "");
-        ASSERT_EQ(graphresult(), 0);
+        ScreenTest::SetUp();
+        if (HasFatalFailure()) return;
         setfillstyle(1, 0);
         setcolor(color::cyan);
 
-        std::string tmpl = ::testing::TempDir() + "tw-library-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
+        ASSERT_FALSE(dir_.empty());
         home_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
     }
@@ -94,21 +91,16 @@ class LibraryTest : public ::testing::Test {
     void TearDown() override {
         std::filesystem::current_path(home_);
         std::error_code ec;
+        // A test may have taken the write bit away; the directory goes after this.
         std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(dir_, ec);
     }
 
     // The names in the temporary directory, sorted.
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir_))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> entries() const { return temp_.files(); }
 
-    std::string dir_;
+    TempDir temp_{"tw-library"};
+    const std::string dir_ = temp_.path();
 
   private:
     std::filesystem::path home_;
