@@ -6,6 +6,7 @@
 #include "display/display.h"
 #include "library/library.h"
 #include "midi/io401.h"
+#include "midi/message_check.h"
 #include "midi/messages.h"
 #include "midi/midi.h"
 #include "panel/panel.h"
@@ -48,6 +49,17 @@ bool command_key() {
     }
     if (n == KEY_F10) writeinst();
     return true;
+}
+
+// After the wait: a dump or change is left for take_message only when the
+// read that ended the wait gathered it whole (j bytes from position 0).
+// One cut short or too long would be taken with older contents in its
+// missing positions; after a wait ended by a key, the buffer holds nothing
+// of this wait that began a System Exclusive message, only older contents.
+void drop_broken_message() {
+    std::uint8_t type = mdata[MSG_TYPE];
+    if (type != PATCH_DUMP && type != PARAMETER_CHANGE) return;
+    if (!whole_message(mdata, j)) mdata[MSG_TYPE] = 0;
 }
 
 // Steps 3 and 4 of a turn: a patch dump or a parameter change waiting in mdata.
@@ -97,6 +109,7 @@ void run() {
             if (getmidi() > 0 && mdata[MSG_START] == SYSEX_START) break;
             if (kbhit()) break;
         }
+        drop_broken_message();
         if (kbhit() && !command_key()) return;
         take_message();
     }

@@ -1,6 +1,7 @@
 // F8: a random patch, left in the receive buffer as a patch dump so that the
 // main loop shows it and sends it like one received from the synthesizer.
 #include "core/state.h"
+#include "midi/messages.h"
 #include "panel/panel.h"
 #include "platform/pc.h"
 
@@ -39,7 +40,10 @@ void ranpatch() {
         mdata[21] = random_value();
     while (!valid_range(mdata[21]))
         mdata[21] = random_value();
-    // SW2 (position 22) stays what the buffer held: it is not made up.
+    // SW2 (position 22) stays what the buffer held: it is not made up. A byte
+    // of 0x80 or more there is no switch byte but the end of a longer read
+    // that was not a dump; the SW2 of the patch on the screen stands in.
+    if (mdata[22] >= DATA_LIMIT) mdata[22] = data[27];
     std::strcpy(patchname, "RANDOM");
     fr = 1;
 }
