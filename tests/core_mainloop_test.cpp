@@ -373,9 +373,10 @@ TEST_F(MainLoopTest, OnlyWholeMessagesReachTheRecordTheScreenAndTheSynthesizer) 
             EXPECT_EQ(got.record[26], 0x11);
             EXPECT_EQ(got.record[27], 0x05);
         }
-        ASSERT_FALSE(got.sends.empty());
-        for (std::size_t k = 1; k + 1 < got.sends.back().size(); ++k)
-            EXPECT_LT(got.sends.back()[k], 0x80) << k;
+        EXPECT_EQ(got.sends.size(), 1u); // F6's
+        for (const Bytes& m : got.sends)
+            for (std::size_t k = 1; k + 1 < m.size(); ++k)
+                EXPECT_LT(m[k], 0x80) << k;
     }
 }
 
