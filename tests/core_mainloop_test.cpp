@@ -6,9 +6,9 @@
 #include "platform/host/headless_host.h"
 #include "platform/mpu401.h"
 #include "platform/pc.h"
+#include "tests/support/pc_reset.h"
 #include "tests/support/screen.h"
 #include "tests/support/script_transport.h"
-#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "platform/ega.h"
 #include "platform/mpu401.h"
 #include "tests/library_fixture.h"
-#include "tests/support/script_transport.h"
 #include "tests/support/pc_reset.h"
+#include "tests/support/script_transport.h"
 
 #include <memory>
 
@@ -153,10 +153,14 @@ Bytes joined(std::initializer_list<Bytes> parts) {
     return b;
 }
 
-Bytes text_bytes(const std::string& t) { return Bytes(t.begin(), t.end()); }
+Bytes text_bytes(const std::string& t) {
+    return Bytes(t.begin(), t.end());
+}
 
 const Bytes own = patch_file(40, 0, 0);
-Bytes own_bytes(std::size_t from, std::size_t to) { return Bytes(own.begin() + long(from), own.begin() + long(to)); }
+Bytes own_bytes(std::size_t from, std::size_t to) {
+    return Bytes(own.begin() + long(from), own.begin() + long(to));
+}
 
 struct LoadCase {
     const char* what;
@@ -183,15 +187,17 @@ const LoadCase load_cases[] = {
     {"10 bytes", own_bytes(0, 10), {}},
     {"24 bytes of 0xFF", Bytes(24, 0xFF), {}},
     {"a bank's text", text_bytes("A11 BRASS  64 0 0 0 0 80 10 40 0 0 64 10 60 80 20 0\n"), {}},
-    {"a MIDI file", joined({text_bytes("MThd"), {0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60},
-                            text_bytes("MTrk"), {0, 0, 0, 0x1E, 0x00, 0xF0, 0x17},
-                            own_bytes(1, 24)}),
+    {"a MIDI file",
+     joined({text_bytes("MThd"),
+             {0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60},
+             text_bytes("MTrk"),
+             {0, 0, 0, 0x1E, 0x00, 0xF0, 0x17},
+             own_bytes(1, 24)}),
      {}},
-    {"a patch with a byte of 0x80 or more", joined({own_bytes(0, 9), {0x85}, own_bytes(10, 24)}),
+    {"a patch with a byte of 0x80 or more",
+     joined({own_bytes(0, 9), {0x85}, own_bytes(10, 24)}),
      {}},
-    {"a parameter change first", joined({{0xF0, 0x41, 0x32, 0x00, 0x05, 0x10, 0xF7},
-                                         own}),
-     {}},
+    {"a parameter change first", joined({{0xF0, 0x41, 0x32, 0x00, 0x05, 0x10, 0xF7}, own}), {}},
 };
 
 TEST_F(LibraryLoopTest, F9ShowsAndSendsOnlyAWholePatch) {

@@ -164,9 +164,8 @@ TEST_F(SaveTest, AFileNamedOtherwiseOnlyInCaseIsAskedAboutAndReplacedUnderItsNam
         Script()
             .type("strings")
             .key(ENTER)
-            .then([] {
-                EXPECT_TRUE(text_at(0, 250, 240, "Write Over Existing File? (Y/N)", CYAN));
-            })
+            .then(
+                [] { EXPECT_TRUE(text_at(0, 250, 240, "Write Over Existing File? (Y/N)", CYAN)); })
             .keys(c.answer);
         EXPECT_EQ(writeinst(), c.replaced ? 1 : 0);
 
