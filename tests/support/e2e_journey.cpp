@@ -160,6 +160,8 @@ std::vector<std::uint8_t> pc_codes(const std::string& keysym) {
     if (keysym == "period") return {'.'};
     if (keysym == "underscore") return {'_'};
     if (keysym == "slash") return {'/'};
+    if (keysym == "ctrl+h") return {8};
+    if (keysym == "ctrl+bracketleft") return {27};
     if (keysym == "Up") return {0, 72};
     if (keysym == "Down") return {0, 80};
     if (keysym == "Left") return {0, 75};
