@@ -7,7 +7,6 @@
 #include "core/state.h"
 #include "library/open_patch.h"
 #include "platform/pc.h"
-#include "platform/safe_write.h"
 
 #include <cstdint>
 #include <string>

@@ -5,9 +5,9 @@
 // 1000 bytes is a whole patch dump or send; then exactly that patch is shown,
 // sent and saved. Any other file is refused with the open error and changes
 // nothing: the record, the name and the buffer stay as they were.
-#include "core/mainloop.h"
 #include "display/display.h"
 #include "library/library.h"
+#include "mainloop/mainloop.h"
 #include "panel/panel.h"
 #include "tests/fuzz/fuzz_dir.h"
 #include "tests/fuzz/fuzz_pc.h"

@@ -1,0 +1,182 @@
+#include "platform/host/window/keymap.h"
+
+#include <iconv.h>
+
+#include <cstring>
+
+namespace tw {
+
+namespace {
+
+constexpr PcCode plain(std::uint8_t c) {
+    return PcCode{false, c};
+}
+constexpr PcCode ext(std::uint8_t c) {
+    return PcCode{true, c};
+}
+
+// The BIOS checks Alt first, then Ctrl, then Shift: one shift state counts.
+enum Shift { NONE, SHIFT, CTRL, ALT };
+
+Shift shift_state(unsigned mods) {
+    if (mods & MOD_ALT) return ALT;
+    if (mods & MOD_CTRL) return CTRL;
+    if (mods & MOD_SHIFT) return SHIFT;
+    return NONE;
+}
+
+// F1-F10: 59-68, Shift 84-93, Ctrl 94-103, Alt 104-113.
+// F11/F12: 133/134, Shift 135/136, Ctrl 137/138, Alt 139/140.
+PcCode function_key(int k, Shift s) {
+    if (k <= 10) {
+        static constexpr std::uint8_t base[] = {59, 84, 94, 104};
+        return ext(std::uint8_t(base[s] + k - 1));
+    }
+    return ext(std::uint8_t(133 + 2 * s + (k - 11)));
+}
+
+// Cursor keys: scan code, Ctrl code, Alt code (enhanced keyboard BIOS).
+struct Nav {
+    int key;
+    std::uint8_t scan, ctrl, alt;
+};
+constexpr Nav nav_keys[] = {
+    {KEY_UP, 72, 141, 152},     {KEY_DOWN, 80, 145, 160},     {KEY_LEFT, 75, 115, 155},
+    {KEY_RIGHT, 77, 116, 157},  {KEY_HOME, 71, 119, 151},     {KEY_END, 79, 117, 159},
+    {KEY_PAGEUP, 73, 132, 153}, {KEY_PAGEDOWN, 81, 118, 161}, {KEY_INSERT, 82, 146, 162},
+    {KEY_DELETE, 83, 147, 163},
+};
+
+std::optional<PcCode> nav_key(int key, Shift s) {
+    for (const Nav& n : nav_keys) {
+        if (n.key != key) continue;
+        if (s == CTRL) return ext(n.ctrl);
+        if (s == ALT) return ext(n.alt);
+        return ext(n.scan);
+    }
+    return std::nullopt;
+}
+
+// Without NumLock the keypad is a second set of cursor keys.
+int keypad_as_nav(int key) {
+    static constexpr int by_digit[] = {KEY_INSERT, KEY_END,   KEY_DOWN, KEY_PAGEDOWN, KEY_LEFT,
+                                       0,          KEY_RIGHT, KEY_HOME, KEY_UP,       KEY_PAGEUP};
+    if (key == KEY_KP_PERIOD) return KEY_DELETE;
+    return by_digit[key - KEY_KP0];
+}
+
+// Alt with a character key: the scan code of that key on the PC keyboard.
+std::optional<PcCode> alt_char(int ch) {
+    // Scan codes of the letter rows: Q to P from 16, A to L from 30, Z to M from 44.
+    static constexpr char rows[][11] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    static constexpr std::uint8_t row_start[] = {16, 30, 44};
+    if (ch >= 'A' && ch <= 'Z') ch = ch - 'A' + 'a';
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; rows[r][k]; ++k)
+            if (rows[r][k] == ch) return ext(std::uint8_t(row_start[r] + k));
+    // Alt+1 to Alt+9 are 120-128, Alt+0 129, Alt+- 130, Alt+= 131.
+    if (ch >= '1' && ch <= '9') return ext(std::uint8_t(120 + ch - '1'));
+    if (ch == '0') return ext(129);
+    if (ch == '-') return ext(130);
+    if (ch == '=') return ext(131);
+    return std::nullopt;
+}
+
+// Ctrl with a letter gives the ASCII control code 1..26 (Ctrl+H is 8, the
+// Backspace code; Ctrl+M 13, Enter's); Ctrl+[ 27 (ESC), Ctrl+\ 28, Ctrl+] 29.
+std::optional<PcCode> ctrl_char(int ch) {
+    if (ch >= 'A' && ch <= 'Z') ch = ch - 'A' + 'a';
+    if (ch >= 'a' && ch <= 'z') return plain(std::uint8_t(ch - 'a' + 1));
+    if (ch == '[' || ch == '\\' || ch == ']') return plain(std::uint8_t(ch & 0x1F));
+    return std::nullopt;
+}
+
+constexpr std::uint8_t FIRST_UPPER_CODE = 0x80; // code page 437's characters beyond ASCII
+
+// One character (a UTF-8 sequence of n bytes beyond ASCII) in code page 437.
+std::optional<std::uint8_t> cp437(const char* seq, std::size_t n) {
+    static iconv_t to_cp437 = iconv_open("CP437", "UTF-8");
+    if (to_cp437 == iconv_t(-1)) return std::nullopt;
+    char in[4], out[4];
+    std::memcpy(in, seq, n);
+    char* from = in;
+    char* to = out;
+    std::size_t in_left = n, out_left = sizeof out;
+    iconv(to_cp437, nullptr, nullptr, nullptr, nullptr); // a fresh state each time
+    if (iconv(to_cp437, &from, &in_left, &to, &out_left) == std::size_t(-1)) return std::nullopt;
+    if (sizeof out - out_left != 1) return std::nullopt;
+    auto code = static_cast<std::uint8_t>(out[0]);
+    if (code < FIRST_UPPER_CODE) return std::nullopt;
+    return code;
+}
+
+// The length of the UTF-8 sequence at `p`, with `left` bytes there; 1 for a
+// byte that begins no whole sequence.
+std::size_t sequence_length(const char* p, std::size_t left) {
+    auto lead = static_cast<unsigned char>(*p);
+    std::size_t n = 1;
+    if ((lead & 0xE0) == 0xC0)
+        n = 2;
+    else if ((lead & 0xF0) == 0xE0)
+        n = 3;
+    else if ((lead & 0xF8) == 0xF0)
+        n = 4;
+    if (n > left) return 1;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(p[k]) & 0xC0) != 0x80) return 1;
+    return n;
+}
+
+} // namespace
+
+std::optional<PcCode> pc_code(int key, unsigned mods) {
+    Shift s = shift_state(mods);
+    if (key >= 32 && key <= 126) {
+        if (s == ALT) return alt_char(key);
+        if (s == CTRL) return ctrl_char(key);
+        return std::nullopt; // a character: it arrives as text
+    }
+    if (key >= KEY_KP0 && key <= KEY_KP_PERIOD) {
+        if (mods & MOD_NUMLOCK) return std::nullopt; // a digit or point: it arrives as text
+        int nav = keypad_as_nav(key);
+        return nav ? nav_key(nav, s) : std::nullopt;
+    }
+    if (key >= KEY_F1 && key < KEY_F1 + 12) return function_key(key - KEY_F1 + 1, s);
+    switch (key) {
+    case KEY_ENTER:
+    case KEY_KP_ENTER:
+        return plain(13);
+    case KEY_ESCAPE:
+        return plain(27);
+    case KEY_BACKSPACE:
+        return plain(8);
+    case KEY_TAB:
+        return s == SHIFT ? ext(15) : plain(9);
+    default:
+        return nav_key(key, s);
+    }
+}
+
+bool text_counts(unsigned mods) {
+    return (mods & (MOD_ALT | MOD_CTRL)) == 0;
+}
+
+std::vector<std::uint8_t> pc_text(const char* utf8) {
+    std::vector<std::uint8_t> codes;
+    std::size_t left = std::strlen(utf8);
+    while (left > 0) {
+        auto lead = static_cast<unsigned char>(*utf8);
+        std::size_t n = sequence_length(utf8, left); // a broken sequence: skipped a byte at a time
+        std::optional<std::uint8_t> code;
+        if (lead >= 32 && lead <= 126)
+            code = lead;
+        else if (n > 1)
+            code = cp437(utf8, n);
+        if (code) codes.push_back(*code);
+        utf8 += n;
+        left -= n;
+    }
+    return codes;
+}
+
+} // namespace tw
