@@ -1,8 +1,10 @@
 #include "sim/sim_transport.h"
 
+#include <utility>
+
 namespace tw {
 
-SimTransport::SimTransport() {
+SimTransport::SimTransport(std::string name) : name_(std::move(name)) {
     juno_reset(juno_);
 }
 

@@ -9,6 +9,7 @@
 
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,15 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-// A line for standard error from a device opener, in the program's own voice.
-void tell(const std::string& line) {
-    if (line.rfind("tonewright:", 0) == 0)
-        std::cerr << line << '\n';
-    else
-        std::cerr << "tonewright: " << line << '\n';
+// Lines for standard error from a device opener, in the program's own voice.
+void tell(const std::string& lines) {
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("tonewright:", 0) == 0)
+            std::cerr << line << '\n';
+        else
+            std::cerr << "tonewright: " << line << '\n';
+    }
 }
 
 int run_on(tw::SdlHost& host, const tw::HostOptions& o) {

@@ -3,13 +3,13 @@
 // default, the first interface that is connected.
 #include "platform/host/midi/midi_open.h"
 
+#include "platform/host/midi/midi_diagnosis.h"
 #include "platform/host/midi/midi_raw.h"
 #include "platform/host/midi/midi_rtmidi.h"
 #include "sim/sim_transport.h"
 
 #include <algorithm>
 #include <cctype>
-#include <glob.h>
 #include <ostream>
 
 namespace tw {
@@ -17,6 +17,7 @@ namespace tw {
 namespace {
 
 constexpr const char* RAW_PREFIX = "raw:";
+constexpr const char* SIM_FALLBACK_NAME = "simulated Juno-106 (no MIDI interface found)";
 
 // Input from one port, output to another.
 class SplitTransport : public MidiTransport {
@@ -35,16 +36,6 @@ class SplitTransport : public MidiTransport {
   private:
     std::unique_ptr<MidiTransport> in_, out_;
 };
-
-std::vector<std::string> raw_midi_devices() {
-    std::vector<std::string> paths;
-    glob_t g{};
-    if (glob("/dev/snd/midiC*D*", 0, nullptr, &g) == 0)
-        for (std::size_t k = 0; k < g.gl_pathc; ++k)
-            paths.push_back(g.gl_pathv[k]);
-    globfree(&g);
-    return paths;
-}
 
 bool contains(const std::string& s, const char* part) {
     std::string a = s, b = part;
@@ -70,6 +61,27 @@ std::string client_of(const std::string& name) {
 
 std::unique_ptr<MidiTransport> open_one(const std::string& port, MidiDirection dir,
                                         std::string& error, std::string& notice);
+
+// A raw device that is busy or refused: the reason and the fix instead of
+// the pointer to --list-ports.
+void explain_raw(const std::string& path, std::string& error) {
+    MidiProbe probe = system_midi_probe();
+    int err = probe.open_error(path);
+    if (raw_device_advice(path, err, probe, {}).empty()) return; // nothing to add: no port look-up
+    std::string advice = raw_device_advice(path, err, probe, rtmidi_ports());
+    const std::string see = " (see --list-ports)";
+    if (error.size() >= see.size() &&
+        error.compare(error.size() - see.size(), see.size(), see) == 0)
+        error.erase(error.size() - see.size());
+    error += ": " + advice;
+}
+
+// A port not found or not opened: what the missing MIDI systems are, with
+// their fixes (the ports of a missing system are not listed).
+void explain_systems(std::string& error) {
+    for (const std::string& line : midi_system_problems(system_midi_probe()))
+        error += "; " + line;
+}
 
 // The first interface with both an input and an output port (the output
 // with the input's name, else one of the same client); else the first raw
@@ -100,13 +112,18 @@ std::unique_ptr<MidiTransport> open_auto(MidiDirection dir, std::string& error,
     } else if (in || out) {
         if (auto t = RtMidiTransport::open(in ? in->name : out->name, dir, e)) return t;
     }
-    std::vector<std::string> raw = raw_midi_devices();
+    MidiProbe probe = system_midi_probe();
     std::string raw_notice;
-    for (const std::string& path : raw)
+    for (const std::string& path : probe.raw_devices())
         if (auto t = RawTransport::open(path, dir, e, raw_notice)) return t;
     (void)error;
-    notice = "no MIDI interface found: using the simulated synthesizer (--midi sim)";
-    return std::make_unique<SimTransport>();
+    // Said plainly, in the window title too: an owner whose cable or port is
+    // wrong must not take the simulated patches for the synthesizer's.
+    notice = "no MIDI interface found: using the simulated synthesizer; 'tonewright "
+             "--list-ports' lists the ports and what is missing";
+    for (const std::string& line : midi_problems(probe, ports))
+        notice += "\n" + line;
+    return std::make_unique<SimTransport>(SIM_FALLBACK_NAME);
 }
 
 std::unique_ptr<MidiTransport> open_one(const std::string& port, MidiDirection dir,
@@ -119,13 +136,17 @@ std::unique_ptr<MidiTransport> open_one(const std::string& port, MidiDirection d
             error = "raw: needs a device path, as in raw:/dev/snd/midiC1D0 (see --list-ports)";
             return nullptr;
         }
-        return RawTransport::open(path, dir, error, notice);
+        auto t = RawTransport::open(path, dir, error, notice);
+        if (!t) explain_raw(path, error);
+        return t;
     }
     if (port.empty()) {
         error = "no MIDI port named (see --list-ports)";
         return nullptr;
     }
-    return RtMidiTransport::open(port, dir, error);
+    auto t = RtMidiTransport::open(port, dir, error);
+    if (!t) explain_systems(error);
+    return t;
 }
 
 } // namespace
@@ -149,12 +170,15 @@ void list_midi_ports(std::ostream& out) {
         out << n << (p.input ? " in  " : " out ") << p.name << "  [" << rtmidi_api_name(p.api)
             << "]\n";
     }
-    std::vector<std::string> raw = raw_midi_devices();
+    MidiProbe probe = system_midi_probe();
+    std::vector<std::string> raw = probe.raw_devices();
     for (const std::string& path : raw)
         out << "- in/out " << RAW_PREFIX << path << '\n';
     if (ports.empty() && raw.empty())
         out << "no MIDI ports (--midi sim uses the simulated synthesizer, --midi virtual makes "
                "a port pair)\n";
+    for (const std::string& line : midi_problems(probe, ports))
+        out << line << '\n';
 }
 
 } // namespace tw
