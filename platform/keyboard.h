@@ -7,6 +7,8 @@
 
 namespace tw {
 
+class Host;
+
 struct Keyboard {
     std::deque<std::uint8_t> codes; // waiting codes, oldest first
     bool idle_poll = false;         // the last kbhit found nothing and nothing else ran since
@@ -15,6 +17,7 @@ struct Keyboard {
 extern Keyboard keyboard; // the PC's keyboard buffer
 
 void keyboard_reset();
+void keyboard_connect_host(Host* host); // the host whose wait kbhit and getch sleep in (power-on)
 void keyboard_push(std::uint8_t code);          // an ordinary key
 void keyboard_push_extended(std::uint8_t scan); // 0, then the scan code
 bool key_waiting();                             // a code is waiting; no side effects

@@ -17,6 +17,12 @@ void printer_reset() {
 }
 
 namespace {
+Host* printer_host = nullptr;
+} // namespace
+
+void printer_connect_host(Host* host) { printer_host = host; }
+
+namespace {
 
 int lpt1_status() {
     return printer.dest ? printer.dest->status() : lpt_absent;
@@ -66,7 +72,7 @@ int fflush(Prn*) {
     printer.job_open = false;
     printer.job_failed = false;
     // The window shows what was drawn (".....PRINTING...") while the job is handed over.
-    host().poll();
+    device_host(printer_host, "printer").poll();
     if (!dest) return EOF;
     if (failed) {
         dest->cancel_job();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <glob.h>
 #include <sys/stat.h>
 
@@ -29,7 +30,8 @@ const char* const installed_files[] = {
     "share/applications/tonewright.desktop",
     "share/icons/hicolor/scalable/apps/tonewright.svg",
     "share/icons/hicolor/48x48/apps/tonewright.png",
-    "share/man/man1/tonewright.1",
+    "share/man/man1/tonewright.1.gz",
+    "share/man/man1/junosim.1.gz",
 };
 
 // A tool of the test set-up (tools/deps.sh test), by its full path.
@@ -133,30 +135,86 @@ TEST(Install, APrefixOfOnesOwnGetsEverythingAndADesktopEntryNamingIt) {
     check_installed(prefix, prefix + "/" + launcher, dir / "home");
 }
 
-// Every option --help lists, also ones added later, is in the manual page,
-// and the page is well-formed.
-TEST(ManualPage, NamesEveryOptionThatHelpLists) {
-    const std::string page_path = std::string(TW_SOURCE_DIR) + "/dist/tonewright.1";
+// A manual page as plain text: no font changes, hyphens as they are typed.
+std::string page_text(const std::string& page) {
+    std::string plain = std::regex_replace(page, std::regex(R"(\\f[BIRP])"), "");
+    return std::regex_replace(plain, std::regex(R"(\\-)"), "-");
+}
+
+// `word` stands in `text` on its own: not as a part of a longer name (F1 in
+// F10, --midi in --midi-in).
+bool has_word(const std::string& text, const std::string& word) {
+    auto part = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '-'; };
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        std::size_t end = at + word.size();
+        if ((at == 0 || !part(text[at - 1])) && (end == text.size() || !part(text[end])))
+            return true;
+    }
+    return false;
+}
+
+struct ManualPage {
+    const char* name;
+    std::string program; // this build's
+    const char* page;    // in the source tree
+};
+
+void PrintTo(const ManualPage& m, std::ostream* os) {
+    *os << m.page;
+}
+
+class ManualPages : public ::testing::TestWithParam<ManualPage> {};
+
+// Every option a program's --help lists, also ones added later, is in its
+// manual page, and the page is well-formed.
+TEST_P(ManualPages, NameEveryOptionThatHelpLists) {
+    const ManualPage& m = GetParam();
+    const std::string page_path = std::string(TW_SOURCE_DIR) + "/" + m.page;
     std::string page = read_file_text(page_path);
     ASSERT_FALSE(page.empty()) << page_path;
-    // groff writes a hyphen as "\-".
-    std::string plain = std::regex_replace(page, std::regex(R"(\\-)"), "-");
-    std::string help = usage_text();
+    std::string plain = page_text(page);
+    Ran help = run_program({m.program, "--help"}, 10s, {quiet_leak_report()});
+    ASSERT_TRUE(help.ok()) << show(help);
     std::regex option(R"(--[a-z][a-z0-9-]*)");
     std::set<std::string> options;
-    for (auto it = std::sregex_iterator(help.begin(), help.end(), option);
+    for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), option);
          it != std::sregex_iterator(); ++it)
         options.insert(it->str());
-    EXPECT_GE(options.size(), 9u);
-    for (const std::string& o : options) {
-        std::regex word(o + "($|[^a-z0-9-])");
-        EXPECT_TRUE(std::regex_search(plain, word)) << o << " is not in " << page_path;
-    }
-    for (const char* section : {".SH OPTIONS", ".SH KEYS", ".SH FILES", ".SH EXIT STATUS"})
+    EXPECT_GE(options.size(), 5u) << help.out;
+    for (const std::string& o : options)
+        EXPECT_TRUE(has_word(plain, o)) << o << " is not in " << page_path;
+    for (const char* section : {".SH SYNOPSIS", ".SH OPTIONS", ".SH EXIT STATUS"})
         EXPECT_NE(page.find(section), std::string::npos) << section;
 
     Ran groff = run_program({tool("groff"), "-man", "-ww", "-z", page_path}, 10s);
     EXPECT_TRUE(groff.ok() && groff.err.empty()) << show(groff);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dist, ManualPages,
+    ::testing::Values(ManualPage{"tonewright", tonewright_program(), "dist/tonewright.1"},
+                      ManualPage{"junosim", junosim_program(), "dist/junosim.1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every key --help names is in the editor's page under KEYS, also keys added
+// later, and the page tells its files.
+TEST(ManualPage, TheEditorsPageHasEveryKeyThatHelpNames) {
+    std::string page = read_file_text(std::string(TW_SOURCE_DIR) + "/dist/tonewright.1");
+    std::size_t keys_at = page.find(".SH KEYS");
+    ASSERT_NE(keys_at, std::string::npos);
+    EXPECT_NE(page.find(".SH FILES"), std::string::npos);
+    std::string keys = page_text(page.substr(keys_at, page.find(".SH ", keys_at + 1) - keys_at));
+    std::string help = usage_text();
+    std::size_t help_keys = help.find("Keys:");
+    ASSERT_NE(help_keys, std::string::npos) << help;
+    help.erase(0, help_keys);
+    std::regex key(
+        R"(\b(?:(?:Shift|Ctrl|Alt)\+)?(?:F1[0-2]|F[1-9]|PrtSc|PgUp|PgDn|Home|End|Ins|Del)\b)");
+    int named = 0;
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), key);
+         it != std::sregex_iterator(); ++it, ++named)
+        EXPECT_TRUE(has_word(keys, it->str())) << it->str() << " is not under KEYS";
+    EXPECT_GE(named, 10);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The PC's keyboard buffer, clock, random numbers and decimal text.
 #include "platform/pc.h"
 #include "tests/support/headless_host.h"
+#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,7 @@ namespace {
 class PcTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        headless_host().reset();
-        keyboard_reset();
-        clock_reset();
+        test::reset_pc();
     }
 };
 

@@ -138,7 +138,7 @@ void schedule_keys(const std::uint8_t* bytes, std::size_t n) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t n) {
     if (n == 0) return 0;
-    FuzzTransport t;
+    test::ScriptTransport t;
     power_on(&t);
     make_fixtures();
     test::CapturePrinter capture;

@@ -118,7 +118,7 @@ TwinRun run_twin(const std::vector<Step>& steps, const JourneyOptions& o,
     std::int64_t line_free = 0; // when junosim's line can take the next byte
     JunosimIo io;
     io.send = [&](const MidiBytes& b, bool paced) {
-        std::int64_t t = std::max(host().now_us(), line_free);
+        std::int64_t t = std::max(headless_host().now_us(), line_free);
         if (paced) {
             line_free = line.paced(t, b) + WIRE_BYTE_US;
         } else {
@@ -126,7 +126,7 @@ TwinRun run_twin(const std::vector<Step>& steps, const JourneyOptions& o,
             line_free = t;
         }
     };
-    io.sleep = [&](std::int64_t us) { line_free = std::max(host().now_us(), line_free) + us; };
+    io.sleep = [&](std::int64_t us) { line_free = std::max(headless_host().now_us(), line_free) + us; };
     io.hangup = [](std::int64_t) { return std::string(); };
     JunosimSession session(io);
     line.session = &session;

@@ -51,15 +51,13 @@ std::string permission_fix(const std::string& user) {
            "seat is given the sound devices";
 }
 
-std::string busy_fix(const std::string& path, const std::vector<RtMidiPortInfo>& ports) {
-    std::string fix = "another program holds it (PipeWire, a JACK bridge such as a2jmidid, a "
-                      "sequencer or DAW); stop that program";
+// The way round a raw device that cannot be had: the same interface's
+// sequencer port, when one is listed.
+std::string sequencer_way(const std::string& path, const std::vector<RtMidiPortInfo>& ports) {
     std::string port = sequencer_port_of(path, ports);
-    if (!port.empty())
-        fix += ", or use the same interface's ALSA sequencer port, which programs share: "
-               "--midi '" +
-               port + "'";
-    return fix;
+    if (port.empty()) return {};
+    return ", or use the same interface's ALSA sequencer port, which programs share: --midi '" +
+           port + "'";
 }
 
 // "20:0" at the end of an ALSA sequencer port name: the client number, or -1.
@@ -130,8 +128,12 @@ std::string sequencer_port_of(const std::string& path, const std::vector<RtMidiP
 
 std::string raw_device_advice(const std::string& path, int err, const MidiProbe& probe,
                               const std::vector<RtMidiPortInfo>& ports) {
-    if (err == EBUSY) return busy_fix(path, ports);
-    if (refused(err)) return "no permission; " + permission_fix(probe.user);
+    if (err == EBUSY)
+        return "another program holds it (PipeWire, a JACK bridge such as a2jmidid, a "
+               "sequencer or DAW); stop that program" +
+               sequencer_way(path, ports);
+    if (refused(err))
+        return "no permission; " + permission_fix(probe.user) + sequencer_way(path, ports);
     return {};
 }
 
