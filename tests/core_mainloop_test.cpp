@@ -17,7 +17,6 @@ namespace {
 
 using test::Bytes;
 
-constexpr std::uint8_t F1 = 59, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F9 = 67, UP = 72;
 constexpr std::int64_t MS = 1000;
 
 // A dump as the synthesizer sends it: patch number, sliders 1..16, SW1, SW2.
@@ -66,7 +65,7 @@ protected:
 
     // Runs the editor; F1 at `end` ends it.
     int run_until(std::int64_t end) {
-        key_at(end, F1, true);
+        key_at(end, SCAN_F1, true);
         return editor_main();
     }
 
@@ -81,7 +80,7 @@ protected:
 };
 
 TEST_F(MainLoopTest, F1OnTheIntroEndsTheProgramRightAfterStartUpWithTheInterfaceReset) {
-    keyboard_push_extended(F1);
+    keyboard_push_extended(SCAN_F1);
     EXPECT_EQ(editor_main(), 0);
     EXPECT_TRUE(sends().empty());
     ASSERT_GE(transport->modes.size(), 2u);
@@ -122,10 +121,10 @@ struct PendingCase {
 };
 
 const PendingCase pending_cases[] = {
-    {"an arrow key", {{UP, true}}, 0},
-    {"F9 cancelled with ESC", {{F9, true}, {27, false}}, 0},
-    {"F3 at channel 1", {{F3, true}}, 0},
-    {"F6 sends at once and again after the dump", {{F6, true}}, 1},
+    {"an arrow key", {{SCAN_UP, true}}, 0},
+    {"F9 cancelled with ESC", {{SCAN_F9, true}, {KEY_ESC, false}}, 0},
+    {"F3 at channel 1", {{SCAN_F3, true}}, 0},
+    {"F6 sends at once and again after the dump", {{SCAN_F6, true}}, 1},
 };
 
 TEST_F(MainLoopTest, AnExtendedKeySendsTheNextDumpBackOnce) {
@@ -149,7 +148,8 @@ TEST_F(MainLoopTest, AnExtendedKeySendsTheNextDumpBackOnce) {
 
 TEST_F(MainLoopTest, TheSendGoesOutOnTheChannelChosenWithF4) {
     keyboard_push(' ');
-    for (int k = 0; k < 20; ++k) key_at(500 * MS + k * MS, F4, true);
+    for (int k = 0; k < 20; ++k)
+        key_at(500 * MS + k * MS, SCAN_F4, true);
     Bytes d = dump(9, 1, 0x11, 0x18);
     transport->paced(1000 * MS, d);
     EXPECT_EQ(run_until(2000 * MS), 0);
@@ -160,7 +160,7 @@ TEST_F(MainLoopTest, TheSendGoesOutOnTheChannelChosenWithF4) {
 
 TEST_F(MainLoopTest, ReceiveModeOffDropsADumpButNotAParameterChange) {
     keyboard_push(' ');
-    key_at(500 * MS, F5, true);
+    key_at(500 * MS, SCAN_F5, true);
     transport->paced(1000 * MS, dump(3, 50, 0x11, 0));
     transport->paced(1500 * MS, change(0x05, 99));
     EXPECT_EQ(run_until(2000 * MS), 0);
@@ -221,7 +221,7 @@ TEST_F(MainLoopTest, APatchButtonsProgramChangeBeforeTheDumpDoesNotHideIt) {
 
 TEST_F(MainLoopTest, ClosingTheWindowEndsAsF1DoesFromAnyWait) {
     keyboard_push(' ');
-    key_at(500 * MS, F9, true); // the load prompt waits for keys
+    key_at(500 * MS, SCAN_F9, true); // the load prompt waits for keys
     headless_host().at(800 * MS, [] { headless_host().request_quit(); });
     EXPECT_EQ(editor_main(), 0);
     EXPECT_FALSE(transport->modes.back()); // the interface was reset
@@ -308,8 +308,8 @@ const StreamCase stream_cases[] = {
     {"a note after a change, then an extended key",
      {{1300, change(0x05, 99)}, {1500, note}},
      {{1300, change(0x05, 99)}},
-     {{1800, UP, true}}},
-    {"a broken dump, then a key", {{1500, first(dump_b, 15)}}, {}, {{1800, UP, true}}},
+     {{1800, SCAN_UP, true}}},
+    {"a broken dump, then a key", {{1500, first(dump_b, 15)}}, {}, {{1800, SCAN_UP, true}}},
     {"realtime bytes inside a dump: still taken",
      {{1500, inserted(inserted(dump_b, 20, {0xFA}), 9, {0xF8, 0xFE})}},
      {{1500, dump_b}},
@@ -346,7 +346,7 @@ TEST_F(MainLoopTest, OnlyWholeMessagesReachTheRecordTheScreenAndTheSynthesizer) 
         for (const KeyAt& k : keys)
             key_at(k.t_ms * MS, k.code, k.extended);
         transport->paced(2500 * MS, after);
-        key_at(3000 * MS, F6, true); // sends the record
+        key_at(3000 * MS, SCAN_F6, true); // sends the record
         EXPECT_EQ(run_until(3500 * MS), 0);
         Outcome o{std::vector<std::uint8_t>(data, data + 28),
                   std::vector<std::uint8_t>(&ega.page[0][0][0], &ega.page[0][0][0] + 640 * 350),

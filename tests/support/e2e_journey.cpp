@@ -150,22 +150,22 @@ std::vector<std::uint8_t> pc_codes(const std::string& keysym) {
     if (keysym.size() >= 2 && keysym[0] == 'F' &&
         std::isdigit(static_cast<unsigned char>(keysym[1]))) {
         int n = std::stoi(keysym.substr(1));
-        if (n >= 1 && n <= 10) return {0, std::uint8_t(58 + n)};
+        if (n >= 1 && n <= 10) return {KEY_EXTENDED, std::uint8_t(SCAN_F1 + n - 1)};
     }
-    if (keysym == "Return") return {13};
-    if (keysym == "Escape") return {27};
-    if (keysym == "BackSpace") return {8};
+    if (keysym == "Return") return {KEY_ENTER};
+    if (keysym == "Escape") return {KEY_ESC};
+    if (keysym == "BackSpace") return {KEY_BACKSPACE};
     if (keysym == "space") return {32};
     if (keysym == "minus") return {'-'};
     if (keysym == "period") return {'.'};
     if (keysym == "underscore") return {'_'};
     if (keysym == "slash") return {'/'};
-    if (keysym == "ctrl+h") return {8};
-    if (keysym == "ctrl+bracketleft") return {27};
-    if (keysym == "Up") return {0, 72};
-    if (keysym == "Down") return {0, 80};
-    if (keysym == "Left") return {0, 75};
-    if (keysym == "Right") return {0, 77};
+    if (keysym == "ctrl+h") return {KEY_BACKSPACE};
+    if (keysym == "ctrl+bracketleft") return {KEY_ESC};
+    if (keysym == "Up") return {KEY_EXTENDED, SCAN_UP};
+    if (keysym == "Down") return {KEY_EXTENDED, SCAN_DOWN};
+    if (keysym == "Left") return {KEY_EXTENDED, SCAN_LEFT};
+    if (keysym == "Right") return {KEY_EXTENDED, SCAN_RIGHT};
     if (keysym.size() == 1) return {std::uint8_t(keysym[0])};
     ADD_FAILURE() << "no PC key for the keysym " << keysym;
     return {};
