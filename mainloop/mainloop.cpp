@@ -49,23 +49,27 @@ bool command_key() {
 }
 
 // After the wait: a dump or change is left for take_message only when the
-// read that ended the wait gathered it whole (j bytes from position 0).
-// One cut short or too long would be taken with older contents in its
-// missing positions; after a wait ended by a key, the buffer holds nothing
-// of this wait that began a System Exclusive message, only older contents.
+// read that ended the wait gathered it whole (j bytes from position 0). One
+// cut short or too long would be taken with older contents in its missing
+// positions. A wait ended by a key has no such read: what the buffer holds
+// then is older contents behind a read of other bytes, and is dropped too.
 void drop_broken_message() {
     std::uint8_t type = mdata[MSG_TYPE];
     if (type != PATCH_DUMP && type != PARAMETER_CHANGE) return;
     if (!whole_message(mdata, j)) mdata[MSG_TYPE] = 0;
 }
 
+void loaddump() {
+    for (int x = 0; x <= SLIDER_COUNT; x++) // the patch number and the sixteen sliders
+        data[REC_PATCH + x] = mdata[DUMP_PATCH + x];
+    parse1(DUMP_SW1);
+    parse2(DUMP_SW2);
+}
+
 // Steps 3 and 4 of a turn: a patch dump or a parameter change waiting in mdata.
 void take_message() {
     if (mdata[MSG_TYPE] == PATCH_DUMP) {
-        for (int x = 0; x <= SLIDER_COUNT; x++) // the patch number and the sixteen sliders
-            data[REC_PATCH + x] = mdata[DUMP_PATCH + x];
-        parse1(DUMP_SW1);
-        parse2(DUMP_SW2);
+        loaddump();
         setvisualpage(0);
         getpatch();
         adsr(data[REC_ATTACK], data[REC_DECAY], data[REC_SUSTAIN], data[REC_RELEASE]);
