@@ -118,6 +118,15 @@ void setfillstyle(int pattern, int color) {
     ega.fill_color = pen(color);
 }
 
+int getcolor() {
+    return ega.color;
+}
+
+void getfillsettings(fillsettingstype* f) {
+    f->pattern = ega.fill_pattern;
+    f->color = ega.fill_color;
+}
+
 // Bars are filled in the fill colour; the empty pattern (0) fills with the
 // background colour, every other pattern is drawn solid.
 void bar(int l, int t, int r, int b) {

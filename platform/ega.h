@@ -36,6 +36,12 @@ void setvisualpage(int p);
 void cleardevice();
 void setcolor(int c);
 void setfillstyle(int pattern, int color);
+int getcolor(); // the drawing colour
+struct fillsettingstype {
+    int pattern;
+    int color;
+};
+void getfillsettings(fillsettingstype* f); // the fill pattern and colour
 void bar(int l, int t, int r, int b);
 void rectangle(int l, int t, int r, int b);
 void line(int x1, int y1, int x2, int y2);

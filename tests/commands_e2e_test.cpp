@@ -10,6 +10,7 @@
 #include "sim/juno.h"
 #include "tests/support/e2e_editor.h"
 #include "tests/support/e2e_jack.h"
+#include "tests/support/e2e_journey.h"
 #include "tests/support/e2e_process.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/transport_junosim.h"
@@ -206,6 +207,25 @@ TEST_F(WithJunosim, CaptureSaysWhatEachDumpDidAndEndsWithItsInput) {
     EXPECT_EQ(kept.slot[0], a11);
 }
 
+TEST_F(WithJunosim, CaptureEndsOnSigtermWithASummaryAndFailsWhenThePortIsGoneForGood) {
+    Command c;
+    ASSERT_TRUE(c.start(dir, "capture", {"capture", "b.syx", "--midi", port}, true));
+    ASSERT_TRUE(c.shows(" on raw:"));
+    juno->command("patch A17");
+    ASSERT_TRUE(c.shows("A17 captured"));
+    c.child.signal(SIGTERM);
+    EXPECT_EQ(exit_status(c.child.wait_exit(10s)), 0);
+    EXPECT_EQ(lines_of(c.child.out()).back(), "b.syx: 1 of 128 slots (1 new, 0 replaced)");
+
+    Command again;
+    ASSERT_TRUE(again.start(dir, "again", {"capture", "b.syx", "--midi", port}, true));
+    ASSERT_TRUE(again.shows("resuming b.syx"));
+    juno.reset(); // junosim ends, and its pseudo-terminal with it
+    EXPECT_EQ(exit_status(again.child.wait_exit(30s)), 1) << again.child.out();
+    EXPECT_EQ(again.child.err(), "tonewright capture: the MIDI port " + port + " is gone\n");
+    EXPECT_EQ(read("b.syx").count(), 1); // nothing captured is lost
+}
+
 // Restore with junosim doing what the owner is told: WRITE, then the patch
 // button, whose dump verifies the slot.
 TEST_F(WithJunosim, RestoreIntoAClearedMemoryEverySlotVerified) {
@@ -325,6 +345,39 @@ TEST(CommandsThroughJack, CaptureAll128ThenRestoreTwoSlotsVerified) {
     EXPECT_EQ(lines_of(r.child.out()).back(), "restore: 2 sent, 2 verified, 0 skipped");
 }
 
+// The editor with --bank, in its window: the screen is the editor's own at
+// every step (the twin runs without a bank), and every dump that arrives is
+// in the bank file, also one that receive mode off keeps off the screen.
+using EditorWithABank = WindowTest;
+
+std::function<::testing::AssertionResult(JourneyRun&)> bank_holds(std::vector<int> slots) {
+    return [slots](JourneyRun& run) -> ::testing::AssertionResult {
+        Bank want;
+        for (int s : slots)
+            want.slot[s] = factory_bank().slot[s];
+        Bytes expected = bank_bytes(want);
+        if (poll_until([&] { return read_file(run.dir / "b.syx") == expected; }, 10s))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "b.syx holds " << read_file(run.dir / "b.syx").size() << " bytes, not the "
+               << expected.size() << " of slots " << ::testing::PrintToString(slots);
+    };
+}
+
+TEST_F(EditorWithABank, EveryDumpTakenIsStoredInItsSlot) {
+    JourneyOptions o;
+    o.editor_args = {"--bank", "b.syx"};
+    Step a12 = synth("patch button A12", "patch A12");
+    a12.check = bank_holds({1});
+    Step b88 = synth("receive mode off: not shown, but backed up", "patch B88");
+    b88.check = bank_holds({1, 127});
+    Step a11 = synth("receive mode on: shown and backed up", "patch A11");
+    a11.check = bank_holds({0, 1, 127});
+    run_journey({keys("start", {"space"}), a12, keys("F5: receive mode off", {"F5"}), b88,
+                 keys("F5: receive mode on", {"F5"}), a11},
+                o);
+}
+
 TEST(BankFiles, SplitThenJoinGivesTheSameBytes) {
     TempDir dir("tw-split");
     std::string error;
@@ -413,6 +466,10 @@ const Refused refused[] = {
      "/nonexistent/midi0"},
     {"a slot the bank does not hold", {"show", "one.syx", "--patch", "B88"}, 2, "no patch in B88"},
     {"the editor with a bank that is no bank", {"--bank", "cut.syx"}, 2, "cut.syx: byte 24"},
+    {"capture into a bank that is no bank",
+     {"capture", "cut.syx", "--midi", "sim"},
+     2,
+     "cut.syx: byte 24"},
 };
 
 TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
@@ -431,6 +488,7 @@ TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
     }
+    EXPECT_EQ(read_file(dir / "cut.syx").size(), 34u); // nothing written over it
     EXPECT_FALSE(file_exists(dir / "out"));
     EXPECT_FALSE(file_exists(dir / "new.syx"));
     for (const char* name : {"capture", "restore", "send", "split", "join", "show"}) {
