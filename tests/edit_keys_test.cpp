@@ -411,6 +411,69 @@ TEST_F(EditKeysTest, AReceivedDumpStartsTheEditsOver) {
     EXPECT_EQ(after[6].sent, (std::vector<Bytes>{patch_send_of(second), change_message(5, 66)}));
 }
 
+// Each way a whole patch comes in, arriving while the received patch is being
+// compared with two edits: it is the new start. Nothing is left to undo or
+// redo, the next edit is sent alone (comparing has ended, the old edited
+// patch is not sent back), F11 sends the new patch, and the words beside the
+// name are gone.
+struct NewPatchCase {
+    const char* what;
+    std::vector<Action> arrival; // the steps that bring the new patch in
+    bool sent_on_arrival;        // the editor sends it itself (F8, F9)
+};
+
+TEST_F(EditKeysTest, EveryWholePatchStartsTheEditsOverAndEndsComparing) {
+    Bytes first = dump_message(4, 30, 0x39, 0x60), second = dump_message(9, 60, 0x12, 0x01);
+    const NewPatchCase cases[] = {
+        {"a dump received", {from_synth(second)}, false},
+        {"F8, a random patch", {keys({SCAN_F8})}, true},
+        {"F9, a patch file loaded", {keys({SCAN_F9}), typing("other\r")}, true},
+    };
+    test::TempDir dir("tw-edit");
+    test::write_file(dir / "OTHER.jno", test::patch_file(70, 0x52, 0x18));
+    std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    for (const NewPatchCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        again();
+        std::vector<Action> steps = {keys(to_row(5)), keys({SCAN_RIGHT, SCAN_RIGHT}),
+                                     keys({SCAN_F11})};
+        steps.insert(steps.end(), c.arrival.begin(), c.arrival.end());
+        const std::size_t in = steps.size() - 1; // the step the new patch is in after
+        steps.push_back(keys({SCAN_F12, SCAN_SHIFT_F12}));
+        steps.push_back(keys({SCAN_F11}));
+        steps.push_back(keys({SCAN_F11}));
+        steps.push_back(keys({SCAN_RIGHT}));
+        bool tag_shown = true;
+        headless_host().at(FIRST_STEP_US + std::int64_t(in + 1) * STEP_US + STEP_US / 2,
+                           [&] { tag_shown = test::count_color(0, 304, 0, 396, 9, 14) != 0; });
+        std::vector<After> after = run(first, steps);
+        const std::array<std::uint8_t, 28> now = after[in].record;
+        Bytes send = {0xF0, 0x41, 0x31, 0x00, 0x00};
+        send.insert(send.end(), now.begin() + 1, now.begin() + 17);
+        send.push_back(now[REC_SW1]);
+        send.push_back(now[REC_SW2]);
+        send.push_back(0xF7);
+        if (c.sent_on_arrival)
+            EXPECT_EQ(after[in].sent, std::vector<Bytes>{send});
+        else
+            EXPECT_TRUE(after[in].sent.empty());
+        EXPECT_TRUE(after[in + 1].sent.empty()) << "nothing to undo or redo";
+        EXPECT_EQ(after[in + 1].record, now);
+        EXPECT_FALSE(tag_shown) << "EDITED or ORIGINAL still beside the name";
+        EXPECT_EQ(after[in + 2].sent, std::vector<Bytes>{send}) << "F11 sounds the new patch";
+        EXPECT_EQ(after[in + 3].sent, std::vector<Bytes>{send})
+            << "with no edits, F11 again the same";
+        if (now[6] < 127) {
+            EXPECT_EQ(after[in + 4].sent,
+                      std::vector<Bytes>{change_message(5, std::uint8_t(now[6] + 1))});
+        } else {
+            EXPECT_TRUE(after[in + 4].sent.empty());
+        }
+    }
+    std::filesystem::current_path(home);
+}
+
 // None of the editing keys sets the send-pending flag: the next dump is not
 // echoed. A key that has a meaning today still does.
 TEST_F(EditKeysTest, EditingKeysLeaveTheSendPendingFlagAlone) {
