@@ -1,5 +1,6 @@
 // --printer device:PATH: a printer device (/dev/lp0, /dev/usb/lp0, a serial
 // line), its status as the kernel reports it, the bytes written to it.
+#include "platform/host/fd_io.h"
 #include "platform/host/printer/printer_destinations.h"
 #include "platform/host/printer/printer_fd.h"
 
@@ -74,7 +75,7 @@ class DevicePrinter : public PrinterDestination {
             if (fd_ < 0) return false;
             raw_output(fd_);
         }
-        return write_all(fd_, bytes, n);
+        return write_all(fd_, bytes, n, 0);
     }
 
     bool end_job() override { return close_fd(fd_); }

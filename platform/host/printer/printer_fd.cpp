@@ -17,17 +17,6 @@ int open_for_printing(const char* path, int extra_flags) {
     return fd;
 }
 
-bool write_all(int fd, const char* bytes, unsigned n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, bytes, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        bytes += w;
-        n -= unsigned(w);
-    }
-    return true;
-}
-
 bool close_fd(int& fd) {
     if (fd < 0) return true;
     int rc = ::close(fd);

@@ -6,7 +6,6 @@ namespace tw {
 // Opens for writing without waiting for a reader or a device (FIFO, printer
 // port); the descriptor then blocks on writes as a printer stream does.
 int open_for_printing(const char* path, int extra_flags);
-bool write_all(int fd, const char* bytes, unsigned n); // false on any failure
-bool close_fd(int& fd);                                // false when the close reported an error
+bool close_fd(int& fd); // false when the close reported an error
 
 } // namespace tw
