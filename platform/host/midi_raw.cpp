@@ -125,10 +125,7 @@ void RawTransport::tell() {
 
 bool RawTransport::receive(std::uint8_t& byte) {
     std::lock_guard<std::mutex> lock(queue_mutex_);
-    if (queue_.empty()) return false;
-    byte = queue_.front();
-    queue_.pop_front();
-    return true;
+    return queue_.pop(byte);
 }
 
 void RawTransport::send(const std::uint8_t* msg, std::size_t n) {
@@ -146,8 +143,7 @@ bool RawTransport::read_available(int fd) {
         if (r > 0) {
             if (dir_ != MidiDirection::Out) {
                 std::lock_guard<std::mutex> lock(queue_mutex_);
-                std::size_t room = RAW_QUEUE_LIMIT - std::min(RAW_QUEUE_LIMIT, queue_.size());
-                queue_.insert(queue_.end(), buf, buf + std::min(room, std::size_t(r)));
+                queue_.push(buf, std::size_t(r));
             }
             continue;
         }

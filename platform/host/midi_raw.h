@@ -5,11 +5,11 @@
 #pragma once
 
 #include "platform/host/midi_direction.h"
+#include "platform/midi_receive_queue.h"
 #include "platform/midi_transport.h"
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,7 +20,6 @@ namespace tw {
 
 constexpr int RAW_REOPEN_INTERVAL_MS = 1000;     // between attempts while the device is gone
 constexpr int RAW_WRITE_WAIT_MS = 100;           // how long a full device may hold up a message
-constexpr std::size_t RAW_QUEUE_LIMIT = 1 << 20; // received bytes held for the interface
 
 class RawTransport : public MidiTransport {
   public:
@@ -58,7 +57,7 @@ class RawTransport : public MidiTransport {
     std::atomic<bool> connected_{true};
     int wake_[2] = {-1, -1}; // ends the reader thread's wait
     std::mutex queue_mutex_;
-    std::deque<std::uint8_t> queue_;
+    MidiReceiveQueue queue_;
     std::function<void()> on_event_;
     std::thread reader_;
 };

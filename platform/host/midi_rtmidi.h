@@ -7,10 +7,10 @@
 
 #include "platform/host.h"
 #include "platform/host/midi_direction.h"
+#include "platform/midi_receive_queue.h"
 #include "platform/midi_transport.h"
 
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,7 +25,6 @@ namespace tw {
 class JackWatch;
 
 constexpr std::int64_t RTMIDI_CHECK_INTERVAL_US = 1'000'000; // is the port still there?
-constexpr std::size_t RTMIDI_QUEUE_LIMIT = 1 << 20;          // received bytes held
 
 struct RtMidiPortInfo {
     int api = 0;        // RtMidi::Api
@@ -89,7 +88,7 @@ class RtMidiTransport : public MidiTransport, public Timed {
     std::atomic<bool> connected_{false};
     std::int64_t next_check_us_ = -1;
     std::mutex queue_mutex_;
-    std::deque<std::uint8_t> queue_;
+    MidiReceiveQueue queue_;
     std::function<void()> on_event_;
     Host* attended_by_ = nullptr;
 };
