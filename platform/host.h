@@ -3,6 +3,7 @@
 // Backends: SDL2 (platform/host/sdl_host) and headless (platform/host/headless_host).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,7 +48,7 @@ public:
     bool quitting() const { return quit_thrown_; }
 
 protected:
-    void clear_quit() { quit_requested_ = 0; quit_thrown_ = false; } // a new run (tests)
+    void clear_quit() { quit_requested_ = false; quit_thrown_ = false; } // a new run (tests)
     // Block until an event or the deadline; deliver events (keys into the keyboard).
     virtual void block(std::int64_t deadline_us) = 0;
     virtual void pump() = 0;
@@ -56,7 +57,7 @@ private:
     void serve_timed();
     void check_quit();
     std::vector<Timed*> timed_;
-    volatile int quit_requested_ = 0;
+    std::atomic<bool> quit_requested_{false}; // set by a signal's thread or the window
     bool quit_thrown_ = false;
 };
 

@@ -12,6 +12,10 @@ Printer printer;
 static Prn prn;
 Prn* stdprn = &prn;
 
+void printer_keep_alive() {
+    host().poll();
+}
+
 void printer_reset() {
     printer = Printer{};
 }

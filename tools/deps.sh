@@ -4,7 +4,7 @@ set -euo pipefail
 # librtmidi-dev, the JACK development files and jackd2 go in one apt-get call:
 # installing jackd2 on its own afterwards removes librtmidi-dev.
 pkgs=(cmake g++ clang make pkg-config libgtest-dev libgmock-dev
-      libsdl2-dev librtmidi-dev libjack-jackd2-dev jackd2 libpng-dev libcups2-dev
+      libsdl2-dev libx11-dev librtmidi-dev libjack-jackd2-dev jackd2 libpng-dev libcups2-dev
       cups cups-client cups-bsd xvfb xdotool libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do

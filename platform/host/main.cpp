@@ -3,6 +3,7 @@
 #include "platform/host/midi_open.h"
 #include "platform/host/options.h"
 #include "platform/host/printer_open.h"
+#include "platform/host/quit_signals.h"
 #include "platform/host/sdl_host.h"
 #include "platform/mpu401.h"
 #include "platform/printer.h"
@@ -46,6 +47,7 @@ int run(const tw::HostOptions& o) {
     if (!notice.empty()) tell(notice);
 
     tw::SdlHost host(tw::SdlScreenOptions{o.scale, o.fullscreen});
+    tw::QuitSignals signals(host);
     tw::set_host(&host);
     host.set_transport(midi.get());
     tw::printer.dest = printer.get();
@@ -55,6 +57,10 @@ int run(const tw::HostOptions& o) {
     tw::mpu401_connect(nullptr);
     tw::printer.dest = nullptr;
     tw::set_host(nullptr);
+    if (host.display_lost()) {
+        tell(host.display_lost_reason());
+        return 1;
+    }
     return status;
 }
 

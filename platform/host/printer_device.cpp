@@ -57,7 +57,7 @@ void raw_output(int fd) {
 class DevicePrinter : public PrinterDestination {
   public:
     explicit DevicePrinter(std::string path) : path_(std::move(path)) {}
-    ~DevicePrinter() override { close_fd(fd_); }
+    ~DevicePrinter() override { discard_fd(fd_); }
 
     int status() override {
         if (fd_ >= 0) return device_status(fd_);
@@ -77,8 +77,13 @@ class DevicePrinter : public PrinterDestination {
         return write_all(fd_, bytes, n);
     }
 
-    bool end_job() override { return close_fd(fd_); }
-    void cancel_job() override { close_fd(fd_); }
+    // A serial line held by XOFF, or slower than the listing, still holds bytes.
+    bool end_job() override {
+        if (drain(fd_)) return close_fd(fd_);
+        discard_fd(fd_);
+        return false;
+    }
+    void cancel_job() override { discard_fd(fd_); }
 
   private:
     std::string path_;

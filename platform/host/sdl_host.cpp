@@ -1,6 +1,7 @@
 #include "platform/host/sdl_host.h"
 
 #include "platform/host/screenshot.h"
+#include "platform/host/x11_watch.h"
 #include "platform/midi_transport.h"
 
 #include <SDL.h>
@@ -41,7 +42,7 @@ SdlHost::SdlHost(const SdlScreenOptions& screen) : screen_options_(screen) {
 }
 
 SdlHost::~SdlHost() {
-    screen_.close();
+    if (!display_lost_) screen_.close();
     if (events_) SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
@@ -64,7 +65,24 @@ void SdlHost::sleep_ms(unsigned ms) {
 bool SdlHost::start_graphics(std::string& reason) {
     if (!screen_.open(screen_options_, title_, reason)) return false;
     last_present_us_ = now_us() - frame_us;
+    watch_x_connection(screen_.window_id(), &SdlHost::lose_display, this);
     return true;
+}
+
+void SdlHost::stop_graphics() {
+    if (!display_lost_) screen_.close();
+}
+
+void SdlHost::lose_display(void* self) {
+    auto* h = static_cast<SdlHost*>(self);
+    h->display_lost_ = true;
+    h->request_quit();
+}
+
+std::string SdlHost::display_lost_reason() const {
+    std::string name = watched_display_name();
+    return "the connection to the X display" + (name.empty() ? "" : " " + name) +
+           " was lost; the MIDI interface was reset";
 }
 
 void SdlHost::set_status(const std::string& title_suffix) {
@@ -78,6 +96,7 @@ void SdlHost::set_transport(const MidiTransport* t) {
 }
 
 void SdlHost::update_title() {
+    if (display_lost_) return;
     std::string name = status_;
     if (name.empty() && transport_) name = transport_->name();
     std::string t = base_title;
@@ -101,6 +120,7 @@ std::int64_t SdlHost::pace_frame(std::int64_t deadline_us) {
 }
 
 void SdlHost::block(std::int64_t deadline_us) {
+    if (display_lost_) return; // ending: SDL's event pump would call Xlib
     if (!events_) {
         // No event queue at all: nothing can end the wait early; sleep, but not for ever.
         std::int64_t left_us = deadline_us < 0 ? 100'000 : deadline_us - now_us();
@@ -123,6 +143,7 @@ void SdlHost::block(std::int64_t deadline_us) {
 }
 
 void SdlHost::pump() {
+    if (display_lost_) return;
     drain();
     after_events();
 }

@@ -30,7 +30,7 @@ class SdlHost : public Host {
     void tone(unsigned hz) override { beep_.tone(hz); }
     void sleep_ms(unsigned ms) override;
     bool start_graphics(std::string& reason) override;
-    void stop_graphics() override { screen_.close(); }
+    void stop_graphics() override;
     void set_status(const std::string& title_suffix) override;
 
     // The MIDI port the window title names, with its connection state.
@@ -40,6 +40,11 @@ class SdlHost : public Host {
     std::string title() const { return screen_.title(); }
     unsigned presents() const { return screen_.presents(); }
     bool audio_open() const { return beep_.device_open(); }
+    // The connection to the X server broke: the program is ending, and the
+    // window is not touched again (its calls would end the process).
+    bool display_lost() const { return display_lost_; }
+    // The line that says so, for standard error.
+    std::string display_lost_reason() const;
 
   protected:
     void block(std::int64_t deadline_us) override;
@@ -51,6 +56,7 @@ class SdlHost : public Host {
     void after_events();
     std::int64_t pace_frame(std::int64_t deadline_us); // present, or the time to present
     void update_title();
+    static void lose_display(void* self);
 
     SdlScreenOptions screen_options_;
     SdlScreen screen_;
@@ -65,6 +71,7 @@ class SdlHost : public Host {
     const MidiTransport* transport_ = nullptr;
     std::string title_; // the title last set
     std::string screenshot_dir_ = ".";
+    bool display_lost_ = false;
 };
 
 } // namespace tw
