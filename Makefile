@@ -1,13 +1,16 @@
 # Quick start: `make run` sets up and starts the editor, `make test` sets up and runs every test.
 JOBS ?= $(shell nproc)
 ARGS ?=
+PREFIX ?= /usr/local
+# What tools/deps.sh installs: run (building and running), deb (and packaging), test (and testing).
+DEPS ?= run
 
-.PHONY: all deps build build-asan run test clean
+.PHONY: all deps build build-asan run test install deb clean
 
 all: build
 
 deps:
-	@tools/deps.sh
+	@tools/deps.sh $(DEPS)
 
 build: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -20,8 +23,18 @@ build-asan: deps
 run: build
 	./build/tonewright $(ARGS)
 
+test: DEPS = test
 test: build build-asan
 	tools/test.sh
+
+# PREFIX=/usr/local by default; DESTDIR=... stages the files elsewhere.
+install: build
+	cmake --install build --prefix $(PREFIX)
+
+# build/tonewright_VERSION_ARCH.deb; install it with `sudo apt install ./build/tonewright_*.deb`.
+deb: DEPS = deb
+deb: build
+	cd build && cpack -G DEB
 
 clean:
 	rm -rf build build-asan build-fuzz

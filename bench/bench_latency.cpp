@@ -2,9 +2,9 @@
 // MPU-401 (a transport thread queues it and wakes the host, as the real
 // transports do) to the main loop having drawn it in the live-change column.
 // Real clock, real drawing code; prints median, p99 and worst case.
-#include "core/mainloop.h"
 #include "core/state.h"
 #include "display/display.h"
+#include "mainloop/mainloop.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
 #include "platform/host.h"

@@ -5,14 +5,14 @@
 // handled, those out of order or lost, and the value left in the record.
 #pragma once
 
-#include "core/mainloop.h"
 #include "core/state.h"
 #include "display/display.h"
+#include "mainloop/mainloop.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
-#include "platform/host/windowless_host.h"
 #include "platform/mpu401.h"
 #include "platform/pc.h"
+#include "tests/support/windowless_host.h"
 
 #include <chrono>
 #include <cstdio>

@@ -3,9 +3,9 @@
 // and message handling. Every change must be handled, in order. Without a
 // JACK server it says so and measures nothing.
 #include "bench/bench_stream.h"
-#include "platform/host/midi_open.h"
-#include "platform/host/midi_rtmidi.h"
-#include "platform/host/midi_rtmidi_jack.h"
+#include "platform/host/midi/midi_open.h"
+#include "platform/host/midi/midi_rtmidi.h"
+#include "platform/host/midi/midi_rtmidi_jack.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,7 +1,6 @@
 // The live-change column: the value a moved slider or a pressed switch now
 // has, beside the value of the last full redraw.
 #include "core/state.h"
-#include "display/colors.h"
 #include "display/display.h"
 #include "platform/pc.h"
 

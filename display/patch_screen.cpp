@@ -1,7 +1,6 @@
 // The full redraw of the patch screen on page 0: header, function-key menu,
 // receive-mode line, the 24 parameter rows and the empty live-change column.
 #include "core/state.h"
-#include "display/colors.h"
 #include "display/display.h"
 #include "panel/panel.h"
 #include "platform/pc.h"

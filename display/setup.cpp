@@ -1,5 +1,4 @@
 // Graphics start-up and the intro screen on page 1.
-#include "display/colors.h"
 #include "display/display.h"
 #include "platform/pc.h"
 

@@ -6,7 +6,6 @@
 #include "core/helpers.h"
 #include "core/state.h"
 #include "platform/pc.h"
-#include "platform/safe_write.h"
 
 #include <cstdint>
 

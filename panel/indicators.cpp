@@ -1,6 +1,5 @@
 // The send-channel number and the receive-mode line of the patch screen.
 #include "core/state.h"
-#include "display/colors.h"
 #include "panel/panel.h"
 #include "platform/pc.h"
 

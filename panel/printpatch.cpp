@@ -1,7 +1,6 @@
 // F7: the patch's parameters as a plain-text listing on the printer.
 #include "core/helpers.h"
 #include "core/state.h"
-#include "display/colors.h"
 #include "panel/panel.h"
 #include "platform/pc.h"
 

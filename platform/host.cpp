@@ -1,9 +1,9 @@
 #include "platform/host.h"
 
-#include "platform/host/headless_host.h"
-
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 namespace tw {
 
@@ -14,8 +14,14 @@ std::atomic<Host*> current{nullptr};
 
 Host& host() {
     Host* h = current.load(std::memory_order_acquire);
-    return h ? *h : headless_host();
+    if (!h) {
+        std::fputs("tonewright: the PC was used before its host was made\n", stderr);
+        std::abort();
+    }
+    return *h;
 }
+
+Host* current_host() { return current.load(std::memory_order_acquire); }
 
 void set_host(Host* h) { current.store(h, std::memory_order_release); }
 

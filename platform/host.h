@@ -1,7 +1,10 @@
 // What the emulated PC needs from the machine it runs on: one wait that any
 // key, window or MIDI event ends, a clock, the speaker tone and the display.
-// Backends: SDL2 (platform/host/sdl_host) and headless (platform/host/headless_host).
+// Backends: SDL2 (platform/host/window/sdl_host); for tests, headless and
+// windowless (tests/support).
 #pragma once
+
+#include "platform/process.h"
 
 #include <atomic>
 #include <cstdint>
@@ -17,10 +20,6 @@ struct Timed {
     virtual std::int64_t next_deadline_us() = 0; // < 0: nothing scheduled
     virtual void service(std::int64_t now_us) = 0;
 };
-
-// Thrown out of a wait when the user closes the window or a signal asks the
-// program to end; the entry point then runs the exit sequence as F1 does.
-struct ProgramQuit {};
 
 class Host {
 public:
@@ -61,7 +60,8 @@ private:
     bool quit_thrown_ = false;
 };
 
-Host& host();          // the host in use
-void set_host(Host* h); // nullptr: back to the built-in headless host
+Host& host();          // the host in use; none set is a fault of the entry point
+Host* current_host();   // the host in use, nullptr when none is set
+void set_host(Host* h); // nullptr: none
 
 } // namespace tw

@@ -1,25 +1,24 @@
 #include "sim/sim_transport.h"
 
-#include "platform/host/headless_host.h"
+#include <utility>
 
 namespace tw {
 
-SimTransport::SimTransport() {
+SimTransport::SimTransport(std::string name) : name_(std::move(name)) {
     juno_reset(juno_);
 }
 
 SimTransport::~SimTransport() {
-    // The headless host lives as long as the program; another host only while
-    // it is in use: the program's host goes out of use before it is destroyed.
-    headless_host().remove_timed(this);
-    if (attended_by_ == &host()) attended_by_->remove_timed(this);
+    // The host this attended is still in use: the entry point ends its use
+    // only after the transports are gone.
+    if (attended_by_ && attended_by_ == current_host()) attended_by_->remove_timed(this);
 }
 
 // Registers with the host in use, which may change once: the program's host
 // replaces the start-up one after the port was opened.
 void SimTransport::attend() {
-    Host* h = &host();
-    if (h == attended_by_) return;
+    Host* h = current_host();
+    if (!h || h == attended_by_) return;
     h->add_timed(this);
     attended_by_ = h;
 }

@@ -11,6 +11,7 @@
 #include "sim/wire_line.h"
 
 #include <deque>
+#include <string>
 
 namespace tw {
 
@@ -18,12 +19,13 @@ constexpr std::int64_t SIM_FIRST_PATCH_DELAY_US = 1'000'000;
 
 class SimTransport : public MidiTransport, public Timed {
   public:
-    SimTransport();
+    // `name` is what the window title shows for this port.
+    explicit SimTransport(std::string name = "sim");
     ~SimTransport() override;
     SimTransport(const SimTransport&) = delete;
     SimTransport& operator=(const SimTransport&) = delete;
 
-    std::string name() const override { return "sim"; }
+    std::string name() const override { return name_; }
     bool receive(std::uint8_t& byte) override;
     void send(const std::uint8_t* msg, std::size_t n) override;
     void uart_mode(bool on) override;
@@ -42,6 +44,7 @@ class SimTransport : public MidiTransport, public Timed {
     void attend();                    // be served by the host in use
     void arrive(std::int64_t now_us); // bytes that reached the interface by now
 
+    const std::string name_;
     Juno juno_{};
     WireLine line_{};                  // bytes travelling to the interface
     std::deque<std::uint8_t> arrived_; // at the interface, not taken yet

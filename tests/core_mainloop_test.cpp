@@ -1,13 +1,13 @@
 // The main loop as a whole: start-up order, the key commands with the
 // send-pending rule, and what it does with the messages it receives.
-#include "core/mainloop.h"
 #include "core/state.h"
-#include "platform/host/headless_host.h"
+#include "mainloop/mainloop.h"
 #include "platform/mpu401.h"
 #include "platform/pc.h"
+#include "tests/support/headless_host.h"
+#include "tests/support/pc_reset.h"
 #include "tests/support/screen.h"
 #include "tests/support/script_transport.h"
-#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 

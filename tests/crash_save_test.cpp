@@ -4,11 +4,11 @@
 // moments. The patch file must always be whole, the old patch or the new one.
 #include "core/state.h"
 #include "library/library.h"
-#include "platform/host/headless_host.h"
 #include "platform/pc.h"
 #include "platform/safe_write.h"
-#include "tests/support/pc_reset.h"
+#include "tests/support/headless_host.h"
 #include "tests/support/patch_files.h"
+#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 

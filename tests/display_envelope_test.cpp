@@ -1,6 +1,6 @@
 // The envelope graph: its six vertices, the three fill colours, the frame,
 // and clipping at the screen's edges for bytes no synthesizer sends.
-#include "tests/display_fixture.h"
+#include "tests/support/display_fixture.h"
 
 #include <cmath>
 #include <string>

@@ -1,5 +1,5 @@
 // The live-change column: the cells a parameter change redraws, and nothing else.
-#include "tests/display_fixture.h"
+#include "tests/support/display_fixture.h"
 
 #include <utility>
 #include <vector>

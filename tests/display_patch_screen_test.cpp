@@ -1,5 +1,5 @@
 // The full redraw of the patch screen: every region of page 0 by its pixels.
-#include "tests/display_fixture.h"
+#include "tests/support/display_fixture.h"
 
 #include <string>
 #include <utility>

@@ -1,7 +1,7 @@
 // Graphics start-up and the intro screen, and the way out when graphics
 // cannot start.
-#include "core/mainloop.h"
-#include "tests/display_fixture.h"
+#include "mainloop/mainloop.h"
+#include "tests/support/display_fixture.h"
 #include "tests/support/pc_reset.h"
 
 #include <string>

@@ -49,6 +49,8 @@ Outcome run_tonewright(const std::vector<std::string>& args,
     return r;
 }
 
+constexpr const char* ALSA_SEQ = "/dev/snd/seq";
+
 int lines_in(const std::string& s) {
     int n = 0;
     for (char ch : s)
@@ -106,6 +108,8 @@ TEST(ProgramOptions, HelpVersionAndThePortListEndAtOnce) {
     ASSERT_TRUE(help.ended);
     EXPECT_TRUE(WIFEXITED(help.status) && WEXITSTATUS(help.status) == 0);
     EXPECT_NE(help.out.find("--printer DEST"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("MIDI FUNCTION switch"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("current directory"), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
 
     Outcome version = run_tonewright({"--version"});
@@ -116,6 +120,28 @@ TEST(ProgramOptions, HelpVersionAndThePortListEndAtOnce) {
     ASSERT_TRUE(ports.ended) << "--list-ports did not end";
     EXPECT_TRUE(WIFEXITED(ports.status) && WEXITSTATUS(ports.status) == 0)
         << describe_status(ports.status) << ": " << ports.err;
+}
+
+// A machine without the ALSA sequencer device (a container, a kernel without
+// the module): the port list names it and the fix, and so does a port that
+// cannot be found.
+TEST(ProgramOptions, TheMissingSequencerIsNamedWithTheFix) {
+    if (file_exists(ALSA_SEQ)) GTEST_SKIP() << ALSA_SEQ << " is there on this machine";
+    // No JACK server to ask, also while other tests run one.
+    const std::vector<std::pair<std::string, std::string>> no_jack = {
+        {"JACK_DEFAULT_SERVER", "tw-no-such-server"}};
+    Outcome ports = run_tonewright({"--list-ports"}, no_jack);
+    ASSERT_TRUE(ports.ended);
+    EXPECT_NE(ports.out.find("JACK: no server running"), std::string::npos) << ports.out;
+    EXPECT_NE(ports.out.find("ALSA sequencer: missing: /dev/snd/seq is not there"),
+              std::string::npos)
+        << ports.out;
+    EXPECT_NE(ports.out.find("modprobe snd-seq"), std::string::npos) << ports.out;
+
+    Outcome named = run_tonewright({"--midi", "UM-ONE"}, no_jack);
+    ASSERT_TRUE(named.ended);
+    EXPECT_EQ(lines_in(named.err), 1) << named.err;
+    EXPECT_NE(named.err.find("modprobe snd-seq"), std::string::npos) << named.err;
 }
 
 // The PC's message on standard output, without a line end, the host's reason
@@ -129,6 +155,32 @@ TEST(ProgramOptions, NoDisplayEndsWithTheGraphicsErrorAndStatusOne) {
 }
 
 using WithoutDevices = WindowTest;
+
+// Where no MIDI interface can be found, the default port is the simulated
+// synthesizer, and the window title and standard error say so at once.
+TEST_F(WithoutDevices, AutoWithoutAnInterfaceSaysTheSynthesizerIsSimulated) {
+    if (file_exists("/dev/snd")) GTEST_SKIP() << "sound devices here: an interface may be found";
+    PrivateDisplay display;
+    std::string error;
+    ASSERT_TRUE(display.start(error)) << error;
+    TempDir dir("tw-auto");
+    WindowEditor editor;
+    // No JACK server to find either, also while other tests run one.
+    ASSERT_TRUE(editor.start(
+        display.name(), dir.path(), {"--printer", "none"},
+        {{"JACK_DEFAULT_SERVER", "tw-no-such-server"}, {"XDG_RUNTIME_DIR", dir.path()}}, error))
+        << error;
+    const std::string want = "TONEWRIGHT - simulated Juno-106 (no MIDI interface found)";
+    EXPECT_TRUE(poll_until([&] { return editor.title() == want; }, 5s)) << editor.title();
+    EXPECT_NE(editor.errors().find("no MIDI interface found"), std::string::npos)
+        << editor.errors();
+    EXPECT_NE(editor.errors().find("--list-ports"), std::string::npos) << editor.errors();
+    ASSERT_TRUE(editor.keys({"space"}));
+    ASSERT_TRUE(editor.keys({"F1"}));
+    std::optional<int> status = editor.child().wait_exit(10s);
+    ASSERT_TRUE(status.has_value()) << "F1 did not end the editor";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe_status(*status);
+}
 
 // No audio device: every beep is silent and nothing else changes.
 TEST_F(WithoutDevices, NoAudioDeviceLeavesTheBeepsSilent) {

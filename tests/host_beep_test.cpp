@@ -1,6 +1,7 @@
 // The speaker's tone as samples for the audio device.
-#include "platform/host/sdl_beep.h"
-#include "platform/host/sdl_host.h"
+#include "platform/host/window/sdl_beep.h"
+#include "platform/host/window/sdl_host.h"
+#include "tests/support/headless_host.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ TEST(HostBeep, AudioIsOpenOnlyAroundATone) {
         while (h.now_us() < end)
             h.wait(end);
         EXPECT_FALSE(h.audio_open()); // closed a second after the last tone
-        set_host(nullptr);
+        set_host(&headless_host());
     }
     if (saved)
         ::setenv("SDL_AUDIODRIVER", old.c_str(), 1);

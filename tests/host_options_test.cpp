@@ -1,5 +1,5 @@
 // The host's command line.
-#include "platform/host/options.h"
+#include "app/tonewright/options.h"
 
 #include <gtest/gtest.h>
 

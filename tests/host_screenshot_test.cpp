@@ -1,7 +1,7 @@
 // The names PrtSc saves its pictures under, and the picture itself.
 #include "platform/ega.h"
-#include "platform/host/png_writer.h"
-#include "platform/host/screenshot.h"
+#include "platform/host/window/screenshot.h"
+#include "tests/support/png_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,11 @@
 // what ends it, presenting the visible page, the title, the beep. Needs an X
 // display (the test command starts one) and xdotool; skipped without them.
 #include "platform/ega.h"
-#include "platform/host/png_writer.h"
-#include "platform/host/sdl_host.h"
+#include "platform/host/window/sdl_host.h"
 #include "platform/keyboard.h"
 #include "platform/midi_transport.h"
+#include "tests/support/headless_host.h"
+#include "tests/support/png_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
-#include <fcntl.h>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -90,7 +91,7 @@ class SdlHostTest : public ::testing::Test {
         open_window();
     }
     void open_window() {
-        set_host(nullptr);
+        set_host(&headless_host());
         host_.reset();
         host_ = std::make_unique<SdlHost>(SdlScreenOptions{1, false});
         set_host(host_.get());
@@ -103,7 +104,7 @@ class SdlHostTest : public ::testing::Test {
         window_.clear();
     }
     void TearDown() override {
-        set_host(nullptr);
+        set_host(&headless_host());
         host_.reset();
         if (lock_ >= 0) ::close(lock_);
     }

@@ -1,6 +1,6 @@
 // The listing of patch files on page 1 with listfiles: its columns and pages,
 // what is listed, and the keys that end its pages.
-#include "tests/library_fixture.h"
+#include "tests/support/library_fixture.h"
 
 #include <cstdio>
 #include <map>

@@ -1,6 +1,6 @@
 // Loading a patch file into the receive buffer with getinst: files of every
 // length, how names are found, and the errors with their waiting key.
-#include "tests/library_fixture.h"
+#include "tests/support/library_fixture.h"
 
 #include <algorithm>
 #include <cstring>

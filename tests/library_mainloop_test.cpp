@@ -1,11 +1,11 @@
 // The patch library through the editor's main loop: a received patch saved
 // with F10 and loaded back with F9, shown under its name and sent to the
 // synthesizer; the key that ends an error message run as the next command.
-#include "core/mainloop.h"
+#include "mainloop/mainloop.h"
 #include "platform/mpu401.h"
-#include "tests/library_fixture.h"
-#include "tests/support/script_transport.h"
+#include "tests/support/library_fixture.h"
 #include "tests/support/pc_reset.h"
+#include "tests/support/script_transport.h"
 
 #include <memory>
 

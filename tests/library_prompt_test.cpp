@@ -1,7 +1,7 @@
 // The save prompt (newname) and the load prompt (the start of getinst): the
 // keys each accepts, what is stored, the beeps, the field on screen, and how
 // each ends.
-#include "tests/library_fixture.h"
+#include "tests/support/library_fixture.h"
 
 #include <cctype>
 #include <cstring>

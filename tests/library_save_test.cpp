@@ -1,6 +1,6 @@
 // Saving the patch on the screen with writeinst: the 24 bytes of the file,
 // the overwrite question, and failures that must leave the old file intact.
-#include "tests/library_fixture.h"
+#include "tests/support/library_fixture.h"
 
 #include <cstring>
 #include <sys/stat.h>

@@ -2,11 +2,11 @@
 // receive-mode filter and the overflow at 1000 bytes.
 #include "core/state.h"
 #include "midi/midi.h"
-#include "platform/host/headless_host.h"
 #include "platform/pc.h"
-#include "tests/midi_fake_port.h"
-#include "tests/support/screen.h"
+#include "tests/support/headless_host.h"
+#include "tests/support/midi_fake_port.h"
 #include "tests/support/pc_reset.h"
+#include "tests/support/screen.h"
 
 #include <gtest/gtest.h>
 

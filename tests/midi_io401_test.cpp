@@ -1,9 +1,9 @@
 // The port routines against a scriptable card: the count of 255 status reads
 // per wait, the acknowledge, and the interrupt flag.
 #include "midi/io401.h"
-#include "platform/host/headless_host.h"
 #include "platform/pc.h"
-#include "tests/midi_fake_port.h"
+#include "tests/support/headless_host.h"
+#include "tests/support/midi_fake_port.h"
 
 #include <gtest/gtest.h>
 

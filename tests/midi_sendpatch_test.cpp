@@ -1,9 +1,9 @@
 // The patch send: the bytes that go out for the patch record and channel.
 #include "core/state.h"
 #include "midi/midi.h"
-#include "platform/host/headless_host.h"
 #include "platform/pc.h"
-#include "tests/midi_fake_port.h"
+#include "tests/support/headless_host.h"
+#include "tests/support/midi_fake_port.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The send-channel number and the receive-mode line: what each call shows,
 // what it erases, and the drawing state the full redraw relies on.
-#include "tests/display_fixture.h"
+#include "tests/support/display_fixture.h"
 
 namespace tw::test {
 namespace {

@@ -1,16 +1,16 @@
 // F7: the printed listing's bytes, the printer-error prompt and the message line.
-#include "tests/display_fixture.h"
 #include "tests/support/capture_printer.h"
+#include "tests/support/display_fixture.h"
 
-#include "core/mainloop.h"
 #include "core/state.h"
+#include "mainloop/mainloop.h"
 #include "panel/panel.h"
-#include "platform/host/headless_host.h"
 #include "platform/mpu401.h"
 #include "platform/pc.h"
+#include "tests/support/headless_host.h"
+#include "tests/support/pc_reset.h"
 #include "tests/support/screen.h"
 #include "tests/support/script_transport.h"
-#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,9 @@
 #include "platform/ega.h"
 #include "platform/ega_palette.h"
 #include "platform/host.h"
-#include "platform/host/headless_host.h"
-#include "platform/host/png_writer.h"
+#include "platform/host/window/png_writer.h"
+#include "tests/support/headless_host.h"
+#include "tests/support/png_reader.h"
 #include "tests/support/screen.h"
 
 #include <gtest/gtest.h>
@@ -565,7 +566,7 @@ TEST_F(EgaTest, AnOverlongReasonIsCutToFit) {
     set_host(&wordy);
     int driver = 3, mode = 1;
     initgraph(&driver, &mode, "");
-    set_host(nullptr);
+    set_host(&headless_host());
     EXPECT_NE(graphresult(), 0);
     EXPECT_EQ(std::strlen(ega.graphics_error), sizeof ega.graphics_error - 1);
     EXPECT_EQ(ega.graphics_error[0], 'r');

@@ -1,6 +1,6 @@
 // The PC's keyboard buffer, clock, random numbers and decimal text.
-#include "platform/host/headless_host.h"
 #include "platform/pc.h"
+#include "tests/support/headless_host.h"
 
 #include <gtest/gtest.h>
 

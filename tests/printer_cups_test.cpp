@@ -1,15 +1,15 @@
 // F7 through a real CUPS scheduler: readiness from the queue's state, the
 // listing as one job, the prompt when the queue is stopped or refuses.
-#include "tests/display_fixture.h"
-#include "tests/printer_cups_server.h"
 #include "tests/support/capture_printer.h"
+#include "tests/support/display_fixture.h"
+#include "tests/support/printer_cups_server.h"
 
 #include "core/state.h"
 #include "panel/panel.h"
-#include "platform/host/headless_host.h"
-#include "platform/host/printer_destinations.h"
-#include "platform/host/printer_open.h"
+#include "platform/host/printer/printer_destinations.h"
+#include "platform/host/printer/printer_open.h"
 #include "platform/pc.h"
+#include "tests/support/headless_host.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // LPT1: the status the BIOS reads and the DOS printer stream in front of a destination.
-#include "platform/host/headless_host.h"
 #include "platform/printer.h"
 #include "tests/support/capture_printer.h"
+#include "tests/support/headless_host.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // once it has kept the editor waiting for its bound, and a request to end
 // the program is taken while it waits.
 #include "platform/host.h"
-#include "platform/host/headless_host.h"
-#include "platform/host/printer_destinations.h"
-#include "tests/printer_temp_dir.h"
+#include "tests/support/headless_host.h"
+#include "platform/host/printer/printer_destinations.h"
+#include "tests/support/printer_temp_dir.h"
 #include "tests/support/stalled_printers.h"
 
 #include <gtest/gtest.h>

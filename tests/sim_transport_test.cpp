@@ -5,10 +5,10 @@
 #include "core/state.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
-#include "platform/host/headless_host.h"
 #include "platform/mpu401.h"
 #include "platform/pc.h"
 #include "sim/sim_transport.h"
+#include "tests/support/headless_host.h"
 #include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>

@@ -2,19 +2,20 @@
 // --list-ports prints it, a pressed patch button reaching the patch record
 // through the MPU-401, and the editor's patch send reaching junosim. Skips
 // when no JACK server runs (tools/test.sh starts one).
-#include "core/mainloop.h"
 #include "core/state.h"
+#include "mainloop/mainloop.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
-#include "platform/host/midi_open.h"
-#include "platform/host/midi_rtmidi.h"
-#include "platform/host/midi_rtmidi_jack.h"
-#include "platform/host/windowless_host.h"
+#include "platform/host/midi/midi_open.h"
+#include "platform/host/midi/midi_rtmidi.h"
+#include "platform/host/midi/midi_rtmidi_jack.h"
 #include "platform/mpu401.h"
 #include "platform/pc.h"
-#include "sim/juno.h"
-#include "tests/transport_junosim.h"
 #include "sim/hex_line.h"
+#include "sim/juno.h"
+#include "tests/support/headless_host.h"
+#include "tests/support/transport_junosim.h"
+#include "tests/support/windowless_host.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ TEST(JackTransport, JunosimDumpReachesThePatchRecordAndTheSendComesBack) {
 
     mpu401_connect(nullptr);
     port.reset();
-    set_host(nullptr);
+    set_host(&headless_host());
 }
 
 // The synthesizer's program goes away and comes back under the same name:

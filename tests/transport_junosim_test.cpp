@@ -2,17 +2,18 @@
 // pressed patch button reaches the patch record through the MPU-401 and the
 // editor's read, the editor's patch send reaches junosim, and a hang-up of
 // the line is survived.
-#include "core/mainloop.h"
 #include "core/state.h"
+#include "mainloop/mainloop.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
-#include "platform/host/midi_raw.h"
-#include "platform/host/windowless_host.h"
+#include "platform/host/midi/midi_raw.h"
 #include "platform/mpu401.h"
 #include "platform/pc.h"
-#include "sim/juno.h"
-#include "tests/transport_junosim.h"
 #include "sim/hex_line.h"
+#include "sim/juno.h"
+#include "tests/support/headless_host.h"
+#include "tests/support/transport_junosim.h"
+#include "tests/support/windowless_host.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ class JunosimPty : public ::testing::Test {
         mpu401_connect(nullptr);
         line.reset();
         juno.reset();
-        set_host(nullptr);
+        set_host(&headless_host());
         std::system(("rm -rf '" + dir + "'").c_str());
     }
     // Reads as the editor's wait does until a System Exclusive message is in.

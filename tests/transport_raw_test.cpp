@@ -1,8 +1,8 @@
 // MIDI on a byte-stream device: a pseudo-terminal and a FIFO made by the
 // test, the bytes both ways, the devices that cannot be opened, and the
 // reopening of a device that hung up.
-#include "platform/host/midi_open.h"
-#include "platform/host/midi_raw.h"
+#include "platform/host/midi/midi_open.h"
+#include "platform/host/midi/midi_raw.h"
 
 #include <gtest/gtest.h>
 

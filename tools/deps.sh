@@ -1,16 +1,36 @@
 #!/usr/bin/env bash
-# Installs from Debian's packages whatever the build and the tests need and is missing.
+# Installs from Debian's packages whatever is missing for one purpose:
+#   tools/deps.sh run    building and running the editor (make run, make install)
+#   tools/deps.sh deb    that, and building the Debian package (make deb)
+#   tools/deps.sh test   all of that, and the test tools (make test)
 set -euo pipefail
+purpose=${1:-run}
+run_pkgs=(cmake g++ make pkg-config libsdl2-dev libx11-dev librtmidi-dev libjack-jackd2-dev
+          libpng-dev libcups2-dev)
+deb_pkgs=(dpkg-dev file)
+test_pkgs=(clang libclang-rt-14-dev libgtest-dev libgmock-dev jackd2 cups cups-client
+           cups-bsd xvfb xdotool desktop-file-utils groff-base)
 # librtmidi-dev, the JACK development files and jackd2 go in one apt-get call:
-# installing jackd2 on its own afterwards removes librtmidi-dev.
-pkgs=(cmake g++ clang make pkg-config libgtest-dev libgmock-dev
-      libsdl2-dev libx11-dev librtmidi-dev libjack-jackd2-dev jackd2 libpng-dev libcups2-dev
-      cups cups-client cups-bsd xvfb xdotool libclang-rt-14-dev)
+# installing jackd2 on its own afterwards removes librtmidi-dev. So whenever
+# jackd2 is installed, the other two are named in the same call.
+jack_tied=(librtmidi-dev libjack-jackd2-dev jackd2)
+case $purpose in
+  run) pkgs=("${run_pkgs[@]}") ;;
+  deb) pkgs=("${run_pkgs[@]}" "${deb_pkgs[@]}") ;;
+  test) pkgs=("${run_pkgs[@]}" "${deb_pkgs[@]}" "${test_pkgs[@]}") ;;
+  *) echo "usage: tools/deps.sh [run|deb|test]" >&2; exit 2 ;;
+esac
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 missing=()
 for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+if [[ " ${missing[*]} " == *" jackd2 "* ]]; then
+  for p in "${jack_tied[@]}"; do
+    [[ " ${missing[*]} " == *" $p "* ]] || missing+=("$p")
+  done
+fi
 echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"

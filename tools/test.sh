@@ -37,7 +37,7 @@ status=0
 for b in build build-asan; do
   echo "== tests in $b"
   export TW_BUILD_DIR=$root/$b
-  ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$b" --output-on-failure -j "$(nproc)" || status=1
+  ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$b" --output-on-failure --no-tests=error -j "$(nproc)" || status=1
 done
 if [ -x tools/fuzz.sh ]; then tools/fuzz.sh || status=1; fi
 exit $status

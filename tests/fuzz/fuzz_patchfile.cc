@@ -3,9 +3,9 @@
 // again (F10) and printing it (F7). The input is the content of FUZZ.jno.
 // Whatever a file holds, the load keeps to mdata's 1000 bytes, and what is
 // shown, sent and saved comes from positions 4 to 22 of the file exactly.
-#include "core/mainloop.h"
 #include "display/display.h"
 #include "library/library.h"
+#include "mainloop/mainloop.h"
 #include "panel/panel.h"
 #include "tests/fuzz/fuzz_dir.h"
 #include "tests/fuzz/fuzz_pc.h"

@@ -3,14 +3,14 @@
 // and the invariants that must hold whatever the input was.
 #pragma once
 
-#include "core/mainloop.h"
 #include "core/state.h"
+#include "mainloop/mainloop.h"
 #include "midi/midi.h"
-#include "platform/host/headless_host.h"
 #include "platform/midi_transport.h"
 #include "platform/mpu401.h"
 #include "platform/pc.h"
 #include "platform/safe_write.h"
+#include "tests/support/headless_host.h"
 #include "tests/support/pc_reset.h"
 
 #include <cstdint>

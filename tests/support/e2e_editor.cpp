@@ -1,8 +1,8 @@
 #include "tests/support/e2e_editor.h"
 
 #include "platform/ega.h"
-#include "platform/host/png_writer.h"
 #include "sim/hex_line.h"
+#include "tests/support/png_reader.h"
 
 #include <dirent.h>
 #include <signal.h>

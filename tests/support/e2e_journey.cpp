@@ -1,15 +1,15 @@
 #include "tests/support/e2e_journey.h"
 
-#include "core/mainloop.h"
 #include "core/state.h"
-#include "platform/host/headless_host.h"
+#include "mainloop/mainloop.h"
 #include "platform/mpu401.h"
 #include "platform/pc.h"
 #include "platform/safe_write.h"
 #include "sim/junosim_session.h"
 #include "tests/support/capture_printer.h"
-#include "tests/support/script_transport.h"
+#include "tests/support/headless_host.h"
 #include "tests/support/pc_reset.h"
+#include "tests/support/script_transport.h"
 
 #include <signal.h>
 #include <sys/wait.h>

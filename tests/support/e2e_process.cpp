@@ -159,19 +159,30 @@ std::string describe_status(int status) {
     return "wait status " + std::to_string(status);
 }
 
-std::optional<std::string> run_output(const std::vector<std::string>& argv, Millis timeout,
-                                      const std::vector<std::pair<std::string, std::string>>& env) {
+Ran run_program(const std::vector<std::string>& argv, Millis timeout,
+                const std::vector<std::pair<std::string, std::string>>& env) {
     TempDir tmp("tw-run");
     Child c;
     ChildOptions o;
     o.argv = argv;
     o.env = env;
     o.out_path = tmp / "out";
-    std::string error;
-    if (!c.start(o, error)) return std::nullopt;
+    o.err_path = tmp / "err";
+    Ran r;
+    if (!c.start(o, r.err)) return r;
     std::optional<int> st = c.wait_exit(timeout);
-    if (!st || !WIFEXITED(*st) || WEXITSTATUS(*st) != 0) return std::nullopt;
-    return c.out();
+    r.ended = st.has_value();
+    r.status = st.value_or(0);
+    r.out = c.out();
+    r.err = r.ended ? c.err() : "did not end within its time: " + c.err();
+    return r;
+}
+
+std::optional<std::string> run_output(const std::vector<std::string>& argv, Millis timeout,
+                                      const std::vector<std::pair<std::string, std::string>>& env) {
+    Ran r = run_program(argv, timeout, env);
+    if (!r.ok()) return std::nullopt;
+    return r.out;
 }
 
 bool poll_until(const std::function<bool()>& done, Millis timeout, Millis step) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <functional>
@@ -55,6 +56,16 @@ class Child {
 
 // "exit status 2", "killed by signal 9": a wait status for messages.
 std::string describe_status(int status);
+
+// A program run to its end: whether it ended in time, its wait status and output.
+struct Ran {
+    bool ended = false;
+    int status = 0;
+    std::string out, err; // err: also why it did not start or end
+    bool ok() const { return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+};
+Ran run_program(const std::vector<std::string>& argv, Millis timeout,
+                const std::vector<std::pair<std::string, std::string>>& env = {});
 
 // Runs a program to its end (at most `timeout`); its standard output, or
 // nullopt when it failed to start, timed out or ended with a non-zero status.

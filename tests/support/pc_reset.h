@@ -5,9 +5,9 @@
 #pragma once
 
 #include "core/state.h"
-#include "platform/host/headless_host.h"
 #include "platform/pc.h"
 #include "platform/safe_write.h"
+#include "tests/support/headless_host.h"
 
 namespace tw::test {
 

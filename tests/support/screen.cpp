@@ -1,7 +1,7 @@
 #include "tests/support/screen.h"
 
 #include "platform/ega.h"
-#include "platform/host/png_writer.h"
+#include "tests/support/png_reader.h"
 
 #include <algorithm>
 #include <memory>

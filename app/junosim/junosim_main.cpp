@@ -1,0 +1,190 @@
+// junosim: a stand-in Juno-106 on a pseudo-terminal, a raw MIDI device or a
+// virtual port pair, driven by commands on standard input (one a line) and
+// printing every message it receives as one line of hex bytes.
+#include "app/junosim/junosim_fd_line.h"
+#include "platform/host/midi/midi_rtmidi.h"
+#include "platform/midi_framer.h"
+#include "sim/hex_line.h"
+#include "sim/junosim_session.h"
+#include "sim/wire_line.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/prctl.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* USAGE =
+    "usage: junosim (--pty [--link PATH] | --raw PATH | --virtual [--name NAME]) [--stay]\n"
+    "  --pty        make a pseudo-terminal and print its path as the first line\n"
+    "  --link PATH  keep a symbolic link PATH pointing at it (printed instead),\n"
+    "               also across `hangup`\n"
+    "  --raw PATH   serve a byte-stream device (serial port, FIFO, raw MIDI device)\n"
+    "  --virtual    open a MIDI port pair named JUNOSIM and print its name first\n"
+    "  --name NAME  name the port pair NAME instead\n"
+    "  --stay       keep serving after the end of standard input, until killed\n"
+    "               or until the program that started it ends\n"
+    "Commands on standard input: patch A11..B88, manual, slider N V, sweep N FROM TO,\n"
+    "sw1 V, sw2 V, send HEX..., wait MS, pace on|off, hangup [MS].\n";
+
+struct Options {
+    enum { NONE, PTY, RAW, VIRTUAL } mode = NONE;
+    std::string path, link;
+    std::string name = "JUNOSIM"; // of the virtual port pair
+    bool stay = false;
+};
+
+bool parse(int argc, char** argv, Options& o, std::string& error) {
+    for (int k = 1; k < argc; ++k) {
+        std::string a = argv[k];
+        bool more = k + 1 < argc;
+        if (a == "--pty") {
+            o.mode = Options::PTY;
+        } else if (a == "--virtual") {
+            o.mode = Options::VIRTUAL;
+        } else if (a == "--raw" && more) {
+            o.mode = Options::RAW;
+            o.path = argv[++k];
+        } else if (a == "--name" && more) {
+            o.name = argv[++k];
+        } else if (a == "--link" && more) {
+            o.link = argv[++k];
+        } else if (a == "--stay") {
+            o.stay = true;
+        } else {
+            error = "junosim: unknown option '" + a + "'";
+            return false;
+        }
+    }
+    if (o.mode == Options::NONE) error = "junosim: say --pty, --raw PATH or --virtual";
+    return o.mode != Options::NONE;
+}
+
+std::mutex print_mutex;
+
+// One received message: lowercase hex bytes separated by spaces.
+void print_message(const std::vector<std::uint8_t>& m) {
+    std::string line = tw::hex_line(m);
+    std::lock_guard<std::mutex> lock(print_mutex);
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+void print_line(const std::string& s) {
+    std::lock_guard<std::mutex> lock(print_mutex);
+    std::fputs((s + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+// Received bytes to whole messages: printed, and taken in by the model.
+struct Receiver {
+    tw::MidiFramer framer;
+    tw::JunosimSession* session = nullptr;
+    void take(const std::uint8_t* b, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k)
+            if (framer.feed(b[k])) {
+                print_message(framer.msg());
+                if (session) session->received(framer.msg().data(), framer.msg().size());
+            }
+    }
+};
+
+void sleep_us(std::int64_t us) {
+    std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
+
+// A virtual port pair takes whole messages; at the wire rate each is followed
+// by the time its bytes take on the line.
+void send_virtual(tw::RtMidiTransport& t, const tw::MidiBytes& b, bool paced) {
+    tw::MidiFramer f;
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < b.size(); ++k) {
+        if (!f.feed(b[k])) continue;
+        t.send(f.msg().data(), f.msg().size());
+        if (paced) sleep_us(std::int64_t(f.msg().size()) * tw::WIRE_BYTE_TIME_US);
+        start = k + 1;
+    }
+    if (start < b.size()) t.send(b.data() + start, b.size() - start); // an unfinished rest
+}
+
+int serve(tw::JunosimSession& session, bool stay) {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::string e = session.run(line);
+        if (!e.empty()) std::fprintf(stderr, "junosim: %s\n", e.c_str());
+    }
+    if (stay)
+        for (;;)
+            pause();
+    sleep_us(200'000); // what was written last reaches the editor before the line closes
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    Options o;
+    std::string error;
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    if (!parse(argc, argv, o, error)) {
+        std::fprintf(stderr, "%s\n%s", error.c_str(), USAGE);
+        return 2;
+    }
+    // A junosim left serving after its input ended must not outlive the
+    // program (a test runner, a script) that started it.
+    if (o.stay) prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // The lines are made last so that they end first: their threads hand
+    // received bytes to the receiver and the session.
+    tw::JunosimFdLine* line = nullptr;
+    tw::RtMidiTransport* vport = nullptr;
+    tw::JunosimIo io;
+    io.sleep = sleep_us;
+    io.send = [&](const tw::MidiBytes& b, bool paced) {
+        if (vport) send_virtual(*vport, b, paced);
+        if (line) line->write(b.data(), b.size(), paced);
+    };
+    if (o.mode != Options::VIRTUAL) io.hangup = [&](std::int64_t ms) { return line->hangup(ms); };
+    tw::JunosimSession session(io);
+    Receiver receiver;
+    receiver.session = &session;
+
+    std::unique_ptr<tw::JunosimFdLine> fd_line;
+    std::unique_ptr<tw::RtMidiTransport> port;
+    if (o.mode == Options::VIRTUAL) {
+        port = tw::RtMidiTransport::open("virtual", tw::MidiDirection::Both, error, o.name,
+                                         [&receiver, &vport] {
+                                             std::uint8_t b = 0;
+                                             while (vport && vport->receive(b))
+                                                 receiver.take(&b, 1);
+                                         });
+        if (!port) {
+            std::fprintf(stderr, "junosim: %s\n", error.c_str());
+            return 2;
+        }
+        vport = port.get();
+        print_line(port->name());
+    } else {
+        fd_line = std::make_unique<tw::JunosimFdLine>(
+            [&receiver](const std::uint8_t* b, std::size_t n) { receiver.take(b, n); });
+        line = fd_line.get();
+        error = o.mode == Options::PTY ? fd_line->open_pty(o.link) : fd_line->open_device(o.path);
+        if (!error.empty()) {
+            std::fprintf(stderr, "junosim: %s\n", error.c_str());
+            return 2;
+        }
+        if (o.mode == Options::PTY) print_line(fd_line->path());
+    }
+    return serve(session, o.stay);
+}

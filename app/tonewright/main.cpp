@@ -1,0 +1,101 @@
+// Entry point: the host options, the devices behind the PC, then the editor.
+#include "app/tonewright/options.h"
+#include "app/tonewright/quit_signals.h"
+#include "mainloop/mainloop.h"
+#include "platform/host/midi/midi_open.h"
+#include "platform/host/printer/printer_open.h"
+#include "platform/host/window/sdl_host.h"
+#include "platform/mpu401.h"
+#include "platform/printer.h"
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// libdbus, which SDL opens for the screen saver and input methods, keeps a
+// buffer for the life of the process on purpose; the leak checker of a
+// sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
+namespace {
+
+// Lines for standard error from a device opener, in the program's own voice.
+void tell(const std::string& lines) {
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("tonewright:", 0) == 0)
+            std::cerr << line << '\n';
+        else
+            std::cerr << "tonewright: " << line << '\n';
+    }
+}
+
+int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
+    std::string error;
+    std::unique_ptr<tw::PrinterDestination> printer = tw::open_printer(o.printer, error);
+    if (!printer && !error.empty()) {
+        tell(error);
+        return 2;
+    }
+    std::string notice;
+    std::unique_ptr<tw::MidiTransport> midi = tw::open_midi(o.midi_in, o.midi_out, error, notice);
+    if (!midi) {
+        tell(error.empty() ? "cannot open MIDI port '" + o.midi_in + "' (see --list-ports)"
+                           : error);
+        return 2;
+    }
+    if (!notice.empty()) tell(notice);
+
+    host.set_transport(midi.get());
+    tw::printer.dest = printer.get();
+    tw::mpu401_reset();
+    tw::mpu401_connect(midi.get());
+    int status = tw::editor_main();
+    tw::mpu401_connect(nullptr);
+    tw::printer.dest = nullptr;
+    host.set_transport(nullptr);
+    return status;
+}
+
+int run(const tw::HostOptions& o) {
+    // The host first: the transports opened below attend it from their first byte.
+    tw::SdlHost host(tw::SdlScreenOptions{o.scale, o.fullscreen});
+    tw::QuitSignals signals(host);
+    tw::set_host(&host);
+    int status = run_on(host, o);
+    tw::set_host(nullptr);
+    if (host.display_lost()) {
+        tell(host.display_lost_reason());
+        return 1;
+    }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    tw::OptionsResult parsed = tw::parse_options(args);
+    if (!parsed.error.empty()) {
+        std::cerr << parsed.error << '\n';
+        return 2;
+    }
+    const tw::HostOptions& o = parsed.options;
+    if (o.help) {
+        std::cout << tw::usage_text();
+        return 0;
+    }
+    if (o.version) {
+        std::cout << "tonewright " TW_VERSION "\n";
+        return 0;
+    }
+    if (o.list_ports) {
+        tw::list_midi_ports(std::cout);
+        return 0;
+    }
+    return run(o);
+}

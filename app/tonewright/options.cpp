@@ -1,0 +1,167 @@
+#include "app/tonewright/options.h"
+
+#include <cstddef>
+
+namespace tw {
+
+namespace {
+
+constexpr int max_scale = 8;
+
+std::string fail(const std::string& what) {
+    return "tonewright: " + what + " (see --help)";
+}
+
+bool parse_scale(const std::string& v, int& out) {
+    if (v.empty() || v.size() > 3) return false;
+    int n = 0;
+    for (char ch : v) {
+        if (ch < '0' || ch > '9') return false;
+        n = n * 10 + (ch - '0');
+    }
+    if (n < 1 || n > max_scale) return false;
+    out = n;
+    return true;
+}
+
+struct Parser {
+    const std::vector<std::string>& args;
+    std::size_t next = 0;
+    HostOptions o;
+    bool midi_pair = false, midi_in = false, midi_out = false;
+
+    // The value of a valued option: after '=' or the next argument.
+    bool value(const std::string& name, bool has_inline, const std::string& inline_value,
+               std::string& out, std::string& error) {
+        if (has_inline) {
+            out = inline_value;
+        } else if (next < args.size() && args[next].rfind("--", 0) != 0) {
+            out = args[next++];
+        } else {
+            error = fail("option '" + name + "' needs a value");
+            return false;
+        }
+        if (out.empty()) {
+            error = fail("option '" + name + "' needs a value");
+            return false;
+        }
+        return true;
+    }
+
+    bool flag(const std::string& name, bool has_inline, bool& field, std::string& error) {
+        if (has_inline) {
+            error = fail("option '" + name + "' takes no value");
+            return false;
+        }
+        field = true;
+        return true;
+    }
+
+    bool one(const std::string& arg, std::string& error) {
+        if (arg.rfind("--", 0) != 0 || arg.size() == 2) {
+            error = fail(arg.rfind("-", 0) == 0 ? "unknown option '" + arg + "'"
+                                                : "unexpected argument '" + arg + "'");
+            return false;
+        }
+        std::size_t eq = arg.find('=');
+        std::string name = arg.substr(0, eq);
+        bool has_inline = eq != std::string::npos;
+        std::string inline_value = has_inline ? arg.substr(eq + 1) : std::string();
+        std::string v;
+        if (name == "--midi") {
+            if (!value(name, has_inline, inline_value, v, error)) return false;
+            o.midi_in = v;
+            o.midi_out.clear();
+            midi_pair = true;
+        } else if (name == "--midi-in") {
+            if (!value(name, has_inline, inline_value, v, error)) return false;
+            o.midi_in = v;
+            midi_in = true;
+        } else if (name == "--midi-out") {
+            if (!value(name, has_inline, inline_value, v, error)) return false;
+            o.midi_out = v;
+            midi_out = true;
+        } else if (name == "--printer") {
+            if (!value(name, has_inline, inline_value, v, error)) return false;
+            o.printer = v;
+        } else if (name == "--scale") {
+            if (!value(name, has_inline, inline_value, v, error)) return false;
+            if (!parse_scale(v, o.scale)) {
+                error = fail("bad value '" + v + "' for --scale: a whole number from 1 to " +
+                             std::to_string(max_scale));
+                return false;
+            }
+        } else if (name == "--fullscreen") {
+            return flag(name, has_inline, o.fullscreen, error);
+        } else if (name == "--list-ports") {
+            return flag(name, has_inline, o.list_ports, error);
+        } else if (name == "--help") {
+            return flag(name, has_inline, o.help, error);
+        } else if (name == "--version") {
+            return flag(name, has_inline, o.version, error);
+        } else {
+            error = fail("unknown option '" + name + "'");
+            return false;
+        }
+        return true;
+    }
+
+    std::string combination() const {
+        if (midi_pair && (midi_in || midi_out))
+            return fail("--midi cannot be combined with --midi-in or --midi-out");
+        if (midi_in != midi_out)
+            return fail(midi_in ? "--midi-in needs --midi-out as well"
+                                : "--midi-out needs --midi-in as well");
+        return {};
+    }
+};
+
+} // namespace
+
+OptionsResult parse_options(const std::vector<std::string>& args) {
+    Parser p{args, 0, {}};
+    OptionsResult r;
+    while (p.next < args.size()) {
+        const std::string& arg = args[p.next++];
+        if (!p.one(arg, r.error)) return r;
+    }
+    r.error = p.combination();
+    r.options = p.o;
+    return r;
+}
+
+const char* usage_text() {
+    return "Usage: tonewright [--midi PORT | --midi-in PORT --midi-out PORT] [--list-ports]\n"
+           "                  [--printer DEST] [--scale N] [--fullscreen] [--help] [--version]\n"
+           "\n"
+           "A patch editor and librarian for the Roland Juno-106.\n"
+           "\n"
+           "  --midi PORT        the MIDI port to receive from and send to (default: auto)\n"
+           "  --midi-in PORT     the port to receive from, with --midi-out\n"
+           "  --midi-out PORT    the port to send to, with --midi-in\n"
+           "  --list-ports       list the MIDI ports and exit\n"
+           "  --printer DEST     where F7 prints (default: auto)\n"
+           "  --scale N          a window of N times 640 x 480, N from 1 to 8\n"
+           "                     (default: the largest that fits the screen)\n"
+           "  --fullscreen       fill the whole screen\n"
+           "  --help             show this text and exit\n"
+           "  --version          show the version and exit\n"
+           "\n"
+           "PORT: auto (the first connected MIDI interface, else sim), sim (the built-in\n"
+           "      simulated synthesizer), virtual (a port pair named TONEWRIGHT for other\n"
+           "      programs), raw:PATH (a raw MIDI device, serial port, FIFO or\n"
+           "      pseudo-terminal), or a name or number as --list-ports prints it.\n"
+           "DEST: auto (the CUPS default printer, else none), cups:QUEUE, file:PATH\n"
+           "      (appends), device:PATH (such as /dev/usb/lp0), none.\n"
+           "\n"
+           "The Juno-106 sends and takes patches only with the MIDI FUNCTION switch on its\n"
+           "back panel at III. Patch files (NAME.jno) are saved, loaded and listed in the\n"
+           "current directory.\n"
+           "\n"
+           "Keys: F1 quit, F2 list files, F3/F4 channel down/up, F5 receive mode on/off,\n"
+           "      F6 send patch, F7 print, F8 random patch, F9 load, F10 save.\n"
+           "      PrtSc saves the screen as tonewright-YYYYMMDD-HHMMSS.png.\n"
+           "      Closing the window, Ctrl+C or SIGTERM end the program as F1 does.\n";
+}
+
+} // namespace tw

@@ -1,0 +1,181 @@
+// Opening the MIDI port that the host options name: the simulated
+// synthesizer, a raw device, an RtMidi port or a virtual pair, or, by
+// default, the first interface that is connected.
+#include "platform/host/midi/midi_open.h"
+
+#include "platform/host/midi/midi_diagnosis.h"
+#include "platform/host/midi/midi_raw.h"
+#include "platform/host/midi/midi_rtmidi.h"
+#include "sim/sim_transport.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ostream>
+
+namespace tw {
+
+namespace {
+
+constexpr const char* RAW_PREFIX = "raw:";
+constexpr const char* SIM_FALLBACK_NAME = "simulated Juno-106 (no MIDI interface found)";
+
+// Input from one port, output to another.
+class SplitTransport : public MidiTransport {
+  public:
+    SplitTransport(std::unique_ptr<MidiTransport> in, std::unique_ptr<MidiTransport> out)
+        : in_(std::move(in)), out_(std::move(out)) {}
+    std::string name() const override { return in_->name() + " / " + out_->name(); }
+    bool connected() const override { return in_->connected() && out_->connected(); }
+    bool receive(std::uint8_t& byte) override { return in_->receive(byte); }
+    void send(const std::uint8_t* msg, std::size_t n) override { out_->send(msg, n); }
+    void uart_mode(bool on) override {
+        in_->uart_mode(on);
+        out_->uart_mode(on);
+    }
+
+  private:
+    std::unique_ptr<MidiTransport> in_, out_;
+};
+
+bool contains(const std::string& s, const char* part) {
+    std::string a = s, b = part;
+    for (char& ch : a)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return a.find(b) != std::string::npos;
+}
+
+// A port that may lead to a synthesizer: not the ALSA through port, not our
+// own or junosim's ports, not a JACK system port (the server's own, which
+// has no MIDI hardware behind it unless a bridge was configured).
+bool interface_port(const RtMidiPortInfo& p) {
+    if (contains(p.name, "MIDI THROUGH") || contains(p.name, "TONEWRIGHT") ||
+        contains(p.name, "JUNOSIM"))
+        return false;
+    return !(rtmidi_api_name(p.api) == "JACK" && p.name.rfind("system:", 0) == 0);
+}
+
+// The client part of a port name ("UM-ONE" of "UM-ONE:UM-ONE MIDI 1 20:0").
+std::string client_of(const std::string& name) {
+    return name.substr(0, name.find(':'));
+}
+
+std::unique_ptr<MidiTransport> open_one(const std::string& port, MidiDirection dir,
+                                        std::string& error, std::string& notice);
+
+// A raw device that is busy or refused: the reason and the fix instead of
+// the pointer to --list-ports.
+void explain_raw(const std::string& path, std::string& error) {
+    MidiProbe probe = system_midi_probe();
+    int err = probe.open_error(path);
+    if (raw_device_advice(path, err, probe, {}).empty()) return; // nothing to add: no port look-up
+    std::string advice = raw_device_advice(path, err, probe, rtmidi_ports());
+    const std::string see = " (see --list-ports)";
+    if (error.size() >= see.size() &&
+        error.compare(error.size() - see.size(), see.size(), see) == 0)
+        error.erase(error.size() - see.size());
+    error += ": " + advice;
+}
+
+// A port not found or not opened: what the missing MIDI systems are, with
+// their fixes (the ports of a missing system are not listed).
+void explain_systems(std::string& error) {
+    for (const std::string& line : midi_system_problems(system_midi_probe()))
+        error += "; " + line;
+}
+
+// The first interface with both an input and an output port (the output
+// with the input's name, else one of the same client); else the first raw
+// MIDI device; else the simulated synthesizer.
+std::unique_ptr<MidiTransport> open_auto(MidiDirection dir, std::string& error,
+                                         std::string& notice) {
+    std::vector<RtMidiPortInfo> ports = rtmidi_ports();
+    std::vector<const RtMidiPortInfo*> ins, outs;
+    for (const RtMidiPortInfo& p : ports)
+        if (interface_port(p)) (p.input ? ins : outs).push_back(&p);
+    const RtMidiPortInfo* in = nullptr;
+    const RtMidiPortInfo* out = nullptr;
+    if (dir == MidiDirection::In && !ins.empty()) in = ins.front();
+    if (dir == MidiDirection::Out && !outs.empty()) out = outs.front();
+    for (const RtMidiPortInfo* i : ins) {
+        if (dir != MidiDirection::Both || in) break;
+        for (const RtMidiPortInfo* o : outs)
+            if (o->api == i->api && o->name == i->name) out = o;
+        for (const RtMidiPortInfo* o : outs)
+            if (!out && o->api == i->api && client_of(o->name) == client_of(i->name)) out = o;
+        if (out) in = i;
+    }
+    std::string e;
+    if (in && out && in->name != out->name) {
+        auto a = RtMidiTransport::open(in->name, MidiDirection::In, e);
+        auto b = a ? RtMidiTransport::open(out->name, MidiDirection::Out, e) : nullptr;
+        if (a && b) return std::make_unique<SplitTransport>(std::move(a), std::move(b));
+    } else if (in || out) {
+        if (auto t = RtMidiTransport::open(in ? in->name : out->name, dir, e)) return t;
+    }
+    std::string raw_notice;
+    for (const std::string& path : system_midi_probe().raw_devices())
+        if (auto t = RawTransport::open(path, dir, e, raw_notice)) return t;
+    (void)error;
+    // Said plainly, in the window title too: an owner whose cable or port is
+    // wrong must not take the simulated patches for the synthesizer's.
+    notice = "no MIDI interface found: using the simulated synthesizer; 'tonewright "
+             "--list-ports' lists the ports and what is missing";
+    return std::make_unique<SimTransport>(SIM_FALLBACK_NAME);
+}
+
+std::unique_ptr<MidiTransport> open_one(const std::string& port, MidiDirection dir,
+                                        std::string& error, std::string& notice) {
+    if (port == "sim") return std::make_unique<SimTransport>();
+    if (port == "auto") return open_auto(dir, error, notice);
+    if (port.rfind(RAW_PREFIX, 0) == 0) {
+        std::string path = port.substr(std::string(RAW_PREFIX).size());
+        if (path.empty()) {
+            error = "raw: needs a device path, as in raw:/dev/snd/midiC1D0 (see --list-ports)";
+            return nullptr;
+        }
+        auto t = RawTransport::open(path, dir, error, notice);
+        if (!t) explain_raw(path, error);
+        return t;
+    }
+    if (port.empty()) {
+        error = "no MIDI port named (see --list-ports)";
+        return nullptr;
+    }
+    auto t = RtMidiTransport::open(port, dir, error);
+    if (!t) explain_systems(error);
+    return t;
+}
+
+} // namespace
+
+std::unique_ptr<MidiTransport> open_midi(const std::string& in_port, const std::string& out_port,
+                                         std::string& error, std::string& notice) {
+    if (out_port.empty() || out_port == in_port)
+        return open_one(in_port, MidiDirection::Both, error, notice);
+    std::unique_ptr<MidiTransport> in = open_one(in_port, MidiDirection::In, error, notice);
+    if (!in) return nullptr;
+    std::unique_ptr<MidiTransport> out = open_one(out_port, MidiDirection::Out, error, notice);
+    if (!out) return nullptr;
+    return std::make_unique<SplitTransport>(std::move(in), std::move(out));
+}
+
+void list_midi_ports(std::ostream& out) {
+    std::vector<RtMidiPortInfo> ports = rtmidi_ports();
+    int number[2] = {0, 0}; // outputs, inputs: each direction counts from 0
+    for (const RtMidiPortInfo& p : ports) {
+        int n = number[p.input]++;
+        out << n << (p.input ? " in  " : " out ") << p.name << "  [" << rtmidi_api_name(p.api)
+            << "]\n";
+    }
+    MidiProbe probe = system_midi_probe();
+    std::vector<std::string> raw = probe.raw_devices();
+    for (const std::string& path : raw)
+        out << "- in/out " << RAW_PREFIX << path << '\n';
+    if (ports.empty() && raw.empty())
+        out << "no MIDI ports (--midi sim uses the simulated synthesizer, --midi virtual makes "
+               "a port pair)\n";
+    for (const std::string& line : midi_problems(probe, ports))
+        out << line << '\n';
+}
+
+} // namespace tw

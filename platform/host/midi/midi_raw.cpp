@@ -1,0 +1,201 @@
+#include "platform/host/midi/midi_raw.h"
+
+#include "platform/host.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace tw {
+
+namespace {
+
+// A terminal (serial port, pseudo-terminal) passes every byte unchanged: no
+// line editing, no echo, no character translation, no modem control lines.
+void make_raw(int fd) {
+    termios t{};
+    if (tcgetattr(fd, &t) != 0) return;
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &t);
+}
+
+std::int64_t now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Writes all n bytes, waiting while the device's buffer is full, at most
+// RAW_WRITE_WAIT_MS in all; what is left then is dropped.
+void write_all(int fd, const std::uint8_t* p, std::size_t n) {
+    std::int64_t give_up = now_ms() + RAW_WRITE_WAIT_MS;
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w > 0) {
+            p += w;
+            n -= static_cast<std::size_t>(w);
+            continue;
+        }
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno != EAGAIN) return; // gone: the reader thread notices
+        std::int64_t left = give_up - now_ms();
+        if (left <= 0) return;
+        pollfd pf{fd, POLLOUT, 0};
+        if (poll(&pf, 1, static_cast<int>(left)) <= 0) return;
+    }
+}
+
+} // namespace
+
+int raw_midi_open(const std::string& path, bool fifo) {
+    // A FIFO opened for writing alone fails while no reader is there, and one
+    // opened for reading alone reports end of file whenever its writer goes;
+    // opened for both it does neither (Linux).
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (!fifo && isatty(fd)) make_raw(fd);
+    return fd;
+}
+
+std::unique_ptr<RawTransport> RawTransport::open(const std::string& path, MidiDirection dir,
+                                                 std::string& error, std::string& notice,
+                                                 std::function<void()> on_event) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        error = "cannot open MIDI device raw:" + path + ": " + std::strerror(errno) +
+                " (see --list-ports)";
+        return nullptr;
+    }
+    bool fifo = S_ISFIFO(st.st_mode);
+    if (!fifo && !S_ISCHR(st.st_mode)) {
+        error = "raw:" + path +
+                " is not a MIDI device, serial port, FIFO or terminal (see --list-ports)";
+        return nullptr;
+    }
+    int fd = raw_midi_open(path, fifo);
+    if (fd < 0) {
+        error = "cannot open MIDI device raw:" + path + ": " + std::strerror(errno) +
+                " (see --list-ports)";
+        return nullptr;
+    }
+    if (fifo && dir == MidiDirection::Both)
+        notice = "raw:" + path +
+                 " is a FIFO, which carries one direction: it is only read; "
+                 "name another with --midi-out to send";
+    std::unique_ptr<RawTransport> t(new RawTransport(path, dir, fifo, fd, std::move(on_event)));
+    if (t->wake_[0] < 0) {
+        error = "cannot start reading raw:" + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    t->reader_ = std::thread([p = t.get()] { p->run(); });
+    return t;
+}
+
+RawTransport::RawTransport(std::string path, MidiDirection dir, bool fifo, int fd,
+                           std::function<void()> on_event)
+    : path_(std::move(path)), dir_(dir), fifo_(fifo), fd_(fd), on_event_(std::move(on_event)) {
+    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+}
+
+RawTransport::~RawTransport() {
+    if (reader_.joinable()) {
+        char b = 1;
+        while (::write(wake_[1], &b, 1) < 0 && errno == EINTR) {
+        }
+        reader_.join();
+    }
+    for (int p : wake_)
+        if (p >= 0) ::close(p);
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void RawTransport::tell() {
+    if (on_event_)
+        on_event_();
+    else
+        if (Host* h = current_host()) h->wake();
+}
+
+bool RawTransport::receive(std::uint8_t& byte) {
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    return queue_.pop(byte);
+}
+
+void RawTransport::send(const std::uint8_t* msg, std::size_t n) {
+    // A FIFO read by this transport would hand its own messages back to it.
+    bool writes = dir_ == MidiDirection::Out || (!fifo_ && dir_ == MidiDirection::Both);
+    if (!writes || !connected_) return;
+    std::lock_guard<std::mutex> lock(fd_mutex_);
+    if (fd_ >= 0) write_all(fd_, msg, n);
+}
+
+bool RawTransport::read_available(int fd) {
+    std::uint8_t buf[4096];
+    for (;;) {
+        ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r > 0) {
+            if (dir_ != MidiDirection::Out) {
+                std::lock_guard<std::mutex> lock(queue_mutex_);
+                queue_.push(buf, std::size_t(r));
+            }
+            continue;
+        }
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && errno == EAGAIN) return true;
+        return false; // end of file (a hung-up terminal) or an error (a device gone)
+    }
+}
+
+void RawTransport::lose() {
+    {
+        std::lock_guard<std::mutex> lock(fd_mutex_);
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    connected_ = false;
+    tell();
+}
+
+bool RawTransport::reopen() {
+    int fd = raw_midi_open(path_, fifo_);
+    if (fd < 0) return false;
+    {
+        std::lock_guard<std::mutex> lock(fd_mutex_);
+        fd_ = fd;
+    }
+    connected_ = true;
+    tell();
+    return true;
+}
+
+// Waits for bytes, a hang-up or the end; no fixed-interval polling while the
+// device is there. While it is gone, tries to reopen it once a second.
+void RawTransport::run() {
+    for (;;) {
+        int fd = fd_; // only this thread changes fd_
+        pollfd pf[2] = {{wake_[0], POLLIN, 0}, {fd, POLLIN, 0}};
+        int n = poll(pf, fd >= 0 ? 2 : 1, fd >= 0 ? -1 : RAW_REOPEN_INTERVAL_MS);
+        if (n < 0 && errno != EINTR) return;
+        if (pf[0].revents) return;
+        if (fd < 0) {
+            if (n == 0) reopen();
+            continue;
+        }
+        if (!pf[1].revents) continue;
+        bool ok = read_available(fd);
+        if (pf[1].revents & (POLLHUP | POLLERR | POLLNVAL)) ok = false;
+        if (ok)
+            tell();
+        else
+            lose();
+    }
+}
+
+} // namespace tw

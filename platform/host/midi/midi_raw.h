@@ -1,0 +1,69 @@
+// MIDI on any byte-stream device: an ALSA raw MIDI device (/dev/snd/midiC*D*),
+// a serial port, a FIFO or a pseudo-terminal. A reader thread waits on the
+// device and queues what arrives; when the device goes away (a hang-up, an
+// unplugged interface) it is reopened at the same path, once a second.
+#pragma once
+
+#include "platform/host/midi/midi_direction.h"
+#include "platform/midi_receive_queue.h"
+#include "platform/midi_transport.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace tw {
+
+constexpr int RAW_REOPEN_INTERVAL_MS = 1000;     // between attempts while the device is gone
+constexpr int RAW_WRITE_WAIT_MS = 100;           // how long a full device may hold up a message
+
+class RawTransport : public MidiTransport {
+  public:
+    // nullptr and one line in `error` when the path cannot be opened or is no
+    // device. `notice` gets a line for standard error when the device cannot
+    // carry both directions (a FIFO is read only). `on_event` runs on the
+    // reader thread after bytes arrived or the connection changed (default:
+    // wake the host).
+    static std::unique_ptr<RawTransport> open(const std::string& path, MidiDirection dir,
+                                              std::string& error, std::string& notice,
+                                              std::function<void()> on_event = {});
+    ~RawTransport() override;
+    RawTransport(const RawTransport&) = delete;
+    RawTransport& operator=(const RawTransport&) = delete;
+
+    std::string name() const override { return "raw:" + path_; }
+    bool connected() const override { return connected_; }
+    bool receive(std::uint8_t& byte) override;
+    void send(const std::uint8_t* msg, std::size_t n) override;
+
+  private:
+    RawTransport(std::string path, MidiDirection dir, bool fifo, int fd,
+                 std::function<void()> on_event);
+    void run();                  // the reader thread
+    bool read_available(int fd); // false when the device is gone
+    void lose();                 // the device went away
+    bool reopen();
+    void tell();
+
+    const std::string path_;
+    const MidiDirection dir_;
+    const bool fifo_;     // carries one direction; opened for reading and writing, never hangs up
+    std::mutex fd_mutex_; // the reader thread replaces fd_ while send() may write
+    int fd_ = -1;
+    std::atomic<bool> connected_{true};
+    int wake_[2] = {-1, -1}; // ends the reader thread's wait
+    std::mutex queue_mutex_;
+    MidiReceiveQueue queue_;
+    std::function<void()> on_event_;
+    std::thread reader_;
+};
+
+// Opens `path` for MIDI as the transport does: nonblocking, no controlling
+// terminal, raw mode on a terminal. -1 and errno on failure.
+int raw_midi_open(const std::string& path, bool fifo);
+
+} // namespace tw

@@ -1,0 +1,96 @@
+// MIDI through RtMidi: the ALSA sequencer, JACK, CoreMIDI or Windows MM,
+// whichever are compiled in and present. A port the user names is looked for
+// in all of them; `virtual` creates a port pair that other programs connect
+// to. SysEx passes (timing clock and active sensing do not). A port or server
+// that goes away is looked for again once a second until it is back.
+#pragma once
+
+#include "platform/host.h"
+#include "platform/host/midi/midi_direction.h"
+#include "platform/midi_receive_queue.h"
+#include "platform/midi_transport.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class RtMidiIn;
+class RtMidiOut;
+
+namespace tw {
+
+class JackWatch;
+
+constexpr std::int64_t RTMIDI_CHECK_INTERVAL_US = 1'000'000; // is the port still there?
+
+struct RtMidiPortInfo {
+    int api = 0;        // RtMidi::Api
+    bool input = false; // a port to receive from (another program's or device's output)
+    std::string name;
+};
+
+// Every input port, then every output port, of every MIDI system present.
+std::vector<RtMidiPortInfo> rtmidi_ports();
+// The MIDI system's short name: "ALSA", "JACK" ...
+std::string rtmidi_api_name(int api);
+
+class RtMidiTransport : public MidiTransport, public Timed {
+  public:
+    // `port`: "virtual", or a port name or number as list_midi_ports prints it
+    // (a number counts the ports of its direction from 0; a name matches as
+    // printed, else as a part of it regardless of case). `own_name` names our
+    // client and ports. nullptr and one line in `error` when no port matches
+    // or it cannot be opened. `on_event` runs on RtMidi's thread after bytes
+    // arrived (default: wake the host).
+    static std::unique_ptr<RtMidiTransport> open(const std::string& port, MidiDirection dir,
+                                                 std::string& error,
+                                                 const std::string& own_name = "TONEWRIGHT",
+                                                 std::function<void()> on_event = {});
+    ~RtMidiTransport() override;
+    RtMidiTransport(const RtMidiTransport&) = delete;
+    RtMidiTransport& operator=(const RtMidiTransport&) = delete;
+
+    std::string name() const override;
+    bool connected() const override { return connected_; }
+    bool receive(std::uint8_t& byte) override;
+    void send(const std::uint8_t* msg, std::size_t n) override;
+    void uart_mode(bool) override { attend(); }
+
+    std::int64_t next_deadline_us() override;
+    void service(std::int64_t now_us) override;
+
+    int api() const { return api_; }
+    // Looks at the port now (what service() does once a second): notices it
+    // gone, or reopens it when it is back. Returns connected().
+    bool check();
+
+  private:
+    RtMidiTransport() = default;
+    bool connect();
+    void disconnect();
+    bool still_there();
+    void attend();
+    void tell();
+    static void on_message(double, std::vector<unsigned char>* msg, void* self);
+
+    int api_ = 0;
+    bool virtual_ = false;
+    MidiDirection dir_ = MidiDirection::Both;
+    std::string in_name_, out_name_; // the peer ports (not used for a virtual pair)
+    std::string spec_;               // the port as the user named it
+    std::string own_name_;
+    std::unique_ptr<RtMidiIn> in_;
+    std::unique_ptr<RtMidiOut> out_;
+    std::unique_ptr<JackWatch> watch_; // for JACK: notices the server going away
+    std::atomic<bool> connected_{false};
+    std::int64_t next_check_us_ = -1;
+    std::mutex queue_mutex_;
+    MidiReceiveQueue queue_;
+    std::function<void()> on_event_;
+    Host* attended_by_ = nullptr;
+};
+
+} // namespace tw

@@ -1,0 +1,96 @@
+#include "platform/host/midi/midi_rtmidi_jack.h"
+
+#include "platform/host.h"
+
+#ifdef TW_HAVE_JACK
+#include <jack/jack.h>
+#endif
+
+namespace tw {
+
+#ifdef TW_HAVE_JACK
+
+namespace {
+void silent(const char*) {}
+
+jack_client_t* open_client(const char* name) {
+    jack_quiet();
+    jack_status_t status{};
+    return jack_client_open(name, jack_options_t(JackNoStartServer), &status);
+}
+} // namespace
+
+void jack_quiet() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    jack_set_error_function(silent);
+    jack_set_info_function(silent);
+}
+
+bool jack_server_running() {
+    jack_client_t* c = open_client("TONEWRIGHT probe");
+    if (!c) return false;
+    jack_client_close(c);
+    return true;
+}
+
+JackWatch::~JackWatch() {
+    close();
+}
+
+bool JackWatch::open() {
+    close();
+    jack_client_t* c = open_client("TONEWRIGHT watch");
+    if (!c) return false;
+    jack_on_shutdown(c, &JackWatch::on_shutdown, this);
+    if (jack_activate(c) != 0) {
+        jack_client_close(c);
+        return false;
+    }
+    client_ = c;
+    alive_ = true;
+    return true;
+}
+
+void JackWatch::close() {
+    if (client_) jack_client_close(static_cast<jack_client_t*>(client_));
+    client_ = nullptr;
+    alive_ = false;
+}
+
+bool JackWatch::connected_to(const std::string& peer, const std::string& ours) const {
+    if (!client_ || !alive_) return false;
+    auto* c = static_cast<jack_client_t*>(client_);
+    jack_port_t* p = jack_port_by_name(c, peer.c_str());
+    if (!p) return false;
+    const char** links = jack_port_get_all_connections(c, p);
+    bool found = false;
+    for (const char** l = links; l && *l; ++l)
+        if (std::string(*l).rfind(ours, 0) == 0) found = true;
+    jack_free(links);
+    return found;
+}
+
+// Runs on a thread of libjack when the server goes away.
+void JackWatch::on_shutdown(void* arg) {
+    static_cast<JackWatch*>(arg)->alive_ = false;
+    if (Host* h = current_host()) h->wake();
+}
+
+#else // built without the JACK development files: RtMidi's JACK support is not used
+
+void jack_quiet() {}
+bool jack_server_running() {
+    return false;
+}
+JackWatch::~JackWatch() = default;
+bool JackWatch::open() {
+    return false;
+}
+void JackWatch::close() {}
+void JackWatch::on_shutdown(void*) {}
+
+#endif
+
+} // namespace tw

@@ -1,0 +1,92 @@
+#include "platform/host/window/sdl_keys.h"
+
+#include "platform/host/window/keymap.h"
+#include "platform/keyboard.h"
+
+#include <SDL.h>
+
+namespace tw {
+
+namespace {
+
+int host_key(SDL_Keycode sym) {
+    if (sym >= 32 && sym <= 126) return sym; // the key's character on the unshifted layout
+    if (sym >= SDLK_F1 && sym <= SDLK_F12) return KEY_F1 + (sym - SDLK_F1);
+    if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) return KEY_KP0 + 1 + (sym - SDLK_KP_1);
+    switch (sym) {
+    case SDLK_RETURN:
+    case SDLK_RETURN2:
+        return KEY_ENTER;
+    case SDLK_ESCAPE:
+        return KEY_ESCAPE;
+    case SDLK_BACKSPACE:
+        return KEY_BACKSPACE;
+    case SDLK_TAB:
+        return KEY_TAB;
+    case SDLK_UP:
+        return KEY_UP;
+    case SDLK_DOWN:
+        return KEY_DOWN;
+    case SDLK_LEFT:
+        return KEY_LEFT;
+    case SDLK_RIGHT:
+        return KEY_RIGHT;
+    case SDLK_HOME:
+        return KEY_HOME;
+    case SDLK_END:
+        return KEY_END;
+    case SDLK_PAGEUP:
+        return KEY_PAGEUP;
+    case SDLK_PAGEDOWN:
+        return KEY_PAGEDOWN;
+    case SDLK_INSERT:
+        return KEY_INSERT;
+    case SDLK_DELETE:
+        return KEY_DELETE;
+    case SDLK_KP_0:
+        return KEY_KP0;
+    case SDLK_KP_PERIOD:
+        return KEY_KP_PERIOD;
+    case SDLK_KP_ENTER:
+        return KEY_KP_ENTER;
+    case SDLK_PRINTSCREEN:
+        return KEY_PRINTSCREEN;
+    default:
+        return KEY_OTHER;
+    }
+}
+
+unsigned host_mods(Uint16 mod) {
+    unsigned m = 0;
+    if (mod & KMOD_SHIFT) m |= MOD_SHIFT;
+    if (mod & KMOD_CTRL) m |= MOD_CTRL;
+    if (mod & KMOD_ALT) m |= MOD_ALT;
+    if (mod & KMOD_NUM) m |= MOD_NUMLOCK;
+    return m;
+}
+
+void push(PcCode c) {
+    if (c.extended)
+        keyboard_push_extended(c.code);
+    else
+        keyboard_push(c.code);
+}
+
+} // namespace
+
+void SdlKeys::handle(const SDL_Event& e) {
+    if (e.type == SDL_KEYDOWN) {
+        unsigned mods = host_mods(e.key.keysym.mod);
+        text_counts_ = text_counts(mods);
+        if (auto c = pc_code(host_key(e.key.keysym.sym), mods)) push(*c);
+    } else if (e.type == SDL_TEXTINPUT) {
+        if (!text_counts_) return;
+        // The font and the editor know the printable ASCII characters only.
+        for (const char* p = e.text.text; *p; ++p) {
+            auto ch = static_cast<unsigned char>(*p);
+            if (ch >= 32 && ch <= 126) keyboard_push(ch);
+        }
+    }
+}
+
+} // namespace tw

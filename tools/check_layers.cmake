@@ -1,0 +1,152 @@
+# The layer rules of the source tree, checked on every build (cmake -P):
+#   editor  (core mainloop midi display library panel): the editor, as the PC
+#           program had it; reaches the PC only through platform/pc.h
+#   pc      (platform): the emulated PC; includes nothing outside platform/
+#   sim     (sim): the simulated synthesizer; the PC's headers and the
+#           message facts of midi/messages.h
+#   host    (platform/host/...): the host backends; the PC and the simulator
+#   app     (app/...): the entry points; any of the above
+#   test    (tests/... bench): anything
+# No production file includes test code, and no two folders include each
+# other, directly or round about. Every .cpp of a library, program or the
+# test runner is listed in CMakeLists.txt.
+#
+# -DSOURCE_DIR=... the tree; -DLISTED=file with the listed sources, one a
+# line; -DSTAMP=file written when all is well.
+
+cmake_minimum_required(VERSION 3.20)
+
+set(roots core mainloop midi display library panel platform sim app tests bench)
+
+function(layer_of dir out)
+  if(dir MATCHES "^(core|mainloop|midi|display|library|panel)(/|$)")
+    set(${out} editor PARENT_SCOPE)
+  elseif(dir MATCHES "^platform/host(/|$)")
+    set(${out} host PARENT_SCOPE)
+  elseif(dir STREQUAL "platform")
+    set(${out} pc PARENT_SCOPE)
+  elseif(dir MATCHES "^sim(/|$)")
+    set(${out} sim PARENT_SCOPE)
+  elseif(dir MATCHES "^app(/|$)")
+    set(${out} app PARENT_SCOPE)
+  elseif(dir MATCHES "^(tests|bench)(/|$)")
+    set(${out} test PARENT_SCOPE)
+  else()
+    set(${out} other PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Why `from` (a layer) may not include `path` in layer `to`; "" when it may.
+function(refusal from to path out)
+  set(why "")
+  if(from STREQUAL "test" OR from STREQUAL to)
+  elseif(to STREQUAL "test")
+    set(why "production code includes no test code")
+  elseif(from STREQUAL "editor")
+    if(NOT path STREQUAL "platform/pc.h")
+      set(why "editor code reaches the PC only through platform/pc.h")
+    endif()
+  elseif(from STREQUAL "pc")
+    set(why "the emulated PC includes nothing outside platform/")
+  elseif(from STREQUAL "sim")
+    if(NOT (to STREQUAL "pc" OR path STREQUAL "midi/messages.h"))
+      set(why "the simulator includes only the PC's headers and midi/messages.h")
+    endif()
+  elseif(from STREQUAL "host")
+    if(NOT (to STREQUAL "pc" OR to STREQUAL "sim"))
+      set(why "the host includes only the PC, the simulator and itself")
+    endif()
+  elseif(from STREQUAL "app")
+  else()
+    set(why "a file outside the layers")
+  endif()
+  set(${out} "${why}" PARENT_SCOPE)
+endfunction()
+
+set(globs "")
+foreach(r ${roots})
+  list(APPEND globs ${SOURCE_DIR}/${r}/*.h ${SOURCE_DIR}/${r}/*.cpp ${SOURCE_DIR}/${r}/*.cc)
+endforeach()
+file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${globs})
+list(FILTER files EXCLUDE REGEX "/corpus/")
+
+set(problems "")
+set(dirs "")
+foreach(f ${files})
+  get_filename_component(from_dir ${f} DIRECTORY)
+  layer_of(${from_dir} from)
+  list(APPEND dirs ${from_dir})
+  file(STRINGS ${SOURCE_DIR}/${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" path "${line}")
+    get_filename_component(to_dir ${path} DIRECTORY)
+    if(to_dir STREQUAL "" OR NOT EXISTS ${SOURCE_DIR}/${path})
+      continue() # a header beside the file, or not one of ours
+    endif()
+    layer_of(${to_dir} to)
+    refusal(${from} ${to} ${path} why)
+    if(why)
+      list(APPEND problems "${f} includes ${path}: ${why}")
+    endif()
+    if(NOT to_dir STREQUAL from_dir)
+      string(MAKE_C_IDENTIFIER "${from_dir}" key)
+      list(APPEND edges_${key} ${to_dir})
+      list(REMOVE_DUPLICATES edges_${key})
+      list(APPEND dirs ${to_dir})
+      string(MAKE_C_IDENTIFIER "${from_dir}_${to_dir}" edge)
+      set(via_${edge} "${f} -> ${path}")
+    endif()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES dirs)
+
+# A cycle between folders: a folder that reaches itself along the includes.
+# path_<folder> holds the includes that lead there from `start`.
+foreach(start ${dirs})
+  string(MAKE_C_IDENTIFIER "${start}" skey)
+  set(queue "")
+  set(reached "")
+  foreach(d ${edges_${skey}})
+    string(MAKE_C_IDENTIFIER "${d}" dkey)
+    string(MAKE_C_IDENTIFIER "${start}_${d}" e)
+    set(path_${dkey} "${via_${e}}")
+    list(APPEND queue ${d})
+    list(APPEND reached ${d})
+  endforeach()
+  while(queue)
+    list(POP_FRONT queue d)
+    string(MAKE_C_IDENTIFIER "${d}" dkey)
+    if(d STREQUAL start)
+      list(APPEND problems "folders include each other round about ${start}: ${path_${dkey}}")
+      break()
+    endif()
+    foreach(n ${edges_${dkey}})
+      if(NOT n IN_LIST reached)
+        string(MAKE_C_IDENTIFIER "${n}" nkey)
+        string(MAKE_C_IDENTIFIER "${d}_${n}" e)
+        set(path_${nkey} "${path_${dkey}}, ${via_${e}}")
+        list(APPEND queue ${n})
+        list(APPEND reached ${n})
+      endif()
+    endforeach()
+  endwhile()
+endforeach()
+
+# Every source of a library, program or the test runner is in CMakeLists.txt
+# (fuzzers and benches are one program a file, found by their folder).
+if(LISTED)
+  file(STRINGS ${LISTED} listed)
+  foreach(f ${files})
+    if(f MATCHES "\\.cpp$" AND NOT f MATCHES "^bench/" AND NOT f IN_LIST listed)
+      list(APPEND problems "${f} is in no target: list it in CMakeLists.txt")
+    endif()
+  endforeach()
+endif()
+
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "layer rules broken (tools/check_layers.cmake):\n  ${text}")
+endif()
+if(STAMP)
+  file(TOUCH ${STAMP})
+endif()
