@@ -61,14 +61,23 @@ StalledPty::StalledPty() {
     int fl = ::fcntl(slave_, F_GETFL);
     ::fcntl(slave_, F_SETFL, fl | O_NONBLOCK);
     // The kernel moves a terminal's output on to the other end's buffer a
-    // little later, which makes room again: filled until it stays full.
+    // little later, which makes room again: filled until it stays full, and
+    // from then on whenever room appears.
     for (int quiet = 0; quiet < 3;) {
         quiet = fill(slave_) > 0 ? 0 : quiet + 1;
         ::usleep(20'000);
     }
+    filler_ = std::thread([this] {
+        while (!stop_) {
+            fill(slave_);
+            ::usleep(5'000);
+        }
+    });
 }
 
 StalledPty::~StalledPty() {
+    stop_ = true;
+    if (filler_.joinable()) filler_.join();
     if (slave_ >= 0) ::close(slave_);
     if (master_ >= 0) ::close(master_);
 }

@@ -5,6 +5,7 @@
 // gone silent.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,8 @@ class StalledFifo {
     int reader_ = -1; // open, never read
 };
 
+// Kept full: a printer program that cancels its job flushes the line's
+// queue, and the test's bytes are put back at once.
 class StalledPty {
   public:
     StalledPty();
@@ -37,7 +40,9 @@ class StalledPty {
   private:
     std::string path_;
     int master_ = -1; // open, never read
-    int slave_ = -1;  // the end that filled it
+    int slave_ = -1;  // the end that fills it
+    std::atomic<bool> stop_{false};
+    std::thread filler_;
 };
 
 class SilentServer {

@@ -71,7 +71,7 @@ class SdlHost : public Host {
     const MidiTransport* transport_ = nullptr;
     std::string title_; // the title last set
     std::string screenshot_dir_ = ".";
-    bool display_lost_ = false;
+    std::atomic<bool> display_lost_{false}; // set on whichever thread noticed
 };
 
 } // namespace tw

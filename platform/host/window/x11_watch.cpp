@@ -12,9 +12,14 @@ void (*on_lost)(void*) = nullptr;
 void* on_lost_data = nullptr;
 std::string display_name;
 
-// Xlib calls this first, once the connection is broken; the default prints a
-// report of several lines. The program's own line follows at its end.
-int quiet_io_error(Display*) {
+void connection_lost(Display*, void*);
+
+// Xlib calls this first, once a connection is broken; the default prints a
+// report of several lines. The program's own line follows at its end. SDL
+// has a second connection of its own (for wake-ups from other threads),
+// which may be the one to notice: it gets the same exit handler.
+int quiet_io_error(Display* d) {
+    XSetIOErrorExitHandler(d, connection_lost, nullptr);
     return 0;
 }
 
