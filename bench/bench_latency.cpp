@@ -7,14 +7,14 @@
 #include "mainloop/mainloop.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
-#include "platform/host.h"
 #include "platform/mpu401.h"
 #include "platform/pc.h"
+#include "platform/power.h"
+#include "tests/support/windowless_host.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -30,44 +30,10 @@ std::int64_t real_us() {
         .count();
 }
 
-// A host on the real clock without a window: the wait sleeps on a condition
-// variable that wake() signals.
-class BenchHost : public tw::Host {
-  public:
-    std::int64_t now_us() override { return real_us(); }
-    void wake() override {
-        std::lock_guard<std::mutex> l(m_);
-        woken_ = true;
-        cv_.notify_one();
-    }
-    void tone(unsigned) override {}
-    void sleep_ms(unsigned ms) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
-    bool start_graphics(std::string&) override { return true; }
-    void stop_graphics() override {}
-
-  protected:
-    void block(std::int64_t deadline_us) override {
-        std::unique_lock<std::mutex> l(m_);
-        if (deadline_us < 0)
-            cv_.wait(l, [this] { return woken_; });
-        else
-            cv_.wait_until(l, Clock::time_point(std::chrono::microseconds(deadline_us)),
-                           [this] { return woken_; });
-        woken_ = false;
-    }
-    void pump() override {}
-
-  private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool woken_ = false;
-};
-
 // Bytes queued by a thread of its own, as a raw device or RtMidi delivers them.
 class ThreadTransport : public tw::MidiTransport {
   public:
+    explicit ThreadTransport(tw::Host& host) : host_(host) {}
     std::string name() const override { return "bench"; }
     bool receive(std::uint8_t& b) override {
         std::lock_guard<std::mutex> l(m_);
@@ -82,10 +48,11 @@ class ThreadTransport : public tw::MidiTransport {
             std::lock_guard<std::mutex> l(m_);
             q_.push_back(b);
         }
-        tw::host().wake();
+        host_.wake();
     }
 
   private:
+    tw::Host& host_;
     std::mutex m_;
     std::deque<std::uint8_t> q_;
 };
@@ -97,12 +64,9 @@ int main() {
     constexpr int changes = 2000;
     constexpr auto wire_byte = std::chrono::microseconds(320);
 
-    BenchHost bench_host;
-    set_host(&bench_host);
-    ThreadTransport wire;
-    ports_reset();
-    mpu401_reset();
-    mpu401_connect(&wire);
+    WindowlessHost bench_host;
+    ThreadTransport wire(bench_host);
+    pc_power_on(bench_host, &wire);
     int driver = 3, gmode = 1;
     initgraph(&driver, &gmode, "");
     setvisualpage(0);
@@ -149,7 +113,6 @@ int main() {
                 static_cast<long long>(lat.back()));
     std::printf("status reads per change: %.0f, host waits per change: %.1f\n",
                 double(mpu.status_reads) / changes, double(mpu.sleeps) / changes);
-    mpu401_connect(nullptr);
-    set_host(nullptr);
+    pc_power_off();
     return lat[changes / 2] < 1000 ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include "midi/midi.h"
 #include "platform/mpu401.h"
 #include "platform/pc.h"
+#include "platform/power.h"
 #include "tests/support/windowless_host.h"
 
 #include <chrono>
@@ -38,16 +39,11 @@ inline double cpu_now() {
 }
 
 // `start` begins the stream (a sweep 0..127 repeated); `expected` changes.
-inline StreamResult run_stream(MidiTransport& t, long expected,
+// `t` was opened on `real`.
+inline StreamResult run_stream(WindowlessHost& real, MidiTransport& t, long expected,
                                const std::function<void()>& start) {
-    WindowlessHost real;
-    set_host(&real);
-    keyboard_reset();
-    ega_reset();
+    pc_power_on(real, &t);
     state_reset();
-    ports_reset();
-    mpu401_reset();
-    mpu401_connect(&t);
     initmpu();
     setvisualpage(0);
     getpatch();
@@ -80,8 +76,7 @@ inline StreamResult run_stream(MidiTransport& t, long expected,
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     r.cpu_seconds = cpu_now() - cpu0;
     r.last_value = data[6];
-    mpu401_connect(nullptr);
-    set_host(nullptr);
+    pc_power_off();
     return r;
 }
 

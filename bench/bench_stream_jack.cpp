@@ -21,18 +21,19 @@ int main() {
     const auto gap = std::chrono::nanoseconds(1'000'000'000 / 4460);
     std::string error, notice;
     auto synth =
-        tw::RtMidiTransport::open("virtual", tw::MidiDirection::Both, error, "STREAMSYNTH", [] {});
+        tw::RtMidiTransport::open("virtual", tw::MidiDirection::Both, error, nullptr, "STREAMSYNTH", [] {});
     if (!synth) {
         std::fprintf(stderr, "bench_stream_jack: %s\n", error.c_str());
         return 2;
     }
-    auto editor_port = tw::open_midi("STREAMSYNTH", "", error, notice);
+    tw::WindowlessHost real;
+    auto editor_port = tw::open_midi(real, "STREAMSYNTH", "", error, notice);
     if (!editor_port) {
         std::fprintf(stderr, "bench_stream_jack: %s\n", error.c_str());
         return 2;
     }
     std::thread sender;
-    tw::bench::StreamResult r = tw::bench::run_stream(*editor_port, expected, [&] {
+    tw::bench::StreamResult r = tw::bench::run_stream(real, *editor_port, expected, [&] {
         sender = std::thread([&] {
             auto t = std::chrono::steady_clock::now();
             for (long k = 0; k < expected; ++k) {

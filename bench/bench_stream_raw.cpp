@@ -47,12 +47,14 @@ int main() {
     std::string pty(path);
     pty.erase(pty.find_last_not_of('\n') + 1);
     std::string error, notice;
-    auto line = tw::RawTransport::open(pty, tw::MidiDirection::Both, error, notice);
+    tw::WindowlessHost real;
+    auto line = tw::RawTransport::open(pty, tw::MidiDirection::Both, error, notice,
+                                       [&real] { real.wake(); });
     if (!line) {
         std::fprintf(stderr, "bench_stream_raw: %s\n", error.c_str());
         return 2;
     }
-    tw::bench::StreamResult r = tw::bench::run_stream(*line, expected, [&] {
+    tw::bench::StreamResult r = tw::bench::run_stream(real, *line, expected, [&] {
         std::string cmds = "pace on\n";
         for (int k = 0; k < sweeps; ++k)
             cmds += "sweep 6 0 127\n";

@@ -6,21 +6,21 @@ namespace tw {
 
 void parse1(int k) {
     std::uint8_t b = mdata[k];
-    data[17] = std::uint8_t((((b & 0x40) >> 6) ^ 1) + 1); // chorus level: bit 6 set = 1, clear = 2
-    data[18] = b & 0x20;                                   // chorus off
-    data[19] = b & 0x10;                                   // sawtooth on
-    data[20] = b & 0x08;                                   // pulse on
-    data[21] = (b & 7) ? std::uint8_t(16 / (b & 7)) : 0;   // range 16', 8', 4'
-    data[26] = b;
+    data[REC_CHORUS_LEVEL] = (b & SW1_CHORUS_I) ? 1 : 2;
+    data[REC_CHORUS_OFF] = b & SW1_CHORUS_OFF;
+    data[REC_SAWTOOTH] = b & SW1_SAWTOOTH;
+    data[REC_PULSE] = b & SW1_PULSE;
+    data[REC_RANGE] = (b & SW1_RANGE) ? std::uint8_t(16 / (b & SW1_RANGE)) : 0; // 16', 8', 4'
+    data[REC_SW1] = b;
 }
 
 void parse2(int k) {
     std::uint8_t b = mdata[k];
-    data[22] = std::uint8_t(((b & 0x18) >> 3) ^ 3); // HP filter 0..3
-    data[23] = b & 0x04;                             // VCA gate
-    data[24] = b & 0x02;                             // envelope negative
-    data[25] = b & 0x01;                             // PWM manual
-    data[27] = b;
+    data[REC_HP_FILTER] = std::uint8_t(((b & SW2_HP_FILTER) >> 3) ^ 3); // 0..3
+    data[REC_VCA_GATE] = b & SW2_VCA_GATE;
+    data[REC_ENV_NEGATIVE] = b & SW2_ENV_NEGATIVE;
+    data[REC_PWM_MANUAL] = b & SW2_PWM_MANUAL;
+    data[REC_SW2] = b;
 }
 
 } // namespace tw

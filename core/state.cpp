@@ -4,7 +4,7 @@
 
 namespace tw {
 
-std::uint8_t data[28];
+std::uint8_t data[REC_SIZE];
 std::uint8_t mdata[1000];
 char patchname[9];
 const char ptch[] = "NO NAME";

@@ -2,6 +2,7 @@
 // has, beside the value of the last full redraw.
 #include "core/state.h"
 #include "display/display.h"
+#include "midi/messages.h"
 #include "platform/pc.h"
 
 namespace tw {
@@ -32,25 +33,25 @@ void on_off_cell(int y, bool on) {
 
 // SW1: chorus, sawtooth, pulse, range.
 void sw1_cells() {
-    if (data[18] == 0)
-        number_cell(170, data[17]);
+    if (data[REC_CHORUS_OFF] == 0)
+        number_cell(170, data[REC_CHORUS_LEVEL]);
     else
         cell(170, text_x, "OFF");
-    on_off_cell(180, data[19] == 0x10);
-    on_off_cell(190, data[20] == 8);
-    number_cell(200, data[21]);
+    on_off_cell(180, data[REC_SAWTOOTH] == SW1_SAWTOOTH);
+    on_off_cell(190, data[REC_PULSE] == SW1_PULSE);
+    number_cell(200, data[REC_RANGE]);
 }
 
 // SW2: HP filter, VCA, envelope polarity, PWM source.
 void sw2_cells() {
-    number_cell(210, data[22]);
-    cell(220, text_x, data[23] == 4 ? "GATE" : "ENV ");
-    cell(230, text_x, data[24] == 2 ? "- " : "+");
-    cell(240, text_x, data[25] == 1 ? "MAN  " : "LFO ");
+    number_cell(210, data[REC_HP_FILTER]);
+    cell(220, text_x, data[REC_VCA_GATE] == SW2_VCA_GATE ? "GATE" : "ENV ");
+    cell(230, text_x, data[REC_ENV_NEGATIVE] == SW2_ENV_NEGATIVE ? "- " : "+");
+    cell(240, text_x, data[REC_PWM_MANUAL] == SW2_PWM_MANUAL ? "MAN  " : "LFO ");
 }
 
 bool is_envelope_slider(int patch) {
-    return patch >= 12 && patch <= 15;
+    return patch >= REC_ATTACK && patch <= REC_RELEASE;
 }
 
 } // namespace
@@ -64,11 +65,12 @@ void changepatch(int patch) {
     if (patch == 0) return;
     if (patch >= 1 && patch <= 16) {
         number_cell(10 * patch, data[patch]);
-        if (is_envelope_slider(patch)) adsr(data[12], data[13], data[14], data[15]);
+        if (is_envelope_slider(patch))
+            adsr(data[REC_ATTACK], data[REC_DECAY], data[REC_SUSTAIN], data[REC_RELEASE]);
         return;
     }
-    if (patch == 17) sw1_cells();
-    if (patch == 18) sw2_cells();
+    if (patch == PARAM_SW1 + 1) sw1_cells();
+    if (patch == PARAM_SW2 + 1) sw2_cells();
 }
 
 } // namespace tw

@@ -61,17 +61,17 @@ void parameter_rows() {
     setcolor(color::light_cyan);
     for (int k = 1; k <= 16; k++)
         row(slider_labels[k - 1], data[k]);
-    if (data[18] == 0)
-        row("Chorus    = ", data[17]);
+    if (data[REC_CHORUS_OFF] == 0)
+        row("Chorus    = ", data[REC_CHORUS_LEVEL]);
     else
         row("Chorus    = OFF");
-    row(data[19] == 0x10 ? "Sawtooth  = ON" : "Sawtooth  = OFF");
-    row(data[20] == 8 ? "Pulse     = ON" : "Pulse     = OFF");
-    row("Range     = ", data[21]);
-    row("HP Filter = ", data[22]);
-    row(data[23] == 4 ? "VCA       = GATE" : "VCA       = ENV ");
-    row(data[24] == 2 ? "ENV       =   - " : "ENV       =   +");
-    row(data[25] == 1 ? "PWM       = MAN  " : "PWM       = LFO ");
+    row(data[REC_SAWTOOTH] == SW1_SAWTOOTH ? "Sawtooth  = ON" : "Sawtooth  = OFF");
+    row(data[REC_PULSE] == SW1_PULSE ? "Pulse     = ON" : "Pulse     = OFF");
+    row("Range     = ", data[REC_RANGE]);
+    row("HP Filter = ", data[REC_HP_FILTER]);
+    row(data[REC_VCA_GATE] == SW2_VCA_GATE ? "VCA       = GATE" : "VCA       = ENV ");
+    row(data[REC_ENV_NEGATIVE] == SW2_ENV_NEGATIVE ? "ENV       =   - " : "ENV       =   +");
+    row(data[REC_PWM_MANUAL] == SW2_PWM_MANUAL ? "PWM       = MAN  " : "PWM       = LFO ");
 }
 
 // Drawn after the rows, so it covers whatever of them reaches past x 139.

@@ -9,14 +9,11 @@ namespace {
 constexpr int EGA = 3;   // graphics driver: EGA
 constexpr int EGAHI = 1; // 640 x 350, 16 colours, two pages
 
-// Graphics could not start: the PC's message on standard output (no line end),
-// the host's reason on standard error, and a failure status for the shell.
+// Graphics could not start: the PC's message on standard output (no line end)
+// and a failure status for the shell; the host has said why on standard error.
 [[noreturn]] void graphics_failed() {
     std::fputs("Error initializing graphics", stdout);
     std::fflush(stdout);
-    std::fprintf(stderr, "tonewright: cannot open a window: %s\n",
-                 ega.graphics_error[0] != '\0' ? ega.graphics_error : "no display");
-    std::fflush(stderr);
     exit(1);
 }
 

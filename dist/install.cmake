@@ -33,8 +33,16 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/tonewright.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/tonewright-48.png
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps RENAME tonewright.png)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/tonewright.1 ${CMAKE_CURRENT_LIST_DIR}/junosim.1
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Manual pages go in compressed, as Debian installs them (gzip -9n: no name or
+# time stamp inside, so a rebuild gives the same bytes).
+foreach(page tonewright.1 junosim.1)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/dist/${page}.gz
+    COMMAND gzip -9nc ${CMAKE_CURRENT_LIST_DIR}/${page} > ${CMAKE_BINARY_DIR}/dist/${page}.gz
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${page} VERBATIM)
+  list(APPEND TW_MAN_PAGES ${CMAKE_BINARY_DIR}/dist/${page}.gz)
+endforeach()
+add_custom_target(manual_pages ALL DEPENDS ${TW_MAN_PAGES})
+install(FILES ${TW_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package: its dependencies are the shared libraries the programs

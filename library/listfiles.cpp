@@ -25,14 +25,14 @@ void wait_and_discard_keys() {
 void back_to_patch_screen() {
     setactivepage(0);
     setvisualpage(0);
-    setcolor(3); // the colour of the name prompts' input field
+    setcolor(color::cyan); // the colour of the name prompts' input field
 }
 
 void no_files() {
     outtextxy(200, 240, "No Juno106 Files Found");
     outtextxy(200, 260, "Hit Any Key To Continue");
     getch();
-    setfillstyle(1, 0);
+    setfillstyle(color::solid_fill, color::black);
     bar(230, 235, 525, 248);
     back_to_patch_screen();
 }
@@ -45,7 +45,7 @@ int listfiles() {
 
     setactivepage(1);
     cleardevice();
-    setcolor(10);
+    setcolor(color::light_green);
     setvisualpage(1);
     if (findfirst("*.jno", &filelist, 0) != 0) {
         no_files();

@@ -11,8 +11,6 @@ namespace tw {
 
 namespace {
 
-constexpr int KEY_ENTER = 13, KEY_ESC = 27, KEY_BACKSPACE = 8, KEY_EXTENDED = 0;
-constexpr int SCAN_F2 = 60;
 constexpr int NOT_A_NAME_KEY = 30; // what an extended key counts as: neither prompt accepts it
 
 bool save_accepts(int ch) {
@@ -26,11 +24,11 @@ bool load_accepts(int ch) {
 void open_prompt(char* buffer, std::size_t size) {
     for (std::size_t k = 0; k < size; ++k)
         buffer[k] = 0;
-    setfillstyle(1, 0);
-    setcolor(12);
+    setfillstyle(color::solid_fill, color::black);
+    setcolor(color::light_red);
     clrkey();
     outtextxy(200, 240, "     ENTER NAME: _");
-    setcolor(3);
+    setcolor(color::cyan);
     bar(325, 235, 525, 248);
     outtextxy(330, 240, "_");
 }

@@ -20,10 +20,10 @@ int newname() {
         return CANCELLED;
     }
     bar(200, 235, 525, 248);
-    setcolor(15);
+    setcolor(color::white);
     bar(220, 0, 400, 10);
     outtextxy(220, 0, tname);
-    setcolor(3);
+    setcolor(color::cyan);
     return NAME_ENTERED;
 }
 

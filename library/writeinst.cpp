@@ -5,6 +5,7 @@
 
 #include "core/helpers.h"
 #include "core/state.h"
+#include "midi/messages.h"
 #include "platform/pc.h"
 
 #include <cstdint>
@@ -14,22 +15,21 @@ namespace tw {
 namespace {
 
 constexpr int CANCELLED = 2;
-constexpr std::size_t PATCH_FILE_SIZE = 24;
+constexpr std::size_t PATCH_FILE_SIZE = DUMP_LENGTH;
 
 // The patch dump as a file holds it: sysex start, Roland, patch dump,
 // channel 0, patch number 0, the sixteen sliders, SW1, SW2, sysex end.
 void patch_file_bytes(std::uint8_t out[PATCH_FILE_SIZE]) {
-    std::uint8_t t; // index of the slider values
-    out[0] = 0xF0;
-    out[1] = 0x41;
-    out[2] = 0x30;
-    out[3] = 0x00;
-    out[4] = 0x00;
-    for (t = 1; t <= 16; t++)
-        out[4 + t] = data[t];
-    out[21] = data[26];
-    out[22] = data[27];
-    out[23] = 0xF7;
+    out[MSG_START] = SYSEX_START;
+    out[MSG_MAKER] = ROLAND_ID;
+    out[MSG_TYPE] = PATCH_DUMP;
+    out[MSG_CHANNEL] = 0x00;
+    out[DUMP_PATCH] = 0x00;
+    for (int t = 0; t < SLIDER_COUNT; t++)
+        out[DUMP_SLIDERS + t] = data[REC_SLIDERS + t];
+    out[DUMP_SW1] = data[REC_SW1];
+    out[DUMP_SW2] = data[REC_SW2];
+    out[DUMP_END] = SYSEX_END;
 }
 
 // The overwrite question: true for yes. Every key but Y or N beeps again.

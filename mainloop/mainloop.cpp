@@ -15,8 +15,6 @@ namespace tw {
 
 namespace {
 
-constexpr int KEY_F1 = 59, KEY_F2 = 60, KEY_F3 = 61, KEY_F4 = 62, KEY_F5 = 63, KEY_F6 = 64,
-              KEY_F7 = 65, KEY_F8 = 66, KEY_F9 = 67, KEY_F10 = 68;
 constexpr int LAST_SLIDER = SLIDER_COUNT - 1; // parameter numbers 0x00..0x0F are the sliders
 
 } // namespace
@@ -26,18 +24,18 @@ bool command_key() {
     int n = 0; // the key just read; after the extended-key prefix, the scan code
     int i = 0; // result of getinst
     n = getch();
-    if (n != 0) return true; // an ordinary key does nothing
+    if (n != KEY_EXTENDED) return true; // an ordinary key does nothing
     n = getch();
-    if (n == KEY_F1) return false;
-    if (n == KEY_F2) listfiles();
-    if (n == KEY_F3) chchannel(0);
-    if (n == KEY_F4) chchannel(1);
-    if (n == KEY_F5) mode(0);
-    if (n == KEY_F6) sendpatch();
-    if (n == KEY_F7) printpatch();
-    if (n == KEY_F8) ranpatch();
+    if (n == SCAN_F1) return false;
+    if (n == SCAN_F2) listfiles();
+    if (n == SCAN_F3) chchannel(0);
+    if (n == SCAN_F4) chchannel(1);
+    if (n == SCAN_F5) mode(0);
+    if (n == SCAN_F6) sendpatch();
+    if (n == SCAN_F7) printpatch();
+    if (n == SCAN_F8) ranpatch();
     sp = 1;
-    if (n == KEY_F9) {
+    if (n == SCAN_F9) {
         i = getinst();
         if (i == 1) {
             mdata[MSG_TYPE] = PATCH_DUMP;
@@ -45,19 +43,20 @@ bool command_key() {
             fr = 1;
         }
     }
-    if (n == KEY_F10) writeinst();
+    if (n == SCAN_F10) writeinst();
     return true;
 }
 
 // Steps 3 and 4 of a turn: a patch dump or a parameter change waiting in mdata.
 void take_message() {
     if (mdata[MSG_TYPE] == PATCH_DUMP) {
-        for (int x = 0; x <= 16; x++) data[x] = mdata[x + DUMP_PATCH];
+        for (int x = 0; x <= SLIDER_COUNT; x++) // the patch number and the sixteen sliders
+            data[REC_PATCH + x] = mdata[DUMP_PATCH + x];
         parse1(DUMP_SW1);
         parse2(DUMP_SW2);
         setvisualpage(0);
         getpatch();
-        adsr(data[12], data[13], data[14], data[15]);
+        adsr(data[REC_ATTACK], data[REC_DECAY], data[REC_SUSTAIN], data[REC_RELEASE]);
         mdata[MSG_TYPE] = 0;
         if (sp == 1) {
             sp = 0;
@@ -72,7 +71,7 @@ void take_message() {
         else if (pp == PARAM_SW2)
             parse2(CHANGE_VALUE);
         else if (pp <= LAST_SLIDER)
-            data[pp + 1] = mdata[CHANGE_VALUE];
+            data[REC_SLIDERS + pp] = mdata[CHANGE_VALUE];
         // Numbers above 0x11 have no field: storing them would overwrite the
         // decoded or raw switch bytes (which are sent and saved) or run past
         // the record. Their value is ignored; changepatch draws nothing for them.

@@ -6,11 +6,6 @@
 
 namespace tw {
 
-namespace {
-constexpr int RAW_SW1 = 26; // data index of SW1 as received
-constexpr int RAW_SW2 = 27; // data index of SW2 as received
-} // namespace
-
 // Only the raw switch bytes go out, so a switch change received as a
 // parameter change reaches the synthesizer with the next send. A byte the
 // interface does not take within the poll limit is lost; the rest still go.
@@ -20,10 +15,10 @@ void sendpatch() {
     putdata(PATCH_SEND);
     putdata(static_cast<std::uint8_t>(channel - 1));
     putdata(0x00);
-    for (int k = 1; k <= SLIDER_COUNT; k++)
-        putdata(data[k]);
-    putdata(data[RAW_SW1]);
-    putdata(data[RAW_SW2]);
+    for (int k = 0; k < SLIDER_COUNT; k++)
+        putdata(data[REC_SLIDERS + k]);
+    putdata(data[REC_SW1]);
+    putdata(data[REC_SW2]);
     putdata(SYSEX_END);
 }
 

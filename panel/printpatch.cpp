@@ -60,33 +60,33 @@ void sliders() {
 // The decoded switch fields hold their masked bit values, and each is
 // compared with exactly that value, as the patch screen does.
 void switches() {
-    if (data[18] == 0) {
+    if (data[REC_CHORUS_OFF] == 0) {
         fprintf(stdprn, " Chorus    = ");
-        value_line("%s\n", data[17]);
+        value_line("%s\n", data[REC_CHORUS_LEVEL]);
     } else {
         fprintf(stdprn, " Chorus    = OFF\n");
     }
-    if (data[19] == 0x10)
+    if (data[REC_SAWTOOTH] == SW1_SAWTOOTH)
         fprintf(stdprn, " Sawtooth  = ON\n");
     else
         fprintf(stdprn, " Sawtooth  = OFF\n");
-    if (data[20] == 8)
+    if (data[REC_PULSE] == SW1_PULSE)
         fprintf(stdprn, " Pulse     = ON\n");
     else
         fprintf(stdprn, " Pulse     = OFF\n");
-    value_line(" Range     = %s\n", data[21]);
-    value_line(" HP Filter = %s\n", data[22]);
-    if (data[23] == 4)
+    value_line(" Range     = %s\n", data[REC_RANGE]);
+    value_line(" HP Filter = %s\n", data[REC_HP_FILTER]);
+    if (data[REC_VCA_GATE] == SW2_VCA_GATE)
         fprintf(stdprn, " VCA       = GATE\n");
     else
         fprintf(stdprn, " VCA       = ENV\n");
-    if (data[24] == 2)
+    if (data[REC_ENV_NEGATIVE] == SW2_ENV_NEGATIVE)
         fprintf(stdprn, " ENV       =   -\n");
     else
         fprintf(stdprn, " ENV       =   +\n");
     // MAN ends with a line feed and leaves the paper where it is; LFO ends
     // with a form feed alone, which ejects the page.
-    if (data[25] == 1)
+    if (data[REC_PWM_MANUAL] == SW2_PWM_MANUAL)
         fprintf(stdprn, " PWM       = MAN \n");
     else
         fprintf(stdprn, " PWM       = LFO\f");

@@ -1,6 +1,7 @@
 // F8: a random patch, left in the receive buffer as a patch dump so that the
 // main loop shows it and sends it like one received from the synthesizer.
 #include "core/state.h"
+#include "midi/messages.h"
 #include "panel/panel.h"
 #include "platform/pc.h"
 
@@ -18,7 +19,7 @@ std::uint8_t random_value() {
 // SW1's low three bits are the DCO range; only 1, 2 and 4 (16', 8', 4') are
 // ranges the Juno-106 has.
 bool valid_range(std::uint8_t sw1) {
-    int code = sw1 & 7;
+    int code = sw1 & SW1_RANGE;
     if (code == 0) return false;
     int range = 16 / code;
     return range == 16 || range == 8 || range == 4;
@@ -29,17 +30,17 @@ bool valid_range(std::uint8_t sw1) {
 void ranpatch() {
     int t = 0; // index over positions 4 to 21: patch number, sixteen sliders, SW1
     srand(unsigned(time(nullptr)));
-    mdata[0] = 0xF0; // System Exclusive
-    mdata[1] = 0x41; // Roland
-    mdata[2] = 0x30; // patch dump
-    mdata[3] = 0x00;
-    for (t = 0; t <= 17; t++)
-        mdata[4 + t] = random_value();
-    while ((mdata[21] & 7) == 0)
-        mdata[21] = random_value();
-    while (!valid_range(mdata[21]))
-        mdata[21] = random_value();
-    // SW2 (position 22) stays what the buffer held: it is not made up.
+    mdata[MSG_START] = SYSEX_START;
+    mdata[MSG_MAKER] = ROLAND_ID;
+    mdata[MSG_TYPE] = PATCH_DUMP;
+    mdata[MSG_CHANNEL] = 0x00;
+    for (t = 0; t <= DUMP_SW1 - DUMP_PATCH; t++)
+        mdata[DUMP_PATCH + t] = random_value();
+    while ((mdata[DUMP_SW1] & SW1_RANGE) == 0)
+        mdata[DUMP_SW1] = random_value();
+    while (!valid_range(mdata[DUMP_SW1]))
+        mdata[DUMP_SW1] = random_value();
+    // SW2 (DUMP_SW2) stays what the buffer held: it is not made up.
     std::strcpy(patchname, "RANDOM");
     fr = 1;
 }

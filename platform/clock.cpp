@@ -8,6 +8,12 @@ namespace tw {
 
 Clock pc_clock;
 
+namespace {
+Host* clock_host = nullptr;
+} // namespace
+
+void clock_connect_host(Host* host) { clock_host = host; }
+
 void clock_reset() { pc_clock = Clock{}; }
 
 time_t time(time_t* t) {
@@ -46,6 +52,6 @@ char* itoa(int value, char* s, int radix) {
     return s;
 }
 
-long millis() { return long(host().now_us() / 1000); }
+long millis() { return long(device_host(clock_host, "clock").now_us() / 1000); }
 
 } // namespace tw

@@ -5,6 +5,8 @@
 
 namespace tw {
 
+class Host;
+
 using time_t = long;
 
 struct Clock {
@@ -15,6 +17,7 @@ struct Clock {
 extern Clock pc_clock; // the PC's real-time clock and the C library's generator state
 
 void clock_reset();
+void clock_connect_host(Host* host); // the host whose clock millis() reads (power-on)
 
 time_t time(time_t* t);    // whole seconds since 1 January 1970
 void srand(unsigned seed); // only the low 16 bits count

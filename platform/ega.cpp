@@ -6,9 +6,7 @@
 #include "platform/ega_draw.h"
 #include "platform/host.h"
 
-#include <cstdio>
 #include <cstring>
-#include <string>
 
 namespace tw {
 
@@ -28,10 +26,12 @@ bool valid_page(int p) {
     return p == 0 || p == 1;
 }
 
-void graphics_failed(int code, const char* reason) {
+Host* ega_host = nullptr;
+Host& on_host() { return device_host(ega_host, "EGA"); }
+
+void graphics_failed(int code) {
     ega.result = code;
     ega.graphics_on = false;
-    std::snprintf(ega.graphics_error, sizeof ega.graphics_error, "%s", reason);
 }
 
 // What the mode switch leaves: both pages black, page 0 active and shown,
@@ -47,7 +47,6 @@ void enter_mode() {
     ega.fill_pattern = 1;
     ega.result = 0;
     ega.graphics_on = true;
-    ega.graphics_error[0] = '\0';
 }
 
 } // namespace
@@ -57,26 +56,27 @@ void ega_reset() {
     ega = power_on;
 }
 
+void ega_connect_host(Host* host) { ega_host = host; }
+
 void initgraph(int* driver, int* mode, const char* /*path: the driver is built in*/) {
-    if (!driver || !mode) return graphics_failed(gr_invalid_driver, "no driver or mode given");
+    if (!driver || !mode) return graphics_failed(gr_invalid_driver);
     if (*driver == detect) {
         *driver = ega_driver;
         *mode = egahi_mode;
     }
     if (*driver != ega_driver) {
-        graphics_failed(gr_invalid_driver, "only the EGA driver (3) is built in");
+        graphics_failed(gr_invalid_driver); // only the EGA driver (3) is built in
         *driver = ega.result;
         return;
     }
     if (*mode != egahi_mode) {
-        graphics_failed(gr_invalid_mode, "only the EGA mode 1 (640 x 350, 16 colours) is built in");
+        graphics_failed(gr_invalid_mode); // only mode 1 (640 x 350, 16 colours) is built in
         *driver = ega.result;
         return;
     }
     if (!ega.graphics_on) {
-        std::string reason;
-        if (!host().start_graphics(reason)) {
-            graphics_failed(gr_not_detected, reason.empty() ? "no display" : reason.c_str());
+        if (!on_host().start_graphics()) {
+            graphics_failed(gr_not_detected);
             *driver = ega.result;
             return;
         }
@@ -89,7 +89,7 @@ int graphresult() {
 }
 
 void restorecrtmode() {
-    host().stop_graphics();
+    on_host().stop_graphics();
     ega.graphics_on = false;
 }
 

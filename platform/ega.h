@@ -7,6 +7,8 @@
 
 namespace tw {
 
+class Host;
+
 struct Ega {
     static constexpr int width = 640;
     static constexpr int height = 350;
@@ -18,13 +20,13 @@ struct Ega {
     int fill_pattern = 1;
     int result = 0;                           // graphresult() of the last initgraph
     bool graphics_on = false;
-    char graphics_error[160] = {};            // the host's reason when graphics could not start
     std::uint64_t version[2] = {0, 0};        // bumped by every change of a page
 };
 
 extern Ega ega; // the one EGA adapter of the PC
 
-void ega_reset(); // back to power-on state (tests)
+void ega_reset();              // back to power-on state (tests)
+void ega_connect_host(Host* host); // the host that shows the pages (power-on)
 
 void initgraph(int* driver, int* mode, const char* path);
 int graphresult();

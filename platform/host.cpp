@@ -1,29 +1,18 @@
 #include "platform/host.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 namespace tw {
 
-namespace {
-// Read by transport threads (to wake the editor) while the entry point sets it.
-std::atomic<Host*> current{nullptr};
-} // namespace
-
-Host& host() {
-    Host* h = current.load(std::memory_order_acquire);
-    if (!h) {
-        std::fputs("tonewright: the PC was used before its host was made\n", stderr);
+Host& device_host(Host* given, const char* device) {
+    if (!given) {
+        std::fprintf(stderr, "tonewright: the %s was used before the PC was switched on\n", device);
         std::abort();
     }
-    return *h;
+    return *given;
 }
-
-Host* current_host() { return current.load(std::memory_order_acquire); }
-
-void set_host(Host* h) { current.store(h, std::memory_order_release); }
 
 void Host::add_timed(Timed* t) {
     if (std::find(timed_.begin(), timed_.end(), t) == timed_.end()) timed_.push_back(t);

@@ -1,14 +1,15 @@
 // What the emulated PC needs from the machine it runs on: one wait that any
 // key, window or MIDI event ends, a clock, the speaker tone and the display.
-// Backends: SDL2 (platform/host/window/sdl_host); for tests, headless and
-// windowless (tests/support).
+// The entry point makes the host and gives it to the PC at power-on
+// (platform/power.h); each device keeps the host it was given. Backends: SDL2
+// (platform/host/window/sdl_host); for tests, headless and windowless
+// (tests/support).
 #pragma once
 
 #include "platform/process.h"
 
 #include <atomic>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace tw {
@@ -37,9 +38,10 @@ public:
     virtual void wake() = 0;                // thread-safe: ends a wait at once
     virtual void tone(unsigned hz) = 0;     // 0 = silence
     virtual void sleep_ms(unsigned ms) = 0; // a plain pause (the speaker's delay)
-    virtual bool start_graphics(std::string& reason) = 0;
+    // False when the display cannot be had; the host has then said why, in
+    // one line on standard error.
+    virtual bool start_graphics() = 0;
     virtual void stop_graphics() = 0;
-    virtual void set_status(const std::string& /*title_suffix*/) {}
 
     void add_timed(Timed* t);
     void remove_timed(Timed* t);
@@ -60,8 +62,8 @@ private:
     bool quit_thrown_ = false;
 };
 
-Host& host();          // the host in use; none set is a fault of the entry point
-Host* current_host();   // the host in use, nullptr when none is set
-void set_host(Host* h); // nullptr: none
+// The host a device was given at power-on. A device used before power-on is
+// a fault of the program: said on standard error, and the program ends.
+Host& device_host(Host* given, const char* device);
 
 } // namespace tw

@@ -6,6 +6,13 @@ namespace tw {
 
 Keyboard keyboard;
 
+namespace {
+Host* keyboard_host = nullptr;
+Host& kb_host() { return device_host(keyboard_host, "keyboard"); }
+} // namespace
+
+void keyboard_connect_host(Host* host) { keyboard_host = host; }
+
 void keyboard_reset() { keyboard = Keyboard{}; }
 
 void keyboard_push(std::uint8_t code) { keyboard.codes.push_back(code); }
@@ -27,15 +34,15 @@ int kbhit() {
         keyboard.idle_poll = false;
         return 1;
     }
-    host().poll();
-    if (keyboard.codes.empty() && keyboard.idle_poll) host().wait(-1);
+    kb_host().poll();
+    if (keyboard.codes.empty() && keyboard.idle_poll) kb_host().wait(-1);
     keyboard.idle_poll = keyboard.codes.empty();
     return keyboard.codes.empty() ? 0 : 1;
 }
 
 int getch() {
     keyboard.idle_poll = false;
-    while (keyboard.codes.empty()) host().wait(-1);
+    while (keyboard.codes.empty()) kb_host().wait(-1);
     std::uint8_t c = keyboard.codes.front();
     keyboard.codes.pop_front();
     return c;

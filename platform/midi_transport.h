@@ -16,7 +16,8 @@ struct MidiTransport {
     // False while the device has gone away (it is reopened when it is back).
     virtual bool connected() const { return true; }
     // The next received byte, if one is there; never blocks. Transports that
-    // receive on a thread of their own queue the bytes and call host().wake().
+    // receive on a thread of their own queue the bytes and wake the host
+    // they were opened for.
     virtual bool receive(std::uint8_t& byte) = 0;
     // One whole MIDI message to send.
     virtual void send(const std::uint8_t* msg, std::size_t n) = 0;

@@ -10,6 +10,9 @@ Mpu401 mpu;
 
 namespace {
 
+Host* mpu_host = nullptr;
+Host& on_host() { return device_host(mpu_host, "MPU-401"); }
+
 constexpr std::uint8_t CMD_RESET = 0xFF;
 constexpr std::uint8_t CMD_UART = 0x3F;
 constexpr std::uint8_t ACK = 0xFE;
@@ -70,9 +73,9 @@ std::uint8_t offer() {
 // through USB or a serial line; then it is given up and the reader keeps what
 // it has.
 std::uint8_t wait_for_rest() {
-    std::int64_t deadline = host().now_us() + MPU401_BYTE_GAP_US;
-    while (host().now_us() < deadline && !host().quitting()) {
-        host().wait(deadline);
+    std::int64_t deadline = on_host().now_us() + MPU401_BYTE_GAP_US;
+    while (on_host().now_us() < deadline && !on_host().quitting()) {
+        on_host().wait(deadline);
         ++mpu.sleeps;
         if (byte_ready()) return offer();
     }
@@ -85,12 +88,12 @@ std::uint8_t wait_for_rest() {
 // synthesizer. Keys do not end it: the editor does not read them there.
 std::uint8_t idle_until_first_byte(bool first_read) {
     if (first_read) return report(false);
-    if (host().now_us() < mpu.first_byte_deadline && !host().quitting()) {
-        host().wait(mpu.first_byte_deadline);
+    if (on_host().now_us() < mpu.first_byte_deadline && !on_host().quitting()) {
+        on_host().wait(mpu.first_byte_deadline);
         ++mpu.sleeps;
         if (byte_ready()) return offer();
     }
-    if (host().now_us() >= mpu.first_byte_deadline || host().quitting()) {
+    if (on_host().now_us() >= mpu.first_byte_deadline || on_host().quitting()) {
         mpu.first_byte_deadline = -1;
         return end_read();
     }
@@ -103,8 +106,8 @@ std::uint8_t idle_until_first_byte(bool first_read) {
 // its wait runs out and the editor takes the key.
 std::uint8_t idle(bool first_read) {
     if (mpu.first_byte_deadline >= 0) return idle_until_first_byte(first_read);
-    if (first_read || key_waiting() || host().quitting()) return report(false);
-    host().wait(-1);
+    if (first_read || key_waiting() || on_host().quitting()) return report(false);
+    on_host().wait(-1);
     ++mpu.sleeps;
     if (byte_ready()) return offer();
     return report(false);
@@ -189,7 +192,7 @@ void command(std::uint8_t v) {
         mpu.in.reset();
         mpu.out.reset();
         mpu.given_up = false;
-        mpu.first_byte_deadline = host().now_us() + MPU401_FIRST_BYTE_US;
+        mpu.first_byte_deadline = on_host().now_us() + MPU401_FIRST_BYTE_US;
         if (mpu.transport) mpu.transport->uart_mode(true);
         return;
     }
@@ -222,6 +225,8 @@ void mpu401_reset() {
     register_port(MPU401_DATA_PORT, &mpu_ports);
     register_port(MPU401_STATUS_PORT, &mpu_ports);
 }
+
+void mpu401_connect_host(Host* host) { mpu_host = host; }
 
 void mpu401_connect(MidiTransport* t) {
     mpu.transport = t;

@@ -13,6 +13,8 @@
 
 namespace tw {
 
+class Host;
+
 constexpr int MPU401_DATA_PORT = 0x330;
 constexpr int MPU401_STATUS_PORT = 0x331;
 constexpr int MPU401_POLL_LIMIT = 255; // status reads in one wait of the editor
@@ -50,5 +52,7 @@ void mpu401_reset();
 // Puts a transport behind the interface, also while the editor runs (a port
 // reopened); nullptr makes it silent. A transport put in while UART mode is on is told so.
 void mpu401_connect(MidiTransport* t);
+// The host whose wait a status read sleeps in and whose clock bounds it (power-on).
+void mpu401_connect_host(Host* host);
 
 } // namespace tw

@@ -12,12 +12,18 @@ Printer printer;
 static Prn prn;
 Prn* stdprn = &prn;
 
-void printer_keep_alive() {
-    host().poll();
-}
-
 void printer_reset() {
     printer = Printer{};
+}
+
+namespace {
+Host* printer_host = nullptr;
+} // namespace
+
+void printer_connect_host(Host* host) { printer_host = host; }
+
+void printer_keep_alive() {
+    device_host(printer_host, "printer").poll();
 }
 
 namespace {
@@ -70,7 +76,7 @@ int fflush(Prn*) {
     printer.job_open = false;
     printer.job_failed = false;
     // The window shows what was drawn (".....PRINTING...") while the job is handed over.
-    host().poll();
+    device_host(printer_host, "printer").poll();
     if (!dest) return EOF;
     if (failed) {
         dest->cancel_job();

@@ -6,6 +6,8 @@
 
 namespace tw {
 
+class Host;
+
 // Status bytes of the PC BIOS printer service (int 17h, AH=2).
 inline constexpr int lpt_ready = 0x90;   // not busy, selected, no error
 inline constexpr int lpt_offline = 0x08; // I/O error, deselected: switched off line, queue stopped
@@ -33,7 +35,8 @@ struct Printer {
 
 extern Printer printer; // LPT1
 
-void printer_reset(); // no destination, no job (tests)
+void printer_reset();                  // no destination, no job (tests)
+void printer_connect_host(Host* host); // the host that shows the screen while a job is handed over
 
 struct Prn {};
 extern Prn* stdprn; // the DOS printer stream

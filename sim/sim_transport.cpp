@@ -4,24 +4,12 @@
 
 namespace tw {
 
-SimTransport::SimTransport(std::string name) : name_(std::move(name)) {
+SimTransport::SimTransport(Host& host, std::string name) : host_(host), name_(std::move(name)) {
     juno_reset(juno_);
+    host_.add_timed(this);
 }
 
-SimTransport::~SimTransport() {
-    // The host this attended is still in use: the entry point ends its use
-    // only after the transports are gone.
-    if (attended_by_ && attended_by_ == current_host()) attended_by_->remove_timed(this);
-}
-
-// Registers with the host in use, which may change once: the program's host
-// replaces the start-up one after the port was opened.
-void SimTransport::attend() {
-    Host* h = current_host();
-    if (!h || h == attended_by_) return;
-    h->add_timed(this);
-    attended_by_ = h;
-}
+SimTransport::~SimTransport() { host_.remove_timed(this); }
 
 void SimTransport::arrive(std::int64_t now_us) {
     std::uint8_t b = 0;
@@ -30,8 +18,7 @@ void SimTransport::arrive(std::int64_t now_us) {
 }
 
 bool SimTransport::receive(std::uint8_t& byte) {
-    attend();
-    arrive(host().now_us());
+    arrive(host_.now_us());
     if (arrived_.empty()) return false;
     byte = arrived_.front();
     arrived_.pop_front();
@@ -40,21 +27,18 @@ bool SimTransport::receive(std::uint8_t& byte) {
 
 // The editor sends whole messages; the synthesizer takes in those meant for it.
 void SimTransport::send(const std::uint8_t* msg, std::size_t n) {
-    attend();
     juno_receive(juno_, msg, n);
 }
 
 void SimTransport::uart_mode(bool on) {
-    attend();
     if (on && !first_patch_sent_)
-        first_patch_at_ = host().now_us() + SIM_FIRST_PATCH_DELAY_US;
+        first_patch_at_ = host_.now_us() + SIM_FIRST_PATCH_DELAY_US;
     else if (!on)
         first_patch_at_ = -1;
 }
 
 void SimTransport::transmit(const MidiBytes& bytes) {
-    attend();
-    line_.put(bytes.data(), bytes.size(), host().now_us());
+    line_.put(bytes.data(), bytes.size(), host_.now_us());
 }
 
 std::int64_t SimTransport::next_deadline_us() {

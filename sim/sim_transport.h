@@ -19,8 +19,9 @@ constexpr std::int64_t SIM_FIRST_PATCH_DELAY_US = 1'000'000;
 
 class SimTransport : public MidiTransport, public Timed {
   public:
-    // `name` is what the window title shows for this port.
-    explicit SimTransport(std::string name = "sim");
+    // Its bytes arrive at deadlines of `host`'s waits; `name` is what the
+    // window title shows for this port.
+    explicit SimTransport(Host& host, std::string name = "sim");
     ~SimTransport() override;
     SimTransport(const SimTransport&) = delete;
     SimTransport& operator=(const SimTransport&) = delete;
@@ -41,16 +42,15 @@ class SimTransport : public MidiTransport, public Timed {
     void move_slider(int param, int value) { transmit(juno_move_slider(juno_, param, value)); }
 
   private:
-    void attend();                    // be served by the host in use
     void arrive(std::int64_t now_us); // bytes that reached the interface by now
 
+    Host& host_; // serves this as a Timed object
     const std::string name_;
     Juno juno_{};
     WireLine line_{};                  // bytes travelling to the interface
     std::deque<std::uint8_t> arrived_; // at the interface, not taken yet
     std::int64_t first_patch_at_ = -1; // when the first patch goes out; < 0: not scheduled
     bool first_patch_sent_ = false;
-    Host* attended_by_ = nullptr; // the host this is registered with as a Timed
 };
 
 } // namespace tw

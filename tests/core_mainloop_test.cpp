@@ -16,7 +16,6 @@ namespace {
 
 using test::Bytes;
 
-constexpr std::uint8_t F1 = 59, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F9 = 67, UP = 72;
 constexpr std::int64_t MS = 1000;
 
 // A dump as the synthesizer sends it: patch number, sliders 1..16, SW1, SW2.
@@ -65,7 +64,7 @@ protected:
 
     // Runs the editor; F1 at `end` ends it.
     int run_until(std::int64_t end) {
-        key_at(end, F1, true);
+        key_at(end, SCAN_F1, true);
         return editor_main();
     }
 
@@ -80,7 +79,7 @@ protected:
 };
 
 TEST_F(MainLoopTest, F1OnTheIntroEndsTheProgramRightAfterStartUpWithTheInterfaceReset) {
-    keyboard_push_extended(F1);
+    keyboard_push_extended(SCAN_F1);
     EXPECT_EQ(editor_main(), 0);
     EXPECT_TRUE(sends().empty());
     ASSERT_GE(transport->modes.size(), 2u);
@@ -121,10 +120,10 @@ struct PendingCase {
 };
 
 const PendingCase pending_cases[] = {
-    {"an arrow key", {{UP, true}}, 0},
-    {"F9 cancelled with ESC", {{F9, true}, {27, false}}, 0},
-    {"F3 at channel 1", {{F3, true}}, 0},
-    {"F6 sends at once and again after the dump", {{F6, true}}, 1},
+    {"an arrow key", {{SCAN_UP, true}}, 0},
+    {"F9 cancelled with ESC", {{SCAN_F9, true}, {KEY_ESC, false}}, 0},
+    {"F3 at channel 1", {{SCAN_F3, true}}, 0},
+    {"F6 sends at once and again after the dump", {{SCAN_F6, true}}, 1},
 };
 
 TEST_F(MainLoopTest, AnExtendedKeySendsTheNextDumpBackOnce) {
@@ -148,7 +147,8 @@ TEST_F(MainLoopTest, AnExtendedKeySendsTheNextDumpBackOnce) {
 
 TEST_F(MainLoopTest, TheSendGoesOutOnTheChannelChosenWithF4) {
     keyboard_push(' ');
-    for (int k = 0; k < 20; ++k) key_at(500 * MS + k * MS, F4, true);
+    for (int k = 0; k < 20; ++k)
+        key_at(500 * MS + k * MS, SCAN_F4, true);
     Bytes d = dump(9, 1, 0x11, 0x18);
     transport->paced(1000 * MS, d);
     EXPECT_EQ(run_until(2000 * MS), 0);
@@ -159,7 +159,7 @@ TEST_F(MainLoopTest, TheSendGoesOutOnTheChannelChosenWithF4) {
 
 TEST_F(MainLoopTest, ReceiveModeOffDropsADumpButNotAParameterChange) {
     keyboard_push(' ');
-    key_at(500 * MS, F5, true);
+    key_at(500 * MS, SCAN_F5, true);
     transport->paced(1000 * MS, dump(3, 50, 0x11, 0));
     transport->paced(1500 * MS, change(0x05, 99));
     EXPECT_EQ(run_until(2000 * MS), 0);
@@ -220,7 +220,7 @@ TEST_F(MainLoopTest, APatchButtonsProgramChangeBeforeTheDumpDoesNotHideIt) {
 
 TEST_F(MainLoopTest, ClosingTheWindowEndsAsF1DoesFromAnyWait) {
     keyboard_push(' ');
-    key_at(500 * MS, F9, true); // the load prompt waits for keys
+    key_at(500 * MS, SCAN_F9, true); // the load prompt waits for keys
     headless_host().at(800 * MS, [] { headless_host().request_quit(); });
     EXPECT_EQ(editor_main(), 0);
     EXPECT_FALSE(transport->modes.back()); // the interface was reset

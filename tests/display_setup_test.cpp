@@ -39,7 +39,7 @@ void expect_intro_on_page_1() {
 }
 
 TEST_F(SetupTest, IntroWaitsForAKeyAndLeavesItWaiting) {
-    headless_host().at(3'000'000, [] { keyboard_push_extended(59); });
+    headless_host().at(3'000'000, [] { keyboard_push_extended(SCAN_F1); });
     setup();
     EXPECT_EQ(headless_host().now_us(), 3'000'000); // it waited for the key
     expect_intro_on_page_1();
@@ -49,7 +49,7 @@ TEST_F(SetupTest, IntroWaitsForAKeyAndLeavesItWaiting) {
     EXPECT_EQ(ega.color, white);
     // The key is the main loop's first command.
     EXPECT_EQ(getch(), 0);
-    EXPECT_EQ(getch(), 59);
+    EXPECT_EQ(getch(), SCAN_F1);
 }
 
 TEST_F(SetupTest, KeyPressedBeforeTheIntroStillShowsIt) {

@@ -30,8 +30,8 @@ const char* const installed_files[] = {
     "share/applications/tonewright.desktop",
     "share/icons/hicolor/scalable/apps/tonewright.svg",
     "share/icons/hicolor/48x48/apps/tonewright.png",
-    "share/man/man1/tonewright.1",
-    "share/man/man1/junosim.1",
+    "share/man/man1/tonewright.1.gz",
+    "share/man/man1/junosim.1.gz",
 };
 
 // A tool of the test set-up (tools/deps.sh test), by its full path.

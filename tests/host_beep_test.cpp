@@ -55,7 +55,6 @@ TEST(HostBeep, AudioIsOpenOnlyAroundATone) {
         SCOPED_TRACE(t.driver);
         ::setenv("SDL_AUDIODRIVER", t.driver, 1);
         SdlHost h(SdlScreenOptions{});
-        set_host(&h);
         EXPECT_FALSE(h.audio_open());
         h.tone(100);
         h.sleep_ms(10);
@@ -69,7 +68,6 @@ TEST(HostBeep, AudioIsOpenOnlyAroundATone) {
         while (h.now_us() < end)
             h.wait(end);
         EXPECT_FALSE(h.audio_open()); // closed a second after the last tone
-        set_host(&headless_host());
     }
     if (saved)
         ::setenv("SDL_AUDIODRIVER", old.c_str(), 1);

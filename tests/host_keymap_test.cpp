@@ -15,7 +15,7 @@ constexpr PcCode ext(std::uint8_t c) {
     return PcCode{true, c};
 }
 constexpr int F(int k) {
-    return KEY_F1 + k - 1;
+    return HOST_KEY_F1 + k - 1;
 }
 
 struct KeyCase {
@@ -45,35 +45,35 @@ const KeyCase key_cases[] = {
     {"Ctrl wins over Shift", F(5), MOD_CTRL | MOD_SHIFT, ext(98)},
     {"NumLock does not change F1", F(1), MOD_NUMLOCK, ext(59)},
     // The keys with codes of their own.
-    {"Enter", KEY_ENTER, 0, plain(13)},
-    {"keypad Enter", KEY_KP_ENTER, MOD_NUMLOCK, plain(13)},
-    {"ESC", KEY_ESCAPE, 0, plain(27)},
-    {"Backspace", KEY_BACKSPACE, 0, plain(8)},
-    {"Shift+Backspace", KEY_BACKSPACE, MOD_SHIFT, plain(8)},
-    {"Tab", KEY_TAB, 0, plain(9)},
-    {"Shift+Tab", KEY_TAB, MOD_SHIFT, ext(15)},
+    {"Enter", HOST_KEY_ENTER, 0, plain(13)},
+    {"keypad Enter", HOST_KEY_KP_ENTER, MOD_NUMLOCK, plain(13)},
+    {"ESC", HOST_KEY_ESCAPE, 0, plain(27)},
+    {"Backspace", HOST_KEY_BACKSPACE, 0, plain(8)},
+    {"Shift+Backspace", HOST_KEY_BACKSPACE, MOD_SHIFT, plain(8)},
+    {"Tab", HOST_KEY_TAB, 0, plain(9)},
+    {"Shift+Tab", HOST_KEY_TAB, MOD_SHIFT, ext(15)},
     // Cursor keys.
-    {"Up", KEY_UP, 0, ext(72)},
-    {"Down", KEY_DOWN, 0, ext(80)},
-    {"Left", KEY_LEFT, 0, ext(75)},
-    {"Right", KEY_RIGHT, 0, ext(77)},
-    {"Home", KEY_HOME, 0, ext(71)},
-    {"End", KEY_END, 0, ext(79)},
-    {"PgUp", KEY_PAGEUP, 0, ext(73)},
-    {"PgDn", KEY_PAGEDOWN, 0, ext(81)},
-    {"Ins", KEY_INSERT, 0, ext(82)},
-    {"Del", KEY_DELETE, 0, ext(83)},
-    {"Shift+Up", KEY_UP, MOD_SHIFT, ext(72)},
-    {"Ctrl+Left", KEY_LEFT, MOD_CTRL, ext(115)},
-    {"Ctrl+PgUp", KEY_PAGEUP, MOD_CTRL, ext(132)},
-    {"Alt+Down", KEY_DOWN, MOD_ALT, ext(160)},
+    {"Up", HOST_KEY_UP, 0, ext(72)},
+    {"Down", HOST_KEY_DOWN, 0, ext(80)},
+    {"Left", HOST_KEY_LEFT, 0, ext(75)},
+    {"Right", HOST_KEY_RIGHT, 0, ext(77)},
+    {"Home", HOST_KEY_HOME, 0, ext(71)},
+    {"End", HOST_KEY_END, 0, ext(79)},
+    {"PgUp", HOST_KEY_PAGEUP, 0, ext(73)},
+    {"PgDn", HOST_KEY_PAGEDOWN, 0, ext(81)},
+    {"Ins", HOST_KEY_INSERT, 0, ext(82)},
+    {"Del", HOST_KEY_DELETE, 0, ext(83)},
+    {"Shift+Up", HOST_KEY_UP, MOD_SHIFT, ext(72)},
+    {"Ctrl+Left", HOST_KEY_LEFT, MOD_CTRL, ext(115)},
+    {"Ctrl+PgUp", HOST_KEY_PAGEUP, MOD_CTRL, ext(132)},
+    {"Alt+Down", HOST_KEY_DOWN, MOD_ALT, ext(160)},
     // The keypad: cursor keys without NumLock, text with it.
-    {"keypad 8 without NumLock", KEY_KP0 + 8, 0, ext(72)},
-    {"keypad 0 without NumLock", KEY_KP0 + 0, 0, ext(82)},
-    {"keypad 3 without NumLock", KEY_KP0 + 3, 0, ext(81)},
-    {"keypad point without NumLock", KEY_KP_PERIOD, 0, ext(83)},
-    {"keypad 5 without NumLock", KEY_KP0 + 5, 0, std::nullopt},
-    {"keypad 8 with NumLock", KEY_KP0 + 8, MOD_NUMLOCK, std::nullopt},
+    {"keypad 8 without NumLock", HOST_KEY_KP0 + 8, 0, ext(72)},
+    {"keypad 0 without NumLock", HOST_KEY_KP0 + 0, 0, ext(82)},
+    {"keypad 3 without NumLock", HOST_KEY_KP0 + 3, 0, ext(81)},
+    {"keypad point without NumLock", HOST_KEY_KP_PERIOD, 0, ext(83)},
+    {"keypad 5 without NumLock", HOST_KEY_KP0 + 5, 0, std::nullopt},
+    {"keypad 8 with NumLock", HOST_KEY_KP0 + 8, MOD_NUMLOCK, std::nullopt},
     // Alt with a character key: its scan code.
     {"Alt+1", '1', MOD_ALT, ext(120)},
     {"Alt+2", '2', MOD_ALT, ext(121)},
@@ -95,8 +95,8 @@ const KeyCase key_cases[] = {
     {"Ctrl+a", 'a', MOD_CTRL, std::nullopt},
     {"space", ' ', 0, std::nullopt},
     // The host's own and unknown keys.
-    {"PrtSc", KEY_PRINTSCREEN, 0, std::nullopt},
-    {"an unknown key", KEY_OTHER, 0, std::nullopt},
+    {"PrtSc", HOST_KEY_PRINTSCREEN, 0, std::nullopt},
+    {"an unknown key", HOST_KEY_OTHER, 0, std::nullopt},
     {"a code below space", 5, 0, std::nullopt},
 };
 

@@ -5,7 +5,7 @@
 #include "platform/host/window/sdl_host.h"
 #include "platform/keyboard.h"
 #include "platform/midi_transport.h"
-#include "tests/support/headless_host.h"
+#include "platform/power.h"
 #include "tests/support/png_reader.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +81,14 @@ struct TempDir {
     }
 };
 
+// A port that names the window, so that xdotool finds this test's window among others.
+struct NamingPort : MidiTransport {
+    std::string shown;
+    std::string name() const override { return shown; }
+    bool receive(std::uint8_t&) override { return false; }
+    void send(const std::uint8_t*, std::size_t) override {}
+};
+
 class SdlHostTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -91,20 +99,19 @@ class SdlHostTest : public ::testing::Test {
         open_window();
     }
     void open_window() {
-        set_host(&headless_host());
+        pc_power_off();
         host_.reset();
         host_ = std::make_unique<SdlHost>(SdlScreenOptions{1, false});
-        set_host(host_.get());
-        std::string reason;
-        ASSERT_TRUE(host_->start_graphics(reason)) << reason;
-        // A title of its own, so that xdotool finds this test's window among others.
+        pc_power_on(*host_);
+        ASSERT_TRUE(host_->start_graphics());
         static int windows = 0;
         name_ = "test-" + std::to_string(::getpid()) + "-" + std::to_string(++windows);
-        host_->set_status(name_);
+        naming_.shown = name_;
+        host_->set_transport(&naming_);
         window_.clear();
     }
     void TearDown() override {
-        set_host(&headless_host());
+        pc_power_off();
         host_.reset();
         if (lock_ >= 0) ::close(lock_);
     }
@@ -161,6 +168,7 @@ class SdlHostTest : public ::testing::Test {
 
     std::unique_ptr<SdlHost> host_;
     std::string name_, window_;
+    NamingPort naming_;
 };
 
 TEST_F(SdlHostTest, KeysTypedInTheWindowArriveAsPcCodes) {
@@ -320,7 +328,7 @@ struct FlakyPort : MidiTransport {
 };
 
 TEST_F(SdlHostTest, TitleNamesThePortAndWhetherItIsConnected) {
-    host_->set_status("");
+    host_->set_transport(nullptr);
     EXPECT_EQ(host_->title(), "TONEWRIGHT");
     FlakyPort port;
     host_->set_transport(&port);

@@ -37,12 +37,12 @@ std::pair<int, int> place(int k, bool first_page) {
     int ink = glyph_pixels(message);
     for (int k = 0; k < int(names.size()); ++k) {
         const auto [x, y] = place(k, first_page);
-        if (auto res = text_at(1, x, y, names[k].c_str(), LIGHT_GREEN); !res)
+        if (auto res = text_at(1, x, y, names[k].c_str(), color::light_green); !res)
             return res << " (name " << k << ")";
         ink += glyph_pixels(names[k]);
     }
-    if (auto res = text_at(1, 200, 340, message, LIGHT_GREEN); !res) return res;
-    const int green = count_color(1, 0, 0, 639, 349, LIGHT_GREEN);
+    if (auto res = text_at(1, 200, 340, message, color::light_green); !res) return res;
+    const int green = count_color(1, 0, 0, 639, 349, color::light_green);
     const int black = count_color(1, 0, 0, 639, 349, 0);
     if (green == ink && green + black == 640 * 350) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
@@ -55,12 +55,12 @@ class ListingTest : public LibraryTest {
     void SetUp() override {
         LibraryTest::SetUp();
         // Something on page 0, which the listing must leave as it is.
-        setcolor(WHITE);
+        setcolor(color::white);
         outtextxy(220, 0, "PAGE0");
         setfillstyle(1, 4);
         bar(10, 100, 300, 200);
         setfillstyle(1, 0);
-        setcolor(CYAN);
+        setcolor(color::cyan);
         page0_ = snapshot0();
     }
 
@@ -73,7 +73,7 @@ class ListingTest : public LibraryTest {
     void expect_back_on_page0() {
         EXPECT_EQ(ega.visual, 0);
         EXPECT_EQ(ega.active, 0);
-        EXPECT_EQ(ega.color, CYAN);
+        EXPECT_EQ(ega.color, color::cyan);
         EXPECT_TRUE(snapshot0() == page0_) << "page 0 was drawn on";
     }
 
@@ -112,8 +112,8 @@ TEST_F(ListingTest, NoPatchFiles) {
             .then([&] {
                 shown = true;
                 EXPECT_EQ(ega.visual, 1);
-                EXPECT_TRUE(text_at(1, 200, 240, "No Juno106 Files Found", LIGHT_GREEN));
-                EXPECT_TRUE(text_at(1, 200, 260, "Hit Any Key To Continue", LIGHT_GREEN));
+                EXPECT_TRUE(text_at(1, 200, 240, "No Juno106 Files Found", color::light_green));
+                EXPECT_TRUE(text_at(1, 200, 260, "Hit Any Key To Continue", color::light_green));
             })
             .key(c.key);
         listfiles();
@@ -188,10 +188,10 @@ TEST_F(ListingTest, NamesOverPages) {
                  EXPECT_TRUE(page_shows(on_page, p == 0, last ? END : MORE)) << "page " << p;
                  // The places that make pages of 181 and 180 names.
                  if (on_page.size() == 181) {
-                     EXPECT_TRUE(text_at(1, 10, 310, on_page.back().c_str(), LIGHT_GREEN));
+                     EXPECT_TRUE(text_at(1, 10, 310, on_page.back().c_str(), color::light_green));
                  }
                  if (p > 0 && !on_page.empty()) {
-                     EXPECT_TRUE(text_at(1, 110, 10, on_page.front().c_str(), LIGHT_GREEN));
+                     EXPECT_TRUE(text_at(1, 110, 10, on_page.front().c_str(), color::light_green));
                  }
              }).then([] {
                 // Every key that waits when a page ends is discarded, function keys too.

@@ -66,8 +66,8 @@ TEST_F(LoadTest, FilesOfEveryLengthGoIntoTheBufferFromTheStart) {
         EXPECT_FALSE(key_waiting());
         EXPECT_STREQ(patchname, "PIANO1");
         // The prompt stays until the main loop redraws the screen.
-        EXPECT_TRUE(text_over(0, 240, 240, "ENTER NAME:", LIGHT_RED));
-        EXPECT_TRUE(text_at(0, 330, 240, "PIANO1_", CYAN));
+        EXPECT_TRUE(text_over(0, 240, 240, "ENTER NAME:", color::light_red));
+        EXPECT_TRUE(text_at(0, 330, 240, "PIANO1_", color::cyan));
     }
 }
 
@@ -148,7 +148,7 @@ TEST_F(LoadTest, AFileThatCannotBeOpenedIsReportedAndTheKeyLeftWaiting) {
 
         const int result = load(c.typed, [&] {
             shown = true;
-            EXPECT_TRUE(text_at(0, 250, 240, "Error Opening File - Hit Any Key", CYAN));
+            EXPECT_TRUE(text_at(0, 250, 240, "Error Opening File - Hit Any Key", color::cyan));
             EXPECT_TRUE(region_is(0, 230, 235, 249, 248, 0)); // the prompt is gone
             EXPECT_EQ(headless_host().beeps(), 1);
             keyboard_push_extended(SCAN_F9);

@@ -13,7 +13,6 @@ namespace tw::test {
 namespace {
 
 constexpr Key ENTER{13};
-constexpr std::uint8_t SCAN_F1 = 59;
 constexpr std::int64_t SECOND = 1'000'000;
 
 // A dump as the synthesizer sends it: patch number, sliders, SW1, SW2.
@@ -66,7 +65,7 @@ TEST_F(LibraryLoopTest, AReceivedPatchSavedAndLoadedBackIsShownAndSent) {
         .type("piano1")
         .key(ENTER)
         .then([&] {
-            EXPECT_TRUE(text_at(0, 220, 0, "PIANO1", WHITE));
+            EXPECT_TRUE(text_at(0, 220, 0, "PIANO1", color::white));
             transport->paced(headless_host().now_us(), later);
         })
         .then([] { EXPECT_EQ(data[1], 60); }) // the later patch is on the screen
@@ -85,7 +84,7 @@ TEST_F(LibraryLoopTest, AReceivedPatchSavedAndLoadedBackIsShownAndSent) {
     EXPECT_EQ(data[26], 0x11);
     EXPECT_EQ(data[27], 0x05);
     EXPECT_STREQ(patchname, "PIANO1");
-    EXPECT_TRUE(text_at(0, 220, 0, "PIANO1", WHITE));
+    EXPECT_TRUE(text_at(0, 220, 0, "PIANO1", color::white));
     EXPECT_TRUE(text_at(0, 110, 10, "10", 11)); // LFO Rate, the first slider
 
     ASSERT_FALSE(patch_sends().empty());
@@ -121,10 +120,10 @@ TEST_F(LibraryLoopTest, TheKeyThatEndsAnErrorRunsAsTheNextCommand) {
             .type("nope")
             .key(ENTER)
             .then([&] {
-                EXPECT_TRUE(text_at(0, 250, 240, c.message, CYAN));
+                EXPECT_TRUE(text_at(0, 250, 240, c.message, color::cyan));
                 keyboard_push_extended(c.command);
             })
-            .then([] { EXPECT_TRUE(text_over(0, 240, 240, "ENTER NAME:", LIGHT_RED)); })
+            .then([] { EXPECT_TRUE(text_over(0, 240, 240, "ENTER NAME:", color::light_red)); })
             .type("piano1")
             .key(ENTER)
             .keys(c.command == SCAN_F10 ? std::vector<Key>{{'y'}} : std::vector<Key>{})

@@ -190,7 +190,7 @@ class PromptTest : public LibraryTest, public ::testing::WithParamInterface<Prom
 
 // The input field shows exactly `text` in cyan on black.
 ::testing::AssertionResult field_shows(const char* text) {
-    if (auto res = text_at(0, 330, 240, text, CYAN); !res) return res;
+    if (auto res = text_at(0, 330, 240, text, color::cyan); !res) return res;
     const int right = 330 + 8 * int(std::strlen(text));
     if (auto res = region_is(0, right, 235, 525, 248, 0); !res) return res;
     if (auto res = region_is(0, 325, 235, 329, 248, 0); !res) return res;
@@ -222,7 +222,7 @@ TEST_P(PromptTest, KeysBeepsFieldAndEnd) {
             checked = true;
             EXPECT_EQ(ega.visual, 0);
             EXPECT_EQ(ega.active, 0);
-            EXPECT_TRUE(text_over(0, 240, 240, "ENTER NAME:", LIGHT_RED));
+            EXPECT_TRUE(text_over(0, 240, 240, "ENTER NAME:", color::light_red));
             EXPECT_TRUE(field_shows(c.field));
             EXPECT_EQ(headless_host().beeps(), c.beeps);
         })
@@ -245,15 +245,15 @@ TEST_P(PromptTest, KeysBeepsFieldAndEnd) {
     EXPECT_STREQ(patchname, name.c_str());
     if (save) {
         EXPECT_TRUE(region_is(0, 200, 235, 525, 248, 0));
-        EXPECT_TRUE(text_at(0, 220, 0, name.c_str(), WHITE));
+        EXPECT_TRUE(text_at(0, 220, 0, name.c_str(), color::white));
         EXPECT_TRUE(region_is(0, 220 + 8 * int(name.size()), 0, 400, 10, 0));
     } else {
         // The prompt stays until the main loop redraws the screen.
-        EXPECT_TRUE(text_over(0, 240, 240, "ENTER NAME:", LIGHT_RED));
+        EXPECT_TRUE(text_over(0, 240, 240, "ENTER NAME:", color::light_red));
         EXPECT_TRUE(field_shows(c.field));
         EXPECT_TRUE(region_is(0, 301, 0, 400, 10, GREY));
     }
-    EXPECT_EQ(ega.color, CYAN);
+    EXPECT_EQ(ega.color, color::cyan);
 }
 
 std::string case_name(const ::testing::TestParamInfo<PromptCase>& info) {

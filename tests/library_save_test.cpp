@@ -72,7 +72,7 @@ TEST_F(SaveTest, TheFileIsThePatchDumpWhateverTheChannelAndPatchNumber) {
         EXPECT_EQ(entries(), std::vector<std::string>{"PIANO1.jno"});
         EXPECT_EQ(headless_host().beeps(), 0); // no question for a new file
         EXPECT_STREQ(patchname, "PIANO1");
-        EXPECT_TRUE(text_at(0, 220, 0, "PIANO1", WHITE));
+        EXPECT_TRUE(text_at(0, 220, 0, "PIANO1", color::white));
         EXPECT_TRUE(message_line_clear());
         std::filesystem::remove("PIANO1.jno");
     }
@@ -120,7 +120,7 @@ TEST_F(SaveTest, TheOverwriteQuestion) {
             .type("piano1")
             .key(ENTER)
             .then([] {
-                EXPECT_TRUE(text_at(0, 250, 240, "Write Over Existing File? (Y/N)", CYAN));
+                EXPECT_TRUE(text_at(0, 250, 240, "Write Over Existing File? (Y/N)", color::cyan));
                 EXPECT_EQ(headless_host().beeps(), 1);
             })
             .keys(c.answer);
@@ -133,7 +133,7 @@ TEST_F(SaveTest, TheOverwriteQuestion) {
         EXPECT_TRUE(message_line_clear());
         // The new name stands, whatever the answer.
         EXPECT_STREQ(patchname, "PIANO1");
-        EXPECT_TRUE(text_at(0, 220, 0, "PIANO1", WHITE));
+        EXPECT_TRUE(text_at(0, 220, 0, "PIANO1", color::white));
     }
 }
 
@@ -148,7 +148,7 @@ TEST_F(SaveTest, SavingTheSamePatchTwiceAsksTheSecondTime) {
 // "Error Writing File - Hit Any Key" with its beep, shown until a key is
 // waiting; the key is left for the main loop.
 void expect_write_error(int beeps_before) {
-    EXPECT_TRUE(text_at(0, 250, 240, "Error Writing File - Hit Any Key", CYAN));
+    EXPECT_TRUE(text_at(0, 250, 240, "Error Writing File - Hit Any Key", color::cyan));
     EXPECT_EQ(headless_host().beeps(), beeps_before + 1);
 }
 

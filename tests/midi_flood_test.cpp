@@ -214,10 +214,8 @@ TEST(MidiFlood, MemoryStaysBoundedAndTheDumpAfterTheFloodIsRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::reset_pc();
-        mpu401_reset();
         FloodTransport wire(c.byte, flood_bytes, c.rate);
-        mpu401_connect(&wire);
+        test::reset_pc(&wire);
         ASSERT_EQ(putcmd(0xFF), 0xFE);
         ASSERT_EQ(putcmd(0x3F), 0xFE);
         const std::size_t idle = test::heap_in_use();

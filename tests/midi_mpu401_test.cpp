@@ -259,14 +259,14 @@ TEST_F(Mpu401Test, IdleSleepsUntilAnEventAndAKeyIsTakenAtOnce) {
         Bytes want_read;
     } cases[] = {
         {"nothing until a key at 5 s",
-         [] { headless_host().at(5'000'000, [] { keyboard_push_extended(64); }); },
+         [] { headless_host().at(5'000'000, [] { keyboard_push_extended(SCAN_F6); }); },
          5'000'000,
          true,
          {}},
         {"a window event, then a key",
          [] {
              headless_host().at(1'000'000, [] {});
-             headless_host().at(2'000'000, [] { keyboard_push(13); });
+             headless_host().at(2'000'000, [] { keyboard_push(KEY_ENTER); });
          },
          2'000'000,
          true,
@@ -302,7 +302,7 @@ TEST_F(Mpu401Test, IdleSleepsUntilAnEventAndAKeyIsTakenAtOnce) {
 
 TEST_F(Mpu401Test, SendingAfterAKeyEndedTheWaitDoesNotSleep) {
     enter_uart();
-    headless_host().at(1'000'000, [] { keyboard_push_extended(64); });
+    headless_host().at(1'000'000, [] { keyboard_push_extended(SCAN_F6); });
     main_loop_wait();
     ASSERT_EQ(getch(), 0);
     ASSERT_EQ(getch(), 64);

@@ -347,9 +347,9 @@ TEST(PrintPatchInTheEditor, PrintsTheDumpJustReceived) {
                               8,    9,    10,   11,   12,   13, 14, 15, 16, 0x21, 0x0D, 0xF7};
     keyboard_push(' ');
     transport->paced(500 * ms, dump);
-    headless_host().at(1000 * ms, [] { keyboard_push_extended(65); });
+    headless_host().at(1000 * ms, [] { keyboard_push_extended(SCAN_F7); });
     headless_host().at(1500 * ms, [] { keyboard_push('Y'); });
-    headless_host().at(2000 * ms, [] { keyboard_push_extended(59); });
+    headless_host().at(2000 * ms, [] { keyboard_push_extended(SCAN_F1); });
     EXPECT_EQ(editor_main(), 0);
     mpu401_connect(nullptr);
     printer_reset();

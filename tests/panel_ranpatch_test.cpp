@@ -147,7 +147,7 @@ TEST_F(RanPatchTest, ShownUnderItsNameWithTheSW2OfTheLastDump) {
     EXPECT_TRUE(text_at(0, 220, 0, "NO NAME", 15));
 
     pc_clock.fixed_time = 1;
-    keyboard_push_extended(66); // F8
+    keyboard_push_extended(SCAN_F8);
     ASSERT_TRUE(command_key());
     EXPECT_EQ(sp, 1);
     take_message();
@@ -170,7 +170,7 @@ TEST_F(RanPatchTest, ShownUnderItsNameWithTheSW2OfTheLastDump) {
 
 TEST_F(RanPatchTest, BeforeAnyDumpSW2IsZero) {
     pc_clock.fixed_time = 1700000000;
-    keyboard_push_extended(66);
+    keyboard_push_extended(SCAN_F8);
     ASSERT_TRUE(command_key());
     take_message();
     EXPECT_EQ(data[27], 0);
@@ -195,9 +195,9 @@ TEST(RanPatchInTheEditor, ShownAndSentWithTheSW2OfTheLastDump) {
                               8,    9,    10,   11,   12,   13, 14, 15, 16, 0x21, 0x0D, 0xF7};
     keyboard_push(' '); // ends the intro
     transport->paced(500 * ms, dump);
-    headless_host().at(1000 * ms, [] { keyboard_push_extended(66); });
-    headless_host().at(1100 * ms, [] { keyboard_push_extended(66); });
-    headless_host().at(2000 * ms, [] { keyboard_push_extended(59); });
+    headless_host().at(1000 * ms, [] { keyboard_push_extended(SCAN_F8); });
+    headless_host().at(1100 * ms, [] { keyboard_push_extended(SCAN_F8); });
+    headless_host().at(2000 * ms, [] { keyboard_push_extended(SCAN_F1); });
     EXPECT_EQ(editor_main(), 0);
 
     // Second 1's sliders and SW1, after F0 41 31, channel 1 and byte 4 = 0.

@@ -6,6 +6,7 @@
 #include "platform/host.h"
 #include "platform/host/window/png_writer.h"
 #include "tests/support/headless_host.h"
+#include "tests/support/pc_reset.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/screen.h"
 
@@ -46,10 +47,7 @@ int nonblack(int page) {
 
 class EgaTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        headless_host().reset();
-        ega_reset();
-    }
+    void SetUp() override { test::reset_pc(); }
 };
 
 // A directory of its own for each test, removed afterwards.
@@ -507,7 +505,6 @@ TEST_F(EgaTest, InitgraphStartsTheModeWithBothPagesBlackAndWhiteDrawing) {
     EXPECT_EQ(ega.color, 15);
     EXPECT_EQ(ega.fill_color, 15);
     EXPECT_EQ(ega.fill_pattern, 1);
-    EXPECT_STREQ(ega.graphics_error, "");
     outtextxy(0, 0, "W");
     EXPECT_TRUE(text_at(0, 0, 0, "W", 15));
 
@@ -516,13 +513,16 @@ TEST_F(EgaTest, InitgraphStartsTheModeWithBothPagesBlackAndWhiteDrawing) {
     EXPECT_TRUE(headless_host().graphics_stopped);
 }
 
-TEST_F(EgaTest, InitgraphFailureLeavesACodeAndTheReason) {
+// The display refused: a code for the program; the host says why itself.
+TEST_F(EgaTest, InitgraphFailureLeavesACodeAndTheHostSaysWhy) {
     headless_host().fail_graphics = true;
     int driver = 3, mode = 1;
+    testing::internal::CaptureStderr();
     initgraph(&driver, &mode, "");
+    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(graphresult(), -2);
     EXPECT_FALSE(ega.graphics_on);
-    EXPECT_STREQ(ega.graphics_error, "no display (headless test)");
+    EXPECT_EQ(err, "tonewright: cannot open a window: no display (headless test)\n");
 
     const struct {
         int driver, mode, result;
@@ -539,37 +539,7 @@ TEST_F(EgaTest, InitgraphFailureLeavesACodeAndTheReason) {
         initgraph(&d, &m, "");
         EXPECT_EQ(graphresult(), a.result);
         EXPECT_EQ(ega.graphics_on, a.result == 0);
-        EXPECT_EQ(a.result == 0 ? ega.graphics_error[0] == 0 : ega.graphics_error[0] != 0, true);
     }
-}
-
-// A display that refuses with a reason longer than the EGA keeps.
-class WordyHost : public Host {
-  public:
-    std::int64_t now_us() override { return 0; }
-    void wake() override {}
-    void tone(unsigned) override {}
-    void sleep_ms(unsigned) override {}
-    bool start_graphics(std::string& reason) override {
-        reason = std::string(1000, 'r');
-        return false;
-    }
-    void stop_graphics() override {}
-
-  protected:
-    void block(std::int64_t) override {}
-    void pump() override {}
-};
-
-TEST_F(EgaTest, AnOverlongReasonIsCutToFit) {
-    WordyHost wordy;
-    set_host(&wordy);
-    int driver = 3, mode = 1;
-    initgraph(&driver, &mode, "");
-    set_host(&headless_host());
-    EXPECT_NE(graphresult(), 0);
-    EXPECT_EQ(std::strlen(ega.graphics_error), sizeof ega.graphics_error - 1);
-    EXPECT_EQ(ega.graphics_error[0], 'r');
 }
 
 // Every colour and every glyph on the page, so the picture shows the font.

@@ -1,6 +1,7 @@
 // The PC's keyboard buffer, clock, random numbers and decimal text.
 #include "platform/pc.h"
 #include "tests/support/headless_host.h"
+#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +11,18 @@ namespace {
 class PcTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        headless_host().reset();
-        keyboard_reset();
-        clock_reset();
+        test::reset_pc();
     }
 };
 
 TEST_F(PcTest, ExtendedKeyIsZeroThenScanCode) {
     keyboard_push('a');
-    keyboard_push_extended(59);
+    keyboard_push_extended(SCAN_F1);
     EXPECT_TRUE(kbhit());
     EXPECT_EQ(getch(), 'a');
     EXPECT_EQ(getch(), 0);
     EXPECT_TRUE(kbhit()); // the scan code is still waiting
-    EXPECT_EQ(getch(), 59);
+    EXPECT_EQ(getch(), SCAN_F1);
     EXPECT_FALSE(kbhit());
 }
 
@@ -41,7 +40,7 @@ TEST_F(PcTest, WaitingForAKeyNobodyTypesFailsInsteadOfHanging) {
 }
 
 TEST_F(PcTest, GetchSleepsUntilTheKeyArrives) {
-    headless_host().at(500, [] { keyboard_push(13); });
+    headless_host().at(500, [] { keyboard_push(KEY_ENTER); });
     EXPECT_EQ(getch(), 13);
     EXPECT_EQ(headless_host().now_us(), 500);
 }

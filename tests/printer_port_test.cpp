@@ -2,6 +2,7 @@
 #include "platform/printer.h"
 #include "tests/support/capture_printer.h"
 #include "tests/support/headless_host.h"
+#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,7 @@ using test::CapturePrinter;
 class PrinterPortTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        headless_host().reset();
-        printer_reset();
+        test::reset_pc();
         printer.dest = &cap;
     }
     void TearDown() override { printer_reset(); }

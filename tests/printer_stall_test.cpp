@@ -5,6 +5,7 @@
 // the program is taken while it waits.
 #include "platform/host.h"
 #include "tests/support/headless_host.h"
+#include "tests/support/pc_reset.h"
 #include "platform/host/printer/printer_destinations.h"
 #include "tests/support/printer_temp_dir.h"
 #include "tests/support/stalled_printers.h"
@@ -76,7 +77,7 @@ const Stall stalls[] = {
 class PrinterStall : public ::testing::TestWithParam<Stall> {
   protected:
     void SetUp() override {
-        headless_host().reset();
+        test::reset_pc();
         ASSERT_FALSE(dir.path.empty());
         dest = GetParam().make(dir, keep);
         ASSERT_TRUE(dest) << "the stalled printer could not be made";
@@ -84,7 +85,7 @@ class PrinterStall : public ::testing::TestWithParam<Stall> {
     void TearDown() override {
         dest.reset();
         cups_use_server("");
-        headless_host().reset();
+        test::reset_pc();
     }
     PrinterTempDir dir;
     std::shared_ptr<void> keep; // the stalled printer

@@ -24,7 +24,7 @@ class SimTransportTest : public ::testing::Test {
     void SetUp() override {
         tw::test::reset_pc();
         mpu401_reset();
-        sim = std::make_unique<SimTransport>();
+        sim = std::make_unique<SimTransport>(headless_host());
         mpu401_connect(sim.get());
     }
     void TearDown() override {

@@ -11,6 +11,7 @@
 #include "platform/host/midi/midi_rtmidi_jack.h"
 #include "platform/mpu401.h"
 #include "platform/pc.h"
+#include "platform/power.h"
 #include "sim/hex_line.h"
 #include "sim/juno.h"
 #include "tests/support/headless_host.h"
@@ -29,14 +30,9 @@ namespace {
 
 TEST(JackTransport, JunosimDumpReachesThePatchRecordAndTheSendComesBack) {
     if (!jack_server_running()) GTEST_SKIP() << "no JACK server runs (tools/test.sh starts one)";
-    keyboard_reset();
-    ega_reset();
-    state_reset();
-    ports_reset();
-    clock_reset();
-    mpu401_reset();
     WindowlessHost real;
-    set_host(&real);
+    pc_power_on(real);
+    state_reset();
 
     test::JunosimChild juno({"--virtual", "--stay"});
     ASSERT_TRUE(juno.running());
@@ -48,7 +44,7 @@ TEST(JackTransport, JunosimDumpReachesThePatchRecordAndTheSendComesBack) {
     EXPECT_NE(listed.str().find(" out JUNOSIM"), std::string::npos) << listed.str();
 
     std::string error, notice;
-    std::unique_ptr<MidiTransport> port = open_midi("JUNOSIM", "", error, notice);
+    std::unique_ptr<MidiTransport> port = open_midi(real, "JUNOSIM", "", error, notice);
     ASSERT_TRUE(port) << error;
     EXPECT_TRUE(port->connected());
     mpu401_connect(port.get());
@@ -77,9 +73,8 @@ TEST(JackTransport, JunosimDumpReachesThePatchRecordAndTheSendComesBack) {
     send[2] = 0x31;
     EXPECT_EQ(juno.line(), hex_line(send));
 
-    mpu401_connect(nullptr);
+    pc_power_off();
     port.reset();
-    set_host(&headless_host());
 }
 
 // The synthesizer's program goes away and comes back under the same name:
@@ -91,7 +86,7 @@ TEST(JackTransport, APortThatGoesAwayIsReopenedWhenBack) {
         std::vector<std::string>{"--virtual", "--name", name, "--stay"});
     ASSERT_EQ(juno->line(), "virtual " + name + " (JACK)");
     std::string error;
-    auto port = RtMidiTransport::open(name, MidiDirection::Both, error, "TONEWRIGHT", [] {});
+    auto port = RtMidiTransport::open(name, MidiDirection::Both, error, nullptr, "TONEWRIGHT", [] {});
     ASSERT_TRUE(port) << error;
     EXPECT_TRUE(port->check());
 
@@ -134,7 +129,7 @@ TEST(JackTransport, APortThatGoesAwayIsReopenedWhenBack) {
 
 TEST(JackTransport, APortThatIsNotThereIsNamedWithTheWayOut) {
     std::string error, notice;
-    auto t = open_midi("no such port 7f3a", "", error, notice);
+    auto t = open_midi(headless_host(), "no such port 7f3a", "", error, notice);
     EXPECT_FALSE(t);
     EXPECT_NE(error.find("no such port 7f3a"), std::string::npos) << error;
     EXPECT_NE(error.find("--list-ports"), std::string::npos) << error;

@@ -9,6 +9,7 @@
 #include "platform/host/midi/midi_raw.h"
 #include "platform/mpu401.h"
 #include "platform/pc.h"
+#include "platform/power.h"
 #include "sim/hex_line.h"
 #include "sim/juno.h"
 #include "tests/support/headless_host.h"
@@ -31,29 +32,24 @@ class JunosimPty : public ::testing::Test {
         const char* base = std::getenv("TMPDIR");
         dir = std::string(base && *base ? base : "/tmp") + "/tw-junosim.XXXXXX";
         ASSERT_TRUE(mkdtemp(dir.data()));
-        keyboard_reset();
-        ega_reset();
+        pc_power_on(real);
         state_reset();
-        ports_reset();
-        clock_reset();
-        mpu401_reset();
-        set_host(&real);
         juno = std::make_unique<test::JunosimChild>(
             std::vector<std::string>{"--pty", "--link", dir + "/juno", "--stay"});
         ASSERT_TRUE(juno->running());
         ASSERT_EQ(juno->line(), dir + "/juno");
         std::string error, notice;
-        line = RawTransport::open(dir + "/juno", MidiDirection::Both, error, notice);
+        line = RawTransport::open(dir + "/juno", MidiDirection::Both, error, notice,
+                                  [this] { real.wake(); });
         ASSERT_TRUE(line) << error;
         mpu401_connect(line.get());
         real.give_up_at_us = real.now_us() + 20'000'000;
         initmpu();
     }
     void TearDown() override {
-        mpu401_connect(nullptr);
+        pc_power_off();
         line.reset();
         juno.reset();
-        set_host(&headless_host());
         std::system(("rm -rf '" + dir + "'").c_str());
     }
     // Reads as the editor's wait does until a System Exclusive message is in.

@@ -3,6 +3,7 @@
 // reopening of a device that hung up.
 #include "platform/host/midi/midi_open.h"
 #include "platform/host/midi/midi_raw.h"
+#include "tests/support/headless_host.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ TEST(RawTransport, DevicesThatCannotBeUsedAreNamedWithTheWayOut) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error, notice;
-        auto t = open_midi(c.port, "", error, notice);
+        auto t = open_midi(headless_host(), c.port, "", error, notice);
         EXPECT_FALSE(t);
         EXPECT_NE(error.find("raw:"), std::string::npos) << error;
         EXPECT_NE(error.find("--list-ports"), std::string::npos) << error;
@@ -175,7 +176,7 @@ TEST(RawTransport, FifoIsReadOnlyWhenNamedForBothDirections) {
 TEST(RawTransport, SeparateDevicesForInAndOut) {
     Pty in, out;
     std::string error, notice;
-    auto t = open_midi("raw:" + in.path, "raw:" + out.path, error, notice);
+    auto t = open_midi(headless_host(), "raw:" + in.path, "raw:" + out.path, error, notice);
     ASSERT_TRUE(t) << error;
     EXPECT_EQ(t->name(), "raw:" + in.path + " / raw:" + out.path);
     ASSERT_EQ(::write(in.master, dump.data(), dump.size()), ssize_t(dump.size()));

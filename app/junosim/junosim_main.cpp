@@ -163,8 +163,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<tw::JunosimFdLine> fd_line;
     std::unique_ptr<tw::RtMidiTransport> port;
     if (o.mode == Options::VIRTUAL) {
-        port = tw::RtMidiTransport::open("virtual", tw::MidiDirection::Both, error, o.name,
-                                         [&receiver, &vport] {
+        // No host: junosim reads on RtMidi's thread and never checks the port.
+        port = tw::RtMidiTransport::open("virtual", tw::MidiDirection::Both, error, nullptr,
+                                         o.name, [&receiver, &vport] {
                                              std::uint8_t b = 0;
                                              while (vport && vport->receive(b))
                                                  receiver.take(&b, 1);

@@ -5,7 +5,7 @@
 #include "platform/host/midi/midi_open.h"
 #include "platform/host/printer/printer_open.h"
 #include "platform/host/window/sdl_host.h"
-#include "platform/mpu401.h"
+#include "platform/power.h"
 #include "platform/printer.h"
 
 #include <iostream>
@@ -42,7 +42,8 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
         return 2;
     }
     std::string notice;
-    std::unique_ptr<tw::MidiTransport> midi = tw::open_midi(o.midi_in, o.midi_out, error, notice);
+    std::unique_ptr<tw::MidiTransport> midi =
+        tw::open_midi(host, o.midi_in, o.midi_out, error, notice);
     if (!midi) {
         tell(error.empty() ? "cannot open MIDI port '" + o.midi_in + "' (see --list-ports)"
                            : error);
@@ -51,23 +52,18 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     if (!notice.empty()) tell(notice);
 
     host.set_transport(midi.get());
-    tw::printer.dest = printer.get();
-    tw::mpu401_reset();
-    tw::mpu401_connect(midi.get());
+    tw::pc_power_on(host, midi.get(), printer.get());
     int status = tw::editor_main();
-    tw::mpu401_connect(nullptr);
-    tw::printer.dest = nullptr;
+    tw::pc_power_off();
     host.set_transport(nullptr);
     return status;
 }
 
 int run(const tw::HostOptions& o) {
-    // The host first: the transports opened below attend it from their first byte.
+    // The host first: the transports opened on it are served in its waits.
     tw::SdlHost host(tw::SdlScreenOptions{o.scale, o.fullscreen});
     tw::QuitSignals signals(host);
-    tw::set_host(&host);
     int status = run_on(host, o);
-    tw::set_host(nullptr);
     if (host.display_lost()) {
         tell(host.display_lost_reason());
         return 1;

@@ -127,7 +127,7 @@ void schedule_keys(const std::uint8_t* bytes, std::size_t n) {
             std::uint8_t scan = bytes[++k];
             headless_host().at(at, [scan] { keyboard_push_extended(scan); });
         } else if (b >= 1 && b <= 10) {
-            headless_host().at(at, [b] { keyboard_push_extended(std::uint8_t(58 + b)); });
+            headless_host().at(at, [b] { keyboard_push_extended(std::uint8_t(SCAN_F1 - 1 + b)); });
         } else {
             headless_host().at(at, [b] { keyboard_push(b); });
         }
@@ -138,7 +138,7 @@ void schedule_keys(const std::uint8_t* bytes, std::size_t n) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t n) {
     if (n == 0) return 0;
-    FuzzTransport t;
+    test::ScriptTransport t;
     power_on(&t);
     make_fixtures();
     test::CapturePrinter capture;

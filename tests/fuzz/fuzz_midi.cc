@@ -30,10 +30,10 @@ constexpr Key keys[8] = {{false, 0}, {true, 61}, {true, 62}, {true, 63},
                          {true, 64}, {true, 66}, {true, 72}, {false, 'a'}};
 constexpr std::int64_t key_gap_us[4] = {1'000, 3'000, 7'000, 20'000};
 
-void schedule_input(FuzzTransport& t, std::uint8_t mode, const std::uint8_t* bytes, std::size_t n) {
+void schedule_input(test::ScriptTransport& t, std::uint8_t mode, const std::uint8_t* bytes, std::size_t n) {
     std::int64_t at = 1'000;
     for (std::size_t k = 0; k < n; ++k) {
-        t.at(at, bytes[k]);
+        t.at(at, {bytes[k]});
         switch (mode & 3) {
         case 0:
             break;
@@ -67,7 +67,7 @@ void schedule_keys(std::uint8_t mode) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t n) {
     if (n == 0) return 0;
-    FuzzTransport t;
+    test::ScriptTransport t;
     power_on(&t);
     std::uint8_t mode = bytes[0];
     schedule_input(t, mode, bytes + 1, n - 1);

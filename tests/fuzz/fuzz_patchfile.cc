@@ -46,7 +46,7 @@ void load(const std::uint8_t* file, std::size_t n) {
 }
 
 // The main loop's turn after a successful F9.
-void take_loaded(FuzzTransport& t, const std::uint8_t* file, std::size_t n) {
+void take_loaded(test::ScriptTransport& t, const std::uint8_t* file, std::size_t n) {
     mdata[2] = 0x30;
     sp = 1;
     fr = 1;
@@ -90,7 +90,7 @@ void print_listing() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* file, std::size_t n) {
-    FuzzTransport t;
+    test::ScriptTransport t;
     power_on(&t);
     empty_work_dir();
     put_file("FUZZ.jno", file, n);

@@ -12,12 +12,11 @@
 #include "platform/safe_write.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/pc_reset.h"
+#include "tests/support/script_transport.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -31,53 +30,10 @@ using Bytes = std::vector<std::uint8_t>;
     std::abort();
 }
 
-// Received bytes arrive at scheduled times on the headless clock; every
-// message the interface sends is recorded.
-class FuzzTransport : public MidiTransport, public Timed {
-  public:
-    FuzzTransport() { host().add_timed(this); }
-    ~FuzzTransport() override { host().remove_timed(this); }
-    FuzzTransport(const FuzzTransport&) = delete;
-    FuzzTransport& operator=(const FuzzTransport&) = delete;
-
-    void at(std::int64_t t_us, std::uint8_t byte) { schedule_.emplace(t_us, byte); }
-    bool idle() const { return schedule_.empty() && queue_.empty(); }
-
-    std::string name() const override { return "fuzz"; }
-    bool receive(std::uint8_t& byte) override {
-        arrive(host().now_us());
-        if (queue_.empty()) return false;
-        byte = queue_.front();
-        queue_.pop_front();
-        return true;
-    }
-    void send(const std::uint8_t* msg, std::size_t n) override { sent.emplace_back(msg, msg + n); }
-    std::int64_t next_deadline_us() override {
-        return schedule_.empty() ? -1 : schedule_.begin()->first;
-    }
-    void service(std::int64_t now_us) override { arrive(now_us); }
-
-    std::vector<Bytes> sent;
-
-  private:
-    void arrive(std::int64_t now_us) {
-        while (!schedule_.empty() && schedule_.begin()->first <= now_us) {
-            queue_.push_back(schedule_.begin()->second);
-            schedule_.erase(schedule_.begin());
-        }
-    }
-    std::multimap<std::int64_t, std::uint8_t> schedule_; // equal times keep their order
-    std::deque<std::uint8_t> queue_;
-};
-
 // Power-on state of every emulated device, graphics started, the MPU-401
 // registered at its ports with `t` behind it (nullptr: silent).
 inline void power_on(MidiTransport* t) {
-    tw::test::reset_pc();
-    printer_reset();
-    safe_write_reset();
-    mpu401_reset();
-    mpu401_connect(t);
+    tw::test::reset_pc(t);
     int driver = 3, gmode = 1;
     initgraph(&driver, &gmode, "");
     if (graphresult() != 0) violated("graphics did not start on the headless host");
@@ -133,7 +89,7 @@ inline void check_sends(const std::vector<Bytes>& sent, std::size_t before) {
 // Exclusive message or a key, the key's command, the message's handling),
 // with the invariants checked after each step. Returns at F1 or after
 // `max_turns`; a wait that nothing can end throws HeadlessStall.
-inline void run_turns(FuzzTransport& t, int max_turns) {
+inline void run_turns(test::ScriptTransport& t, int max_turns) {
     for (int turn = 0; turn < max_turns; ++turn) {
         int reads = 0;
         for (;;) {

@@ -118,7 +118,7 @@ TwinRun run_twin(const std::vector<Step>& steps, const JourneyOptions& o,
     std::int64_t line_free = 0; // when junosim's line can take the next byte
     JunosimIo io;
     io.send = [&](const MidiBytes& b, bool paced) {
-        std::int64_t t = std::max(host().now_us(), line_free);
+        std::int64_t t = std::max(headless_host().now_us(), line_free);
         if (paced) {
             line_free = line.paced(t, b) + WIRE_BYTE_US;
         } else {
@@ -126,7 +126,7 @@ TwinRun run_twin(const std::vector<Step>& steps, const JourneyOptions& o,
             line_free = t;
         }
     };
-    io.sleep = [&](std::int64_t us) { line_free = std::max(host().now_us(), line_free) + us; };
+    io.sleep = [&](std::int64_t us) { line_free = std::max(headless_host().now_us(), line_free) + us; };
     io.hangup = [](std::int64_t) { return std::string(); };
     JunosimSession session(io);
     line.session = &session;
@@ -150,20 +150,20 @@ std::vector<std::uint8_t> pc_codes(const std::string& keysym) {
     if (keysym.size() >= 2 && keysym[0] == 'F' &&
         std::isdigit(static_cast<unsigned char>(keysym[1]))) {
         int n = std::stoi(keysym.substr(1));
-        if (n >= 1 && n <= 10) return {0, std::uint8_t(58 + n)};
+        if (n >= 1 && n <= 10) return {KEY_EXTENDED, std::uint8_t(SCAN_F1 + n - 1)};
     }
-    if (keysym == "Return") return {13};
-    if (keysym == "Escape") return {27};
-    if (keysym == "BackSpace") return {8};
+    if (keysym == "Return") return {KEY_ENTER};
+    if (keysym == "Escape") return {KEY_ESC};
+    if (keysym == "BackSpace") return {KEY_BACKSPACE};
     if (keysym == "space") return {32};
     if (keysym == "minus") return {'-'};
     if (keysym == "period") return {'.'};
     if (keysym == "underscore") return {'_'};
     if (keysym == "slash") return {'/'};
-    if (keysym == "Up") return {0, 72};
-    if (keysym == "Down") return {0, 80};
-    if (keysym == "Left") return {0, 75};
-    if (keysym == "Right") return {0, 77};
+    if (keysym == "Up") return {KEY_EXTENDED, SCAN_UP};
+    if (keysym == "Down") return {KEY_EXTENDED, SCAN_DOWN};
+    if (keysym == "Left") return {KEY_EXTENDED, SCAN_LEFT};
+    if (keysym == "Right") return {KEY_EXTENDED, SCAN_RIGHT};
     if (keysym.size() == 1) return {std::uint8_t(keysym[0])};
     ADD_FAILURE() << "no PC key for the keysym " << keysym;
     return {};

@@ -1,5 +1,7 @@
 #include "tests/support/headless_host.h"
 
+#include <cstdio>
+
 namespace tw {
 
 HeadlessHost& headless_host() {
@@ -7,10 +9,6 @@ HeadlessHost& headless_host() {
     return h;
 }
 
-namespace {
-// Every test program runs on the headless host unless a test sets another.
-const bool installed = (set_host(&headless_host()), true);
-} // namespace
 
 void HeadlessHost::tone(unsigned hz) { tones.push_back(hz); }
 
@@ -20,9 +18,9 @@ int HeadlessHost::beeps() const {
     return n;
 }
 
-bool HeadlessHost::start_graphics(std::string& reason) {
+bool HeadlessHost::start_graphics() {
     if (fail_graphics) {
-        reason = "no display (headless test)";
+        std::fputs("tonewright: cannot open a window: no display (headless test)\n", stderr);
         return false;
     }
     return true;
@@ -41,7 +39,6 @@ void HeadlessHost::reset() {
     blocks = 0;
     fail_graphics = false;
     graphics_stopped = false;
-    status.clear();
     max_block_us = 60'000'000;
 }
 

@@ -27,10 +27,6 @@
 
 namespace tw::test {
 
-
-constexpr std::uint8_t SCAN_F2 = 60, SCAN_F9 = 67, SCAN_F10 = 68, SCAN_UP = 72;
-constexpr int CYAN = 3, LIGHT_GREEN = 10, LIGHT_RED = 12, WHITE = 15;
-
 // One key as the keyboard delivers it: a code, or 0 and a scan code.
 struct Key {
     std::uint8_t code;
@@ -86,7 +82,7 @@ class LibraryTest : public ::testing::Test {
         initgraph(&driver, &gmode, "");
         ASSERT_EQ(graphresult(), 0);
         setfillstyle(1, 0);
-        setcolor(CYAN);
+        setcolor(color::cyan);
 
         std::string tmpl = ::testing::TempDir() + "tw-library-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);

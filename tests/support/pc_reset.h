@@ -1,24 +1,20 @@
-// Every emulated device of the PC back at power-on, as each test starts:
-// the headless host and its clock, the keyboard buffer, the EGA pages, the
-// patch record and shared state, the I/O ports, the clock and random
-// generator, and no save failure injected.
+// The PC switched on for a test: every device at power-on on the headless
+// host (its clock at 0, nothing scripted, records cleared), `midi` behind the
+// MPU-401 and `printer` on the printer port (nullptr: none), and the editor's
+// patch record and shared state as at start-up.
 #pragma once
 
 #include "core/state.h"
 #include "platform/pc.h"
-#include "platform/safe_write.h"
+#include "platform/power.h"
 #include "tests/support/headless_host.h"
 
 namespace tw::test {
 
-inline void reset_pc() {
+inline void reset_pc(MidiTransport* midi = nullptr, PrinterDestination* printer = nullptr) {
     headless_host().reset();
-    keyboard_reset();
-    ega_reset();
+    pc_power_on(headless_host(), midi, printer);
     state_reset();
-    ports_reset();
-    clock_reset();
-    safe_write_reset();
 }
 
 } // namespace tw::test

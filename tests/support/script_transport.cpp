@@ -2,13 +2,9 @@
 
 namespace tw::test {
 
-ScriptTransport::ScriptTransport() {
-    host().add_timed(this);
-}
+ScriptTransport::ScriptTransport(Host& host) : host_(host) { host_.add_timed(this); }
 
-ScriptTransport::~ScriptTransport() {
-    host().remove_timed(this);
-}
+ScriptTransport::~ScriptTransport() { host_.remove_timed(this); }
 
 void ScriptTransport::at(std::int64_t t_us, const Bytes& bytes) {
     for (std::uint8_t b : bytes)
@@ -32,7 +28,7 @@ void ScriptTransport::arrive(std::int64_t now_us) {
 }
 
 bool ScriptTransport::receive(std::uint8_t& byte) {
-    arrive(host().now_us());
+    arrive(host_.now_us());
     if (queue_.empty()) return false;
     byte = queue_.front();
     queue_.pop_front();

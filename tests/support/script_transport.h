@@ -5,6 +5,7 @@
 
 #include "platform/host.h"
 #include "platform/midi_transport.h"
+#include "tests/support/headless_host.h"
 
 #include <cstdint>
 #include <deque>
@@ -20,8 +21,11 @@ constexpr std::int64_t WIRE_BYTE_US = 320; // one byte at 31250 baud, 10 bits a 
 
 class ScriptTransport : public MidiTransport, public Timed {
   public:
-    ScriptTransport(); // registers with host() as a Timed object
+    // Registers with `host` as a Timed object: its bytes arrive in its waits.
+    explicit ScriptTransport(Host& host = headless_host());
     ~ScriptTransport() override;
+    ScriptTransport(const ScriptTransport&) = delete;
+    ScriptTransport& operator=(const ScriptTransport&) = delete;
 
     // `bytes` arrive together at `t_us`.
     void at(std::int64_t t_us, const Bytes& bytes);
@@ -47,6 +51,7 @@ class ScriptTransport : public MidiTransport, public Timed {
 
   private:
     void arrive(std::int64_t now_us);
+    Host& host_;
     std::multimap<std::int64_t, std::uint8_t> schedule_; // equal times keep their order
     std::deque<std::uint8_t> queue_;                     // arrived, not received yet
 };

@@ -22,7 +22,7 @@ class WindowlessHost : public Host {
     void wake() override;
     void tone(unsigned) override {}
     void sleep_ms(unsigned ms) override;
-    bool start_graphics(std::string&) override { return true; }
+    bool start_graphics() override { return true; }
     void stop_graphics() override {}
 
     // A wait that would end after this time throws WindowlessTimeout (so a

@@ -37,6 +37,11 @@ class SplitTransport : public MidiTransport {
     std::unique_ptr<MidiTransport> in_, out_;
 };
 
+// A transport's thread tells the editor of bytes or a connection change.
+std::function<void()> wake(Host& host) {
+    return [&host] { host.wake(); };
+}
+
 bool contains(const std::string& s, const char* part) {
     std::string a = s, b = part;
     for (char& ch : a)
@@ -59,7 +64,7 @@ std::string client_of(const std::string& name) {
     return name.substr(0, name.find(':'));
 }
 
-std::unique_ptr<MidiTransport> open_one(const std::string& port, MidiDirection dir,
+std::unique_ptr<MidiTransport> open_one(Host& host, const std::string& port, MidiDirection dir,
                                         std::string& error, std::string& notice);
 
 // A raw device that is busy or refused: the reason and the fix instead of
@@ -86,7 +91,7 @@ void explain_systems(std::string& error) {
 // The first interface with both an input and an output port (the output
 // with the input's name, else one of the same client); else the first raw
 // MIDI device; else the simulated synthesizer.
-std::unique_ptr<MidiTransport> open_auto(MidiDirection dir, std::string& error,
+std::unique_ptr<MidiTransport> open_auto(Host& host, MidiDirection dir, std::string& error,
                                          std::string& notice) {
     std::vector<RtMidiPortInfo> ports = rtmidi_ports();
     std::vector<const RtMidiPortInfo*> ins, outs;
@@ -106,34 +111,34 @@ std::unique_ptr<MidiTransport> open_auto(MidiDirection dir, std::string& error,
     }
     std::string e;
     if (in && out && in->name != out->name) {
-        auto a = RtMidiTransport::open(in->name, MidiDirection::In, e);
-        auto b = a ? RtMidiTransport::open(out->name, MidiDirection::Out, e) : nullptr;
+        auto a = RtMidiTransport::open(in->name, MidiDirection::In, e, &host);
+        auto b = a ? RtMidiTransport::open(out->name, MidiDirection::Out, e, &host) : nullptr;
         if (a && b) return std::make_unique<SplitTransport>(std::move(a), std::move(b));
     } else if (in || out) {
-        if (auto t = RtMidiTransport::open(in ? in->name : out->name, dir, e)) return t;
+        if (auto t = RtMidiTransport::open(in ? in->name : out->name, dir, e, &host)) return t;
     }
     std::string raw_notice;
     for (const std::string& path : system_midi_probe().raw_devices())
-        if (auto t = RawTransport::open(path, dir, e, raw_notice)) return t;
+        if (auto t = RawTransport::open(path, dir, e, raw_notice, wake(host))) return t;
     (void)error;
     // Said plainly, in the window title too: an owner whose cable or port is
     // wrong must not take the simulated patches for the synthesizer's.
     notice = "no MIDI interface found: using the simulated synthesizer; 'tonewright "
              "--list-ports' lists the ports and what is missing";
-    return std::make_unique<SimTransport>(SIM_FALLBACK_NAME);
+    return std::make_unique<SimTransport>(host, SIM_FALLBACK_NAME);
 }
 
-std::unique_ptr<MidiTransport> open_one(const std::string& port, MidiDirection dir,
+std::unique_ptr<MidiTransport> open_one(Host& host, const std::string& port, MidiDirection dir,
                                         std::string& error, std::string& notice) {
-    if (port == "sim") return std::make_unique<SimTransport>();
-    if (port == "auto") return open_auto(dir, error, notice);
+    if (port == "sim") return std::make_unique<SimTransport>(host);
+    if (port == "auto") return open_auto(host, dir, error, notice);
     if (port.rfind(RAW_PREFIX, 0) == 0) {
         std::string path = port.substr(std::string(RAW_PREFIX).size());
         if (path.empty()) {
             error = "raw: needs a device path, as in raw:/dev/snd/midiC1D0 (see --list-ports)";
             return nullptr;
         }
-        auto t = RawTransport::open(path, dir, error, notice);
+        auto t = RawTransport::open(path, dir, error, notice, wake(host));
         if (!t) explain_raw(path, error);
         return t;
     }
@@ -141,20 +146,22 @@ std::unique_ptr<MidiTransport> open_one(const std::string& port, MidiDirection d
         error = "no MIDI port named (see --list-ports)";
         return nullptr;
     }
-    auto t = RtMidiTransport::open(port, dir, error);
+    auto t = RtMidiTransport::open(port, dir, error, &host);
     if (!t) explain_systems(error);
     return t;
 }
 
 } // namespace
 
-std::unique_ptr<MidiTransport> open_midi(const std::string& in_port, const std::string& out_port,
-                                         std::string& error, std::string& notice) {
+std::unique_ptr<MidiTransport> open_midi(Host& host, const std::string& in_port,
+                                         const std::string& out_port, std::string& error,
+                                         std::string& notice) {
     if (out_port.empty() || out_port == in_port)
-        return open_one(in_port, MidiDirection::Both, error, notice);
-    std::unique_ptr<MidiTransport> in = open_one(in_port, MidiDirection::In, error, notice);
+        return open_one(host, in_port, MidiDirection::Both, error, notice);
+    std::unique_ptr<MidiTransport> in = open_one(host, in_port, MidiDirection::In, error, notice);
     if (!in) return nullptr;
-    std::unique_ptr<MidiTransport> out = open_one(out_port, MidiDirection::Out, error, notice);
+    std::unique_ptr<MidiTransport> out =
+        open_one(host, out_port, MidiDirection::Out, error, notice);
     if (!out) return nullptr;
     return std::make_unique<SplitTransport>(std::move(in), std::move(out));
 }

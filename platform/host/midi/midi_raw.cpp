@@ -1,7 +1,5 @@
 #include "platform/host/midi/midi_raw.h"
 
-#include "platform/host.h"
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -117,10 +115,7 @@ RawTransport::~RawTransport() {
 }
 
 void RawTransport::tell() {
-    if (on_event_)
-        on_event_();
-    else
-        if (Host* h = current_host()) h->wake();
+    if (on_event_) on_event_();
 }
 
 bool RawTransport::receive(std::uint8_t& byte) {

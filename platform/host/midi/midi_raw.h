@@ -26,11 +26,11 @@ class RawTransport : public MidiTransport {
     // nullptr and one line in `error` when the path cannot be opened or is no
     // device. `notice` gets a line for standard error when the device cannot
     // carry both directions (a FIFO is read only). `on_event` runs on the
-    // reader thread after bytes arrived or the connection changed (default:
-    // wake the host).
+    // reader thread after bytes arrived or the connection changed (the
+    // editor's: wake its host).
     static std::unique_ptr<RawTransport> open(const std::string& path, MidiDirection dir,
                                               std::string& error, std::string& notice,
-                                              std::function<void()> on_event = {});
+                                              std::function<void()> on_event);
     ~RawTransport() override;
     RawTransport(const RawTransport&) = delete;
     RawTransport& operator=(const RawTransport&) = delete;

@@ -153,10 +153,11 @@ std::vector<RtMidiPortInfo> rtmidi_ports() {
 }
 
 std::unique_ptr<RtMidiTransport> RtMidiTransport::open(const std::string& port, MidiDirection dir,
-                                                       std::string& error,
+                                                       std::string& error, Host* host,
                                                        const std::string& own_name,
                                                        std::function<void()> on_event) {
     std::unique_ptr<RtMidiTransport> t(new RtMidiTransport());
+    t->host_ = host;
     t->dir_ = dir;
     t->own_name_ = own_name;
     t->on_event_ = std::move(on_event);
@@ -195,13 +196,15 @@ std::unique_ptr<RtMidiTransport> RtMidiTransport::open(const std::string& port, 
                 ") (see --list-ports)";
         return nullptr;
     }
+    if (host) {
+        t->next_check_us_ = host->now_us() + RTMIDI_CHECK_INTERVAL_US;
+        host->add_timed(t.get());
+    }
     return t;
 }
 
 RtMidiTransport::~RtMidiTransport() {
-    // The host this attended is still in use: the entry point ends its use
-    // only after the transports are gone.
-    if (attended_by_ && attended_by_ == current_host()) attended_by_->remove_timed(this);
+    if (host_) host_->remove_timed(this);
     disconnect();
 }
 
@@ -212,19 +215,11 @@ std::string RtMidiTransport::name() const {
     return in_name_ + " / " + out_name_;
 }
 
-void RtMidiTransport::attend() {
-    Host* h = current_host();
-    if (!h || h == attended_by_) return;
-    h->add_timed(this);
-    attended_by_ = h;
-    next_check_us_ = h->now_us() + RTMIDI_CHECK_INTERVAL_US;
-}
-
 void RtMidiTransport::tell() {
     if (on_event_)
         on_event_();
-    else
-        if (Host* h = current_host()) h->wake();
+    else if (host_)
+        host_->wake();
 }
 
 void RtMidiTransport::on_message(double, std::vector<unsigned char>* msg, void* self) {
@@ -239,7 +234,7 @@ void RtMidiTransport::on_message(double, std::vector<unsigned char>* msg, void* 
 bool RtMidiTransport::connect() {
     disconnect();
     if (api_ == RtMidi::UNIX_JACK) {
-        watch_ = std::make_unique<JackWatch>();
+        watch_ = std::make_unique<JackWatch>([this] { tell(); });
         if (!watch_->open()) return false;
     }
     failed_flag = false;
@@ -301,7 +296,6 @@ bool RtMidiTransport::check() {
 }
 
 bool RtMidiTransport::receive(std::uint8_t& byte) {
-    attend();
     std::lock_guard<std::mutex> lock(queue_mutex_);
     return queue_.pop(byte);
 }

@@ -43,10 +43,11 @@ class RtMidiTransport : public MidiTransport, public Timed {
     // (a number counts the ports of its direction from 0; a name matches as
     // printed, else as a part of it regardless of case). `own_name` names our
     // client and ports. nullptr and one line in `error` when no port matches
-    // or it cannot be opened. `on_event` runs on RtMidi's thread after bytes
-    // arrived (default: wake the host).
+    // or it cannot be opened. `host` (may be nullptr) serves the reconnect
+    // checks in its waits; `on_event` runs on RtMidi's thread after bytes
+    // arrived or the connection changed (default: wake `host`).
     static std::unique_ptr<RtMidiTransport> open(const std::string& port, MidiDirection dir,
-                                                 std::string& error,
+                                                 std::string& error, Host* host,
                                                  const std::string& own_name = "TONEWRIGHT",
                                                  std::function<void()> on_event = {});
     ~RtMidiTransport() override;
@@ -57,7 +58,6 @@ class RtMidiTransport : public MidiTransport, public Timed {
     bool connected() const override { return connected_; }
     bool receive(std::uint8_t& byte) override;
     void send(const std::uint8_t* msg, std::size_t n) override;
-    void uart_mode(bool) override { attend(); }
 
     std::int64_t next_deadline_us() override;
     void service(std::int64_t now_us) override;
@@ -72,7 +72,6 @@ class RtMidiTransport : public MidiTransport, public Timed {
     bool connect();
     void disconnect();
     bool still_there();
-    void attend();
     void tell();
     static void on_message(double, std::vector<unsigned char>* msg, void* self);
 
@@ -90,7 +89,7 @@ class RtMidiTransport : public MidiTransport, public Timed {
     std::mutex queue_mutex_;
     MidiReceiveQueue queue_;
     std::function<void()> on_event_;
-    Host* attended_by_ = nullptr;
+    Host* host_ = nullptr; // serves the checks as a Timed object; nullptr: none
 };
 
 } // namespace tw

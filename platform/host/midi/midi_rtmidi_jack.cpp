@@ -1,7 +1,5 @@
 #include "platform/host/midi/midi_rtmidi_jack.h"
 
-#include "platform/host.h"
-
 #ifdef TW_HAVE_JACK
 #include <jack/jack.h>
 #endif
@@ -74,8 +72,9 @@ bool JackWatch::connected_to(const std::string& peer, const std::string& ours) c
 
 // Runs on a thread of libjack when the server goes away.
 void JackWatch::on_shutdown(void* arg) {
-    static_cast<JackWatch*>(arg)->alive_ = false;
-    if (Host* h = current_host()) h->wake();
+    auto* w = static_cast<JackWatch*>(arg);
+    w->alive_ = false;
+    if (w->on_shutdown_) w->on_shutdown_();
 }
 
 #else // built without the JACK development files: RtMidi's JACK support is not used

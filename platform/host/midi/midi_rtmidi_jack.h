@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 namespace tw {
@@ -16,7 +17,8 @@ bool jack_server_running();
 
 class JackWatch {
   public:
-    JackWatch() = default;
+    // `on_shutdown` runs on a thread of libjack when the server goes away.
+    explicit JackWatch(std::function<void()> on_shutdown) : on_shutdown_(std::move(on_shutdown)) {}
     ~JackWatch();
     JackWatch(const JackWatch&) = delete;
     JackWatch& operator=(const JackWatch&) = delete;
@@ -35,6 +37,7 @@ class JackWatch {
     static void on_shutdown(void* arg);
     void* client_ = nullptr; // jack_client_t
     std::atomic<bool> alive_{false};
+    std::function<void()> on_shutdown_;
 };
 
 } // namespace tw

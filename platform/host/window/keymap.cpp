@@ -1,5 +1,7 @@
 #include "platform/host/window/keymap.h"
 
+#include "platform/keyboard.h"
+
 namespace tw {
 
 namespace {
@@ -25,7 +27,7 @@ Shift shift_state(unsigned mods) {
 // F11/F12: 133/134, Shift 135/136, Ctrl 137/138, Alt 139/140.
 PcCode function_key(int k, Shift s) {
     if (k <= 10) {
-        static constexpr std::uint8_t base[] = {59, 84, 94, 104};
+        static constexpr std::uint8_t base[] = {SCAN_F1, 84, 94, 104};
         return ext(std::uint8_t(base[s] + k - 1));
     }
     return ext(std::uint8_t(133 + 2 * s + (k - 11)));
@@ -37,10 +39,11 @@ struct Nav {
     std::uint8_t scan, ctrl, alt;
 };
 constexpr Nav nav_keys[] = {
-    {KEY_UP, 72, 141, 152},     {KEY_DOWN, 80, 145, 160},     {KEY_LEFT, 75, 115, 155},
-    {KEY_RIGHT, 77, 116, 157},  {KEY_HOME, 71, 119, 151},     {KEY_END, 79, 117, 159},
-    {KEY_PAGEUP, 73, 132, 153}, {KEY_PAGEDOWN, 81, 118, 161}, {KEY_INSERT, 82, 146, 162},
-    {KEY_DELETE, 83, 147, 163},
+    {HOST_KEY_UP, SCAN_UP, 141, 152},          {HOST_KEY_DOWN, SCAN_DOWN, 145, 160},
+    {HOST_KEY_LEFT, SCAN_LEFT, 115, 155},      {HOST_KEY_RIGHT, SCAN_RIGHT, 116, 157},
+    {HOST_KEY_HOME, SCAN_HOME, 119, 151},      {HOST_KEY_END, SCAN_END, 117, 159},
+    {HOST_KEY_PAGEUP, SCAN_PAGE_UP, 132, 153}, {HOST_KEY_PAGEDOWN, SCAN_PAGE_DOWN, 118, 161},
+    {HOST_KEY_INSERT, SCAN_INSERT, 146, 162},  {HOST_KEY_DELETE, SCAN_DELETE, 147, 163},
 };
 
 std::optional<PcCode> nav_key(int key, Shift s) {
@@ -55,10 +58,11 @@ std::optional<PcCode> nav_key(int key, Shift s) {
 
 // Without NumLock the keypad is a second set of cursor keys.
 int keypad_as_nav(int key) {
-    static constexpr int by_digit[] = {KEY_INSERT, KEY_END,   KEY_DOWN, KEY_PAGEDOWN, KEY_LEFT,
-                                       0,          KEY_RIGHT, KEY_HOME, KEY_UP,       KEY_PAGEUP};
-    if (key == KEY_KP_PERIOD) return KEY_DELETE;
-    return by_digit[key - KEY_KP0];
+    static constexpr int by_digit[] = {
+        HOST_KEY_INSERT, HOST_KEY_END,  HOST_KEY_DOWN, HOST_KEY_PAGEDOWN, HOST_KEY_LEFT, 0,
+        HOST_KEY_RIGHT,  HOST_KEY_HOME, HOST_KEY_UP,   HOST_KEY_PAGEUP};
+    if (key == HOST_KEY_KP_PERIOD) return HOST_KEY_DELETE;
+    return by_digit[key - HOST_KEY_KP0];
 }
 
 // Alt with a character key: the scan code of that key on the PC keyboard.
@@ -86,22 +90,22 @@ std::optional<PcCode> pc_code(int key, unsigned mods) {
         if (s == ALT) return alt_char(key);
         return std::nullopt; // a character: it arrives as text
     }
-    if (key >= KEY_KP0 && key <= KEY_KP_PERIOD) {
+    if (key >= HOST_KEY_KP0 && key <= HOST_KEY_KP_PERIOD) {
         if (mods & MOD_NUMLOCK) return std::nullopt; // a digit or point: it arrives as text
         int nav = keypad_as_nav(key);
         return nav ? nav_key(nav, s) : std::nullopt;
     }
-    if (key >= KEY_F1 && key < KEY_F1 + 12) return function_key(key - KEY_F1 + 1, s);
+    if (key >= HOST_KEY_F1 && key < HOST_KEY_F1 + 12) return function_key(key - HOST_KEY_F1 + 1, s);
     switch (key) {
-    case KEY_ENTER:
-    case KEY_KP_ENTER:
-        return plain(13);
-    case KEY_ESCAPE:
-        return plain(27);
-    case KEY_BACKSPACE:
-        return plain(8);
-    case KEY_TAB:
-        return s == SHIFT ? ext(15) : plain(9);
+    case HOST_KEY_ENTER:
+    case HOST_KEY_KP_ENTER:
+        return plain(KEY_ENTER);
+    case HOST_KEY_ESCAPE:
+        return plain(KEY_ESC);
+    case HOST_KEY_BACKSPACE:
+        return plain(KEY_BACKSPACE);
+    case HOST_KEY_TAB:
+        return s == SHIFT ? ext(SCAN_SHIFT_TAB) : plain(KEY_TAB);
     default:
         return nav_key(key, s);
     }

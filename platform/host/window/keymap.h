@@ -11,26 +11,26 @@ namespace tw {
 // reports it. Keys with a character (letters, digits, punctuation on the
 // unshifted layout) are passed as that character (32..126) instead.
 enum HostKey : int {
-    KEY_ENTER = 256,
-    KEY_ESCAPE,
-    KEY_BACKSPACE,
-    KEY_TAB,
-    KEY_F1, // KEY_F1 + k - 1 is Fk, up to KEY_F1 + 11 for F12
-    KEY_UP = KEY_F1 + 12,
-    KEY_DOWN,
-    KEY_LEFT,
-    KEY_RIGHT,
-    KEY_HOME,
-    KEY_END,
-    KEY_PAGEUP,
-    KEY_PAGEDOWN,
-    KEY_INSERT,
-    KEY_DELETE,
-    KEY_KP0, // KEY_KP0 + d is the keypad's digit d
-    KEY_KP_PERIOD = KEY_KP0 + 10,
-    KEY_KP_ENTER,
-    KEY_PRINTSCREEN,
-    KEY_OTHER,
+    HOST_KEY_ENTER = 256,
+    HOST_KEY_ESCAPE,
+    HOST_KEY_BACKSPACE,
+    HOST_KEY_TAB,
+    HOST_KEY_F1, // HOST_KEY_F1 + k - 1 is Fk, up to HOST_KEY_F1 + 11 for F12
+    HOST_KEY_UP = HOST_KEY_F1 + 12,
+    HOST_KEY_DOWN,
+    HOST_KEY_LEFT,
+    HOST_KEY_RIGHT,
+    HOST_KEY_HOME,
+    HOST_KEY_END,
+    HOST_KEY_PAGEUP,
+    HOST_KEY_PAGEDOWN,
+    HOST_KEY_INSERT,
+    HOST_KEY_DELETE,
+    HOST_KEY_KP0, // HOST_KEY_KP0 + d is the keypad's digit d
+    HOST_KEY_KP_PERIOD = HOST_KEY_KP0 + 10,
+    HOST_KEY_KP_ENTER,
+    HOST_KEY_PRINTSCREEN,
+    HOST_KEY_OTHER,
 };
 
 // Modifier keys held with it.

@@ -62,8 +62,13 @@ void SdlHost::sleep_ms(unsigned ms) {
     SDL_Delay(ms);
 }
 
-bool SdlHost::start_graphics(std::string& reason) {
-    if (!screen_.open(screen_options_, title_, reason)) return false;
+bool SdlHost::start_graphics() {
+    std::string reason;
+    if (!screen_.open(screen_options_, title_, reason)) {
+        std::fprintf(stderr, "tonewright: cannot open a window: %s\n",
+                     reason.empty() ? "no display" : reason.c_str());
+        return false;
+    }
     last_present_us_ = now_us() - frame_us;
     watch_x_connection(screen_.window_id(), &SdlHost::lose_display, this);
     return true;
@@ -85,11 +90,6 @@ std::string SdlHost::display_lost_reason() const {
            " was lost; the MIDI interface was reset";
 }
 
-void SdlHost::set_status(const std::string& title_suffix) {
-    status_ = title_suffix;
-    update_title();
-}
-
 void SdlHost::set_transport(const MidiTransport* t) {
     transport_ = t;
     update_title();
@@ -97,8 +97,7 @@ void SdlHost::set_transport(const MidiTransport* t) {
 
 void SdlHost::update_title() {
     if (display_lost_) return;
-    std::string name = status_;
-    if (name.empty() && transport_) name = transport_->name();
+    std::string name = transport_ ? transport_->name() : "";
     std::string t = base_title;
     if (!name.empty()) t += " - " + name;
     if (transport_ && !transport_->connected()) t += " (MIDI disconnected)";

@@ -29,9 +29,8 @@ class SdlHost : public Host {
     void wake() override;
     void tone(unsigned hz) override { beep_.tone(hz); }
     void sleep_ms(unsigned ms) override;
-    bool start_graphics(std::string& reason) override;
+    bool start_graphics() override; // refused: the reason on standard error
     void stop_graphics() override;
-    void set_status(const std::string& title_suffix) override;
 
     // The MIDI port the window title names, with its connection state.
     void set_transport(const MidiTransport* t);
@@ -67,7 +66,6 @@ class SdlHost : public Host {
     std::atomic<bool> wake_pending_{false};
     std::int64_t start_ns_ = 0; // the clock's zero
     std::int64_t last_present_us_ = -1'000'000;
-    std::string status_; // the title's suffix as set_status gave it
     const MidiTransport* transport_ = nullptr;
     std::string title_; // the title last set
     std::string screenshot_dir_ = ".";

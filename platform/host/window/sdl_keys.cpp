@@ -11,48 +11,48 @@ namespace {
 
 int host_key(SDL_Keycode sym) {
     if (sym >= 32 && sym <= 126) return sym; // the key's character on the unshifted layout
-    if (sym >= SDLK_F1 && sym <= SDLK_F12) return KEY_F1 + (sym - SDLK_F1);
-    if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) return KEY_KP0 + 1 + (sym - SDLK_KP_1);
+    if (sym >= SDLK_F1 && sym <= SDLK_F12) return HOST_KEY_F1 + (sym - SDLK_F1);
+    if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) return HOST_KEY_KP0 + 1 + (sym - SDLK_KP_1);
     switch (sym) {
     case SDLK_RETURN:
     case SDLK_RETURN2:
-        return KEY_ENTER;
+        return HOST_KEY_ENTER;
     case SDLK_ESCAPE:
-        return KEY_ESCAPE;
+        return HOST_KEY_ESCAPE;
     case SDLK_BACKSPACE:
-        return KEY_BACKSPACE;
+        return HOST_KEY_BACKSPACE;
     case SDLK_TAB:
-        return KEY_TAB;
+        return HOST_KEY_TAB;
     case SDLK_UP:
-        return KEY_UP;
+        return HOST_KEY_UP;
     case SDLK_DOWN:
-        return KEY_DOWN;
+        return HOST_KEY_DOWN;
     case SDLK_LEFT:
-        return KEY_LEFT;
+        return HOST_KEY_LEFT;
     case SDLK_RIGHT:
-        return KEY_RIGHT;
+        return HOST_KEY_RIGHT;
     case SDLK_HOME:
-        return KEY_HOME;
+        return HOST_KEY_HOME;
     case SDLK_END:
-        return KEY_END;
+        return HOST_KEY_END;
     case SDLK_PAGEUP:
-        return KEY_PAGEUP;
+        return HOST_KEY_PAGEUP;
     case SDLK_PAGEDOWN:
-        return KEY_PAGEDOWN;
+        return HOST_KEY_PAGEDOWN;
     case SDLK_INSERT:
-        return KEY_INSERT;
+        return HOST_KEY_INSERT;
     case SDLK_DELETE:
-        return KEY_DELETE;
+        return HOST_KEY_DELETE;
     case SDLK_KP_0:
-        return KEY_KP0;
+        return HOST_KEY_KP0;
     case SDLK_KP_PERIOD:
-        return KEY_KP_PERIOD;
+        return HOST_KEY_KP_PERIOD;
     case SDLK_KP_ENTER:
-        return KEY_KP_ENTER;
+        return HOST_KEY_KP_ENTER;
     case SDLK_PRINTSCREEN:
-        return KEY_PRINTSCREEN;
+        return HOST_KEY_PRINTSCREEN;
     default:
-        return KEY_OTHER;
+        return HOST_KEY_OTHER;
     }
 }
 

@@ -1,0 +1,46 @@
+#include "platform/power.h"
+
+#include "platform/clock.h"
+#include "platform/ega.h"
+#include "platform/keyboard.h"
+#include "platform/mpu401.h"
+#include "platform/ports.h"
+#include "platform/printer.h"
+#include "platform/safe_write.h"
+#include "platform/speaker.h"
+
+namespace tw {
+
+namespace {
+
+void connect_host(Host* host) {
+    keyboard_connect_host(host);
+    clock_connect_host(host);
+    speaker_connect_host(host);
+    ega_connect_host(host);
+    printer_connect_host(host);
+    mpu401_connect_host(host);
+}
+
+} // namespace
+
+void pc_power_on(Host& host, MidiTransport* midi, PrinterDestination* printer_dest) {
+    keyboard_reset();
+    ega_reset();
+    ports_reset();
+    clock_reset();
+    safe_write_reset();
+    printer_reset();
+    mpu401_reset(); // after ports_reset: it registers at its ports
+    connect_host(&host);
+    printer.dest = printer_dest;
+    mpu401_connect(midi);
+}
+
+void pc_power_off() {
+    mpu401_connect(nullptr);
+    printer.dest = nullptr;
+    connect_host(nullptr);
+}
+
+} // namespace tw
