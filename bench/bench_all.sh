@@ -2,7 +2,8 @@
 # Runs every benchmark against one build and prints their figures: the idle
 # program in a real window (CPU, wakeups, peak memory, start to first frame),
 # a message's last byte to its drawing, the wire-rate sweep over raw: and the
-# ten-times burst through JACK (on a JACK server of its own).
+# ten-times burst through JACK (on a JACK server of its own), and the capture
+# of all 128 patches at the wire rate.
 #
 #   bench/bench_all.sh [BUILD_DIR] [IDLE_SECONDS]
 #
@@ -30,6 +31,9 @@ echo "== a message's last byte to its drawing"
 echo
 echo "== wire-rate sweep over raw: (junosim on a pseudo-terminal)"
 "$build/bench_stream_raw"
+echo
+echo "== capture of all 128 patches at the wire rate (junosim on a pseudo-terminal)"
+"$root/bench/bench_capture.sh" "$build" 5
 echo
 echo "== ten-times burst through a virtual port on JACK"
 if command -v jackd >/dev/null 2>&1; then

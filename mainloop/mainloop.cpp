@@ -47,13 +47,17 @@ bool command_key() {
     return true;
 }
 
+void loaddump() {
+    for (int x = 0; x <= SLIDER_COUNT; x++) // the patch number and the sixteen sliders
+        data[REC_PATCH + x] = mdata[DUMP_PATCH + x];
+    parse1(DUMP_SW1);
+    parse2(DUMP_SW2);
+}
+
 // Steps 3 and 4 of a turn: a patch dump or a parameter change waiting in mdata.
 void take_message() {
     if (mdata[MSG_TYPE] == PATCH_DUMP) {
-        for (int x = 0; x <= SLIDER_COUNT; x++) // the patch number and the sixteen sliders
-            data[REC_PATCH + x] = mdata[DUMP_PATCH + x];
-        parse1(DUMP_SW1);
-        parse2(DUMP_SW2);
+        loaddump();
         setvisualpage(0);
         getpatch();
         adsr(data[REC_ATTACK], data[REC_DECAY], data[REC_SUSTAIN], data[REC_RELEASE]);

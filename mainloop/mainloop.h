@@ -12,6 +12,9 @@ bool command_key();
 // The loop's handling of a patch dump or parameter change waiting in mdata.
 void take_message();
 
+// The patch dump in mdata into data: patch number, sliders, both switch bytes.
+void loaddump();
+
 // The exit sequence: reset the interface, back to text mode.
 void editor_exit();
 

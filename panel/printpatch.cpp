@@ -92,8 +92,9 @@ void switches() {
         fprintf(stdprn, " PWM       = LFO\f");
 }
 
-// Writes the listing; true when the printer took all of it.
-bool listing() {
+} // namespace
+
+bool listpatch() {
     fprintf(stdprn, "             JUNO 106 PATCH PARAMATER LISTING\n\n");
     fprintf(stdprn, " INSTRUMENT NAME - ");
     fprintf(stdprn, "%s \n", patchname[0] != '\0' ? patchname : ptch);
@@ -101,8 +102,6 @@ bool listing() {
     switches();
     return fflush(stdprn) == 0;
 }
-
-} // namespace
 
 int printpatch() {
     int pcheck = 0; // the printer status last read
@@ -116,7 +115,7 @@ int printpatch() {
         erase_message();
         setcolor(light_grey);
         outtextxy(250, 240, ".....PRINTING...");
-        bool printed = listing();
+        bool printed = listpatch();
         erase_message();
         if (printed) return 1;
         // The printing system refused the listing: the same choice as for a

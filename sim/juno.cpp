@@ -64,6 +64,16 @@ void juno_reset(Juno& juno) {
     juno = Juno{};
 }
 
+void juno_write(Juno& juno, int program) {
+    program &= JUNO_PROGRAMS - 1;
+    juno.memory[program] = juno.panel;
+    juno.patch = program;
+}
+
+void juno_clear_memory(Juno& juno) {
+    juno.memory.fill(JunoPanel{});
+}
+
 MidiBytes juno_dump(const Juno& juno) {
     std::uint8_t number = juno.patch == JUNO_MANUAL ? 0 : static_cast<std::uint8_t>(juno.patch);
     return whole_patch(juno, PATCH_DUMP, number);
@@ -72,7 +82,7 @@ MidiBytes juno_dump(const Juno& juno) {
 MidiBytes juno_press_patch(Juno& juno, int program) {
     program &= JUNO_PROGRAMS - 1;
     juno.patch = program;
-    juno.panel = juno_bank_patch(program);
+    juno.panel = juno.memory[program];
     MidiBytes m = {static_cast<std::uint8_t>(PROGRAM_CHANGE | juno.channel),
                    static_cast<std::uint8_t>(program)};
     MidiBytes dump = juno_dump(juno);
@@ -96,7 +106,7 @@ MidiBytes juno_set_switch(Juno& juno, int param, int value) {
 bool juno_receive(Juno& juno, const std::uint8_t* msg, std::size_t n) {
     if (n == 2 && msg[0] == (PROGRAM_CHANGE | juno.channel) && msg[1] < JUNO_PROGRAMS) {
         juno.patch = msg[1];
-        juno.panel = juno_bank_patch(msg[1]);
+        juno.panel = juno.memory[msg[1]];
         return true;
     }
     if (ours(juno, msg, n, PATCH_SEND, SEND_LENGTH)) {

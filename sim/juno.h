@@ -27,16 +27,27 @@ struct JunoPanel {
     bool operator==(const JunoPanel&) const = default;
 };
 
+using JunoMemory = std::array<JunoPanel, JUNO_PROGRAMS>;
+JunoMemory juno_factory_memory(); // the bank of patches of our own making
+
 struct Juno {
     JunoPanel panel{};
     int patch = JUNO_MANUAL; // program 0..127 of the patch in use
     int channel = 0;         // MIDI channel - 1 the synthesizer sends and listens on
+    JunoMemory memory = juno_factory_memory(); // what the patch buttons recall
 };
 
-void juno_reset(Juno& juno); // power-on: manual mode, every slider down, channel 1
+// Power-on: manual mode, every slider down, channel 1, the memory holding
+// the bank of our own making.
+void juno_reset(Juno& juno);
+// WRITE, then a patch button: the panel as it stands stored in `program`,
+// which is then the patch in use. Nothing is sent.
+void juno_write(Juno& juno, int program);
+// The memory as a flat battery leaves it: every patch all zero.
+void juno_clear_memory(Juno& juno);
 
 // A patch button: the program change, then the dump of that patch from the
-// bank. `program` is 0..127.
+// memory. `program` is 0..127.
 MidiBytes juno_press_patch(Juno& juno, int program);
 // The MANUAL button: the panel as it stands, sent as a manual-mode patch
 // (type 0x31, patch number 0).
@@ -50,7 +61,7 @@ MidiBytes juno_dump(const Juno& juno);
 
 // A whole message received on MIDI in. A patch send (type 0x31) or a
 // parameter change on the synthesizer's channel sets the panel; a program
-// change selects a patch of the bank. Returns false when nothing changed.
+// change selects a patch of the memory. Returns false when nothing changed.
 bool juno_receive(Juno& juno, const std::uint8_t* msg, std::size_t n);
 
 // The bank of patches of our own making.

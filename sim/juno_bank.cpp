@@ -9,7 +9,7 @@
 // 7 vibrato, 8 one octave up with the chorus switched.
 #include "sim/juno.h"
 
-#include <cctype>
+#include "bank/slot.h"
 
 namespace tw {
 
@@ -116,22 +116,19 @@ const JunoPanel& juno_bank_patch(int program) {
     return bank.patch[program & (JUNO_PROGRAMS - 1)];
 }
 
+JunoMemory juno_factory_memory() {
+    JunoMemory m;
+    for (int k = 0; k < JUNO_PROGRAMS; ++k)
+        m[k] = juno_bank_patch(k);
+    return m;
+}
+
 bool juno_program_of(const std::string& name, int& program) {
-    if (name.size() != 3) return false;
-    char b = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-    if ((b != 'A' && b != 'B') || name[1] < '1' || name[1] > '8' || name[2] < '1' || name[2] > '8')
-        return false;
-    program = (b - 'A') * 64 + (name[1] - '1') * 8 + (name[2] - '1');
-    return true;
+    return slot_of(name, program);
 }
 
 std::string juno_patch_name(int program) {
-    program &= JUNO_PROGRAMS - 1;
-    std::string s = "A11";
-    s[0] = static_cast<char>('A' + program / 64);
-    s[1] = static_cast<char>('1' + program / 8 % 8);
-    s[2] = static_cast<char>('1' + program % 8);
-    return s;
+    return slot_name(program);
 }
 
 } // namespace tw

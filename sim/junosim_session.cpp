@@ -28,8 +28,9 @@ bool hex_byte(const std::string& s, std::uint8_t& b) {
     return true;
 }
 
-constexpr const char* USAGE = "commands: patch A11..B88, manual, slider N V, sweep N FROM TO, "
-                              "sw1 V, sw2 V, send HEX..., wait MS, pace on|off, hangup [MS]";
+constexpr const char* USAGE = "commands: patch A11..B88, press-all [MS], manual, write A11..B88, "
+                              "clear, slider N V, sweep N FROM TO, sw1 V, sw2 V, send HEX..., "
+                              "wait MS, pace on|off, hangup [MS]";
 
 } // namespace
 
@@ -114,6 +115,35 @@ std::string JunosimSession::run(const std::string& line) {
             m = juno_press_patch(juno_, program);
         }
         out(m);
+        return "";
+    }
+    if (cmd == "press-all") {
+        int ms = 0;
+        if (w.size() > 2 || (w.size() == 2 && !junosim_number(w[1], 0, 60'000, ms)))
+            return "usage: press-all [MS] (MS between the buttons, 0 to 60000; default 0)";
+        for (int program = 0; program < JUNO_PROGRAMS; ++program) {
+            MidiBytes m;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                m = juno_press_patch(juno_, program);
+            }
+            out(m);
+            if (ms > 0 && program + 1 < JUNO_PROGRAMS) io_.sleep(std::int64_t(ms) * 1000);
+        }
+        return "";
+    }
+    if (cmd == "write") {
+        int program = 0;
+        if (w.size() != 2 || !juno_program_of(w[1], program))
+            return "usage: write A11..B88 (WRITE, then that patch button: the panel stored there)";
+        std::lock_guard<std::mutex> lock(mutex_);
+        juno_write(juno_, program);
+        return "";
+    }
+    if (cmd == "clear") {
+        if (w.size() != 1) return "usage: clear";
+        std::lock_guard<std::mutex> lock(mutex_);
+        juno_clear_memory(juno_);
         return "";
     }
     if (cmd == "manual") {

@@ -2,9 +2,13 @@
 #   editor  (core mainloop midi display library panel): the editor, as the PC
 #           program had it; reaches the PC only through platform/pc.h
 #   pc      (platform): the emulated PC; includes nothing outside platform/
-#   sim     (sim): the simulated synthesizer; the PC's headers and the
-#           message facts of midi/messages.h
+#   bank    (bank): bank and patch files, pure code; the PC's headers and
+#           the message facts of midi/messages.h
+#   sim     (sim): the simulated synthesizer; the PC's headers, the bank's
+#           slot names and the message facts of midi/messages.h
 #   host    (platform/host/...): the host backends; the PC and the simulator
+#   commands (commands): capture, restore ... on the host; the PC, the
+#           editor's listing, the bank, the simulator and the host
 #   app     (app/...): the entry points; any of the above
 #   test    (tests/... bench): anything
 # No production file includes test code, and no two folders include each
@@ -16,7 +20,7 @@
 
 cmake_minimum_required(VERSION 3.20)
 
-set(roots core mainloop midi display library panel platform sim app tests bench)
+set(roots core mainloop midi display library panel platform bank sim commands app tests bench)
 
 function(layer_of dir out)
   if(dir MATCHES "^(core|mainloop|midi|display|library|panel)(/|$)")
@@ -27,6 +31,10 @@ function(layer_of dir out)
     set(${out} pc PARENT_SCOPE)
   elseif(dir MATCHES "^sim(/|$)")
     set(${out} sim PARENT_SCOPE)
+  elseif(dir MATCHES "^bank(/|$)")
+    set(${out} bank PARENT_SCOPE)
+  elseif(dir MATCHES "^commands(/|$)")
+    set(${out} commands PARENT_SCOPE)
   elseif(dir MATCHES "^app(/|$)")
     set(${out} app PARENT_SCOPE)
   elseif(dir MATCHES "^(tests|bench)(/|$)")
@@ -48,9 +56,17 @@ function(refusal from to path out)
     endif()
   elseif(from STREQUAL "pc")
     set(why "the emulated PC includes nothing outside platform/")
-  elseif(from STREQUAL "sim")
+  elseif(from STREQUAL "bank")
     if(NOT (to STREQUAL "pc" OR path STREQUAL "midi/messages.h"))
-      set(why "the simulator includes only the PC's headers and midi/messages.h")
+      set(why "the bank layer includes only the PC's headers and midi/messages.h")
+    endif()
+  elseif(from STREQUAL "sim")
+    if(NOT (to STREQUAL "pc" OR path STREQUAL "midi/messages.h" OR path STREQUAL "bank/slot.h"))
+      set(why "the simulator includes only the PC's headers, bank/slot.h and midi/messages.h")
+    endif()
+  elseif(from STREQUAL "commands")
+    if(to STREQUAL "app" OR to STREQUAL "other")
+      set(why "the commands include the PC, the editor, the bank, the simulator and the host")
     endif()
   elseif(from STREQUAL "host")
     if(NOT (to STREQUAL "pc" OR to STREQUAL "sim"))

@@ -32,8 +32,11 @@ constexpr const char* USAGE =
     "  --name NAME  name the port pair NAME instead\n"
     "  --stay       keep serving after the end of standard input, until killed\n"
     "               or until the program that started it ends\n"
-    "Commands on standard input: patch A11..B88, manual, slider N V, sweep N FROM TO,\n"
-    "sw1 V, sw2 V, send HEX..., wait MS, pace on|off, hangup [MS].\n";
+    "Commands on standard input: patch A11..B88, press-all [MS] (every patch button\n"
+    "in turn, MS apart), manual, write A11..B88 (WRITE and a patch button: the panel,\n"
+    "as the last patch send set it, stored there), clear (every patch all zero),\n"
+    "slider N V, sweep N FROM TO, sw1 V, sw2 V, send HEX..., wait MS, pace on|off,\n"
+    "hangup [MS].\n";
 
 struct Options {
     enum { NONE, PTY, RAW, VIRTUAL } mode = NONE;

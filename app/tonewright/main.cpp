@@ -1,6 +1,9 @@
 // Entry point: the host options, the devices behind the PC, then the editor.
 #include "app/tonewright/options.h"
 #include "app/tonewright/quit_signals.h"
+#include "bank/bank_keeper.h"
+#include "commands/bank_recorder.h"
+#include "commands/commands.h"
 #include "mainloop/mainloop.h"
 #include "platform/host/midi/midi_open.h"
 #include "platform/host/printer/printer_open.h"
@@ -36,6 +39,15 @@ void tell(const std::string& lines) {
 
 int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     std::string error;
+    tw::BankKeeper bank;
+    std::string skipped;
+    if (!o.bank.empty()) {
+        if (!bank.open(o.bank, error, skipped)) {
+            tell(error);
+            return 2;
+        }
+        if (!skipped.empty()) tell(skipped);
+    }
     std::unique_ptr<tw::PrinterDestination> printer = tw::open_printer(o.printer, error);
     if (!printer && !error.empty()) {
         tell(error);
@@ -50,6 +62,8 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
         return 2;
     }
     if (!notice.empty()) tell(notice);
+    if (!o.bank.empty())
+        midi = std::make_unique<tw::BankRecorder>(std::move(midi), std::move(bank), tell);
 
     host.set_transport(midi.get());
     tw::pc_power_on(host, midi.get(), printer.get());
@@ -75,6 +89,8 @@ int run(const tw::HostOptions& o) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && tw::is_command(args[0]))
+        return tw::run_command(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
     tw::OptionsResult parsed = tw::parse_options(args);
     if (!parsed.error.empty()) {
         std::cerr << parsed.error << '\n';

@@ -84,6 +84,9 @@ struct Parser {
         } else if (name == "--printer") {
             if (!value(name, has_inline, inline_value, v, error)) return false;
             o.printer = v;
+        } else if (name == "--bank") {
+            if (!value(name, has_inline, inline_value, v, error)) return false;
+            o.bank = v;
         } else if (name == "--scale") {
             if (!value(name, has_inline, inline_value, v, error)) return false;
             if (!parse_scale(v, o.scale)) {
@@ -132,7 +135,9 @@ OptionsResult parse_options(const std::vector<std::string>& args) {
 
 const char* usage_text() {
     return "Usage: tonewright [--midi PORT | --midi-in PORT --midi-out PORT] [--list-ports]\n"
-           "                  [--printer DEST] [--scale N] [--fullscreen] [--help] [--version]\n"
+           "                  [--printer DEST] [--bank BANK.syx] [--scale N] [--fullscreen]\n"
+           "                  [--help] [--version]\n"
+           "       tonewright capture|restore|send|split|join|show ... (see below)\n"
            "\n"
            "A patch editor and librarian for the Roland Juno-106.\n"
            "\n"
@@ -141,6 +146,8 @@ const char* usage_text() {
            "  --midi-out PORT    the port to send to, with --midi-in\n"
            "  --list-ports       list the MIDI ports and exit\n"
            "  --printer DEST     where F7 prints (default: auto)\n"
+           "  --bank BANK.syx    store every patch dump received in its slot of BANK.syx,\n"
+           "                     as capture does\n"
            "  --scale N          a window of N times 640 x 480, N from 1 to 8\n"
            "                     (default: the largest that fits the screen)\n"
            "  --fullscreen       fill the whole screen\n"
@@ -161,7 +168,19 @@ const char* usage_text() {
            "Keys: F1 quit, F2 list files, F3/F4 channel down/up, F5 receive mode on/off,\n"
            "      F6 send patch, F7 print, F8 random patch, F9 load, F10 save.\n"
            "      PrtSc saves the screen as tonewright-YYYYMMDD-HHMMSS.png.\n"
-           "      Closing the window, Ctrl+C or SIGTERM end the program as F1 does.\n";
+           "      Closing the window, Ctrl+C or SIGTERM end the program as F1 does.\n"
+           "\n"
+           "Commands, for the whole bank of 128 patches (each with --help):\n"
+           "  tonewright capture BANK.syx [--midi PORT]\n"
+           "                     store every patch dump in its slot of BANK.syx\n"
+           "  tonewright restore BANK.syx [--from A11] [--midi PORT] [--channel N]\n"
+           "                     send the bank back slot by slot, verified\n"
+           "  tonewright send FILE [--patch A11] [--midi PORT] [--channel N]\n"
+           "                     send one patch, as F6 does\n"
+           "  tonewright split BANK.syx DIR   the bank as DIR/A11.jno .. DIR/B88.jno\n"
+           "  tonewright join DIR BANK.syx    patch files named by slot into a bank\n"
+           "  tonewright show FILE [--patch A11]\n"
+           "                     the parameter listing of F7, or one line a slot\n";
 }
 
 } // namespace tw

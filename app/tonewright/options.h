@@ -10,6 +10,7 @@ struct HostOptions {
     std::string midi_in = "auto"; // --midi, or --midi-in
     std::string midi_out;         // --midi-out; empty: the same as midi_in
     std::string printer = "auto"; // --printer
+    std::string bank;             // --bank: the bank file every received dump goes into
     int scale = 0;                // --scale; 0: fit the screen
     bool fullscreen = false;
     bool list_ports = false;

@@ -240,6 +240,7 @@ namespace {
                           : o.printer.empty() ? std::string("none")
                                               : o.printer;
     std::vector<std::string> args = {"--midi", port, "--printer", printer};
+    args.insert(args.end(), o.editor_args.begin(), o.editor_args.end());
     if (!run.editor.start(run.display.name(), run.dir.path(), args, o.env, error))
         return ::testing::AssertionFailure() << error;
     return ::testing::AssertionSuccess();

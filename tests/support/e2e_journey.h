@@ -60,6 +60,7 @@ struct JourneyOptions {
     bool junosim_link = false; // junosim keeps a link to its pseudo-terminal (for hang-ups)
     bool virtual_port = false; // junosim --virtual, the editor on its port (JACK)
     std::vector<std::pair<std::string, std::string>> env; // for both programs
+    std::vector<std::string> editor_args; // more options for the real editor, none changing its screen
     Ending ending = Ending::f1;
 };
 

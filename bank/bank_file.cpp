@@ -1,0 +1,78 @@
+// Bank and patch files on disk. Every write goes through the editor's atomic
+// save: a kill or a power cut leaves either the old file or the new one.
+#include "bank/bank.h"
+
+#include "platform/safe_write.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace tw {
+
+namespace {
+
+// Far more than 128 dumps and any SysEx between them; a larger file is no bank.
+constexpr std::size_t BANK_FILE_LIMIT = 1 << 20;
+
+std::string why() {
+    // A read-only file or one that is not a regular file is refused without an errno.
+    return errno ? std::strerror(errno) : "refused (read-only, or not a regular file)";
+}
+
+} // namespace
+
+bool load_bank(const std::string& path, BankRead& out, std::string& error, bool missing_is_empty) {
+    out = BankRead{};
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        if (errno == ENOENT && missing_is_empty) return true;
+        error = "cannot read " + path + ": " + why();
+        return false;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buf[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0 && bytes.size() <= BANK_FILE_LIMIT)
+        bytes.insert(bytes.end(), buf, buf + got);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) {
+        error = "cannot read " + path + ": " + why();
+        return false;
+    }
+    if (bytes.size() > BANK_FILE_LIMIT) {
+        error = path + ": more than " + std::to_string(BANK_FILE_LIMIT) + " bytes: not a bank file";
+        return false;
+    }
+    out = read_bank(bytes.data(), bytes.size());
+    if (!out.error.empty()) {
+        error = path + ": " + out.error;
+        return false;
+    }
+    return true;
+}
+
+bool save_bank(const std::string& path, const Bank& bank, std::string& error) {
+    std::vector<std::uint8_t> bytes = bank_bytes(bank);
+    errno = 0;
+    if (safe_write(path.c_str(), bytes.data(), bytes.size())) return true;
+    error = "cannot write " + path + ": " + why();
+    return false;
+}
+
+bool save_patch_file(const std::string& path, const PatchBody& body, std::string& error) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) {
+        error = path + " exists: not replaced";
+        return false;
+    }
+    PatchMessage m = patch_file_message(body);
+    errno = 0;
+    if (safe_write(path.c_str(), m.data(), m.size())) return true;
+    error = "cannot write " + path + ": " + why();
+    return false;
+}
+
+} // namespace tw

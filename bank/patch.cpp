@@ -1,0 +1,74 @@
+#include "bank/patch.h"
+
+#include "midi/messages.h"
+
+#include <cstdio>
+
+namespace tw {
+
+namespace {
+
+PatchMessage message(std::uint8_t type, int channel_byte, int number, const PatchBody& body) {
+    PatchMessage m{};
+    m[MSG_START] = SYSEX_START;
+    m[MSG_MAKER] = ROLAND_ID;
+    m[MSG_TYPE] = type;
+    m[MSG_CHANNEL] = static_cast<std::uint8_t>(channel_byte & 0x0F);
+    m[DUMP_PATCH] = static_cast<std::uint8_t>(number & 0x7F);
+    for (std::size_t k = 0; k < PATCH_BODY_LENGTH; ++k)
+        m[DUMP_SLIDERS + k] = body[k];
+    m[DUMP_END] = SYSEX_END;
+    return m;
+}
+
+std::string hex(std::uint8_t b) {
+    char s[8];
+    std::snprintf(s, sizeof s, "0x%02X", b);
+    return s;
+}
+
+} // namespace
+
+PatchMessage dump_message(int slot, const PatchBody& body) {
+    return message(PATCH_DUMP, 0, slot, body);
+}
+
+PatchMessage patch_file_message(const PatchBody& body) {
+    return message(PATCH_DUMP, 0, 0, body);
+}
+
+PatchMessage send_message(int channel, const PatchBody& body) {
+    return message(PATCH_SEND, channel - 1, 0, body);
+}
+
+bool begins_as_patch(const std::uint8_t* msg, std::size_t n) {
+    if (n < 1 || msg[MSG_START] != SYSEX_START) return false;
+    if (n > MSG_MAKER && msg[MSG_MAKER] != ROLAND_ID) return false;
+    return n <= MSG_TYPE || msg[MSG_TYPE] == PATCH_DUMP || msg[MSG_TYPE] == PATCH_SEND;
+}
+
+JunoMessage read_juno_message(const std::uint8_t* msg, std::size_t n) {
+    JunoMessage m;
+    if (n < 3 || !begins_as_patch(msg, n)) return m;
+    m.kind = JunoMessage::bad;
+    if (n < DUMP_LENGTH) {
+        m.problem = "is cut short (" + std::to_string(n) + " of 24 bytes)";
+        return m;
+    }
+    if (msg[n - 1] != SYSEX_END || n > DUMP_LENGTH) {
+        m.problem = "lacks its F7 (byte 23 is " + hex(msg[DUMP_END]) + ")";
+        return m;
+    }
+    for (std::size_t k = 1; k < DUMP_END; ++k)
+        if (msg[k] & 0x80) {
+            m.problem = "has a data byte of " + hex(msg[k]) + " at byte " + std::to_string(k);
+            return m;
+        }
+    m.kind = msg[MSG_TYPE] == PATCH_DUMP ? JunoMessage::dump : JunoMessage::send;
+    m.slot = msg[DUMP_PATCH];
+    for (std::size_t k = 0; k < PATCH_BODY_LENGTH; ++k)
+        m.body[k] = msg[DUMP_SLIDERS + k];
+    return m;
+}
+
+} // namespace tw

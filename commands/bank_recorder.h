@@ -1,0 +1,36 @@
+// The editor's --bank BANK.syx: a MIDI transport in front of the port that
+// stores every patch dump arriving from the synthesizer in its slot of the
+// bank file, as capture does, so playing through the patches backs them up.
+// The editor sees the bytes unchanged.
+#pragma once
+
+#include "bank/bank_keeper.h"
+#include "bank/dump_stream.h"
+#include "platform/midi_transport.h"
+
+#include <memory>
+#include <string>
+
+namespace tw {
+
+class BankRecorder : public MidiTransport {
+  public:
+    // `keeper` opened on the bank file. Lines for standard error go to `tell`.
+    BankRecorder(std::unique_ptr<MidiTransport> port, BankKeeper keeper,
+                 void (*tell)(const std::string&));
+
+    std::string name() const override { return port_->name(); }
+    bool connected() const override { return port_->connected(); }
+    bool receive(std::uint8_t& byte) override;
+    void send(const std::uint8_t* msg, std::size_t n) override { port_->send(msg, n); }
+    void uart_mode(bool on) override { port_->uart_mode(on); }
+
+  private:
+    std::unique_ptr<MidiTransport> port_;
+    BankKeeper keeper_;
+    void (*tell_)(const std::string&);
+    DumpStream stream_;
+    bool write_failed_ = false; // told once; later dumps are tried again
+};
+
+} // namespace tw

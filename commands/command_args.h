@@ -1,0 +1,46 @@
+// The arguments of a command (`tonewright capture ...`): its files, and the
+// options it takes of --midi PORT (or --midi-in/--midi-out), --channel N,
+// --patch A11, --from A11, --help. PORT is as the editor's --midi takes it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tw {
+
+struct CommandSpec {
+    const char* name;     // "capture"
+    const char* usage;    // the --help text up to its own options; the shared ones follow
+    const char* status;   // the last paragraph of the --help text: what each exit status means
+    std::size_t files;    // how many file arguments it needs
+    bool midi = false;    // takes --midi, --midi-in, --midi-out
+    bool channel = false; // takes --channel N
+    bool patch = false;   // takes --patch A11
+    bool from = false;    // takes --from A11
+};
+
+struct CommandArgs {
+    std::vector<std::string> files;
+    std::string midi_in = "auto";
+    std::string midi_out; // "": the same as midi_in
+    int channel = 1;      // 1..16
+    int patch = -1;       // slot of --patch, -1 when not given
+    int from = 0;         // slot of --from
+    bool help = false;
+};
+
+// False with the one line for standard error in `error`.
+bool parse_command_args(const CommandSpec& spec, const std::vector<std::string>& args,
+                        CommandArgs& out, std::string& error);
+
+// "tonewright capture: what" and the way to the help.
+std::string command_error(const CommandSpec& spec, const std::string& what);
+
+// Parses `args` and answers --help: the exit status to end with (0 after the
+// help, 2 after the one line on standard error), or -1 to go on.
+int begin_command(const CommandSpec& spec, const std::vector<std::string>& args, CommandArgs& out);
+
+// "tonewright capture: LINE" on standard error.
+void command_tell(const CommandSpec& spec, const std::string& line);
+
+} // namespace tw

@@ -1,0 +1,20 @@
+// The file of a command read as a bank: what is wrong with it, or what its
+// reading passed over, told on standard error in the command's name.
+#pragma once
+
+#include "bank/bank.h"
+#include "commands/command_args.h"
+
+#include <string>
+
+namespace tw {
+
+// False when `path` is not a bank (told; the command ends with status 2).
+bool load_command_bank(const CommandSpec& spec, const std::string& path, BankRead& out);
+
+// The one patch a command works on: `patch` (a slot, or -1 when not named)
+// must hold one, else the file must hold exactly one. -1 when neither,
+// after a line on standard error saying what to name.
+int chosen_slot(const CommandSpec& spec, const std::string& path, const Bank& bank, int patch);
+
+} // namespace tw

@@ -1,0 +1,59 @@
+#include "commands/command_midi.h"
+
+#include "platform/host/midi/midi_open.h"
+
+namespace tw {
+
+CommandMidi::~CommandMidi() {
+    if (port_) port_->uart_mode(false);
+    port_.reset();
+}
+
+bool CommandMidi::open(const CommandSpec& spec, const CommandArgs& args) {
+    std::string error, notice;
+    port_ = open_midi(host_, args.midi_in, args.midi_out, error, notice);
+    if (!port_) {
+        command_tell(spec, error.empty()
+                               ? "cannot open MIDI port '" + args.midi_in + "' (see --list-ports)"
+                               : error);
+        return false;
+    }
+    if (!notice.empty()) command_tell(spec, notice);
+    port_->uart_mode(true);
+    return true;
+}
+
+std::string CommandMidi::name() const {
+    return port_ ? port_->name() : std::string();
+}
+
+std::vector<JunoMessage> CommandMidi::drain() {
+    std::vector<JunoMessage> got;
+    std::uint8_t b = 0;
+    while (port_->receive(b))
+        if (stream_.feed(b)) got.push_back(stream_.last());
+    return got;
+}
+
+std::vector<JunoMessage> CommandMidi::wait(std::int64_t deadline_us) {
+    std::vector<JunoMessage> got = drain();
+    if (!got.empty()) return got;
+    host_.wait(deadline_us);
+    return drain();
+}
+
+void CommandMidi::send(const std::uint8_t* msg, std::size_t n) {
+    port_->send(msg, n);
+}
+
+bool CommandMidi::gone_for_good() {
+    if (port_->connected()) {
+        away_since_us_ = -1;
+        return false;
+    }
+    const std::int64_t now = host_.now_us();
+    if (away_since_us_ < 0) away_since_us_ = now;
+    return now - away_since_us_ >= PORT_GONE_LIMIT_US;
+}
+
+} // namespace tw

@@ -1,0 +1,47 @@
+// A command's MIDI port, opened as the editor opens its own (the same names
+// and transports), and the patch dumps and sends that arrive on it.
+#pragma once
+
+#include "bank/dump_stream.h"
+#include "commands/command_args.h"
+#include "commands/console_host.h"
+#include "platform/midi_transport.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tw {
+
+// A port away this long (unplugged, its program ended) counts as gone for good.
+constexpr std::int64_t PORT_GONE_LIMIT_US = 10'000'000;
+
+class CommandMidi {
+  public:
+    explicit CommandMidi(ConsoleHost& host) : host_(host) {}
+    ~CommandMidi();
+    CommandMidi(const CommandMidi&) = delete;
+    CommandMidi& operator=(const CommandMidi&) = delete;
+
+    // The port of the arguments, in UART mode. False when it cannot be opened,
+    // which is told on standard error, as the editor's notice is when auto
+    // falls back to the simulated synthesizer.
+    bool open(const CommandSpec& spec, const CommandArgs& args);
+    std::string name() const;
+
+    // Waits until `deadline_us` (on the host's clock; < 0: no deadline) or
+    // until something arrives; then the patch messages that came in.
+    std::vector<JunoMessage> wait(std::int64_t deadline_us);
+    void send(const std::uint8_t* msg, std::size_t n);
+    // The port has been away for PORT_GONE_LIMIT_US.
+    bool gone_for_good();
+
+  private:
+    std::vector<JunoMessage> drain();
+    ConsoleHost& host_;
+    std::unique_ptr<MidiTransport> port_;
+    DumpStream stream_;
+    std::int64_t away_since_us_ = -1;
+};
+
+} // namespace tw

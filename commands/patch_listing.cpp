@@ -1,0 +1,55 @@
+#include "commands/patch_listing.h"
+
+#include "core/state.h"
+#include "mainloop/mainloop.h"
+#include "panel/panel.h"
+#include "platform/power.h"
+#include "platform/printer.h"
+
+#include <cstring>
+
+namespace tw {
+
+namespace {
+
+// A printer that is always ready and keeps what it is given.
+struct TextPrinter : PrinterDestination {
+    std::string text;
+    int status() override { return lpt_ready; }
+    bool write(const char* bytes, unsigned n) override {
+        text.append(bytes, n);
+        return true;
+    }
+};
+
+} // namespace
+
+std::string patch_listing(Host& host, const PatchBody& body, const std::string& name) {
+    PatchMessage m = patch_file_message(body);
+    std::memcpy(mdata, m.data(), m.size());
+    loaddump();
+    std::strncpy(patchname, name.c_str(), sizeof patchname - 1);
+    patchname[sizeof patchname - 1] = '\0';
+    TextPrinter out;
+    pc_power_on(host, nullptr, &out);
+    listpatch();
+    pc_power_off();
+    return out.text;
+}
+
+std::vector<std::string> listing_lines(const std::string& listing) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char ch : listing) {
+        if (ch == '\n' || ch == '\f') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += ch;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+} // namespace tw

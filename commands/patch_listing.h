@@ -1,0 +1,20 @@
+// The editor's printed parameter listing (F7) of one patch, as text: the
+// same 27 lines, made by the same code, with `name` as the instrument name.
+#pragma once
+
+#include "bank/patch.h"
+#include "platform/host.h"
+
+#include <string>
+#include <vector>
+
+namespace tw {
+
+// The emulated PC is switched on for it on `host`, with a printer that keeps the text.
+std::string patch_listing(Host& host, const PatchBody& body, const std::string& name);
+
+// The listing's 27 lines without their line ends (the last ends in a form
+// feed or a line feed, as the PWM setting has it).
+std::vector<std::string> listing_lines(const std::string& listing);
+
+} // namespace tw

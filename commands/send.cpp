@@ -1,0 +1,50 @@
+// tonewright send FILE: one patch to the synthesizer, as F6 sends it.
+#include "commands/command_files.h"
+#include "commands/command_midi.h"
+#include "commands/commands.h"
+#include "sim/wire_line.h"
+
+#include <cstdio>
+
+namespace tw {
+
+namespace {
+
+// Time for the message to leave through a port that sends on a thread of its own (JACK).
+constexpr unsigned SEND_LINGER_MS = 100;
+
+const CommandSpec SEND = {
+    "send",
+    "Usage: tonewright send FILE [--patch A11] [--midi PORT | --midi-in PORT\n"
+    "                       --midi-out PORT] [--channel N]\n"
+    "\n"
+    "Sends one patch to the Juno-106 as F6 does (a patch send on the send channel),\n"
+    "then ends. FILE is a patch file (.jno), a single dump or a bank (.syx); for a\n"
+    "bank of more than one patch, --patch names the slot.\n"
+    "\n"
+    "  --patch A11        the slot of a bank to send (A11 to B88)\n",
+    "0 sent, 2 bad arguments, port or file.",
+    1,
+    true,
+    true,
+    true};
+
+} // namespace
+
+int send_command(const std::vector<std::string>& args) {
+    CommandArgs a;
+    if (int status = begin_command(SEND, args, a); status >= 0) return status;
+    BankRead read;
+    if (!load_command_bank(SEND, a.files[0], read)) return 2;
+    const int slot = chosen_slot(SEND, a.files[0], read.bank, a.patch);
+    if (slot < 0) return 2;
+    ConsoleHost host;
+    CommandMidi midi(host);
+    if (!midi.open(SEND, a)) return 2;
+    PatchMessage m = send_message(a.channel, *read.bank.slot[slot]);
+    midi.send(m.data(), m.size());
+    host.sleep_ms(unsigned(m.size() * WIRE_BYTE_TIME_US / 1000) + SEND_LINGER_MS);
+    return 0;
+}
+
+} // namespace tw

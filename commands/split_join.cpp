@@ -1,0 +1,146 @@
+// tonewright split BANK.syx DIR and join DIR BANK.syx: a bank as patch files
+// named by slot (A11.jno .. B88.jno, each as the editor saves it, so F9 loads
+// it) and back. Neither replaces a file that is there.
+#include "commands/command_files.h"
+#include "commands/commands.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace tw {
+
+namespace {
+
+const CommandSpec SPLIT = {
+    "split",
+    "Usage: tonewright split BANK.syx DIR\n"
+    "\n"
+    "Writes each slot of BANK.syx as DIR/A11.jno .. DIR/B88.jno, 24-byte patch\n"
+    "files exactly as the editor saves them (F9 loads them). DIR is made when it is\n"
+    "not there. An existing file is never replaced: it is named, and nothing is\n"
+    "written.\n"
+    "\n",
+    "0 done, 1 a write failed, 2 bad arguments, an unreadable bank or\n"
+    "a file in the way.",
+    2};
+
+const CommandSpec JOIN = {
+    "join",
+    "Usage: tonewright join DIR BANK.syx\n"
+    "\n"
+    "Makes BANK.syx from the patch files in DIR that are named by a slot, A11.jno to\n"
+    "B88.jno in any case; other files are named and skipped. An existing BANK.syx is\n"
+    "never replaced.\n"
+    "\n",
+    "0 done, 1 the write failed, 2 bad arguments, an unreadable patch\n"
+    "file, two files for one slot, or BANK.syx in the way.",
+    2};
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The slot a file name stands for: "A11.jno" .. "b88.JNO".
+bool slot_file(const std::string& name, int& slot) {
+    if (name.size() != 7) return false;
+    std::string ext = name.substr(3);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char ch) { return char(std::tolower(ch)); });
+    return ext == ".jno" && slot_of(name.substr(0, 3), slot);
+}
+
+} // namespace
+
+int split_command(const std::vector<std::string>& args) {
+    CommandArgs a;
+    if (int status = begin_command(SPLIT, args, a); status >= 0) return status;
+    const std::string &path = a.files[0], &dir = a.files[1];
+    BankRead read;
+    std::string error;
+    if (!load_command_bank(SPLIT, path, read)) return 2;
+    for (int s = 0; s < BANK_SLOTS; ++s)
+        if (read.bank.slot[s] && exists(dir + "/" + slot_name(s) + ".jno")) {
+            command_tell(SPLIT,
+                         dir + "/" + slot_name(s) + ".jno exists: not replaced; nothing written");
+            return 2;
+        }
+    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+        command_tell(SPLIT, "cannot make " + dir + ": " + std::strerror(errno));
+        return 1;
+    }
+    int written = 0;
+    for (int s = 0; s < BANK_SLOTS; ++s) {
+        if (!read.bank.slot[s]) continue;
+        if (!save_patch_file(dir + "/" + slot_name(s) + ".jno", *read.bank.slot[s], error)) {
+            command_tell(SPLIT, error + " (" + std::to_string(written) + " files written before)");
+            return 1;
+        }
+        ++written;
+    }
+    std::printf("%s: %d patch files in %s\n", path.c_str(), written, dir.c_str());
+    return 0;
+}
+
+int join_command(const std::vector<std::string>& args) {
+    CommandArgs a;
+    if (int status = begin_command(JOIN, args, a); status >= 0) return status;
+    const std::string &dir = a.files[0], &path = a.files[1];
+    if (exists(path)) {
+        command_tell(JOIN, path + " exists: not replaced");
+        return 2;
+    }
+    DIR* d = opendir(dir.c_str());
+    if (!d) {
+        command_tell(JOIN, "cannot read " + dir + ": " + std::strerror(errno));
+        return 2;
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    Bank bank;
+    std::array<std::string, BANK_SLOTS> from{};
+    std::string error;
+    for (const std::string& name : names) {
+        const std::string file = dir + "/" + name;
+        int slot = 0;
+        if (!slot_file(name, slot)) {
+            command_tell(JOIN, file + ": not named by a slot (A11.jno .. B88.jno): skipped");
+            continue;
+        }
+        if (!from[slot].empty()) {
+            command_tell(JOIN, file + " and " + from[slot] + " are both " + slot_name(slot) +
+                                   "; nothing written");
+            return 2;
+        }
+        BankRead read;
+        if (!load_bank(file, read, error)) {
+            command_tell(JOIN, error + "; nothing written");
+            return 2;
+        }
+        if (read.bank.count() != 1) {
+            command_tell(JOIN, file + ": holds " + std::to_string(read.bank.count()) +
+                                   " patches, not one; nothing written");
+            return 2;
+        }
+        for (const auto& p : read.bank.slot)
+            if (p) bank.slot[slot] = p;
+        from[slot] = file;
+    }
+    if (!save_bank(path, bank, error)) {
+        command_tell(JOIN, error);
+        return 1;
+    }
+    std::printf("%s: %d slots from %s\n", path.c_str(), bank.count(), dir.c_str());
+    return 0;
+}
+
+} // namespace tw
