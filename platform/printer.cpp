@@ -23,7 +23,9 @@ Host* printer_host = nullptr;
 void printer_connect_host(Host* host) { printer_host = host; }
 
 void printer_keep_alive() {
-    device_host(printer_host, "printer").poll();
+    // A destination used on its own, with no PC switched on (a command's
+    // listing, a test): nothing to serve; its own bound still ends the wait.
+    if (printer_host) printer_host->poll();
 }
 
 namespace {

@@ -3,8 +3,6 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
-#include <cstdio>
-#include <unistd.h>
 
 namespace tw {
 
@@ -21,15 +19,13 @@ void connection_lost(Display*, void*);
 // has a second connection of its own (for wake-ups from other threads),
 // which may be the one to notice: it gets the same exit handler.
 int quiet_io_error(Display* d) {
-    fprintf(stderr, "DBG io error on %p tid %ld\n", (void*)d, (long)gettid());
     XSetIOErrorExitHandler(d, connection_lost, nullptr);
     return 0;
 }
 
 // Xlib calls this instead of exit(); when it returns, the broken call
 // returns and every later call on this display does nothing.
-void connection_lost(Display* d, void*) {
-    fprintf(stderr, "DBG lost %p tid %ld\n", (void*)d, (long)gettid());
+void connection_lost(Display*, void*) {
     if (on_lost) on_lost(on_lost_data);
 }
 
