@@ -2,8 +2,9 @@
 # Runs every benchmark against one build and prints their figures: the idle
 # program in a real window (CPU, wakeups, peak memory, start to first frame),
 # a message's last byte to its drawing, the wire-rate sweep over raw: and the
-# ten-times burst through JACK (on a JACK server of its own), and the capture
-# of all 128 patches at the wire rate.
+# ten-times burst through JACK (on a JACK server of its own), the capture
+# of all 128 patches at the wire rate, and the window under both streams
+# against od.
 #
 #   bench/bench_all.sh [BUILD_DIR] [IDLE_SECONDS]
 #
@@ -12,7 +13,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-${TW_BUILD_DIR:-$root/build}}
 secs=${2:-60}
-for prog in tonewright junosim bench_latency bench_stream_raw bench_stream_jack; do
+for prog in tonewright junosim bench_latency bench_stream_raw bench_stream_jack bench_window; do
   [ -x "$build/$prog" ] || { echo "no $build/$prog: build first" >&2; exit 1; }
 done
 
@@ -28,6 +29,9 @@ echo "== idle in a real window, peak memory, start to first frame"
 echo
 echo "== a message's last byte to its drawing"
 "$build/bench_latency"
+echo
+echo "== the window under a sweep at the wire rate and at ten times it, against od"
+"$build/bench_window" || true
 echo
 echo "== wire-rate sweep over raw: (junosim on a pseudo-terminal)"
 "$build/bench_stream_raw"

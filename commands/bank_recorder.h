@@ -24,6 +24,11 @@ class BankRecorder : public MidiTransport {
     bool receive(std::uint8_t& byte) override;
     void send(const std::uint8_t* msg, std::size_t n) override { port_->send(msg, n); }
     void uart_mode(bool on) override { port_->uart_mode(on); }
+    // The window's wait reads the port's device as it would without the recorder.
+    std::int64_t last_arrival_ns() const override { return port_->last_arrival_ns(); }
+    void read_in_host_wait(bool on) override { port_->read_in_host_wait(on); }
+    int ready_fd() override { return port_->ready_fd(); }
+    void take_ready(short revents) override { port_->take_ready(revents); }
 
   private:
     std::unique_ptr<MidiTransport> port_;

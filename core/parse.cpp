@@ -5,7 +5,14 @@
 namespace tw {
 
 void parse1(int k) {
-    std::uint8_t b = mdata[k];
+    decode_sw1(mdata[k]);
+}
+
+void parse2(int k) {
+    decode_sw2(mdata[k]);
+}
+
+void decode_sw1(std::uint8_t b) {
     data[REC_CHORUS_LEVEL] = (b & SW1_CHORUS_I) ? 1 : 2;
     data[REC_CHORUS_OFF] = b & SW1_CHORUS_OFF;
     data[REC_SAWTOOTH] = b & SW1_SAWTOOTH;
@@ -14,8 +21,7 @@ void parse1(int k) {
     data[REC_SW1] = b;
 }
 
-void parse2(int k) {
-    std::uint8_t b = mdata[k];
+void decode_sw2(std::uint8_t b) {
     data[REC_HP_FILTER] = std::uint8_t(((b & SW2_HP_FILTER) >> 3) ^ 3); // 0..3
     data[REC_VCA_GATE] = b & SW2_VCA_GATE;
     data[REC_ENV_NEGATIVE] = b & SW2_ENV_NEGATIVE;

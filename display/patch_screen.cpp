@@ -96,6 +96,7 @@ void getpatch() {
     name_field();
     parameter_rows();
     empty_live_change_column();
+    redrawmarks();
 }
 
 } // namespace tw

@@ -2,6 +2,7 @@
 #include "library/library.h"
 
 #include "core/state.h"
+#include "display/display.h"
 #include "library/name_prompt.h"
 #include "platform/pc.h"
 
@@ -23,6 +24,7 @@ int newname() {
     setcolor(color::white);
     bar(220, 0, 400, 10);
     outtextxy(220, 0, tname);
+    redrawmarks(); // the bar covered the words beside the name, when editing keys were used
     setcolor(color::cyan);
     return NAME_ENTERED;
 }

@@ -4,6 +4,8 @@
 
 #include "core/state.h"
 #include "display/display.h"
+#include "edit/edit.h"
+#include "edit/parameter_change.h"
 #include "library/library.h"
 #include "midi/io401.h"
 #include "midi/messages.h"
@@ -13,12 +15,6 @@
 
 namespace tw {
 
-namespace {
-
-constexpr int LAST_SLIDER = SLIDER_COUNT - 1; // parameter numbers 0x00..0x0F are the sliders
-
-} // namespace
-
 // Step 2 of a turn: the command of an extended key. Returns false on F1.
 bool command_key() {
     int n = 0; // the key just read; after the extended-key prefix, the scan code
@@ -27,6 +23,7 @@ bool command_key() {
     if (n != KEY_EXTENDED) return true; // an ordinary key does nothing
     n = getch();
     if (n == SCAN_F1) return false;
+    if (editkey(n)) return true; // the editing keys leave the send-pending flag alone
     if (n == SCAN_F2) listfiles();
     if (n == SCAN_F3) chchannel(0);
     if (n == SCAN_F4) chchannel(1);
@@ -58,6 +55,7 @@ void loaddump() {
 void take_message() {
     if (mdata[MSG_TYPE] == PATCH_DUMP) {
         loaddump();
+        editnewpatch(); // edits and their history start over from the dump
         setvisualpage(0);
         getpatch();
         adsr(data[REC_ATTACK], data[REC_DECAY], data[REC_SUSTAIN], data[REC_RELEASE]);
@@ -69,17 +67,7 @@ void take_message() {
     }
 
     if (mdata[MSG_TYPE] == PARAMETER_CHANGE) {
-        int pp = mdata[CHANGE_NUMBER];
-        if (pp == PARAM_SW1)
-            parse1(CHANGE_VALUE);
-        else if (pp == PARAM_SW2)
-            parse2(CHANGE_VALUE);
-        else if (pp <= LAST_SLIDER)
-            data[REC_SLIDERS + pp] = mdata[CHANGE_VALUE];
-        // Numbers above 0x11 have no field: storing them would overwrite the
-        // decoded or raw switch bytes (which are sent and saved) or run past
-        // the record. Their value is ignored; changepatch draws nothing for them.
-        changepatch(pp + 1);
+        takechange(mdata[CHANGE_NUMBER], mdata[CHANGE_VALUE]);
         mdata[MSG_TYPE] = 0;
     }
 }

@@ -38,8 +38,8 @@ void graphics_failed(int code) {
 // white for lines and text, solid white fill.
 void enter_mode() {
     std::memset(ega.page, 0, sizeof ega.page);
-    ++ega.version[0];
-    ++ega.version[1];
+    for (int p : {0, 1})
+        ega_damage(p, {0, 0, Ega::width, Ega::height});
     ega.active = 0;
     ega.visual = 0;
     ega.color = 15;
@@ -116,6 +116,15 @@ void setcolor(int c) {
 void setfillstyle(int pattern, int color) {
     ega.fill_pattern = pattern;
     ega.fill_color = pen(color);
+}
+
+int getcolor() {
+    return ega.color;
+}
+
+void getfillsettings(fillsettingstype* f) {
+    f->pattern = ega.fill_pattern;
+    f->color = ega.fill_color;
 }
 
 // Bars are filled in the fill colour; the empty pattern (0) fills with the

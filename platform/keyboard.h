@@ -39,6 +39,9 @@ inline constexpr std::uint8_t SCAN_DOWN = 80;
 inline constexpr std::uint8_t SCAN_PAGE_DOWN = 81;
 inline constexpr std::uint8_t SCAN_INSERT = 82;
 inline constexpr std::uint8_t SCAN_DELETE = 83;
+inline constexpr std::uint8_t SCAN_F11 = 133;
+inline constexpr std::uint8_t SCAN_F12 = 134;
+inline constexpr std::uint8_t SCAN_SHIFT_F12 = 136;
 
 struct Keyboard {
     std::deque<std::uint8_t> codes; // waiting codes, oldest first

@@ -21,6 +21,18 @@ struct MidiTransport {
     virtual bool receive(std::uint8_t& byte) = 0;
     // One whole MIDI message to send.
     virtual void send(const std::uint8_t* msg, std::size_t n) = 0;
+    // When the newest byte receive() handed out arrived, on the steady clock
+    // in nanoseconds; < 0: not known. For the host's trace of its presents.
+    virtual std::int64_t last_arrival_ns() const { return -1; }
+    // A host whose wait polls descriptors may read the device itself, which
+    // spares a thread's wake-up for each arrival: after read_in_host_wait(true)
+    // the transport's own thread no longer reads; the host polls ready_fd()
+    // (-1 while there is none, such as while the device is gone) and calls
+    // take_ready() with what the poll reported. Transports that cannot keep
+    // reading on their own thread and waking the host.
+    virtual void read_in_host_wait(bool /*on*/) {}
+    virtual int ready_fd() { return -1; }
+    virtual void take_ready(short /*revents*/) {}
     // The interface entered UART mode (true) or was reset (false).
     virtual void uart_mode(bool /*on*/) {}
 };

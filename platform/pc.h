@@ -1,5 +1,5 @@
 // The PC that the editor runs on: every operation the editor code may call,
-// under its PC name. Editor code (core, mainloop, midi, display, library,
+// under its PC name. Editor code (core, mainloop, edit, midi, display, library,
 // panel) includes this header and nothing else of the platform; the build
 // checks it (tools/check_layers.cmake).
 #pragma once

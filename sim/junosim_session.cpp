@@ -1,6 +1,7 @@
 #include "sim/junosim_session.h"
 
 #include "midi/messages.h"
+#include "sim/hex_line.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -30,9 +31,16 @@ bool hex_byte(const std::string& s, std::uint8_t& b) {
 
 constexpr const char* USAGE = "commands: patch A11..B88, press-all [MS], manual, write A11..B88, "
                               "clear, slider N V, sweep N FROM TO, sw1 V, sw2 V, send HEX..., "
-                              "wait MS, pace on|off, hangup [MS]";
+                              "wait MS, pace on|off, hangup [MS], panel";
 
 } // namespace
+
+std::string panel_line(const JunoPanel& p) {
+    MidiBytes b(p.slider.begin(), p.slider.end());
+    b.push_back(p.sw1);
+    b.push_back(p.sw2);
+    return "panel " + hex_line(b);
+}
 
 bool junosim_number(const std::string& s, int lo, int hi, int& v) {
     if (s.empty() || s.size() > 8) return false;
@@ -181,6 +189,11 @@ std::string JunosimSession::run(const std::string& line) {
     if (cmd == "pace") {
         if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return "usage: pace on|off";
         paced_ = w[1] == "on";
+        return "";
+    }
+    if (cmd == "panel") {
+        if (w.size() != 1) return "usage: panel";
+        if (io_.print) io_.print(panel_line(juno().panel));
         return "";
     }
     if (cmd == "hangup") {

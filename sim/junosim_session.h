@@ -1,6 +1,7 @@
 // junosim's commands, one a line, acting on the synthesizer model: press a
 // patch button, MANUAL, move a slider, sweep it, set a switch byte, send any
-// bytes, wait, pace at the wire rate or not. Messages go to `send` whole.
+// bytes, wait, pace at the wire rate or not, show the panel. Messages go to
+// `send` whole.
 #pragma once
 
 #include "sim/juno.h"
@@ -16,6 +17,7 @@ struct JunosimIo {
     std::function<void(const MidiBytes&, bool paced)> send; // bytes for the line, in order
     std::function<void(std::int64_t us)> sleep;             // `wait`
     std::function<std::string(std::int64_t ms)> hangup;     // "" or why it cannot
+    std::function<void(const std::string&)> print;          // a line for standard output
 };
 
 class JunosimSession {
@@ -41,6 +43,10 @@ class JunosimSession {
     Juno juno_{};
     bool paced_ = true;
 };
+
+// What `panel` prints: "panel", then the sixteen slider values and the two
+// switch bytes in hex, as a patch dump carries them.
+std::string panel_line(const JunoPanel& p);
 
 // "0x1F", "31": a whole number within lo..hi.
 bool junosim_number(const std::string& s, int lo, int hi, int& v);

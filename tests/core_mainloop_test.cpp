@@ -120,7 +120,7 @@ struct PendingCase {
 };
 
 const PendingCase pending_cases[] = {
-    {"an arrow key", {{SCAN_UP, true}}, 0},
+    {"Ins, an extended key without a command", {{SCAN_INSERT, true}}, 0},
     {"F9 cancelled with ESC", {{SCAN_F9, true}, {KEY_ESC, false}}, 0},
     {"F3 at channel 1", {{SCAN_F3, true}}, 0},
     {"F6 sends at once and again after the dump", {{SCAN_F6, true}}, 1},

@@ -5,6 +5,7 @@
 #include "sim/juno.h"
 #include "tests/support/e2e_journey.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -93,7 +94,7 @@ TEST_F(Journeys, SendingAndTheSendPendingRule) {
                  synth("a dump with the send pending goes back once", "patch A12"),
                  synth("the next dump is not sent", "patch A13"),
                  keys("F3 three times stops at channel 1", {"F3", "F3", "F3"}),
-                 keys("an arrow key only sets the send pending", {"Up"}),
+                 keys("a key without a command (Ins) only sets the send pending", {"Insert"}),
                  synth("so this dump goes back on channel 1", "patch A14")},
                 {});
 }
@@ -155,6 +156,57 @@ TEST_F(Journeys, RandomPatchShownAndSentThenPrintedToAFile) {
                  keys("F7 prints it", {"F7"}), synth("patch button A17", "patch A17"),
                  keys("F7 prints that one after it", {"F7"})},
                 o);
+}
+
+// A check on the real side: junosim's panel, as its `panel` command prints
+// it, holds `want` (sliders, SW1, SW2).
+std::function<::testing::AssertionResult(JourneyRun&)>
+panel_holds(const std::vector<std::uint8_t>& want) {
+    return [want](JourneyRun& run) -> ::testing::AssertionResult {
+        std::vector<std::uint8_t> got;
+        poll_until([&] { return (got = run.junosim().last_panel()).size() == want.size(); }, 10s);
+        if (got == want) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "junosim's panel is " << hex(got) << ", not " << hex(want);
+    };
+}
+
+// Down pressed `n` times.
+std::vector<std::string> downs(int n) {
+    return std::vector<std::string>(std::size_t(n), "Down");
+}
+
+TEST_F(Journeys, EditingFromTheKeyboardIsHeardOnTheSynthesizerAndSaved) {
+    int a11 = 0;
+    ASSERT_TRUE(juno_program_of("A11", a11));
+    JunoPanel want = juno_bank_patch(a11);
+    want.slider[5] = std::uint8_t(std::min(127, want.slider[5] + 10)); // Right, Right, PgUp
+    want.slider[11] = 127;
+    bool pulse_on = want.sw1 & 0x08;
+    want.sw1 ^= 0x08;
+    std::vector<std::uint8_t> panel(want.slider.begin(), want.slider.end());
+    panel.push_back(want.sw1);
+    panel.push_back(want.sw2);
+    std::vector<std::uint8_t> saved = patch_file(
+        std::vector<std::uint8_t>(want.slider.begin(), want.slider.end()), want.sw1, want.sw2);
+
+    Step heard = synth("junosim's panel follows the edits", "panel");
+    heard.check = panel_holds(panel);
+    Step saved_step = keys("Enter saves the edited patch", {"Return"});
+    saved_step.check = file_holds("EDITED.jno", saved);
+    run_journey({keys("start", {"space"}), synth("patch button A11", "patch A11"),
+                 keys("Down to the VCF cutoff: the marker appears", downs(5)),
+                 keys("one up, one up, eight up", {"Right", "Right", "Prior"}),
+                 keys("the attack to its highest redraws the envelope", with(downs(6), {"End"})),
+                 keys("the pulse switched", with(downs(7), {pulse_on ? "Left" : "Right"})),
+                 keys("F11: the patch as it came in sounds", {"F11"}),
+                 keys("F11 again: the edited one", {"F11"}),
+                 keys("F12 undoes the pulse, Shift+F12 redoes it", {"F12", "shift+F12"}),
+                 keys("back to the cutoff: PgDn and Home, both undone",
+                      with(std::vector<std::string>(13, "Up"), {"Next", "Home", "F12", "F12"})),
+                 heard, keys("F10 opens the save prompt", {"F10"}),
+                 keys("the name", typed("edited")), saved_step},
+                {});
 }
 
 struct EndingCase {

@@ -30,6 +30,7 @@ const OptionsCase options_cases[] = {
     {{"--printer=none", "--scale", "3", "--fullscreen"},
      "in=auto out= printer=none scale=3 fullscreen"},
     {{"--scale=1"}, "in=auto out= printer=auto scale=1"},
+    {{"--exact-aspect", "--scale", "2"}, "in=auto out= printer=auto scale=2 exact-aspect"},
     {{"--scale=8"}, "in=auto out= printer=auto scale=8"},
     {{"--scale=08"}, "in=auto out= printer=auto scale=8"},
     {{"--list-ports"}, "in=auto out= printer=auto scale=0 list-ports"},
@@ -64,6 +65,7 @@ const OptionsCase options_cases[] = {
      "tonewright: bad value '99999999999999999999' for --scale: a whole number from 1 to 8 "
      "(see --help)"},
     {{"--fullscreen=yes"}, "tonewright: option '--fullscreen' takes no value (see --help)"},
+    {{"--exact-aspect=1"}, "tonewright: option '--exact-aspect' takes no value (see --help)"},
     {{"--help=1"}, "tonewright: option '--help' takes no value (see --help)"},
     // Port combinations.
     {{"--midi", "sim", "--midi-in", "1", "--midi-out", "2"},
@@ -79,6 +81,7 @@ std::string described(const HostOptions& o) {
     std::string s = "in=" + o.midi_in + " out=" + o.midi_out + " printer=" + o.printer +
                     " scale=" + std::to_string(o.scale);
     if (o.fullscreen) s += " fullscreen";
+    if (o.exact_aspect) s += " exact-aspect";
     if (o.list_ports) s += " list-ports";
     if (o.help) s += " help";
     if (o.version) s += " version";

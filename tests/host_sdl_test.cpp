@@ -2,14 +2,17 @@
 // what ends it, presenting the visible page, the title, the beep. Needs an X
 // display (the test command starts one) and xdotool; skipped without them.
 #include "platform/ega.h"
+#include "platform/ega_palette.h"
 #include "platform/host/window/sdl_host.h"
 #include "platform/keyboard.h"
 #include "platform/midi_transport.h"
 #include "platform/power.h"
+#include "tests/support/e2e_x11.h"
 #include "tests/support/png_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -98,10 +101,10 @@ class SdlHostTest : public ::testing::Test {
         ega_reset();
         open_window();
     }
-    void open_window() {
+    void open_window(SdlScreenOptions o = {1, false}) {
         pc_power_off();
         host_.reset();
-        host_ = std::make_unique<SdlHost>(SdlScreenOptions{1, false});
+        host_ = std::make_unique<SdlHost>(o);
         pc_power_on(*host_);
         ASSERT_TRUE(host_->start_graphics());
         static int windows = 0;
@@ -317,6 +320,112 @@ TEST_F(SdlHostTest, PresentsTheVisiblePageOnlyWhenItChanged) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - t0);
     EXPECT_LE(host_->presents() - before, unsigned(ms.count() / 16 + 2));
+}
+
+// The menu's text on every line at rows of both parities, in several colours,
+// and some bars: a picture where a dropped or doubled row or column shows.
+void draw_menu_page(int page, int shift) {
+    setactivepage(page);
+    setfillstyle(1, 1 + shift);
+    bar(0, 0, 639, 349);
+    for (int line = 0; line < 40; ++line) {
+        setcolor(15 - (line + shift) % 15);
+        outtextxy(line % 3, 3 + line * 9 - line / 7,
+                  "F1 QUIT F2 FILES F3 F4 CHANNEL F5 RECEIVE F6 SEND F7 PRINT F8 F9 F10");
+    }
+    setfillstyle(1, 14);
+    bar(600 - shift, 300, 639, 349);
+    setactivepage(0);
+}
+
+// The window as the X server shows it equals the visible page, every EGA
+// pixel a block of the layout's whole factors, black around it.
+void expect_window_shows_page(const std::string& window, const PictureLayout& l) {
+    ASSERT_EQ(l.w % Ega::width, 0);
+    ASSERT_EQ(l.h % Ega::height, 0);
+    const int sx = l.w / Ega::width, sy = l.h / Ega::height;
+    test::WindowPicture shot;
+    std::string error;
+    ASSERT_TRUE(test::capture_window(std::getenv("DISPLAY"), std::stoul(window), shot, error))
+        << error;
+    ASSERT_EQ(shot.width, l.window_w);
+    ASSERT_EQ(shot.height, l.window_h);
+    const int page = ega.visual;
+    int wrong = 0, first_x = -1, first_y = -1;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            int px = x - l.x, py = y - l.y;
+            bool inside = px >= 0 && py >= 0 && px < l.w && py < l.h;
+            EgaRgb c = ega_palette[inside ? ega.page[page][py / sy][px / sx] : 0];
+            std::uint32_t want = std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b;
+            if (shot.at(x, y) != want && wrong++ == 0) first_x = x, first_y = y;
+        }
+    if (wrong > 0) {
+        std::string path = ::testing::TempDir() + "tw-window-" + std::to_string(::getpid()) + ".png";
+        test::write_window_png(shot, path);
+        ADD_FAILURE() << wrong << " pixels differ, the first at " << first_x << ", " << first_y
+                      << "; the window's picture: " << path;
+    }
+}
+
+TEST_F(SdlHostTest, WindowShowsThePageAtWholeFactorsThroughChangesAndFlips) {
+    if (!have_xdotool()) GTEST_SKIP() << "no xdotool";
+    open_window(SdlScreenOptions{}); // the default size for this screen
+    ASSERT_FALSE(window().empty());
+    const PictureLayout l = host_->layout();
+    // At the default size the window is the picture.
+    EXPECT_EQ(l.x, 0);
+    EXPECT_EQ(l.y, 0);
+    EXPECT_EQ(l.w, l.window_w);
+    EXPECT_EQ(l.h, l.window_h);
+    draw_menu_page(0, 0);
+    run_for(200'000);
+    expect_window_shows_page(window(), l);
+
+    // Changes of a few cells, at the edges too, reach the window as they are.
+    setcolor(12);
+    outtextxy(0, 0, "PATCH A88");
+    outtextxy(600, 342, "127");
+    setfillstyle(1, 0);
+    bar(300, 100, 340, 108);
+    putpixel(639, 349, 10);
+    run_for(100'000);
+    expect_window_shows_page(window(), l);
+
+    // A page flip and back.
+    draw_menu_page(1, 3);
+    setvisualpage(1);
+    run_for(100'000);
+    expect_window_shows_page(window(), l);
+    setvisualpage(0);
+    run_for(100'000);
+    expect_window_shows_page(window(), l);
+
+    // Made taller (on the screen, where X can read it back): whole factors
+    // still, letterboxed in black.
+    ASSERT_EQ(run_x_tool("xdotool windowmove " + window() + " 0 0 windowsize " + window() +
+                         " " + std::to_string(l.window_w) + " " +
+                         std::to_string(l.window_h + 100)),
+              0);
+    for (int k = 0; k < 50 && host_->layout().window_h != l.window_h + 100; ++k)
+        run_for(20'000);
+    const PictureLayout big = host_->layout();
+    EXPECT_EQ(big.window_h, l.window_h + 100);
+    EXPECT_EQ(big.y, 50);
+    run_for(100'000);
+    expect_window_shows_page(window(), big);
+}
+
+TEST_F(SdlHostTest, AScaleLargerThanTheScreenIsMadeSmallerAndSaid) {
+    ::testing::internal::CaptureStderr();
+    open_window(SdlScreenOptions{8, false});
+    std::string said = ::testing::internal::GetCapturedStderr();
+    const PictureLayout l = host_->layout();
+    EXPECT_LT(l.window_w, 8 * 640);
+    EXPECT_EQ(l.window_w % 640, 0);
+    EXPECT_EQ(l.window_w * 3, l.window_h * 4); // still N x 640 x 480
+    EXPECT_NE(said.find("--scale 8 is larger than the screen"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 struct FlakyPort : MidiTransport {

@@ -152,6 +152,65 @@ TEST(RawTransport, ReopensTheSamePathAfterAHangUp) {
     EXPECT_EQ(read_n(second.master, send.size()), send);
 }
 
+// What a host whose wait polls the device does: poll ready_fd and hand over
+// what the poll saw.
+void host_wait(MidiTransport& t) {
+    int fd = t.ready_fd();
+    pollfd pf{fd, POLLIN, 0};
+    if (fd >= 0 && poll(&pf, 1, 50) > 0) t.take_ready(pf.revents);
+}
+
+Bytes host_receive_n(MidiTransport& t, std::size_t n) {
+    Bytes got;
+    eventually([&] {
+        host_wait(t);
+        std::uint8_t b = 0;
+        while (got.size() < n && t.receive(b))
+            got.push_back(b);
+        return got.size() >= n;
+    });
+    return got;
+}
+
+TEST(RawTransport, TheHostsWaitReadsTheDeviceInOrderAcrossAHangUp) {
+    TempDir dir;
+    std::string link = dir.path + "/juno";
+    auto first = std::make_unique<Pty>();
+    ASSERT_EQ(::symlink(first->path.c_str(), link.c_str()), 0);
+    std::string error, notice;
+    auto t = RawTransport::open(link, MidiDirection::Both, error, notice, [] {});
+    ASSERT_TRUE(t) << error;
+    EXPECT_EQ(t->last_arrival_ns(), -1);
+    t->read_in_host_wait(true);
+    ASSERT_GE(t->ready_fd(), 0);
+    // In pieces: the transport's thread takes none of them.
+    for (std::size_t at = 0; at < dump.size(); at += 10)
+        ASSERT_GT(::write(first->master, dump.data() + at,
+                          std::min<std::size_t>(10, dump.size() - at)),
+                  0);
+    EXPECT_EQ(host_receive_n(*t, dump.size()), dump);
+    EXPECT_GT(t->last_arrival_ns(), 0);
+
+    first->close(); // the other end hangs up: the wait sees it
+    ASSERT_TRUE(eventually([&] {
+        host_wait(*t);
+        return !t->connected();
+    }));
+    EXPECT_EQ(t->ready_fd(), -1);
+    Pty second; // the transport's thread reopens the path
+    ::unlink(link.c_str());
+    ASSERT_EQ(::symlink(second.path.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(eventually([&] { return t->connected() && t->ready_fd() >= 0; }, 5000));
+    ASSERT_EQ(::write(second.master, dump.data(), dump.size()), ssize_t(dump.size()));
+    EXPECT_EQ(host_receive_n(*t, dump.size()), dump);
+
+    // Handed back: the transport's thread reads again.
+    t->read_in_host_wait(false);
+    EXPECT_EQ(t->ready_fd(), -1);
+    ASSERT_EQ(::write(second.master, dump.data(), dump.size()), ssize_t(dump.size()));
+    EXPECT_EQ(receive_n(*t, dump.size()), dump);
+}
+
 TEST(RawTransport, FifoIsReadOnlyWhenNamedForBothDirections) {
     TempDir dir;
     std::string fifo = dir.path + "/midi";

@@ -36,7 +36,7 @@ constexpr const char* USAGE =
     "in turn, MS apart), manual, write A11..B88 (WRITE and a patch button: the panel,\n"
     "as the last patch send set it, stored there), clear (every patch all zero),\n"
     "slider N V, sweep N FROM TO, sw1 V, sw2 V, send HEX..., wait MS, pace on|off,\n"
-    "hangup [MS].\n";
+    "hangup [MS], panel (print the panel's sixteen sliders and two switch bytes).\n";
 
 struct Options {
     enum { NONE, PTY, RAW, VIRTUAL } mode = NONE;
@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
     tw::RtMidiTransport* vport = nullptr;
     tw::JunosimIo io;
     io.sleep = sleep_us;
+    io.print = print_line;
     io.send = [&](const tw::MidiBytes& b, bool paced) {
         if (vport) send_virtual(*vport, b, paced);
         if (line) line->write(b.data(), b.size(), paced);

@@ -96,6 +96,8 @@ struct Parser {
             }
         } else if (name == "--fullscreen") {
             return flag(name, has_inline, o.fullscreen, error);
+        } else if (name == "--exact-aspect") {
+            return flag(name, has_inline, o.exact_aspect, error);
         } else if (name == "--list-ports") {
             return flag(name, has_inline, o.list_ports, error);
         } else if (name == "--help") {
@@ -136,7 +138,7 @@ OptionsResult parse_options(const std::vector<std::string>& args) {
 const char* usage_text() {
     return "Usage: tonewright [--midi PORT | --midi-in PORT --midi-out PORT] [--list-ports]\n"
            "                  [--printer DEST] [--bank BANK.syx] [--scale N] [--fullscreen]\n"
-           "                  [--help] [--version]\n"
+           "                  [--exact-aspect] [--help] [--version]\n"
            "       tonewright capture|restore|send|split|join|show ... (see below)\n"
            "\n"
            "A patch editor and librarian for the Roland Juno-106.\n"
@@ -149,8 +151,10 @@ const char* usage_text() {
            "  --bank BANK.syx    store every patch dump received in its slot of BANK.syx,\n"
            "                     as capture does\n"
            "  --scale N          a window of N times 640 x 480, N from 1 to 8\n"
-           "                     (default: the largest that fits the screen)\n"
+           "                     (default: the picture at whole-number factors that\n"
+           "                     fits the screen, the nearest to 4:3)\n"
            "  --fullscreen       fill the whole screen\n"
+           "  --exact-aspect     an exact 4:3 picture at any size, smoothly scaled\n"
            "  --help             show this text and exit\n"
            "  --version          show the version and exit\n"
            "\n"
@@ -167,6 +171,10 @@ const char* usage_text() {
            "\n"
            "Keys: F1 quit, F2 list files, F3/F4 channel down/up, F5 receive mode on/off,\n"
            "      F6 send patch, F7 print, F8 random patch, F9 load, F10 save.\n"
+           "      Editing: Up/Down choose a parameter, Left/Right change it by 1,\n"
+           "      PgDn/PgUp by 8, Home/End to its lowest/highest (each change is sent\n"
+           "      at once); F11 compare with the patch as received, F12 undo,\n"
+           "      Shift+F12 redo.\n"
            "      PrtSc saves the screen as tonewright-YYYYMMDD-HHMMSS.png.\n"
            "      Closing the window, Ctrl+C or SIGTERM end the program as F1 does.\n"
            "\n"

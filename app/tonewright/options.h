@@ -13,6 +13,7 @@ struct HostOptions {
     std::string bank;             // --bank: the bank file every received dump goes into
     int scale = 0;                // --scale; 0: fit the screen
     bool fullscreen = false;
+    bool exact_aspect = false; // --exact-aspect: exactly 4:3 at any size, area-weighted
     bool list_ports = false;
     bool help = false;
     bool version = false;

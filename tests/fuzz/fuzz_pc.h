@@ -85,6 +85,29 @@ inline void check_sends(const std::vector<Bytes>& sent, std::size_t before) {
     if (sent.back() != want) violated("the patch send differs from the record");
 }
 
+// A parameter change as the editing keys send it: on the send channel, for a
+// field of the record, with a value that is a MIDI data byte.
+inline bool editing_change(const Bytes& m) {
+    return m.size() == 7 && m[0] == 0xF0 && m[1] == 0x41 && m[2] == 0x32 &&
+           m[3] == std::uint8_t(channel - 1) && m[4] <= 0x11 && m[5] < 0x80 && m[6] == 0xF7;
+}
+
+// What a key sent since `before`: the patch send of a command key, or what an
+// editing key sends (parameter changes, and patch sends when it compares),
+// the last of which holds what the record holds now.
+inline void check_key_sends(const std::vector<Bytes>& sent, std::size_t before) {
+    if (sent.size() == before) return;
+    bool editing = true;
+    for (std::size_t k = before; k < sent.size(); ++k)
+        editing =
+            editing && (editing_change(sent[k]) || (sent[k].size() == 24 && sent[k][2] == 0x31));
+    const Bytes& last = sent.back();
+    if (!editing || !editing_change(last))
+        return check_sends(sent, editing ? sent.size() - 1 : before);
+    std::uint8_t now = last[4] == 0x10 ? data[26] : last[4] == 0x11 ? data[27] : data[last[4] + 1];
+    if (now != last[5]) violated("a parameter change sent differs from the record");
+}
+
 // Turns of the main loop as the program makes them (wait for a System
 // Exclusive message or a key, the key's command, the message's handling),
 // with the invariants checked after each step. Returns at F1 or after
@@ -102,7 +125,7 @@ inline void run_turns(test::ScriptTransport& t, int max_turns) {
         if (kbhit()) {
             std::size_t before = t.sent.size();
             if (!command_key()) return;
-            check_sends(t.sent, before);
+            check_key_sends(t.sent, before);
         }
         std::size_t before = t.sent.size();
         take_message();

@@ -72,6 +72,16 @@ std::vector<MidiMessage> Junosim::received() const {
                                       : parse_hex_lines(out.substr(first + 1));
 }
 
+std::vector<std::uint8_t> Junosim::last_panel() const {
+    std::string out = read_file_text(out_path_);
+    std::size_t at = out.rfind("\npanel ");
+    if (at == std::string::npos) return {};
+    std::size_t end = out.find('\n', at + 1);
+    if (end == std::string::npos) return {}; // still being written
+    std::vector<MidiMessage> bytes = parse_hex_lines(out.substr(at + 7, end - at - 6));
+    return bytes.empty() ? std::vector<std::uint8_t>{} : bytes[0];
+}
+
 bool WindowEditor::start(const std::string& display, const std::string& cwd,
                          const std::vector<std::string>& args,
                          const std::vector<std::pair<std::string, std::string>>& env,

@@ -34,6 +34,8 @@ class Junosim {
     const std::string& port() const { return port_; } // its first line: the path or port name
     bool command(const std::string& line) { return child_.write_line(line); }
     std::vector<MidiMessage> received() const; // every message it printed, in order
+    // The bytes of the last line its `panel` command printed (sliders, SW1, SW2).
+    std::vector<std::uint8_t> last_panel() const;
     std::string errors() const { return child_.err(); }
     Child& child() { return child_; }
 

@@ -160,10 +160,18 @@ std::vector<std::uint8_t> pc_codes(const std::string& keysym) {
     if (keysym == "period") return {'.'};
     if (keysym == "underscore") return {'_'};
     if (keysym == "slash") return {'/'};
+    if (keysym == "F11") return {KEY_EXTENDED, SCAN_F11};
+    if (keysym == "F12") return {KEY_EXTENDED, SCAN_F12};
+    if (keysym == "shift+F12") return {KEY_EXTENDED, SCAN_SHIFT_F12};
     if (keysym == "Up") return {KEY_EXTENDED, SCAN_UP};
     if (keysym == "Down") return {KEY_EXTENDED, SCAN_DOWN};
     if (keysym == "Left") return {KEY_EXTENDED, SCAN_LEFT};
     if (keysym == "Right") return {KEY_EXTENDED, SCAN_RIGHT};
+    if (keysym == "Home") return {KEY_EXTENDED, SCAN_HOME};
+    if (keysym == "End") return {KEY_EXTENDED, SCAN_END};
+    if (keysym == "Prior") return {KEY_EXTENDED, SCAN_PAGE_UP};
+    if (keysym == "Next") return {KEY_EXTENDED, SCAN_PAGE_DOWN};
+    if (keysym == "Insert") return {KEY_EXTENDED, SCAN_INSERT};
     if (keysym.size() == 1) return {std::uint8_t(keysym[0])};
     ADD_FAILURE() << "no PC key for the keysym " << keysym;
     return {};

@@ -1,11 +1,14 @@
 #include "tests/support/e2e_x11.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <png.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <csignal>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -97,13 +100,27 @@ bool send_keys(const std::string& display, WindowId w, const std::vector<std::st
 
 namespace {
 
-// libX11 is loaded when needed, so the test runner does not link it.
+// libX11 is loaded when needed, so the test runner does not link it; the
+// connection opened through it is closed with it.
 struct Xlib {
     void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    Display* dpy = nullptr;
     template <typename F> F fn(const char* name) const {
         return lib ? reinterpret_cast<F>(dlsym(lib, name)) : nullptr;
     }
+    // ready: the functions the caller needs were found.
+    Display* connect(const std::string& display, bool ready, std::string& error) {
+        auto open = fn<Display* (*)(const char*)>("XOpenDisplay");
+        if (!ready || !open || !fn<int (*)(Display*)>("XCloseDisplay")) {
+            error = "libX11 could not be loaded";
+            return nullptr;
+        }
+        dpy = open(display.c_str());
+        if (!dpy) error = "cannot open display " + display;
+        return dpy;
+    }
     ~Xlib() {
+        if (dpy) fn<int (*)(Display*)>("XCloseDisplay")(dpy);
         if (lib) dlclose(lib);
     }
 };
@@ -112,20 +129,11 @@ struct Xlib {
 
 bool press_close_button(const std::string& display, WindowId w, std::string& error) {
     Xlib x;
-    auto open = x.fn<Display* (*)(const char*)>("XOpenDisplay");
     auto atom = x.fn<Atom (*)(Display*, const char*, Bool)>("XInternAtom");
     auto send = x.fn<Status (*)(Display*, Window, Bool, long, XEvent*)>("XSendEvent");
     auto flush = x.fn<int (*)(Display*)>("XFlush");
-    auto close = x.fn<int (*)(Display*)>("XCloseDisplay");
-    if (!open || !atom || !send || !flush || !close) {
-        error = "libX11 could not be loaded";
-        return false;
-    }
-    Display* dpy = open(display.c_str());
-    if (!dpy) {
-        error = "cannot open display " + display;
-        return false;
-    }
+    Display* dpy = x.connect(display, atom && send && flush, error);
+    if (!dpy) return false;
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = Window(w);
@@ -135,9 +143,87 @@ bool press_close_button(const std::string& display, WindowId w, std::string& err
     e.xclient.data.l[1] = CurrentTime;
     bool sent = send(dpy, Window(w), False, NoEventMask, &e) != 0;
     flush(dpy);
-    close(dpy);
     if (!sent) error = "XSendEvent failed";
     return sent;
+}
+
+bool capture_window(const std::string& display, WindowId w, WindowPicture& out,
+                    std::string& error) {
+    Xlib x;
+    auto attributes = x.fn<Status (*)(Display*, Window, XWindowAttributes*)>("XGetWindowAttributes");
+    auto get = x.fn<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long,
+                                int)>("XGetImage");
+    using Handler = int (*)(Display*, XErrorEvent*);
+    auto on_error = x.fn<Handler (*)(Handler)>("XSetErrorHandler");
+    auto sync = x.fn<int (*)(Display*, Bool)>("XSync");
+    Display* dpy = x.connect(display, attributes && get && on_error && sync, error);
+    if (!dpy) return false;
+    // A window not wholly on the screen cannot be read: an error to report,
+    // not Xlib's default of ending the process.
+    static bool failed;
+    failed = false;
+    Handler before = on_error([](Display*, XErrorEvent*) {
+        failed = true;
+        return 0;
+    });
+    XWindowAttributes a{};
+    XImage* img = nullptr;
+    if (attributes(dpy, Window(w), &a))
+        img = get(dpy, Window(w), 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    sync(dpy, False);
+    on_error(before);
+    if (failed && img) {
+        XDestroyImage(img);
+        img = nullptr;
+    }
+    if (!img) {
+        error = "the window's image could not be read";
+        return false;
+    }
+    out.width = a.width;
+    out.height = a.height;
+    out.rgb.assign(std::size_t(a.width) * a.height, 0);
+    for (int y = 0; y < a.height; ++y)
+        for (int xx = 0; xx < a.width; ++xx) {
+            unsigned long p = XGetPixel(img, xx, y);
+            auto part = [p](unsigned long mask) {
+                int shift = 0;
+                while (mask && !(mask & 1)) mask >>= 1, ++shift;
+                return std::uint32_t(((p >> shift) & mask) * 255 / (mask ? mask : 1));
+            };
+            out.rgb[std::size_t(y) * a.width + xx] =
+                part(img->red_mask) << 16 | part(img->green_mask) << 8 | part(img->blue_mask);
+        }
+    XDestroyImage(img);
+    return true;
+}
+
+bool write_window_png(const WindowPicture& p, const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = png && info && !setjmp(png_jmpbuf(png));
+    if (ok) {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, png_uint_32(p.width), png_uint_32(p.height), 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        std::vector<png_byte> row(std::size_t(p.width) * 3);
+        for (int y = 0; y < p.height; ++y) {
+            for (int x = 0; x < p.width; ++x) {
+                std::uint32_t c = p.at(x, y);
+                row[std::size_t(x) * 3] = png_byte(c >> 16);
+                row[std::size_t(x) * 3 + 1] = png_byte(c >> 8);
+                row[std::size_t(x) * 3 + 2] = png_byte(c);
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+    }
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return ok;
 }
 
 } // namespace tw::test

@@ -5,7 +5,9 @@
 
 #include "tests/support/e2e_process.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tw::test {
 
@@ -47,5 +49,16 @@ bool send_keys(const std::string& display, WindowId w, const std::vector<std::st
 // What a window manager does when the user clicks the window's close button:
 // a WM_DELETE_WINDOW message of the WM_PROTOCOLS the window takes part in.
 bool press_close_button(const std::string& display, WindowId w, std::string& error);
+
+// The window's pixels as the X server holds them, 0xRRGGBB, row by row.
+struct WindowPicture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> rgb;
+    std::uint32_t at(int x, int y) const { return rgb[std::size_t(y) * width + x]; }
+};
+bool capture_window(const std::string& display, WindowId w, WindowPicture& out,
+                    std::string& error);
+// Saves such a picture as an RGB PNG (to look at when a test fails).
+bool write_window_png(const WindowPicture& p, const std::string& path);
 
 } // namespace tw::test

@@ -1,10 +1,11 @@
 // The PC switched on for a test: every device at power-on on the headless
 // host (its clock at 0, nothing scripted, records cleared), `midi` behind the
 // MPU-401 and `printer` on the printer port (nullptr: none), and the editor's
-// patch record and shared state as at start-up.
+// patch record, shared state and editing keys' state as at start-up.
 #pragma once
 
 #include "core/state.h"
+#include "edit/edit.h"
 #include "platform/pc.h"
 #include "platform/power.h"
 #include "tests/support/headless_host.h"
@@ -15,6 +16,7 @@ inline void reset_pc(MidiTransport* midi = nullptr, PrinterDestination* printer 
     headless_host().reset();
     pc_power_on(headless_host(), midi, printer);
     state_reset();
+    edit_reset();
 }
 
 } // namespace tw::test

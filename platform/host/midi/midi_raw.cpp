@@ -25,6 +25,11 @@ void make_raw(int fd) {
     tcsetattr(fd, TCSANOW, &t);
 }
 
+std::int64_t steady_now_ns() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 std::int64_t now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -104,14 +109,40 @@ RawTransport::RawTransport(std::string path, MidiDirection dir, bool fifo, int f
 
 RawTransport::~RawTransport() {
     if (reader_.joinable()) {
-        char b = 1;
-        while (::write(wake_[1], &b, 1) < 0 && errno == EINTR) {
-        }
+        stop_ = true;
+        poke();
         reader_.join();
     }
     for (int p : wake_)
         if (p >= 0) ::close(p);
     if (fd_ >= 0) ::close(fd_);
+}
+
+void RawTransport::poke() {
+    char b = 1;
+    while (::write(wake_[1], &b, 1) < 0 && errno == EINTR) {
+    }
+}
+
+void RawTransport::read_in_host_wait(bool on) {
+    if (host_reads_.exchange(on) != on) poke();
+}
+
+int RawTransport::ready_fd() {
+    if (!host_reads_) return -1;
+    std::lock_guard<std::mutex> lock(fd_mutex_);
+    return fd_;
+}
+
+void RawTransport::take_ready(short revents) {
+    int fd = ready_fd();
+    if (fd >= 0 && !readable(fd, revents)) lose();
+}
+
+bool RawTransport::readable(int fd, short revents) {
+    std::lock_guard<std::mutex> lock(read_mutex_);
+    bool ok = read_available(fd);
+    return ok && !(revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
 void RawTransport::tell() {
@@ -120,7 +151,17 @@ void RawTransport::tell() {
 
 bool RawTransport::receive(std::uint8_t& byte) {
     std::lock_guard<std::mutex> lock(queue_mutex_);
-    return queue_.pop(byte);
+    if (!queue_.pop(byte)) return false;
+    // The reads whose bytes are all taken or dropped are done with; the
+    // first one left brought this byte (after an overflow, nearly).
+    const std::uint64_t gone = ++taken_total_ + queue_.dropped();
+    while (arrivals_.size() > 1 && arrivals_.front().first < gone)
+        arrivals_.pop_front();
+    if (!arrivals_.empty()) {
+        last_arrival_ns_ = arrivals_.front().second;
+        if (arrivals_.front().first <= gone) arrivals_.pop_front();
+    }
+    return true;
 }
 
 void RawTransport::send(const std::uint8_t* msg, std::size_t n) {
@@ -139,7 +180,15 @@ bool RawTransport::read_available(int fd) {
             if (dir_ != MidiDirection::Out) {
                 std::lock_guard<std::mutex> lock(queue_mutex_);
                 queue_.push(buf, std::size_t(r));
+                queued_total_ += std::size_t(r);
+                arrivals_.emplace_back(queued_total_, steady_now_ns());
+                // Each read queued one byte at least: no more reads than
+                // bytes are remembered, however long the reader lags.
+                while (arrivals_.size() > queue_.size() + 1)
+                    arrivals_.pop_front();
             }
+            // Less than asked for: all there was (the next poll tells of more).
+            if (std::size_t(r) < sizeof buf) return true;
             continue;
         }
         if (r < 0 && errno == EINTR) continue;
@@ -155,6 +204,7 @@ void RawTransport::lose() {
         fd_ = -1;
     }
     connected_ = false;
+    poke(); // the reader thread reopens it
     tell();
 }
 
@@ -171,22 +221,32 @@ bool RawTransport::reopen() {
 }
 
 // Waits for bytes, a hang-up or the end; no fixed-interval polling while the
-// device is there. While it is gone, tries to reopen it once a second.
+// device is there. While it is gone, tries to reopen it once a second. While
+// the host's wait reads the device, waits only to be told otherwise.
 void RawTransport::run() {
     for (;;) {
-        int fd = fd_; // only this thread changes fd_
+        if (stop_) return;
+        int fd = -1;
+        {
+            std::lock_guard<std::mutex> lock(fd_mutex_);
+            fd = fd_;
+        }
+        const bool watch = fd >= 0 && !host_reads_;
         pollfd pf[2] = {{wake_[0], POLLIN, 0}, {fd, POLLIN, 0}};
-        int n = poll(pf, fd >= 0 ? 2 : 1, fd >= 0 ? -1 : RAW_REOPEN_INTERVAL_MS);
+        int n = poll(pf, watch ? 2 : 1, fd >= 0 ? -1 : RAW_REOPEN_INTERVAL_MS);
         if (n < 0 && errno != EINTR) return;
-        if (pf[0].revents) return;
+        if (pf[0].revents) {
+            char buf[64];
+            while (::read(wake_[0], buf, sizeof buf) > 0) {
+            }
+            continue; // stop, or a change of who reads
+        }
         if (fd < 0) {
             if (n == 0) reopen();
             continue;
         }
-        if (!pf[1].revents) continue;
-        bool ok = read_available(fd);
-        if (pf[1].revents & (POLLHUP | POLLERR | POLLNVAL)) ok = false;
-        if (ok)
+        if (!watch || !pf[1].revents) continue;
+        if (readable(fd, pf[1].revents))
             tell();
         else
             lose();

@@ -10,11 +10,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace tw {
 
@@ -38,13 +40,19 @@ class RawTransport : public MidiTransport {
     std::string name() const override { return "raw:" + path_; }
     bool connected() const override { return connected_; }
     bool receive(std::uint8_t& byte) override;
+    std::int64_t last_arrival_ns() const override { return last_arrival_ns_; }
+    void read_in_host_wait(bool on) override;
+    int ready_fd() override;
+    void take_ready(short revents) override;
     void send(const std::uint8_t* msg, std::size_t n) override;
 
   private:
     RawTransport(std::string path, MidiDirection dir, bool fifo, int fd,
                  std::function<void()> on_event);
     void run();                  // the reader thread
+    void poke();                 // the reader thread looks at its state again
     bool read_available(int fd); // false when the device is gone
+    bool readable(int fd, short revents); // reads what came; false when the device is gone
     void lose();                 // the device went away
     bool reopen();
     void tell();
@@ -56,8 +64,16 @@ class RawTransport : public MidiTransport {
     int fd_ = -1;
     std::atomic<bool> connected_{true};
     int wake_[2] = {-1, -1}; // ends the reader thread's wait
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> host_reads_{false}; // the host's wait reads the device, not the thread
+    std::mutex read_mutex_;               // one reader at a time, so the bytes stay in order
     std::mutex queue_mutex_;
     MidiReceiveQueue queue_;
+    // The reads that filled the queue: the count of bytes received in all
+    // after each, and when it returned.
+    std::deque<std::pair<std::uint64_t, std::int64_t>> arrivals_;
+    std::uint64_t queued_total_ = 0, taken_total_ = 0; // received; taken by the interface
+    std::int64_t last_arrival_ns_ = -1; // of the last byte taken
     std::function<void()> on_event_;
     std::thread reader_;
 };

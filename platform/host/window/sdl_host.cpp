@@ -7,16 +7,27 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <unistd.h>
 
 namespace tw {
 
 namespace {
 
 constexpr std::int64_t frame_us = 16'000; // one display frame: the most often a page is shown
+// A change that waits for the next frame is shown right after the next input
+// is handled, so that the frame carries the newest state; when nothing more
+// comes, this long after the frame's time. A parameter change takes 2.24 ms
+// on the MIDI wire, so a stream at the wire rate always brings one sooner.
+constexpr std::int64_t present_hold_us = 3'000;
+// How often a poll of events without sleeping asks the X connection and the
+// MIDI device whether they brought anything, when no wait did meanwhile.
+constexpr std::int64_t x_check_us = 10'000;
 const char* const base_title = "TONEWRIGHT";
 
 std::int64_t steady_ns() {
@@ -34,6 +45,14 @@ SdlHost::SdlHost(const SdlScreenOptions& screen) : screen_options_(screen) {
     events_ = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
     if (events_) wake_event_ = SDL_RegisterEvents(1);
     if (wake_event_ == Uint32(-1)) wake_event_ = 0;
+    // Lines of their own, kept in a large buffer (written out when it is full
+    // and at the end), so that tracing costs the presents little.
+    const char* trace = std::getenv("TW_TRACE_PRESENTS");
+    if (trace && *trace && *trace != '0') {
+        int fd = ::dup(2);
+        trace_ = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+        if (trace_) std::setvbuf(trace_, nullptr, _IOFBF, 1 << 20);
+    }
     // The PC had no mouse, and key releases mean nothing to the BIOS: such
     // events are not queued, so they never end the editor's wait.
     for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
@@ -42,19 +61,23 @@ SdlHost::SdlHost(const SdlScreenOptions& screen) : screen_options_(screen) {
 }
 
 SdlHost::~SdlHost() {
+    set_transport(nullptr); // its own thread reads it again
     if (!display_lost_) screen_.close();
     if (events_) SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    if (trace_) std::fclose(trace_);
 }
 
 std::int64_t SdlHost::now_us() {
     return (steady_ns() - start_ns_) / 1000;
 }
 
+// Any thread, also a signal handler while the wait is the event wait.
 void SdlHost::wake() {
-    if (!wake_event_ || wake_pending_.exchange(true)) return; // one wake event is enough
+    if (poll_x_) return events_wait_.wake();
+    if (wake_pending_.exchange(true)) return; // one wake event is enough
     SDL_Event e{};
     e.type = wake_event_;
-    if (SDL_PushEvent(&e) != 1) wake_pending_ = false;
+    if (!wake_event_ || SDL_PushEvent(&e) != 1) wake_pending_ = false;
 }
 
 void SdlHost::sleep_ms(unsigned ms) {
@@ -70,6 +93,10 @@ bool SdlHost::start_graphics() {
         return false;
     }
     last_present_us_ = now_us() - frame_us;
+    events_wait_.watch_x(screen_.x11_fd());
+    poll_x_ = screen_.x11_fd() >= 0 && events_wait_.ready();
+    x_touched_ = true;
+    read_transport_here(true);
     watch_x_connection(screen_.window_id(), &SdlHost::lose_display, this);
     return true;
 }
@@ -90,13 +117,26 @@ std::string SdlHost::display_lost_reason() const {
            " was lost; the MIDI interface was reset";
 }
 
-void SdlHost::set_transport(const MidiTransport* t) {
+void SdlHost::set_transport(MidiTransport* t) {
+    if (t == transport_) return;
+    read_transport_here(false);
     transport_ = t;
+    read_transport_here(true);
+    title_asked_ = true;
     update_title();
 }
 
+void SdlHost::read_transport_here(bool on) {
+    if (transport_) transport_->read_in_host_wait(on && poll_x_);
+}
+
+// Built again only when its parts may have changed: it is asked for at every wait.
 void SdlHost::update_title() {
     if (display_lost_) return;
+    const bool connected = !transport_ || transport_->connected();
+    if (!title_asked_ && connected == title_connected_) return;
+    title_asked_ = false;
+    title_connected_ = connected;
     std::string name = transport_ ? transport_->name() : "";
     std::string t = base_title;
     if (!name.empty()) t += " - " + name;
@@ -104,17 +144,35 @@ void SdlHost::update_title() {
     if (t == title_) return;
     title_ = t;
     screen_.set_title(title_);
+    x_touched_ = true;
+}
+
+void SdlHost::present() {
+    const std::int64_t start = trace_ ? steady_ns() : 0;
+    int rects = screen_.present();
+    last_present_us_ = now_us();
+    x_touched_ = true;
+    if (!trace_) return;
+    const std::int64_t end = steady_ns();
+    std::fprintf(trace_, "tonewright: present %u at %lld us, %d rects in %.1f us",
+                 screen_.presents(), (long long)(end / 1000), rects, double(end - start) / 1000.0);
+    std::int64_t arrival = transport_ ? transport_->last_arrival_ns() : -1;
+    if (arrival >= 0 && arrival != traced_arrival_ns_) {
+        traced_arrival_ns_ = arrival;
+        std::fprintf(trace_, ", %.1f us after the last MIDI byte", double(end - arrival) / 1000.0);
+    }
+    std::fputc('\n', trace_);
 }
 
 std::int64_t SdlHost::pace_frame(std::int64_t deadline_us) {
     if (!screen_.stale()) return deadline_us;
     std::int64_t now = now_us();
-    std::int64_t next = last_present_us_ + frame_us;
-    if (now >= next) {
-        screen_.present();
-        last_present_us_ = now;
+    std::int64_t slot = last_present_us_ + frame_us;
+    if (now >= slot) {
+        present();
         return deadline_us;
     }
+    std::int64_t next = slot + present_hold_us;
     return (deadline_us < 0 || next < deadline_us) ? next : deadline_us;
 }
 
@@ -126,36 +184,94 @@ void SdlHost::block(std::int64_t deadline_us) {
         if (left_us > 0) SDL_Delay(Uint32(std::min<std::int64_t>(left_us / 1000 + 1, 100)));
         return;
     }
-    std::int64_t d = pace_frame(deadline_us);
+    if (poll_x_) {
+        events_wait_.watch_midi(transport_ ? transport_->ready_fd() : -1);
+        // A deadline of the frame pacing that passed presents, and the wait goes on.
+        while (!poll_x_wait(pace_frame(deadline_us)) &&
+               (deadline_us < 0 || now_us() < deadline_us)) {
+        }
+    } else {
+        sdl_wait(pace_frame(deadline_us));
+    }
+    drain();
+    update_title();
+}
+
+// True when something came: an X event, MIDI bytes, a wake() or a signal.
+bool SdlHost::poll_x_wait(std::int64_t deadline_us) {
+    // Replies to the last requests may have brought events along, which
+    // Xlib holds without the connection showing readable.
+    if (x_touched_) pump_x();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+    int timeout_ms = -1;
+    if (deadline_us >= 0) {
+        std::int64_t left_us = deadline_us - now_us();
+        std::int64_t ms = left_us <= 0 ? 0 : (left_us + 999) / 1000;
+        timeout_ms = int(std::min<std::int64_t>(ms, INT_MAX));
+    }
+    return take(events_wait_.wait(timeout_ms));
+}
+
+// While the editor is busy and does not wait, what came is still taken now
+// and then (a wait notices it at once).
+void SdlHost::look_without_waiting() {
+    if (x_touched_ || now_us() - last_x_check_us_ >= x_check_us) take(events_wait_.wait(0));
+    if (x_touched_) pump_x();
+}
+
+bool SdlHost::take(const EventWait::Seen& seen) {
+    last_x_check_us_ = now_us();
+    if (seen.midi && transport_) {
+        transport_->take_ready(seen.midi);
+        // A device lost was closed: one opened later may get its number.
+        if (!transport_->connected()) events_wait_.forget_midi();
+    }
+    // A signal: SDL turns SIGINT and SIGTERM into its quit event when pumped.
+    if (seen.x || seen.interrupted) pump_x();
+    return seen.any();
+}
+
+void SdlHost::sdl_wait(std::int64_t deadline_us) {
     SDL_Event e;
     int got;
-    if (d < 0) {
+    if (deadline_us < 0) {
         got = SDL_WaitEvent(&e);
     } else {
-        std::int64_t left_us = d - now_us();
+        std::int64_t left_us = deadline_us - now_us();
         std::int64_t ms = left_us <= 0 ? 0 : (left_us + 999) / 1000;
         got = SDL_WaitEventTimeout(&e, int(ms > INT_MAX ? INT_MAX : ms));
     }
     if (got) handle(e);
-    drain();
-    after_events();
+    SDL_PumpEvents();
+}
+
+void SdlHost::pump_x() {
+    SDL_PumpEvents();
+    x_touched_ = false;
+    last_x_check_us_ = now_us();
 }
 
 void SdlHost::pump() {
     if (display_lost_) return;
+    if (!events_) return;
+    if (poll_x_) {
+        events_wait_.watch_midi(transport_ ? transport_->ready_fd() : -1);
+        look_without_waiting();
+    }
+    else
+        SDL_PumpEvents();
     drain();
-    after_events();
+    update_title();
+    // The editor looks for keys between taking a message and drawing it: a
+    // present here would show the page before the drawing. Only an editor
+    // that stays busy for a whole frame gets its picture from here.
+    if (now_us() >= last_present_us_ + 2 * frame_us) pace_frame(-1);
 }
 
 void SdlHost::drain() {
     SDL_Event e;
-    while (SDL_PollEvent(&e))
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
         handle(e);
-}
-
-void SdlHost::after_events() {
-    update_title();
-    pace_frame(-1);
 }
 
 void SdlHost::handle(const SDL_Event& e) {
@@ -175,9 +291,6 @@ void SdlHost::handle(const SDL_Event& e) {
                  e.window.event == SDL_WINDOWEVENT_RESTORED ||
                  e.window.event == SDL_WINDOWEVENT_SHOWN)
             screen_.invalidate();
-        break;
-    case SDL_RENDER_DEVICE_RESET:
-        screen_.device_lost();
         break;
     case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_PRINTSCREEN) {

@@ -1,15 +1,23 @@
 // The host on a real desktop: an SDL2 window showing the visible EGA page, the
 // keyboard as BIOS codes, the speaker on SDL audio, and the one wait that any
 // key, window or MIDI event ends. PrtSc saves the visible page as a PNG.
+//
+// On X the wait is one poll over the X connection and an event descriptor
+// that wake() writes, so a MIDI transport's wake-up costs no request to the
+// X server. Presents come at most once a display frame and only when the
+// visible page changed; TW_TRACE_PRESENTS=1 in the environment prints a line
+// for each, with the time from the last MIDI byte it shows to its end.
 #pragma once
 
 #include "platform/host.h"
+#include "platform/host/window/event_wait.h"
 #include "platform/host/window/sdl_beep.h"
 #include "platform/host/window/sdl_keys.h"
 #include "platform/host/window/sdl_screen.h"
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 union SDL_Event;
@@ -32,12 +40,14 @@ class SdlHost : public Host {
     bool start_graphics() override; // refused: the reason on standard error
     void stop_graphics() override;
 
-    // The MIDI port the window title names, with its connection state.
-    void set_transport(const MidiTransport* t);
+    // The MIDI port the window title names, with its connection state. While
+    // the window is open on X, the wait reads the port's device itself.
+    void set_transport(MidiTransport* t);
     // Where PrtSc saves its pictures (the current directory unless a test says otherwise).
     void set_screenshot_dir(const std::string& dir) { screenshot_dir_ = dir; }
     std::string title() const { return screen_.title(); }
     unsigned presents() const { return screen_.presents(); }
+    const PictureLayout& layout() const { return screen_.layout(); }
     bool audio_open() const { return beep_.device_open(); }
     // The connection to the X server broke: the program is ending, and the
     // window is not touched again (its calls would end the process).
@@ -51,9 +61,14 @@ class SdlHost : public Host {
 
   private:
     void handle(const SDL_Event& e);
-    void drain();
-    void after_events();
+    void drain();  // the events SDL holds, without asking the X server for more
+    void pump_x(); // what the X server sent, into SDL's queue
+    bool poll_x_wait(std::int64_t deadline_us);        // false: the deadline passed
+    void look_without_waiting(); // the X connection and the MIDI device, at once
+    bool take(const EventWait::Seen& seen); // what a wait saw, taken in; true: anything
+    void sdl_wait(std::int64_t deadline_us);           // without an X connection to poll
     std::int64_t pace_frame(std::int64_t deadline_us); // present, or the time to present
+    void present();
     void update_title();
     static void lose_display(void* self);
 
@@ -61,13 +76,22 @@ class SdlHost : public Host {
     SdlScreen screen_;
     SdlKeys keys_;
     SdlBeep beep_{*this};
-    bool events_ = false;          // SDL's event subsystem is up
-    std::uint32_t wake_event_ = 0; // SDL event type of wake()
+    bool events_ = false;             // SDL's event subsystem is up
+    std::uint32_t wake_event_ = 0;    // SDL event type of wake() while there is no X connection
+    EventWait events_wait_;
+    std::atomic<bool> poll_x_{false}; // the wait is events_wait_
     std::atomic<bool> wake_pending_{false};
+    bool x_touched_ = false; // requests went to the X server since its events were last read
+    std::int64_t last_x_check_us_ = -1'000'000;
     std::int64_t start_ns_ = 0; // the clock's zero
     std::int64_t last_present_us_ = -1'000'000;
-    const MidiTransport* transport_ = nullptr;
+    std::FILE* trace_ = nullptr; // TW_TRACE_PRESENTS
+    std::int64_t traced_arrival_ns_ = -1; // the last MIDI byte's arrival a traced present showed
+    MidiTransport* transport_ = nullptr;
+    void read_transport_here(bool on); // the wait reads transport_ (when it can)
     std::string title_; // the title last set
+    bool title_asked_ = true;     // its parts were set since it was built
+    bool title_connected_ = true; // the transport's state it shows
     std::string screenshot_dir_ = ".";
     std::atomic<bool> display_lost_{false}; // set on whichever thread noticed
 };

@@ -2,9 +2,11 @@
 
 #include "platform/ega.h"
 #include "platform/ega_palette.h"
+#include "platform/host/window/x11_connection.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,9 +62,8 @@ bool init_video(std::string& reason) {
     return false;
 }
 
-// Without a graphics card the GPU renderer is a software rasteriser (Mesa's
-// llvmpipe): it costs a thread per core, ~90 MB and a slower start, and draws
-// no faster than SDL's own software renderer, which is used instead. A card
+// Without a graphics card a GPU path is a software rasteriser (Mesa's
+// llvmpipe): it costs a thread per core, ~90 MB and a slower start. A card
 // shows up as a DRM device (or NVIDIA's own control device).
 bool has_gpu() {
 #ifdef __linux__
@@ -75,21 +76,26 @@ bool has_gpu() {
 #endif
 }
 
-SDL_Renderer* make_renderer(SDL_Window* w) {
-    const char* asked = std::getenv("SDL_RENDER_DRIVER");
-    SDL_Renderer* r = nullptr;
-    if ((asked && *asked) || has_gpu()) r = SDL_CreateRenderer(w, -1, 0);
-    if (!r) {
-        // The window surface itself must not be put on a GPU renderer either.
+// The window surface: on X the server's own shared-memory image, which sends
+// only the rectangles asked for; elsewhere SDL's texture behind the window,
+// drawn by the software renderer when there is no graphics card.
+void choose_window_surface() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
-    }
+    else if (!has_gpu())
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "software");
+}
+
+SDL_Rect usable_bounds() {
+    SDL_Rect r{0, 0, 640, 480};
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0) r = {0, 0, 640, 480};
     return r;
 }
 
-int fitting_scale() {
-    SDL_Rect r;
-    if (SDL_GetDisplayUsableBounds(0, &r) != 0) return 1;
+// The largest N whose window of N x 640 x 480 fits the display, with room for
+// the window's decoration.
+int fitting_scale(const SDL_Rect& r) {
     int n = 1;
     while (n < max_scale && shown_width * (n + 1) <= r.w &&
            shown_height * (n + 1) + title_bar <= r.h)
@@ -97,25 +103,16 @@ int fitting_scale() {
     return n;
 }
 
-constexpr std::uint32_t argb(EgaRgb c) {
-    return 0xFF000000u | std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b;
+// 8 bits a channel in a 32-bit pixel, as the picture draws them.
+bool drawable(const SDL_PixelFormat* f) {
+    auto byte_mask = [](Uint32 m) {
+        return m == 0xFFu || m == 0xFF00u || m == 0xFF0000u || m == 0xFF000000u;
+    };
+    return f->BytesPerPixel == 4 && byte_mask(f->Rmask) && byte_mask(f->Gmask) &&
+           byte_mask(f->Bmask);
 }
 
 } // namespace
-
-void page_to_argb(int page, std::uint32_t* out, int pitch) {
-    static constexpr std::uint32_t lut[16] = {
-        argb(ega_palette[0]),  argb(ega_palette[1]),  argb(ega_palette[2]),  argb(ega_palette[3]),
-        argb(ega_palette[4]),  argb(ega_palette[5]),  argb(ega_palette[6]),  argb(ega_palette[7]),
-        argb(ega_palette[8]),  argb(ega_palette[9]),  argb(ega_palette[10]), argb(ega_palette[11]),
-        argb(ega_palette[12]), argb(ega_palette[13]), argb(ega_palette[14]), argb(ega_palette[15])};
-    for (int y = 0; y < Ega::height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(out) + y * pitch);
-        const std::uint8_t* src = ega.page[page][y];
-        for (int x = 0; x < Ega::width; ++x)
-            row[x] = lut[src[x] & 15];
-    }
-}
 
 bool SdlScreen::open(const SdlScreenOptions& o, const std::string& title, std::string& reason) {
     if (window_) {
@@ -131,21 +128,43 @@ bool SdlScreen::open(const SdlScreenOptions& o, const std::string& title, std::s
     }
     if (!init_video(reason)) return false;
     video_ = true;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    int n = o.scale > 0 ? o.scale : fitting_scale();
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    choose_window_surface();
+    exact_aspect_ = o.exact_aspect;
+    const SDL_Rect screen = usable_bounds();
+    int w = 0, h = 0;
+    if (o.scale > 0) {
+        int n = std::min(o.scale, fitting_scale(screen));
+        if (n < o.scale)
+            std::fprintf(stderr,
+                         "tonewright: --scale %d is larger than the screen (%d x %d): using "
+                         "--scale %d\n",
+                         o.scale, screen.w, screen.h, n);
+        w = shown_width * n, h = shown_height * n;
+    } else if (o.exact_aspect) {
+        int n = fitting_scale(screen);
+        w = shown_width * n, h = shown_height * n;
+    } else {
+        // The window is the picture. Its decoration may reach past the screen's
+        // edge; a window manager that makes the window smaller gets the
+        // picture at smaller whole factors.
+        WholeFactors f = whole_factors(screen.w, screen.h);
+        w = Ega::width * f.sx, h = Ega::height * f.sy;
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               shown_width * n, shown_height * n, flags);
-    if (window_) renderer_ = make_renderer(window_);
-    if (!renderer_ || SDL_RenderSetLogicalSize(renderer_, shown_width, shown_height) != 0 ||
-        !make_texture()) {
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               flags);
+    if (!window_ || !surface_ready()) {
         reason = SDL_GetError();
         destroy();
         return false;
     }
-    // Smaller, the nearest-pixel scaling would drop whole columns of the font.
-    SDL_SetWindowMinimumSize(window_, shown_width, shown_height);
+    // Smaller, the picture would lose whole columns or rows of the font.
+    if (o.exact_aspect)
+        SDL_SetWindowMinimumSize(window_, shown_width, shown_height);
+    else
+        SDL_SetWindowMinimumSize(window_, Ega::width, Ega::height);
+    x11_fd_ = x11_connection_fd(window_);
     SDL_StartTextInput();
     shown_page_ = -1;
     repaint_ = true;
@@ -153,11 +172,27 @@ bool SdlScreen::open(const SdlScreenOptions& o, const std::string& title, std::s
     return true;
 }
 
-bool SdlScreen::make_texture() {
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 Ega::width, Ega::height);
-    return texture_ != nullptr;
+bool SdlScreen::surface_ready() {
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    if (!s) return false;
+    const PictureLayout& l = picture_.layout();
+    if (s == surface_ && s->w == l.window_w && s->h == l.window_h) return true;
+    // A new surface (the window was resized): laid out again and drawn in full.
+    surface_ = s;
+    repaint_ = true;
+    if (shadow_) SDL_FreeSurface(shadow_);
+    shadow_ = nullptr;
+    if (!drawable(s->format)) {
+        shadow_ = SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!shadow_) return false;
+    }
+    const SDL_PixelFormat* f = shadow_ ? shadow_->format : s->format;
+    std::uint32_t colours[16];
+    for (int i = 0; i < 16; ++i)
+        colours[i] = SDL_MapRGB(f, ega_palette[i].r, ega_palette[i].g, ega_palette[i].b);
+    picture_.set_palette(colours);
+    picture_.set_layout(exact_aspect_ ? exact_layout(s->w, s->h) : whole_layout(s->w, s->h));
+    return true;
 }
 
 void SdlScreen::close() {
@@ -168,14 +203,14 @@ void SdlScreen::close() {
 }
 
 void SdlScreen::destroy() {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (shadow_) SDL_FreeSurface(shadow_);
     if (window_) SDL_DestroyWindow(window_);
     if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video_ = false;
-    texture_ = nullptr;
-    renderer_ = nullptr;
+    shadow_ = nullptr;
+    surface_ = nullptr;
     window_ = nullptr;
+    x11_fd_ = -1;
 }
 
 std::uint32_t SdlScreen::window_id() const {
@@ -196,25 +231,39 @@ bool SdlScreen::stale() const {
     return repaint_ || page != shown_page_ || ega.version[page] != shown_version_;
 }
 
-void SdlScreen::device_lost() {
-    if (renderer_ && make_texture()) {
-        shown_page_ = -1;
-        repaint_ = true;
+int SdlScreen::present() {
+    if (!window_ || hidden_ || !surface_ready()) return 0;
+    const int page = ega.visual == 1 ? 1 : 0;
+    bool whole = false;
+    const EgaDamage damage = ega_take_damage(page, whole);
+    // A page flip, an expose or a new size shows all of the picture again.
+    whole = whole || repaint_ || page != shown_page_;
+    SDL_Surface* target = shadow_ ? shadow_ : surface_;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return 0;
+    auto* pixels = static_cast<std::uint32_t*>(target->pixels);
+    SDL_Rect rects[EgaDamage::max_rects];
+    int n = 0;
+    if (whole) {
+        picture_.draw_all(page, pixels, target->pitch);
+        rects[n++] = {0, 0, target->w, target->h};
+    } else {
+        for (int i = 0; i < damage.count; ++i) {
+            WindowRect r = picture_.draw(page, damage.rect[i], pixels, target->pitch);
+            if (r.w > 0) rects[n++] = {r.x, r.y, r.w, r.h};
+        }
     }
-}
-
-void SdlScreen::present() {
-    if (!window_ || !texture_) return;
-    int page = ega.visual == 1 ? 1 : 0;
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-    page_to_argb(page, static_cast<std::uint32_t*>(pixels), pitch);
-    SDL_UnlockTexture(texture_);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    if (shadow_)
+        for (int i = 0; i < n; ++i) {
+            SDL_Rect r = rects[i];
+            SDL_BlitSurface(shadow_, &rects[i], surface_, &r);
+        }
+    if (n > 0) {
+        if (whole)
+            SDL_UpdateWindowSurface(window_);
+        else
+            SDL_UpdateWindowSurfaceRects(window_, rects, n);
+    }
     shown_page_ = page;
     shown_version_ = ega.version[page];
     repaint_ = false;
@@ -229,6 +278,7 @@ void SdlScreen::present() {
                          ms.count());
         }
     }
+    return n;
 }
 
 } // namespace tw

@@ -1,19 +1,25 @@
-// The window that shows the visible EGA page: 640 x 350 stretched to 4:3 as on
-// an EGA monitor, scaled to the window and letterboxed, in the standard palette.
+// The window that shows the visible EGA page. By default the page is scaled by
+// whole numbers (every EGA row as many window rows as every other, every
+// column as many columns), to the shape nearest an EGA monitor's 4:3 that the
+// window holds, letterboxed; with exact_aspect it is exactly 4:3 at any size,
+// area-weighted. Presents draw only the page rectangles that changed into the
+// window surface and hand only those to the window system.
 #pragma once
+
+#include "platform/host/window/picture.h"
 
 #include <cstdint>
 #include <string>
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 
 namespace tw {
 
 struct SdlScreenOptions {
-    int scale = 0; // window of scale x 640 x 480; 0: the largest that fits the display
+    int scale = 0; // window of scale x 640 x 480; 0: the default size for the display
     bool fullscreen = false;
+    bool exact_aspect = false; // an exact 4:3 picture instead of whole-number factors
 };
 
 class SdlScreen {
@@ -27,32 +33,37 @@ class SdlScreen {
     void close();
     bool is_open() const { return window_ != nullptr && !hidden_; }
     std::uint32_t window_id() const;
+    // The descriptor of the X connection, readable when window events come; -1
+    // when the window system is no X server (or no window is open).
+    int x11_fd() const { return x11_fd_; }
 
     void set_title(const std::string& title);
     std::string title() const; // as the window shows it
     // The visible page has changed since it was last presented, or the window needs repainting.
     bool stale() const;
-    void invalidate() { repaint_ = true; }
-    void device_lost(); // the renderer lost its textures
-    void present();
+    void invalidate() { repaint_ = true; } // exposed or resized: all of it again
+    // Shows the visible page; returns the rectangles handed to the window
+    // system (0: nothing could be shown).
+    int present();
     unsigned presents() const { return presents_; }
+    const PictureLayout& layout() const { return picture_.layout(); }
 
   private:
-    bool make_texture();
-    void destroy(); // a window that could not be set up
+    bool surface_ready(); // the window surface of the current size, the picture laid out for it
+    void destroy();       // a window that could not be set up
     bool hidden_ = false; // closed: kept, but off the screen
-    bool video_ = false; // SDL's video subsystem is up for this screen
+    bool video_ = false;  // SDL's video subsystem is up for this screen
+    bool exact_aspect_ = false;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    SDL_Surface* surface_ = nullptr; // the window's, as last seen
+    SDL_Surface* shadow_ = nullptr;  // 32-bit pixels for a window surface of another format
+    Picture picture_;
+    int x11_fd_ = -1;
     int shown_page_ = -1;             // page last presented; -1: none yet
     std::uint64_t shown_version_ = 0; // its version then
     bool repaint_ = false;            // exposed or resized
     bool traced_ = false;             // the first frame's time has been told
     unsigned presents_ = 0;           // frames presented since the window opened
 };
-
-// Pixels of one EGA page through the palette, as 0xAARRGGBB, `pitch` bytes a row.
-void page_to_argb(int page, std::uint32_t* out, int pitch);
 
 } // namespace tw

@@ -1,0 +1,335 @@
+// The cost of the real program's window under a stream of slider moves,
+// against a plain MIDI monitor reading the same stream. The release program
+// runs in a real window (its own Xvfb, 1920 x 1080, the default window size)
+// on one pseudo-terminal (--midi raw:), `od -An -tx1 -v -w7` on a second; a
+// VCF cutoff sweep is written to both, one write a message, at the wire rate
+// (446 changes a second) for SECONDS, then at ten times that. Prints for each
+// rate both programs' CPU seconds a second (all threads, from the scheduler's
+// own counts), their ratio, the presents made, and the time from the arrival
+// of the last MIDI byte a present shows to the present's end (the program's
+// TW_TRACE_PRESENTS lines, written out when it ends): median, 99th
+// percentile, largest.
+//
+//   bench_window [SECONDS]
+//
+// BENCH_WINDOW_TRACE=PATH in the environment keeps the program's trace there.
+// Needs Xvfb and xdotool. Goals: ratio at most 2 at both rates, median at
+// most 0.5 ms, 99th percentile at most 2 ms.
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sched.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr double wire_rate = 446.4; // parameter changes a second: 7 bytes of 320 us
+
+std::string beside_me(const char* program) {
+    char self[PATH_MAX] = {};
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string dir = n > 0 ? std::string(self, std::size_t(n)) : ".";
+    return dir.substr(0, dir.rfind('/')) + "/" + program;
+}
+
+std::int64_t now_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+void sleep_until_ns(std::int64_t at) {
+    timespec t{time_t(at / 1'000'000'000), long(at % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+    }
+}
+
+// Time on a CPU of every thread of a process, in seconds.
+double cpu_seconds(pid_t pid) {
+    double total = 0;
+    std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            std::ifstream f(dir + "/" + e->d_name + "/schedstat");
+            double ns = 0;
+            if (f >> ns) total += ns / 1e9;
+        }
+        closedir(d);
+    }
+    return total;
+}
+
+pid_t spawn(const std::vector<std::string>& argv, int in, int out, int err,
+            const std::vector<std::string>& env = {}) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (in >= 0) dup2(in, 0);
+    if (out >= 0) dup2(out, 1);
+    if (err >= 0) dup2(err, 2);
+    for (const std::string& e : env)
+        putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+std::string run_output(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p))
+            out += buf;
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+// A pseudo-terminal in raw mode: the master the stream is written to, the
+// slave's path for the reader. The slave stays open here, so that a reader
+// that closes and reopens it finds the same line.
+struct Pty {
+    int master = -1, slave = -1;
+    std::string path;
+    bool open() {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
+        path = ptsname(master);
+        slave = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios t{};
+        if (slave < 0 || tcgetattr(slave, &t) != 0) return false;
+        cfmakeraw(&t);
+        return tcsetattr(slave, TCSANOW, &t) == 0;
+    }
+};
+
+struct Sweep {
+    double rate = 0;
+    std::int64_t from_us = 0, to_us = 0; // on the monotonic clock, as the trace tells its presents
+    double program_cpu = 0, od_cpu = 0, seconds = 0;
+    std::vector<double> latency_us;
+    std::vector<double> present_us; // the presents' own time
+    int presents = 0;
+};
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    std::size_t i = std::size_t(p * double(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+// The program's present lines whose time lies within the sweep.
+void read_presents(const std::string& path, Sweep& s) {
+    std::ifstream f(path);
+    std::string line;
+    while (std::getline(f, line)) {
+        if (line.find("tonewright: present ") != 0) continue;
+        std::size_t at = line.find(" at ");
+        long long t = at == std::string::npos ? -1 : std::atoll(line.c_str() + at + 4);
+        if (t < s.from_us || t > s.to_us) continue;
+        ++s.presents;
+        std::size_t in = line.find(" rects in ");
+        if (in != std::string::npos) s.present_us.push_back(std::atof(line.c_str() + in + 10));
+        std::size_t end = line.find(" us after the last MIDI byte");
+        if (end == std::string::npos) continue;
+        std::size_t start = line.rfind(", ", end);
+        s.latency_us.push_back(std::atof(line.c_str() + start + 2));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    const std::string program = beside_me("tonewright");
+    if (access(program.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "bench_window: no %s: build first\n", program.c_str());
+        return 1;
+    }
+    for (const char* tool : {"Xvfb", "xdotool", "od"})
+        if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0) {
+            std::fprintf(stderr, "bench_window: %s is needed\n", tool);
+            return 1;
+        }
+    char work_tmpl[] = "/tmp/tonewright-bench-window.XXXXXX";
+    if (!mkdtemp(work_tmpl)) return 1;
+    const std::string work = work_tmpl;
+    const std::string trace = work + "/trace";
+
+    // A private X server that names its display itself.
+    int disp[2];
+    if (pipe(disp) != 0) return 1;
+    int xlog = open((work + "/xvfb.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t xvfb = spawn({"Xvfb", "-displayfd", std::to_string(disp[1]), "-screen", "0",
+                        "1920x1080x24", "-nolisten", "tcp"},
+                       -1, xlog, xlog);
+    close(disp[1]);
+    char num[32] = {};
+    pollfd pf{disp[0], POLLIN, 0};
+    if (poll(&pf, 1, 10'000) <= 0 || read(disp[0], num, sizeof num - 1) <= 0) {
+        std::fprintf(stderr, "bench_window: Xvfb did not start\n");
+        kill(xvfb, SIGTERM);
+        return 1;
+    }
+    close(disp[0]);
+    const std::string display = std::string(":") + std::to_string(std::atoi(num));
+
+    Pty ed, mon;
+    if (!ed.open() || !mon.open()) {
+        std::fprintf(stderr, "bench_window: no pseudo-terminal: %s\n", std::strerror(errno));
+        kill(xvfb, SIGTERM);
+        return 1;
+    }
+    int err = open(trace.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+    int devnull = open("/dev/null", O_RDWR);
+    if (chdir(work.c_str()) != 0) return 1;
+    pid_t tw = spawn({program, "--midi", "raw:" + ed.path, "--printer", "none"}, devnull, devnull,
+                     err, {"DISPLAY=" + display, "TW_TRACE_PRESENTS=1"});
+    const std::string x = "DISPLAY=" + display + " ";
+    std::string win;
+    for (int attempt = 0; attempt < 5 && win.empty(); ++attempt)
+        win = run_output(x + "timeout 20 xdotool search --sync --limit 1 --pid " +
+                         std::to_string(tw) + " --name '^TONEWRIGHT' 2>/dev/null");
+    if (win.empty()) {
+        std::fprintf(stderr, "bench_window: the window did not appear\n");
+        kill(tw, SIGTERM);
+        kill(xvfb, SIGTERM);
+        return 1;
+    }
+    std::string geometry = run_output(x + "xdotool getwindowgeometry " + win +
+                                      " 2>/dev/null | sed -n 's/.*Geometry: //p'");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::system((x + "xdotool key --window " + win + " space >/dev/null 2>&1").c_str());
+    pid_t od = spawn({"od", "-An", "-tx1", "-v", "-w7"}, mon.slave, devnull, devnull);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the patch screen is up
+
+    // What the editor sends back is read away, so that its writes never stall.
+    bool done = false;
+    std::thread drain([&] {
+        char buf[4096];
+        while (!done) {
+            pollfd p[2] = {{ed.master, POLLIN, 0}, {mon.master, POLLIN, 0}};
+            if (poll(p, 2, 100) <= 0) continue;
+            for (pollfd& q : p)
+                if (q.revents & POLLIN) (void)!read(q.fd, buf, sizeof buf);
+        }
+    });
+
+    // The stream keeps its times as an interface's hardware does, also on a
+    // busy machine: the writer runs at a real-time priority when it may.
+    sched_param prio{};
+    prio.sched_priority = 10;
+    const bool realtime = sched_setscheduler(0, SCHED_FIFO, &prio) == 0;
+
+    std::vector<Sweep> sweeps;
+    for (double rate : {wire_rate, 10 * wire_rate}) {
+        Sweep s;
+        s.rate = rate;
+        const long count = long(rate * seconds);
+        const std::int64_t period = std::int64_t(1e9 / rate);
+        double tw0 = cpu_seconds(tw), od0 = cpu_seconds(od);
+        std::int64_t t0 = now_ns();
+        s.from_us = t0 / 1000;
+        for (long i = 0; i < count; ++i) {
+            sleep_until_ns(t0 + i * period);
+            // Parameter change, channel 1: VCF cutoff (0x05) to the sweep's value.
+            const unsigned char msg[7] = {0xF0, 0x41, 0x32, 0x00, 0x05,
+                                          (unsigned char)(i % 128), 0xF7};
+            (void)!write(ed.master, msg, sizeof msg);
+            (void)!write(mon.master, msg, sizeof msg);
+        }
+        s.seconds = double(now_ns() - t0) / 1e9;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the last ones shown
+        s.program_cpu = (cpu_seconds(tw) - tw0) / s.seconds;
+        s.od_cpu = (cpu_seconds(od) - od0) / s.seconds;
+        s.to_us = now_ns() / 1000;
+        sweeps.push_back(s);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    done = true;
+    drain.join();
+    prio.sched_priority = 0;
+    sched_setscheduler(0, SCHED_OTHER, &prio);
+
+    std::string load;
+    std::ifstream("/proc/loadavg") >> load;
+    long hwm = 0;
+    {
+        std::ifstream st("/proc/" + std::to_string(tw) + "/status");
+        std::string key;
+        while (st >> key)
+            if (key == "VmHWM:") st >> hwm;
+    }
+    kill(od, SIGTERM);
+    kill(tw, SIGTERM);
+    int status = 0;
+    waitpid(od, &status, 0);
+    waitpid(tw, &status, 0);
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, &status, 0);
+    for (Sweep& s : sweeps)
+        read_presents(trace, s); // written out as the program ended
+
+    std::printf("tonewright in a %s window (Xvfb 1920 x 1080), od -An -tx1 -v -w7 beside it; "
+                "stream written %s; load average %s at the end\n",
+                geometry.c_str(), realtime ? "at real-time priority" : "at normal priority",
+                load.c_str());
+    std::printf("%-34s %10s %10s %8s %9s %10s %10s %10s\n", "stream", "tonewright", "od", "ratio",
+                "presents", "median", "p99", "max");
+    bool met = true;
+    for (const Sweep& s : sweeps) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%.0f changes/s for %.1f s", s.rate, s.seconds);
+        double ratio = s.od_cpu > 0 ? s.program_cpu / s.od_cpu : 0;
+        double med = percentile(s.latency_us, 0.5), p99 = percentile(s.latency_us, 0.99);
+        double mx = percentile(s.latency_us, 1.0);
+        std::printf("%-34s %8.4f/s %8.4f/s %7.2fx %9d %7.0f us %7.0f us %7.0f us\n", name,
+                    s.program_cpu, s.od_cpu, ratio, s.presents, med, p99, mx);
+        met = met && ratio <= 2.0 && med >= 0 && med <= 500 && p99 <= 2000;
+    }
+    for (const Sweep& s : sweeps) {
+        std::vector<double> v = s.latency_us;
+        std::sort(v.rbegin(), v.rend());
+        long over = std::count_if(v.begin(), v.end(), [](double us) { return us > 2000; });
+        std::printf("%.0f changes/s: %zu presents with new bytes, %ld over 2 ms; the longest:",
+                    s.rate, v.size(), over);
+        for (std::size_t i = 0; i < v.size() && i < 8; ++i)
+            std::printf(" %.0f", v[i]);
+        std::printf(" us; a present itself: median %.0f us, p99 %.0f us\n",
+                    percentile(s.present_us, 0.5), percentile(s.present_us, 0.99));
+    }
+    std::printf("(CPU seconds a second of all threads; latency: the arrival of the last MIDI byte "
+                "a present shows to the present's end)\n");
+    std::printf("peak memory (VmHWM) %ld MiB\n", hwm / 1024);
+    std::printf("goals (ratio <= 2x at both rates, median <= 500 us, p99 <= 2000 us): %s\n",
+                met ? "met" : "NOT met");
+    // BENCH_WINDOW_TRACE=PATH keeps the program's trace for a closer look.
+    if (const char* keep = std::getenv("BENCH_WINDOW_TRACE"))
+        std::system(("cp '" + trace + "' '" + keep + "'").c_str());
+    std::string rm = "rm -rf '" + work + "'";
+    std::system(rm.c_str());
+    return met ? 0 : 3;
+}

@@ -1,0 +1,94 @@
+#include "platform/host/window/event_wait.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace tw {
+
+namespace {
+enum Tag : std::uint64_t { tag_wake, tag_x, tag_midi };
+
+short poll_events(std::uint32_t e) {
+    short r = 0;
+    if (e & EPOLLIN) r |= POLLIN;
+    if (e & EPOLLHUP) r |= POLLHUP;
+    if (e & EPOLLERR) r |= POLLERR;
+    return r;
+}
+} // namespace
+
+EventWait::EventWait() {
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (epoll_ >= 0 && wake_ >= 0) change(EPOLL_CTL_ADD, wake_, tag_wake);
+}
+
+EventWait::~EventWait() {
+    if (epoll_ >= 0) ::close(epoll_);
+    if (wake_ >= 0) ::close(wake_);
+}
+
+void EventWait::change(int op, int fd, std::uint64_t tag) {
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.u64 = tag;
+    ::epoll_ctl(epoll_, op, fd, &e); // a descriptor closed meanwhile has left the set already
+}
+
+void EventWait::watch_x(int fd) {
+    if (fd == x_ || epoll_ < 0) return;
+    if (x_ >= 0) change(EPOLL_CTL_DEL, x_, tag_x);
+    x_ = fd;
+    if (x_ >= 0) change(EPOLL_CTL_ADD, x_, tag_x);
+}
+
+void EventWait::watch_midi(int fd) {
+    if (fd == midi_ || epoll_ < 0) return;
+    if (midi_ >= 0) change(EPOLL_CTL_DEL, midi_, tag_midi);
+    midi_ = fd;
+    // A closed descriptor left the set by itself; its number may be in use again.
+    if (midi_ >= 0) {
+        change(EPOLL_CTL_DEL, midi_, tag_midi);
+        change(EPOLL_CTL_ADD, midi_, tag_midi);
+    }
+}
+
+void EventWait::wake() {
+    if (pending_.exchange(true)) return;
+    const std::uint64_t one = 1;
+    if (::write(wake_, &one, sizeof one) != sizeof one) pending_ = false;
+}
+
+EventWait::Seen EventWait::wait(int timeout_ms) {
+    Seen s;
+    epoll_event ev[3];
+    int n = ::epoll_wait(epoll_, ev, 3, timeout_ms);
+    if (n < 0) {
+        s.interrupted = errno == EINTR;
+        return s;
+    }
+    for (int i = 0; i < n; ++i) {
+        switch (ev[i].data.u64) {
+        case tag_wake: {
+            s.woken = true;
+            pending_ = false; // before the read: a wake() from now on writes again
+            std::uint64_t count = 0;
+            while (::read(wake_, &count, sizeof count) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        case tag_x:
+            s.x = true;
+            break;
+        default:
+            s.midi = poll_events(ev[i].events);
+            break;
+        }
+    }
+    return s;
+}
+
+} // namespace tw

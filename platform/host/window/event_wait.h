@@ -1,0 +1,45 @@
+// The one wait of the host on X: the X connection, a MIDI device the host
+// reads itself and an event descriptor that wake() writes, watched together
+// by one epoll set, so that a wake-up from another thread costs no request
+// to the X server and an arrival on the MIDI device no thread switch.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace tw {
+
+class EventWait {
+  public:
+    EventWait();
+    ~EventWait();
+    EventWait(const EventWait&) = delete;
+    EventWait& operator=(const EventWait&) = delete;
+    bool ready() const { return epoll_ >= 0 && wake_ >= 0; }
+
+    void watch_x(int fd);    // -1: none
+    // The MIDI device's descriptor; -1: none. A new device under the number
+    // of one that went away is told by forget_midi() first.
+    void watch_midi(int fd);
+    void forget_midi() { midi_ = -1; }
+
+    // Thread-safe and async-signal-safe; wake-ups before the next wait come as one.
+    void wake();
+
+    struct Seen {
+        bool x = false, woken = false, interrupted = false; // interrupted: by a signal
+        short midi = 0; // poll events of the MIDI device
+        bool any() const { return x || woken || interrupted || midi != 0; }
+    };
+    // Waits up to timeout_ms (-1: without end; 0: only looks).
+    Seen wait(int timeout_ms);
+
+  private:
+    void change(int op, int fd, std::uint64_t tag);
+    int epoll_ = -1;
+    int wake_ = -1;
+    int x_ = -1, midi_ = -1;
+    std::atomic<bool> pending_{false};
+};
+
+} // namespace tw

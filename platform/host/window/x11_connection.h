@@ -1,0 +1,13 @@
+// The X connection behind an SDL window, for a wait that polls it together
+// with other descriptors.
+#pragma once
+
+struct SDL_Window;
+
+namespace tw {
+
+// The connection's descriptor, readable when the X server sent something;
+// -1 when the window is not on an X server.
+int x11_connection_fd(SDL_Window* window);
+
+} // namespace tw
