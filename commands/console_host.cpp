@@ -1,6 +1,7 @@
 #include "commands/console_host.h"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -38,8 +39,7 @@ ConsoleHost::~ConsoleHost() {
 }
 
 std::int64_t ConsoleHost::now_us() {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now() - start_).count();
+    return (monotonic_ns() - start_ns_) / 1000;
 }
 
 void ConsoleHost::wake() {

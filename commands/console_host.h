@@ -4,8 +4,8 @@
 #pragma once
 
 #include "platform/host.h"
+#include "platform/host/monotonic.h"
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -41,7 +41,7 @@ class ConsoleHost : public Host {
 
   private:
     void read_input();
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::int64_t start_ns_ = monotonic_ns();
     int wake_[2] = {-1, -1};
     bool watching_ = false;
     bool input_ended_ = false;

@@ -4,9 +4,9 @@
 #include "bank/bank.h"
 #include "commands/bank_recorder.h"
 #include "platform/safe_write.h"
-#include "tests/support/e2e_process.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/script_transport.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

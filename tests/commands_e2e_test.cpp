@@ -16,9 +16,14 @@
 #include "tests/support/transport_junosim.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -220,10 +225,246 @@ TEST_F(WithJunosim, CaptureEndsOnSigtermWithASummaryAndFailsWhenThePortIsGoneFor
     Command again;
     ASSERT_TRUE(again.start(dir, "again", {"capture", "b.syx", "--midi", port}, true));
     ASSERT_TRUE(again.shows("resuming b.syx"));
-    juno.reset(); // junosim ends, and its pseudo-terminal with it
+    // junosim ends, and its pseudo-terminal with it. Its link goes first: left
+    // behind, it could name a new terminal of another program that takes the
+    // freed /dev/pts number, which capture would open again.
+    std::filesystem::remove(dir / "juno");
+    juno.reset();
     EXPECT_EQ(exit_status(again.child.wait_exit(30s)), 1) << again.child.out();
     EXPECT_EQ(again.child.err(), "tonewright capture: the MIDI port " + port + " is gone\n");
     EXPECT_EQ(read("b.syx").count(), 1); // nothing captured is lost
+}
+
+// Capture on a terminal of its own (standard input and output a
+// pseudo-terminal, as in a terminal window): both banks as grids, the last
+// slot marked apart, the count; Ctrl+C ends it with the summary.
+struct TerminalCommand {
+    pid_t pid = -1;
+    int master = -1;
+    std::string seen; // everything it wrote, the terminal's \r taken out
+
+    bool start(const TempDir& dir, const std::vector<std::string>& args) {
+        // All that the child needs is made before the fork: after it, only
+        // chdir and execve.
+        std::vector<std::string> words = {tonewright_program()};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<std::string> env_words;
+        const auto leak = quiet_leak_report();
+        for (char** e = environ; *e; ++e) {
+            std::string v = *e;
+            if (v.rfind("DISPLAY=", 0) != 0 && v.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+                v.rfind(leak.first + "=", 0) != 0)
+                env_words.push_back(v);
+        }
+        env_words.push_back(leak.first + "=" + leak.second);
+        env_words.push_back("TERM=xterm");
+        std::vector<char*> argv, envp;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        for (std::string& w : env_words)
+            envp.push_back(w.data());
+        envp.push_back(nullptr);
+        const std::string cwd = dir.path();
+        winsize size{40, 100, 0, 0};
+        pid = forkpty(&master, nullptr, nullptr, &size);
+        if (pid == 0) {
+            if (chdir(cwd.c_str()) == 0) execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        return pid > 0;
+    }
+    void read_some(int ms) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0) return;
+        char buf[4096];
+        ssize_t n = ::read(master, buf, sizeof buf);
+        for (ssize_t k = 0; k < n; ++k)
+            if (buf[k] != '\r') seen += buf[k];
+    }
+    bool shows(const std::string& text) {
+        return poll_until(
+            [&] {
+                read_some(20);
+                return seen.find(text) != std::string::npos;
+            },
+            20s, 1ms);
+    }
+    // The last screen drawn: what follows the last "cursor home, clear".
+    std::vector<std::string> screen() const {
+        const std::size_t at = seen.rfind("\033[H\033[J");
+        return lines_of(at == std::string::npos ? seen : seen.substr(at + 6));
+    }
+    int wait_exit() {
+        int status = 0;
+        bool ended = poll_until(
+            [&] {
+                read_some(20);
+                return waitpid(pid, &status, WNOHANG) == pid;
+            },
+            10s, 1ms);
+        if (!ended) return -1;
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ~TerminalCommand() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (master >= 0) ::close(master);
+    }
+};
+
+TEST_F(WithJunosim, CaptureOnATerminalShowsBothBanksAsGridsAndEndsOnCtrlC) {
+    TerminalCommand t;
+    ASSERT_TRUE(t.start(dir, {"capture", "b.syx", "--midi", port}));
+    ASSERT_TRUE(t.shows("waiting for patch dumps on raw:")) << t.seen;
+    juno->command("patch A17");
+    ASSERT_TRUE(t.shows("A17 captured    1 of 128")) << t.seen;
+    juno->command("patch B88");
+    ASSERT_TRUE(t.shows("B88 captured    2 of 128")) << t.seen;
+    const std::vector<std::string> want = {
+        "tonewright capture: b.syx   press the patch buttons in turn; Ctrl+C ends",
+        "",
+        "  Bank A  1 2 3 4 5 6 7 8      Bank B  1 2 3 4 5 6 7 8",
+        "      1  . . . . . . # .           1  . . . . . . . .",
+        "      2  . . . . . . . .           2  . . . . . . . .",
+        "      3  . . . . . . . .           3  . . . . . . . .",
+        "      4  . . . . . . . .           4  . . . . . . . .",
+        "      5  . . . . . . . .           5  . . . . . . . .",
+        "      6  . . . . . . . .           6  . . . . . . . .",
+        "      7  . . . . . . . .           7  . . . . . . . .",
+        "      8  . . . . . . . .           8  . . . . . . . @",
+        "",
+        "  B88 captured    2 of 128",
+    };
+    EXPECT_EQ(t.screen(), want) << t.seen;
+    // No plain line a slot on a terminal.
+    EXPECT_EQ(t.seen.find("A17 captured (1 of 128)"), std::string::npos) << t.seen;
+
+    ASSERT_EQ(::write(t.master, "\x03", 1), 1); // Ctrl+C: the terminal sends SIGINT
+    EXPECT_EQ(t.wait_exit(), 0) << t.seen;
+    // After the "^C" that the terminal itself echoes.
+    const std::string summary = "b.syx: 2 of 128 slots (2 new, 0 replaced)";
+    const std::string last = t.screen().back();
+    EXPECT_EQ(last.substr(last.size() - std::min(last.size(), summary.size())), summary)
+        << t.seen;
+    Bank kept = read("b.syx");
+    EXPECT_EQ(kept.count(), 2);
+    EXPECT_EQ(kept.slot[6], factory_bank().slot[6]);
+    EXPECT_EQ(kept.slot[127], factory_bank().slot[127]);
+}
+
+// A write that fails at run time (the disk full: here the file size limit)
+// ends capture with status 1, and the file keeps every slot written before.
+TEST_F(WithJunosim, CaptureWhoseWriteFailsEndsWithStatusOneKeepingTheSlotsBefore) {
+    Command c;
+    ChildOptions o;
+    // The limit for capture alone (its standard output goes through cat, which
+    // has none), with SIGXFSZ ignored so that the write past it fails with
+    // EFBIG instead of killing it; its exit status into the file "status".
+    o.argv = {"/bin/sh", "-c",
+              "( (ulimit -f 1 && trap '' XFSZ && exec \"$0\" \"$@\"); echo $? >status ) | cat",
+              tonewright_program(), "capture", "b.syx", "--midi", port};
+    o.cwd = dir.path();
+    o.env = {quiet_leak_report()};
+    o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
+    o.stdin_pipe = true;
+    o.out_path = dir / "capture.out";
+    o.err_path = dir / "capture.err";
+    std::string error;
+    ASSERT_TRUE(c.child.start(o, error)) << error;
+    ASSERT_TRUE(c.shows(" on raw:")) << c.child.err();
+    juno->command("press-all");
+    EXPECT_EQ(exit_status(c.child.wait_exit(30s)), 0) << c.child.out() << c.child.err();
+    const Bytes status = read_file(dir / "status");
+    EXPECT_EQ(std::string(status.begin(), status.end()), "1\n") << c.child.out();
+    const Bank kept = read("b.syx");
+    const int n = kept.count();
+    EXPECT_GT(n, 0);
+    EXPECT_LT(n, BANK_SLOTS);
+    EXPECT_EQ(c.child.err(), "tonewright capture: cannot write b.syx: File too large; the file "
+                             "keeps the " +
+                                 std::to_string(n) + " of 128 slots written before\n");
+    const Bank factory = factory_bank();
+    for (int s = 0; s < BANK_SLOTS; ++s)
+        EXPECT_EQ(kept.slot[s], s < n ? factory.slot[s] : std::nullopt) << slot_name(s);
+    EXPECT_EQ(lines_of(c.child.out()).back(), "b.syx: " + std::to_string(n) + " of 128 slots (" +
+                                                  std::to_string(n) + " new, 0 replaced)");
+    // No temporary file of the failed write is left behind.
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename().string().find("b.syx") != std::string::npos ||
+            e.path().filename().string().rfind(".", 0) == 0)
+            left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"b.syx"});
+}
+
+// Restore with the test as the synthesizer, on a pseudo-terminal of its own:
+// ten wrong dumps in one burst make ten sends again, never two closer than
+// 20 ms; then the synthesizer goes away and restore ends with status 1.
+TEST(RestorePacing, SendsNeverCloserThan20msAndAPortGoneEndsWithStatusOne) {
+    TempDir dir("tw-restore-pace");
+    int master = -1, slave = -1;
+    char name[256];
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    // Not inherited: restore would hold the line open through its own copy.
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    // Through a link of its own, which goes with the line: a new terminal of
+    // another program may take the freed /dev/pts number at once.
+    std::filesystem::create_symlink(name, dir / "line");
+    const std::string port = "raw:" + dir / "line";
+    const Bank bank = other_bank();
+    std::string error;
+    ASSERT_TRUE(save_bank(dir / "r.syx", bank, error)) << error;
+    Command r;
+    ASSERT_TRUE(r.start(dir, "restore", {"restore", "r.syx", "--midi", port}, true));
+    ::close(slave); // restore has its own; the line ends when the master closes
+
+    Bytes got;
+    auto read_until = [&](std::size_t n) {
+        return poll_until(
+            [&] {
+                pollfd p{master, POLLIN, 0};
+                if (poll(&p, 1, 20) > 0) {
+                    std::uint8_t buf[512];
+                    ssize_t k = ::read(master, buf, sizeof buf);
+                    if (k > 0) got.insert(got.end(), buf, buf + k);
+                }
+                return got.size() >= n;
+            },
+            20s, 1ms);
+    };
+    ASSERT_TRUE(read_until(24)) << r.child.out() << r.child.err();
+    PatchMessage a11 = send_message(1, *bank.slot[0]);
+    EXPECT_EQ(got, Bytes(a11.begin(), a11.end()));
+
+    constexpr int wrong = 10;
+    Bytes burst;
+    for (int k = 0; k < wrong; ++k) {
+        PatchMessage d = dump_message(64, *bank.slot[64]); // B11's patch, not A11's
+        burst.insert(burst.end(), d.begin(), d.end());
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(::write(master, burst.data(), burst.size()), ssize_t(burst.size()));
+    ASSERT_TRUE(read_until(24 * (1 + wrong))) << r.child.out() << r.child.err();
+    const auto took = std::chrono::steady_clock::now() - t0;
+    // The first send again follows the burst; each later one at least 20 ms after the one before.
+    EXPECT_GE(took, (wrong - 1) * 20ms);
+    for (int k = 0; k <= wrong; ++k)
+        EXPECT_EQ(Bytes(got.begin() + 24 * k, got.begin() + 24 * (k + 1)),
+                  Bytes(a11.begin(), a11.end()))
+            << k;
+    ASSERT_TRUE(r.shows("A11: the synthesizer sent B11's patch; sending it again"));
+
+    ::close(master); // the synthesizer's line is gone
+    std::filesystem::remove(dir / "line");
+    EXPECT_EQ(exit_status(r.child.wait_exit(30s)), 1) << r.child.out();
+    EXPECT_EQ(r.child.err(), "tonewright restore: the MIDI port " + port + " is gone\n");
+    EXPECT_EQ(lines_of(r.child.out()).back(),
+              "restore: 1 sent, 0 verified, 0 skipped (stopped at A11)");
 }
 
 // Restore with junosim doing what the owner is told: WRITE, then the patch
@@ -442,6 +683,34 @@ TEST(BankFiles, ShowPrintsTheListingOfF7OrALineASlot) {
     Ran slot = run(dir, {"show", "b.syx", "--patch", "a12"});
     EXPECT_EQ(lines_of(slot.out).size(), 27u);
     EXPECT_EQ(lines_of(slot.out)[2], " INSTRUMENT NAME - b ");
+}
+
+// What reading passes over is told in one line, and the command goes on:
+// another maker's message skipped, patch sends of a file without slot
+// numbers in the free slots in file order.
+TEST(BankFiles, OtherSystemExclusiveIsNamedAndPatchSendsTakeTheFreeSlots) {
+    TempDir dir("tw-lenient");
+    const Bank bank = other_bank();
+    Bytes file = {0xF0, 0x43, 0x10, 0x01, 0x02, 0xF7};
+    for (int s : {0, 1}) {
+        PatchMessage m = send_message(5, *bank.slot[s]);
+        file.insert(file.end(), m.begin(), m.end());
+    }
+    write_file(dir / "sends.syx", file);
+    Ran show = run(dir, {"show", "sends.syx"});
+    EXPECT_EQ(show.status, 0) << show.err;
+    EXPECT_EQ(show.err, "tonewright show: sends.syx: skipped 1 other System Exclusive message: "
+                        "byte 0 (maker 0x43, 6 bytes)\n");
+    std::vector<std::string> lines = lines_of(show.out);
+    ASSERT_EQ(lines.size(), 2u) << show.out;
+    EXPECT_EQ(lines[0].substr(0, 4), "A11 ");
+    EXPECT_EQ(lines[1].substr(0, 4), "A12 ");
+
+    Ran split = run(dir, {"split", "sends.syx", "out"});
+    EXPECT_EQ(split.status, 0) << split.err;
+    PatchMessage a12 = patch_file_message(*bank.slot[1]);
+    EXPECT_EQ(read_file(dir / "out/A12.jno"), Bytes(a12.begin(), a12.end()));
+    EXPECT_EQ(read_file(dir / "sends.syx"), file); // reading never rewrites the file
 }
 
 struct Refused {

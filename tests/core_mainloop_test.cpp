@@ -43,7 +43,6 @@ class MainLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         tw::test::reset_pc();
-        mpu401_reset();
         transport = std::make_unique<test::ScriptTransport>();
         mpu401_connect(transport.get());
     }

@@ -9,6 +9,7 @@
 #include "tests/support/headless_host.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/pc_reset.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -83,9 +84,7 @@ int save_with_keys(const char* name) {
 class CrashSaveTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string tmpl = ::testing::TempDir() + "tw-crash-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
+        ASSERT_FALSE(dir_.empty());
         home_ = fs::current_path();
         std::ofstream(dir_ / FILE_NAME, std::ios::binary)
             .write(reinterpret_cast<const char*>(patch_a.data()), std::streamsize(patch_a.size()));
@@ -97,8 +96,6 @@ class CrashSaveTest : public ::testing::Test {
     void TearDown() override {
         fs::current_path(home_);
         munmap(saves_, sizeof(std::atomic<long>));
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     // Everything in the directory other than the patch file.
@@ -125,7 +122,8 @@ class CrashSaveTest : public ::testing::Test {
         ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child ended by itself, status " << status;
     }
 
-    fs::path dir_;
+    test::TempDir temp_{"tw-crash"};
+    const fs::path dir_ = temp_.path();
     fs::path home_;
     std::atomic<long>* saves_ = nullptr;
 };

@@ -6,13 +6,13 @@
 #include "mainloop/mainloop.h"
 #include "platform/mpu401.h"
 #include "platform/pc.h"
-#include "tests/support/e2e_process.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/juno_messages.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/pc_reset.h"
 #include "tests/support/screen.h"
 #include "tests/support/script_transport.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -71,10 +71,8 @@ struct After {
 class EditKeysTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        test::reset_pc();
-        mpu401_reset();
         line = std::make_unique<TimedLine>();
-        mpu401_connect(line.get());
+        test::reset_pc(line.get());
     }
     void TearDown() override {
         mpu401_connect(nullptr);

@@ -2,6 +2,7 @@
 #include "platform/ega.h"
 #include "platform/host/window/screenshot.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +16,16 @@
 namespace tw {
 namespace {
 
-struct TempDir {
-    std::string path;
-    TempDir() {
-        std::string tmpl = ::testing::TempDir() + "tw-shot-XXXXXX";
-        if (::mkdtemp(tmpl.data())) path = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-};
-
 std::string file_name(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
 
 TEST(HostScreenshot, NamesByTheSecondAndCountsOnWithinIt) {
-    TempDir dir;
-    ASSERT_FALSE(dir.path.empty());
+    test::TempDir dir("tw-shot");
+    ASSERT_FALSE(dir.path().empty());
     const std::time_t when = 1'700'000'000;
     std::string error;
-    std::string first = claim_screenshot_path(dir.path, when, error);
+    std::string first = claim_screenshot_path(dir.path(), when, error);
     ASSERT_FALSE(first.empty()) << error;
     std::smatch m;
     std::string name = file_name(first);
@@ -54,7 +43,7 @@ TEST(HostScreenshot, NamesByTheSecondAndCountsOnWithinIt) {
     const char* next[] = {"-2", "-3", "-4"};
     for (const char* suffix : next) {
         SCOPED_TRACE(suffix);
-        std::string p = claim_screenshot_path(dir.path, when, error);
+        std::string p = claim_screenshot_path(dir.path(), when, error);
         EXPECT_EQ(file_name(p), "tonewright-" + stamp + suffix + ".png");
     }
     std::ifstream in(first);
@@ -63,13 +52,13 @@ TEST(HostScreenshot, NamesByTheSecondAndCountsOnWithinIt) {
     EXPECT_EQ(content, "earlier picture");
 
     // A new second starts without a suffix again.
-    EXPECT_EQ(file_name(claim_screenshot_path(dir.path, when + 1, error)).find('-', 20),
+    EXPECT_EQ(file_name(claim_screenshot_path(dir.path(), when + 1, error)).find('-', 20),
               std::string::npos);
 }
 
 TEST(HostScreenshot, SavesTheVisiblePageOrSaysWhyNot) {
-    TempDir dir;
-    ASSERT_FALSE(dir.path.empty());
+    test::TempDir dir("tw-shot");
+    ASSERT_FALSE(dir.path().empty());
     ega_reset();
     for (int y = 0; y < Ega::height; ++y)
         for (int x = 0; x < Ega::width; ++x) {
@@ -77,7 +66,7 @@ TEST(HostScreenshot, SavesTheVisiblePageOrSaysWhyNot) {
             ega.page[1][y][x] = std::uint8_t(y % 16);
         }
     ega.visual = 1;
-    std::string line = save_screenshot(dir.path, 1'700'000'000);
+    std::string line = save_screenshot(dir.path(), 1'700'000'000);
     std::string prefix = "tonewright: screen saved as ";
     ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
     static std::uint8_t picture[Ega::height][Ega::width];
@@ -86,10 +75,10 @@ TEST(HostScreenshot, SavesTheVisiblePageOrSaysWhyNot) {
     EXPECT_EQ(std::memcmp(picture, ega.page[1], sizeof picture), 0);
 
     // A directory that is not there: the reason, and no file anywhere.
-    line = save_screenshot(dir.path + "/missing", 1'700'000'000);
+    line = save_screenshot(dir.path() + "/missing", 1'700'000'000);
     EXPECT_EQ(line.rfind("tonewright: screen not saved: ", 0), 0u) << line;
     EXPECT_NE(line.find("No such file or directory"), std::string::npos) << line;
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path),
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               1);
 }

@@ -9,6 +9,7 @@
 #include "platform/power.h"
 #include "tests/support/e2e_x11.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -66,24 +67,6 @@ bool have_xdotool() {
     return std::system("command -v xdotool >/dev/null 2>&1") == 0;
 }
 
-struct TempDir {
-    std::string path;
-    TempDir() {
-        std::string tmpl = ::testing::TempDir() + "tw-sdl-XXXXXX";
-        if (::mkdtemp(tmpl.data())) path = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(path))
-            names.push_back(e.path().filename().string());
-        return names;
-    }
-};
-
 // A port that names the window, so that xdotool finds this test's window among others.
 struct NamingPort : MidiTransport {
     std::string shown;
@@ -97,8 +80,6 @@ class SdlHostTest : public ::testing::Test {
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
         hold_display();
-        keyboard_reset();
-        ega_reset();
         open_window();
     }
     void open_window(SdlScreenOptions o = {1, false}) {
@@ -212,9 +193,9 @@ TEST_F(SdlHostTest, KeysTypedInTheWindowArriveAsPcCodes) {
 
 TEST_F(SdlHostTest, PrtScSavesTheVisiblePageAndIsNoKeyOfTheEditor) {
     if (!have_xdotool()) GTEST_SKIP() << "no xdotool";
-    TempDir dir;
-    ASSERT_FALSE(dir.path.empty());
-    host_->set_screenshot_dir(dir.path);
+    test::TempDir dir("tw-sdl");
+    ASSERT_FALSE(dir.path().empty());
+    host_->set_screenshot_dir(dir.path());
     for (int y = 0; y < Ega::height; ++y)
         for (int x = 0; x < Ega::width; ++x)
             ega.page[1][y][x] = std::uint8_t((x / 8 + y / 8) & 15);
@@ -227,7 +208,7 @@ TEST_F(SdlHostTest, PrtScSavesTheVisiblePageAndIsNoKeyOfTheEditor) {
     EXPECT_EQ(files[0].rfind("tonewright-", 0), 0u) << files[0];
     static std::uint8_t picture[Ega::height][Ega::width];
     std::string error;
-    ASSERT_TRUE(read_png_page((dir.path + "/" + files[0]).c_str(), picture, error)) << error;
+    ASSERT_TRUE(read_png_page((dir.path() + "/" + files[0]).c_str(), picture, error)) << error;
     EXPECT_EQ(std::memcmp(picture, ega.page[1], sizeof picture), 0);
 
     // Taken again: a second picture, the first one left alone.

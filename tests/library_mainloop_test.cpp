@@ -34,7 +34,6 @@ class LibraryLoopTest : public LibraryTest {
   protected:
     void SetUp() override {
         LibraryTest::SetUp();
-        mpu401_reset();
         transport = std::make_unique<ScriptTransport>();
         mpu401_connect(transport.get());
         keyboard_push(' '); // leaves the intro
@@ -109,7 +108,6 @@ TEST_F(LibraryLoopTest, TheKeyThatEndsAnErrorRunsAsTheNextCommand) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         tw::test::reset_pc();
-        mpu401_reset();
         mpu401_connect(transport.get());
         keyboard_push(' ');
         std::filesystem::create_directory("NOPE.jno"); // neither loads nor saves

@@ -46,7 +46,6 @@ class Mpu401Test : public ::testing::Test {
   protected:
     void SetUp() override {
         tw::test::reset_pc();
-        mpu401_reset();
         mpu401_connect(&wire);
     }
     void TearDown() override { mpu401_connect(nullptr); }

@@ -34,7 +34,6 @@ class PrintPatchTest : public test::ScreenTest {
   protected:
     void SetUp() override {
         test::ScreenTest::SetUp();
-        printer_reset();
         printer.dest = &cap;
     }
     void TearDown() override { printer_reset(); }
@@ -333,8 +332,6 @@ TEST_F(PrintPatchTest, AnUnansweredPromptWaitsForAKey) {
 // "NO NAME", after one retry.
 TEST(PrintPatchInTheEditor, PrintsTheDumpJustReceived) {
     tw::test::reset_pc();
-    printer_reset();
-    mpu401_reset();
     auto transport = std::make_unique<test::ScriptTransport>();
     mpu401_connect(transport.get());
     CapturePrinter cap;

@@ -25,10 +25,6 @@ using test::text_at;
 
 class RanPatchTest : public test::ScreenTest {
   protected:
-    void SetUp() override {
-        test::ScreenTest::SetUp();
-        mpu401_reset();
-    }
     void TearDown() override { ports_reset(); }
 
     static std::vector<std::uint8_t> dump_bytes() {
@@ -184,7 +180,6 @@ TEST_F(RanPatchTest, BeforeAnyDumpSW2IsZero) {
 // the same random patch is shown and sent twice, with the dump's SW2.
 TEST(RanPatchInTheEditor, ShownAndSentWithTheSW2OfTheLastDump) {
     tw::test::reset_pc();
-    mpu401_reset();
     auto transport = std::make_unique<test::ScriptTransport>();
     mpu401_connect(transport.get());
     pc_clock.fixed_time = 1;

@@ -9,6 +9,7 @@
 #include "tests/support/pc_reset.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/screen.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -48,21 +49,6 @@ int nonblack(int page) {
 class EgaTest : public ::testing::Test {
   protected:
     void SetUp() override { test::reset_pc(); }
-};
-
-// A directory of its own for each test, removed afterwards.
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "tw-ega-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        path = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string file(const char* name) const { return (path / name).string(); }
 };
 
 TEST_F(EgaTest, BarFillsBothCornersGivenInAnyOrderAndNothingElse) {
@@ -558,9 +544,9 @@ void draw_sample() {
 }
 
 TEST_F(EgaTest, PagePictureRoundTripsThroughAPalettePng) {
-    TempDir dir;
+    test::TempDir dir("tw-ega");
     draw_sample();
-    const std::string path = dir.file("page.png");
+    const std::string path = (dir / "page.png");
     std::string error;
     ASSERT_TRUE(write_page_png(0, path.c_str(), error)) << error;
     EXPECT_TRUE(page_matches_png(0, path.c_str()));
@@ -572,7 +558,7 @@ TEST_F(EgaTest, PagePictureRoundTripsThroughAPalettePng) {
     EXPECT_EQ(head[24], 4);
     EXPECT_EQ(head[25], 3);
     // Only the picture stands in the directory: no temporary is left.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path),
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               1);
 
@@ -586,8 +572,8 @@ TEST_F(EgaTest, PagePictureRoundTripsThroughAPalettePng) {
 
 // An RGB screenshot (from the real window) maps to the nearest EGA colours.
 TEST_F(EgaTest, RgbPictureReadsAsTheNearestEgaColours) {
-    TempDir dir;
-    const std::string path = dir.file("shot.png");
+    test::TempDir dir("tw-ega");
+    const std::string path = (dir / "shot.png");
     std::vector<png_byte> rgb(W * H * 3);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
@@ -614,22 +600,22 @@ TEST_F(EgaTest, RgbPictureReadsAsTheNearestEgaColours) {
 }
 
 TEST_F(EgaTest, PictureErrorsAreReportedNotFatal) {
-    TempDir dir;
+    test::TempDir dir("tw-ega");
     std::string error;
-    EXPECT_FALSE(write_page_png(0, dir.file("no/such/dir/x.png").c_str(), error));
+    EXPECT_FALSE(write_page_png(0, (dir / "no/such/dir/x.png").c_str(), error));
     EXPECT_NE(error.find("x.png"), std::string::npos) << error;
-    EXPECT_FALSE(write_page_png(2, dir.file("x.png").c_str(), error));
+    EXPECT_FALSE(write_page_png(2, (dir / "x.png").c_str(), error));
 
     auto page = std::make_unique<std::uint8_t[][W]>(H);
-    const std::string junk = dir.file("junk.png");
+    const std::string junk = (dir / "junk.png");
     std::ofstream(junk) << "not a picture at all";
     error.clear();
     EXPECT_FALSE(read_png_page(junk.c_str(), page.get(), error));
     EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(read_png_page(dir.file("missing.png").c_str(), page.get(), error));
+    EXPECT_FALSE(read_png_page((dir / "missing.png").c_str(), page.get(), error));
 
     // A picture of another size.
-    const std::string small = dir.file("small.png");
+    const std::string small = (dir / "small.png");
     std::vector<png_byte> px(16 * 16 * 3);
     png_image image;
     std::memset(&image, 0, sizeof image);

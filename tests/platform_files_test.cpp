@@ -4,6 +4,7 @@
 #include "platform/dos_files.h"
 #include "platform/safe_write.h"
 #include "tests/support/patch_files.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -32,27 +33,17 @@ class FilesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         safe_write_reset();
-        std::string tmpl = ::testing::TempDir() + "tw-files-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
+        ASSERT_FALSE(temp_.path().empty());
         home_ = fs::current_path();
         fs::current_path(dir_);
     }
     void TearDown() override {
         safe_write_reset();
         fs::current_path(home_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     // Everything in the directory, sorted: a temporary file left behind shows.
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_))
-            names.push_back(e.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> entries() const { return temp_.files(); }
     // Every name that findfirst/findnext deliver for `pattern`, in order.
     static std::vector<std::string> search(const char* pattern) {
         std::vector<std::string> names;
@@ -62,7 +53,8 @@ class FilesTest : public ::testing::Test {
         return names;
     }
 
-    std::string dir_;
+    test::TempDir temp_{"tw-files"};
+    const std::string dir_ = temp_.path();
 
   private:
     fs::path home_;

@@ -30,7 +30,6 @@ class CupsPrintTest : public test::ScreenTest {
   protected:
     void SetUp() override {
         test::ScreenTest::SetUp();
-        printer_reset();
         std::string why;
         if (!server.start(queue, why)) GTEST_SKIP() << "no private CUPS server: " << why;
         cups_use_server(server.socket());

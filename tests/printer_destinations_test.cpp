@@ -2,7 +2,7 @@
 // and the kernel's printer status turned into the PC's.
 #include "platform/host/printer/printer_destinations.h"
 #include "platform/host/printer/printer_open.h"
-#include "tests/support/printer_temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 namespace tw {
 namespace {
 
-using test::PrinterTempDir;
+using test::TempDir;
 
 std::string contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -75,8 +75,8 @@ TEST(PrinterOpen, NoneIsNeverReadyAndTakesNothing) {
 }
 
 TEST(PrinterFile, AppendsEachListingUnchanged) {
-    PrinterTempDir dir;
-    ASSERT_FALSE(dir.path.empty());
+    TempDir dir("tw-printer");
+    ASSERT_FALSE(dir.path().empty());
     const std::string path = dir / "listing.txt";
     { std::ofstream(path, std::ios::binary) << "earlier\n"; }
     std::string error;
@@ -92,8 +92,8 @@ TEST(PrinterFile, AppendsEachListingUnchanged) {
 }
 
 TEST(PrinterFile, ReadyMeansItCanBeOpenedForAppending) {
-    PrinterTempDir dir;
-    ASSERT_FALSE(dir.path.empty());
+    TempDir dir("tw-printer");
+    ASSERT_FALSE(dir.path().empty());
     const struct Case {
         const char* what;
         std::string path;
@@ -101,7 +101,7 @@ TEST(PrinterFile, ReadyMeansItCanBeOpenedForAppending) {
     } cases[] = {
         {"a new file is created", dir / "new.txt", lpt_ready},
         {"in a directory that is not there", dir / "missing/listing.txt", lpt_absent},
-        {"a directory", dir.path, lpt_absent},
+        {"a directory", dir.path(), lpt_absent},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
@@ -121,8 +121,8 @@ TEST(PrinterFile, ReadyMeansItCanBeOpenedForAppending) {
 }
 
 TEST(PrinterFile, AFifoWithoutReaderIsNotReadyInsteadOfHanging) {
-    PrinterTempDir dir;
-    ASSERT_FALSE(dir.path.empty());
+    TempDir dir("tw-printer");
+    ASSERT_FALSE(dir.path().empty());
     const std::string fifo = dir / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(make_file_printer(fifo)->status(), lpt_absent);
@@ -130,8 +130,8 @@ TEST(PrinterFile, AFifoWithoutReaderIsNotReadyInsteadOfHanging) {
 }
 
 TEST(PrinterDevice, WithoutAPrinterPortStatusItIsReadyWhenItOpens) {
-    PrinterTempDir dir;
-    ASSERT_FALSE(dir.path.empty());
+    TempDir dir("tw-printer");
+    ASSERT_FALSE(dir.path().empty());
     const std::string plain = dir / "plain";
     std::ofstream(plain) << "";
     const struct Case {
@@ -212,8 +212,8 @@ TEST(PrinterDevice, KernelStatusBecomesThePcStatus) {
 
 // A CUPS server that cannot be reached: not ready, at once, and no crash.
 TEST(PrinterCups, UnreachableServerIsNotReady) {
-    PrinterTempDir dir;
-    ASSERT_FALSE(dir.path.empty());
+    TempDir dir("tw-printer");
+    ASSERT_FALSE(dir.path().empty());
     cups_use_server(dir / "no-such.sock");
     auto queue = make_cups_printer("tw-test");
     auto fallback = make_cups_default_printer();

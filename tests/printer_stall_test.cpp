@@ -7,7 +7,7 @@
 #include "tests/support/headless_host.h"
 #include "tests/support/pc_reset.h"
 #include "platform/host/printer/printer_destinations.h"
-#include "tests/support/printer_temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/stalled_printers.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +21,14 @@
 namespace tw {
 namespace {
 
-using test::PrinterTempDir;
+using test::TempDir;
 
 const std::string listing = " VCA       = ENV\n ENV       =   +\n PWM       = LFO\f";
 
 struct Stall {
     const char* name;
     // Makes the stalled printer and the destination in front of it.
-    std::function<std::unique_ptr<PrinterDestination>(PrinterTempDir&, std::shared_ptr<void>&)>
+    std::function<std::unique_ptr<PrinterDestination>(TempDir&, std::shared_ptr<void>&)>
         make;
     // The call that waits on the printer; its result when the printer refused.
     std::function<bool(PrinterDestination&)> waits;
@@ -47,7 +47,7 @@ bool ready(PrinterDestination& d) {
 }
 
 // A queue on a server that takes connections and never answers.
-std::unique_ptr<PrinterDestination> silent_cups(PrinterTempDir&, std::shared_ptr<void>& keep) {
+std::unique_ptr<PrinterDestination> silent_cups(TempDir&, std::shared_ptr<void>& keep) {
     auto server = std::make_shared<test::SilentServer>();
     keep = server;
     if (!server->ok()) return nullptr;
@@ -57,14 +57,14 @@ std::unique_ptr<PrinterDestination> silent_cups(PrinterTempDir&, std::shared_ptr
 
 const Stall stalls[] = {
     {"a FIFO whose reader never reads",
-     [](PrinterTempDir& dir, std::shared_ptr<void>& keep) {
+     [](TempDir& dir, std::shared_ptr<void>& keep) {
          auto fifo = std::make_shared<test::StalledFifo>(dir / "fifo");
          keep = fifo;
          return fifo->ok() ? make_file_printer(fifo->path()) : nullptr;
      },
      write_listing},
     {"a pseudo-terminal never read",
-     [](PrinterTempDir&, std::shared_ptr<void>& keep) {
+     [](TempDir&, std::shared_ptr<void>& keep) {
          auto pty = std::make_shared<test::StalledPty>();
          keep = pty;
          return pty->ok() ? make_device_printer(pty->path()) : nullptr;
@@ -78,7 +78,7 @@ class PrinterStall : public ::testing::TestWithParam<Stall> {
   protected:
     void SetUp() override {
         test::reset_pc();
-        ASSERT_FALSE(dir.path.empty());
+        ASSERT_FALSE(dir.path().empty());
         dest = GetParam().make(dir, keep);
         ASSERT_TRUE(dest) << "the stalled printer could not be made";
     }
@@ -87,7 +87,7 @@ class PrinterStall : public ::testing::TestWithParam<Stall> {
         cups_use_server("");
         test::reset_pc();
     }
-    PrinterTempDir dir;
+    TempDir dir{"tw-printer"};
     std::shared_ptr<void> keep; // the stalled printer
     std::unique_ptr<PrinterDestination> dest;
 };

@@ -23,7 +23,6 @@ class SimTransportTest : public ::testing::Test {
   protected:
     void SetUp() override {
         tw::test::reset_pc();
-        mpu401_reset();
         sim = std::make_unique<SimTransport>(headless_host());
         mpu401_connect(sim.get());
     }

@@ -13,6 +13,7 @@
 #include "sim/hex_line.h"
 #include "sim/juno.h"
 #include "tests/support/headless_host.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/transport_junosim.h"
 #include "tests/support/windowless_host.h"
 
@@ -20,6 +21,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -29,9 +31,7 @@ namespace {
 class JunosimPty : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        dir = std::string(base && *base ? base : "/tmp") + "/tw-junosim.XXXXXX";
-        ASSERT_TRUE(mkdtemp(dir.data()));
+        ASSERT_FALSE(dir.empty());
         pc_power_on(real);
         state_reset();
         juno = std::make_unique<test::JunosimChild>(
@@ -50,7 +50,6 @@ class JunosimPty : public ::testing::Test {
         pc_power_off();
         line.reset();
         juno.reset();
-        std::system(("rm -rf '" + dir + "'").c_str());
     }
     // Reads as the editor's wait does until a System Exclusive message is in.
     void read_sysex() {
@@ -58,7 +57,8 @@ class JunosimPty : public ::testing::Test {
             if (getmidi() > 0 && mdata[0] == 0xF0) return;
     }
 
-    std::string dir;
+    test::TempDir temp{"tw-junosim"};
+    const std::string dir = temp.path();
     WindowlessHost real;
     std::unique_ptr<test::JunosimChild> juno;
     std::unique_ptr<RawTransport> line;
@@ -111,6 +111,21 @@ TEST_F(JunosimPty, HangUpIsSurvivedAndTheLineReopened) {
     read_sysex();
     EXPECT_EQ(j, 7);
     EXPECT_EQ(mdata[5], 77);
+}
+
+// Ended by a signal (the test runner's SIGTERM, a Ctrl+C), junosim takes its
+// link away: the pseudo-terminal it named is free for the next program on the
+// machine, and a port reopened by the link must not reach that one.
+TEST(JunosimLink, GoesWhenJunosimIsEndedByASignal) {
+    test::TempDir dir("tw-junosim");
+    const std::string link = dir / "juno";
+    auto juno = std::make_unique<test::JunosimChild>(
+        std::vector<std::string>{"--pty", "--link", link, "--stay"});
+    ASSERT_TRUE(juno->running());
+    ASSERT_EQ(juno->line(), link);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    juno.reset(); // SIGTERM, and waits for it
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/host/midi/midi_open.h"
 #include "platform/host/midi/midi_raw.h"
 #include "tests/support/headless_host.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -57,16 +58,6 @@ Bytes read_n(int fd, std::size_t n) {
     return got;
 }
 
-struct TempDir {
-    std::string path;
-    TempDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string t = std::string(base && *base ? base : "/tmp") + "/tw-raw.XXXXXX";
-        path = mkdtemp(t.data()) ? t : "";
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-};
-
 struct Pty {
     int master = -1, slave = -1;
     std::string path;
@@ -104,16 +95,16 @@ TEST(RawTransport, CarriesBytesBothWaysUnchangedOnATerminal) {
 }
 
 TEST(RawTransport, DevicesThatCannotBeUsedAreNamedWithTheWayOut) {
-    TempDir dir;
-    std::string file = dir.path + "/patch.jno";
+    test::TempDir dir("tw-raw");
+    std::string file = dir.path() + "/patch.jno";
     ::close(::open(file.c_str(), O_CREAT | O_WRONLY, 0644));
     const struct {
         const char* name;
         std::string port;
     } cases[] = {
-        {"no such device", "raw:" + dir.path + "/nothing"},
+        {"no such device", "raw:" + dir.path() + "/nothing"},
         {"an ordinary file", "raw:" + file},
-        {"a directory", "raw:" + dir.path},
+        {"a directory", "raw:" + dir.path()},
         {"no path", "raw:"},
     };
     for (const auto& c : cases) {
@@ -128,8 +119,8 @@ TEST(RawTransport, DevicesThatCannotBeUsedAreNamedWithTheWayOut) {
 }
 
 TEST(RawTransport, ReopensTheSamePathAfterAHangUp) {
-    TempDir dir;
-    std::string link = dir.path + "/juno";
+    test::TempDir dir("tw-raw");
+    std::string link = dir.path() + "/juno";
     auto first = std::make_unique<Pty>();
     ASSERT_EQ(::symlink(first->path.c_str(), link.c_str()), 0);
     std::string error, notice;
@@ -173,8 +164,8 @@ Bytes host_receive_n(MidiTransport& t, std::size_t n) {
 }
 
 TEST(RawTransport, TheHostsWaitReadsTheDeviceInOrderAcrossAHangUp) {
-    TempDir dir;
-    std::string link = dir.path + "/juno";
+    test::TempDir dir("tw-raw");
+    std::string link = dir.path() + "/juno";
     auto first = std::make_unique<Pty>();
     ASSERT_EQ(::symlink(first->path.c_str(), link.c_str()), 0);
     std::string error, notice;
@@ -212,8 +203,8 @@ TEST(RawTransport, TheHostsWaitReadsTheDeviceInOrderAcrossAHangUp) {
 }
 
 TEST(RawTransport, FifoIsReadOnlyWhenNamedForBothDirections) {
-    TempDir dir;
-    std::string fifo = dir.path + "/midi";
+    test::TempDir dir("tw-raw");
+    std::string fifo = dir.path() + "/midi";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string error, notice;
     auto t = RawTransport::open(fifo, MidiDirection::Both, error, notice, [] {});

@@ -1,6 +1,8 @@
 #include "app/junosim/junosim_fd_line.h"
 
+#include "platform/host/fd_io.h"
 #include "platform/host/midi/midi_raw.h"
+#include "platform/host/monotonic.h"
 #include "sim/wire_line.h"
 
 #include <algorithm>
@@ -19,31 +21,11 @@ namespace tw {
 
 namespace {
 
-std::int64_t mono_ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
+constexpr int LINE_WRITE_WAIT_MS = 1000; // nobody reads the line: what is left is dropped
 
 void sleep_until_ns(std::int64_t t) {
     timespec ts{static_cast<time_t>(t / 1'000'000'000), static_cast<long>(t % 1'000'000'000)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
-}
-
-// Writes all bytes to a blocking-free fd, waiting while it is full.
-void put(int fd, const std::uint8_t* b, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, b, n);
-        if (w > 0) {
-            b += w;
-            n -= static_cast<std::size_t>(w);
-        } else if (w < 0 && errno == EAGAIN) {
-            pollfd pf{fd, POLLOUT, 0};
-            if (poll(&pf, 1, 1000) <= 0) return; // nobody reads: dropped
-        } else if (!(w < 0 && errno == EINTR)) {
-            return;
-        }
     }
 }
 
@@ -150,12 +132,12 @@ void JunosimFdLine::write(const std::uint8_t* b, std::size_t n, bool paced) {
     std::lock_guard<std::mutex> lock(write_mutex_);
     if (fd_ < 0) return;
     if (!paced) {
-        put(fd_, b, n);
+        write_all(fd_, b, n, LINE_WRITE_WAIT_MS);
         return;
     }
-    std::int64_t t = std::max(mono_ns(), line_free_ns_);
+    std::int64_t t = std::max(monotonic_ns(), line_free_ns_);
     for (std::size_t k = 0; k < n; ++k) {
-        put(fd_, b + k, 1);
+        write_all(fd_, b + k, 1, LINE_WRITE_WAIT_MS);
         t += WIRE_BYTE_TIME_US * 1000;
         sleep_until_ns(t);
     }

@@ -118,23 +118,24 @@ void send_virtual(tw::RtMidiTransport& t, const tw::MidiBytes& b, bool paced) {
     if (start < b.size()) t.send(b.data() + start, b.size() - start); // an unfinished rest
 }
 
-// The link's path while junosim keeps one, for the signal handler.
-char link_path[4096] = {};
+// The --link path, for the signal handler. A junosim ended by a signal must
+// not leave its link behind: the pseudo-terminal it names is freed, the next
+// one made on the machine gets its number, and an editor or command that
+// reopens the link would read and write a stranger's terminal.
+char link_to_remove[4096] = "";
 
-// SIGTERM, SIGINT and SIGHUP end junosim as before, but take the link along
-// first: a link left behind names a pseudo-terminal number the system gives
-// to the next one made, and a program reopening the link would read that.
-void remove_link_and_end(int sig) {
-    if (link_path[0]) ::unlink(link_path);
+void end_by_signal(int sig) {
+    if (link_to_remove[0]) ::unlink(link_to_remove);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
 
-void remove_link_on_signals(const std::string& link) {
-    if (link.empty() || link.size() >= sizeof link_path) return;
-    link.copy(link_path, link.size());
+void remove_link_when_ended(const std::string& link) {
+    if (link.empty() || link.size() >= sizeof link_to_remove) return;
+    link.copy(link_to_remove, link.size());
+    link_to_remove[link.size()] = '\0';
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        std::signal(sig, remove_link_and_end);
+        std::signal(sig, end_by_signal);
 }
 
 int serve(tw::JunosimSession& session, bool stay) {
@@ -203,7 +204,7 @@ int main(int argc, char** argv) {
         fd_line = std::make_unique<tw::JunosimFdLine>(
             [&receiver](const std::uint8_t* b, std::size_t n) { receiver.take(b, n); });
         line = fd_line.get();
-        if (o.mode == Options::PTY) remove_link_on_signals(o.link);
+        if (o.mode == Options::PTY) remove_link_when_ended(o.link);
         error = o.mode == Options::PTY ? fd_line->open_pty(o.link) : fd_line->open_device(o.path);
         if (!error.empty()) {
             std::fprintf(stderr, "junosim: %s\n", error.c_str());

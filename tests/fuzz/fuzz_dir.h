@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tests/fuzz/fuzz_pc.h"
+#include "tests/support/temp_dir.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -13,25 +14,17 @@
 
 namespace tw::fuzz {
 
-// Makes a fresh directory under TMPDIR (or /tmp), changes into it and
-// removes it again when the process ends.
+// Makes a fresh directory under TMPDIR (or /tmp) and changes into it; it is
+// removed again when the process ends.
 inline const std::string& work_dir() {
-    static const std::string dir = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/tonewright-fuzz.XXXXXX";
-        if (!mkdtemp(tmpl.data())) violated("cannot make a temporary directory");
-        if (chdir(tmpl.c_str()) != 0) violated("cannot change into the temporary directory");
-        static std::string keep = tmpl;
-        std::atexit([] {
-            if (chdir("/") == 0) {
-                std::string cmd = "rm -rf '" + keep + "'";
-                if (std::system(cmd.c_str()) != 0) {
-                }
-            }
-        });
-        return tmpl;
+    static const test::TempDir dir("tonewright-fuzz");
+    static const bool entered = [] {
+        if (dir.path().empty()) violated("cannot make a temporary directory");
+        if (chdir(dir.path().c_str()) != 0) violated("cannot change into the temporary directory");
+        return true;
     }();
-    return dir;
+    (void)entered;
+    return dir.path();
 }
 
 // Removes everything in the working directory (files and the directories an

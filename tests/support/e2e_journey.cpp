@@ -54,13 +54,6 @@ struct TwinLine : ScriptTransport {
     }
 };
 
-void power_on_pc() {
-    tw::test::reset_pc();
-    printer_reset();
-    safe_write_reset();
-    mpu401_reset();
-}
-
 void push_pc_key(const std::string& keysym) {
     for (std::uint8_t code : pc_codes(keysym))
         keyboard_push(code);
@@ -108,12 +101,10 @@ TwinRun run_twin(const std::vector<Step>& steps, const JourneyOptions& o,
     std::filesystem::path home = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
 
-    power_on_pc();
     TwinLine line;
-    mpu401_connect(&line);
     CapturePrinter printer_capture;
     printer_capture.steady_status = o.file_printer ? lpt_ready : lpt_offline;
-    printer.dest = &printer_capture;
+    tw::test::reset_pc(&line, &printer_capture);
 
     std::int64_t line_free = 0; // when junosim's line can take the next byte
     JunosimIo io;

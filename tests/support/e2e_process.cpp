@@ -194,18 +194,6 @@ bool poll_until(const std::function<bool()>& done, Millis timeout, Millis step) 
     }
 }
 
-TempDir::TempDir(const char* prefix) {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
-    if (mkdtemp(tmpl.data())) path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-    if (path_.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 std::string read_file_text(const std::string& path) {
     if (path.empty()) return {};
     std::ifstream in(path, std::ios::binary);

@@ -3,6 +3,8 @@
 // files, waits that poll with a time limit, and private temporary directories.
 #pragma once
 
+#include "tests/support/temp_dir.h"
+
 #include <sys/types.h>
 #include <sys/wait.h>
 
@@ -75,20 +77,6 @@ run_output(const std::vector<std::string>& argv, Millis timeout,
 
 // Calls `done` every `step` until it returns true or `timeout` has passed.
 bool poll_until(const std::function<bool()>& done, Millis timeout, Millis step = 20ms);
-
-// A new empty directory of this test's own; removed again by the destructor.
-class TempDir {
-  public:
-    explicit TempDir(const char* prefix = "tw-e2e");
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
 
 std::string read_file_text(const std::string& path); // "" when it cannot be read
 bool file_exists(const std::string& path);

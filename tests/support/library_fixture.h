@@ -11,6 +11,7 @@
 #include "tests/support/patch_files.h"
 #include "tests/support/pc_reset.h"
 #include "tests/support/screen.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -84,9 +85,7 @@ class LibraryTest : public ::testing::Test {
         setfillstyle(1, 0);
         setcolor(color::cyan);
 
-        std::string tmpl = ::testing::TempDir() + "tw-library-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
+        ASSERT_FALSE(dir_.empty());
         home_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
     }
@@ -94,21 +93,16 @@ class LibraryTest : public ::testing::Test {
     void TearDown() override {
         std::filesystem::current_path(home_);
         std::error_code ec;
+        // A test may have taken the write bit away; the directory goes after this.
         std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(dir_, ec);
     }
 
     // The names in the temporary directory, sorted.
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir_))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> entries() const { return temp_.files(); }
 
-    std::string dir_;
+    TempDir temp_{"tw-library"};
+    const std::string dir_ = temp_.path();
 
   private:
     std::filesystem::path home_;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
@@ -52,7 +53,7 @@ std::string shell_quoted(const std::string& s) {
 } // namespace
 
 bool CupsServer::write_config(std::string& why) {
-    const std::string d = dir_.path;
+    const std::string d = dir_.path();
     for (const char* sub : {"conf", "spool", "cache", "state", "tmp", "log", "bin/backend"})
         fs::create_directories(d + "/" + sub);
     // The scheduler's programs, but our own backend directory.
@@ -129,7 +130,7 @@ bool CupsServer::start(const std::string& queue, std::string& why) {
         why = "a private cupsd runs its capture backend as root only when started as root";
         return false;
     }
-    if (dir_.path.empty()) {
+    if (dir_.path().empty()) {
         why = "no temporary directory";
         return false;
     }

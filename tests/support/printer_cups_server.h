@@ -3,7 +3,7 @@
 // capture backend appends each job's bytes to a file.
 #pragma once
 
-#include "tests/support/printer_temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <string>
 #include <sys/types.h>
@@ -38,7 +38,7 @@ class CupsServer {
     bool write_config(std::string& why);
     bool wait_for_socket(std::string& why);
 
-    PrinterTempDir dir_;
+    TempDir dir_{"tw-printer"};
     std::string socket_, capture_;
     pid_t pid_ = -1;
 };

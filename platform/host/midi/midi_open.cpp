@@ -64,9 +64,6 @@ std::string client_of(const std::string& name) {
     return name.substr(0, name.find(':'));
 }
 
-std::unique_ptr<MidiTransport> open_one(Host& host, const std::string& port, MidiDirection dir,
-                                        std::string& error, std::string& notice);
-
 // A raw device that is busy or refused: the reason and the fix instead of
 // the pointer to --list-ports.
 void explain_raw(const std::string& path, std::string& error) {
@@ -91,8 +88,7 @@ void explain_systems(std::string& error) {
 // The first interface with both an input and an output port (the output
 // with the input's name, else one of the same client); else the first raw
 // MIDI device; else the simulated synthesizer.
-std::unique_ptr<MidiTransport> open_auto(Host& host, MidiDirection dir, std::string& error,
-                                         std::string& notice) {
+std::unique_ptr<MidiTransport> open_auto(Host& host, MidiDirection dir, std::string& notice) {
     std::vector<RtMidiPortInfo> ports = rtmidi_ports();
     std::vector<const RtMidiPortInfo*> ins, outs;
     for (const RtMidiPortInfo& p : ports)
@@ -117,10 +113,9 @@ std::unique_ptr<MidiTransport> open_auto(Host& host, MidiDirection dir, std::str
     } else if (in || out) {
         if (auto t = RtMidiTransport::open(in ? in->name : out->name, dir, e, &host)) return t;
     }
-    std::string raw_notice;
+    std::string raw_notice; // a device node is never a one-way FIFO
     for (const std::string& path : system_midi_probe().raw_devices())
         if (auto t = RawTransport::open(path, dir, e, raw_notice, wake(host))) return t;
-    (void)error;
     // Said plainly, in the window title too: an owner whose cable or port is
     // wrong must not take the simulated patches for the synthesizer's.
     notice = "no MIDI interface found: using the simulated synthesizer; 'tonewright "
@@ -131,7 +126,7 @@ std::unique_ptr<MidiTransport> open_auto(Host& host, MidiDirection dir, std::str
 std::unique_ptr<MidiTransport> open_one(Host& host, const std::string& port, MidiDirection dir,
                                         std::string& error, std::string& notice) {
     if (port == "sim") return std::make_unique<SimTransport>(host);
-    if (port == "auto") return open_auto(host, dir, error, notice);
+    if (port == "auto") return open_auto(host, dir, notice);
     if (port.rfind(RAW_PREFIX, 0) == 0) {
         std::string path = port.substr(std::string(RAW_PREFIX).size());
         if (path.empty()) {

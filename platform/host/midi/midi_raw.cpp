@@ -1,7 +1,9 @@
 #include "platform/host/midi/midi_raw.h"
 
+#include "platform/host/fd_io.h"
+#include "platform/host/monotonic.h"
+
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -23,36 +25,6 @@ void make_raw(int fd) {
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     tcsetattr(fd, TCSANOW, &t);
-}
-
-std::int64_t steady_now_ns() {
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-std::int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Writes all n bytes, waiting while the device's buffer is full, at most
-// RAW_WRITE_WAIT_MS in all; what is left then is dropped.
-void write_all(int fd, const std::uint8_t* p, std::size_t n) {
-    std::int64_t give_up = now_ms() + RAW_WRITE_WAIT_MS;
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w > 0) {
-            p += w;
-            n -= static_cast<std::size_t>(w);
-            continue;
-        }
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0 && errno != EAGAIN) return; // gone: the reader thread notices
-        std::int64_t left = give_up - now_ms();
-        if (left <= 0) return;
-        pollfd pf{fd, POLLOUT, 0};
-        if (poll(&pf, 1, static_cast<int>(left)) <= 0) return;
-    }
 }
 
 } // namespace
@@ -169,19 +141,23 @@ void RawTransport::send(const std::uint8_t* msg, std::size_t n) {
     bool writes = dir_ == MidiDirection::Out || (!fifo_ && dir_ == MidiDirection::Both);
     if (!writes || !connected_) return;
     std::lock_guard<std::mutex> lock(fd_mutex_);
-    if (fd_ >= 0) write_all(fd_, msg, n);
+    // A full device may hold a message up RAW_WRITE_WAIT_MS; what is left
+    // then is dropped (a device gone is noticed by the reader thread).
+    if (fd_ >= 0) write_all(fd_, msg, n, RAW_WRITE_WAIT_MS);
 }
 
 bool RawTransport::read_available(int fd) {
     std::uint8_t buf[4096];
-    for (;;) {
+    // A flood that never lets up could keep this loop reading for ever (the
+    // window's wait calls it too): after a queue's worth, the next poll goes on.
+    for (std::size_t taken = 0; taken < MIDI_RECEIVE_LIMIT;) {
         ssize_t r = ::read(fd, buf, sizeof buf);
         if (r > 0) {
             if (dir_ != MidiDirection::Out) {
                 std::lock_guard<std::mutex> lock(queue_mutex_);
                 queue_.push(buf, std::size_t(r));
                 queued_total_ += std::size_t(r);
-                arrivals_.emplace_back(queued_total_, steady_now_ns());
+                arrivals_.emplace_back(queued_total_, monotonic_ns());
                 // Each read queued one byte at least: no more reads than
                 // bytes are remembered, however long the reader lags.
                 while (arrivals_.size() > queue_.size() + 1)
@@ -189,12 +165,14 @@ bool RawTransport::read_available(int fd) {
             }
             // Less than asked for: all there was (the next poll tells of more).
             if (std::size_t(r) < sizeof buf) return true;
+            taken += std::size_t(r);
             continue;
         }
         if (r < 0 && errno == EINTR) continue;
         if (r < 0 && errno == EAGAIN) return true;
         return false; // end of file (a hung-up terminal) or an error (a device gone)
     }
+    return true;
 }
 
 void RawTransport::lose() {

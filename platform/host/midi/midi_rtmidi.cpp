@@ -4,153 +4,7 @@
 
 #include <RtMidi.h>
 
-#include <algorithm>
-#include <cctype>
-#include <iostream>
-#include <unistd.h>
-
 namespace tw {
-
-namespace {
-
-// Warnings and errors after construction come here instead of standard error
-// (a missing server, a port gone); failures are seen by their results.
-void quiet(RtMidiError::Type type, const std::string&, void* failed) {
-    if (type != RtMidiError::WARNING && type != RtMidiError::DEBUG_WARNING)
-        *static_cast<bool*>(failed) = true;
-}
-
-bool failed_flag = false; // set by quiet() for the objects made below
-
-// RtMidi and the libraries below it report on standard error while a client
-// is made (an absent server); that is not an error here, so it is kept quiet.
-template <class T> std::unique_ptr<T> make(int api, const std::string& client) {
-    jack_quiet();
-    std::streambuf* err = std::cerr.rdbuf(nullptr);
-    std::unique_ptr<T> p;
-    try {
-        p = std::make_unique<T>(static_cast<RtMidi::Api>(api), client);
-    } catch (const RtMidiError&) {
-    }
-    std::cerr.rdbuf(err);
-    std::cerr.clear();
-    if (p) p->setErrorCallback(&quiet, &failed_flag);
-    return p;
-}
-
-// The MIDI systems to look in: the compiled ones that are present. Without
-// /dev/snd/seq the ALSA sequencer cannot be opened (and says so on standard
-// error); without a server JACK has no ports.
-std::vector<int> present_apis() {
-    std::vector<RtMidi::Api> compiled;
-    RtMidi::getCompiledApi(compiled);
-    std::vector<int> apis;
-    for (RtMidi::Api a : compiled) {
-        if (a == RtMidi::RTMIDI_DUMMY) continue;
-        if (a == RtMidi::LINUX_ALSA && access("/dev/snd/seq", R_OK | W_OK) != 0) continue;
-        if (a == RtMidi::UNIX_JACK && !jack_server_running()) continue;
-        apis.push_back(a);
-    }
-    return apis;
-}
-
-template <class T> std::vector<std::string> names_of(T& rt) {
-    std::vector<std::string> names;
-    unsigned n = rt.getPortCount();
-    for (unsigned k = 0; k < n; ++k)
-        names.push_back(rt.getPortName(k));
-    return names;
-}
-
-template <class T> int index_of(T& rt, const std::string& name) {
-    std::vector<std::string> names = names_of(rt);
-    auto it = std::find(names.begin(), names.end(), name);
-    return it == names.end() ? -1 : int(it - names.begin());
-}
-
-std::string lower(std::string s) {
-    for (char& ch : s)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return s;
-}
-
-bool all_digits(const std::string& s) {
-    return !s.empty() && s.size() < 6 &&
-           std::all_of(s.begin(), s.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
-}
-
-// The port to reopen: the one last used if it is listed, else, when the user
-// named it, one that matches the name again (a JACK client that came back
-// may carry another number: "JUNOSIM-02" for "JUNOSIM-01").
-template <class T> int reopen_index(T& rt, std::string& name, const std::string& wanted) {
-    int k = index_of(rt, name);
-    if (k >= 0 || all_digits(wanted)) return k;
-    std::vector<std::string> names = names_of(rt);
-    for (std::size_t n = 0; n < names.size(); ++n)
-        if (lower(names[n]).find(lower(wanted)) != std::string::npos) {
-            name = names[n];
-            return int(n);
-        }
-    return -1;
-}
-
-// The port of one direction that `wanted` names: a number counts the ports of
-// that direction; a name matches as printed, else as a part regardless of case.
-const RtMidiPortInfo* find_port(const std::vector<RtMidiPortInfo>& ports, bool input,
-                                std::string wanted) {
-    // A name copied with the MIDI system that list_midi_ports prints after it.
-    std::size_t system = wanted.rfind("  [");
-    if (system != std::string::npos && wanted.back() == ']') wanted.erase(system);
-    std::vector<const RtMidiPortInfo*> mine;
-    for (const RtMidiPortInfo& p : ports)
-        if (p.input == input) mine.push_back(&p);
-    if (all_digits(wanted)) {
-        std::size_t n = std::stoul(wanted);
-        return n < mine.size() ? mine[n] : nullptr;
-    }
-    for (const RtMidiPortInfo* p : mine)
-        if (p->name == wanted) return p;
-    for (const RtMidiPortInfo* p : mine)
-        if (lower(p->name).find(lower(wanted)) != std::string::npos) return p;
-    return nullptr;
-}
-
-// The first MIDI system in which a virtual port pair can be made.
-int virtual_api() {
-    std::vector<int> apis = present_apis();
-    return apis.empty() ? -1 : apis.front();
-}
-
-} // namespace
-
-std::string rtmidi_api_name(int api) {
-    switch (api) {
-    case RtMidi::LINUX_ALSA:
-        return "ALSA";
-    case RtMidi::UNIX_JACK:
-        return "JACK";
-    case RtMidi::MACOSX_CORE:
-        return "CoreMIDI";
-    case RtMidi::WINDOWS_MM:
-        return "Windows MM";
-    default:
-        return RtMidi::getApiName(static_cast<RtMidi::Api>(api));
-    }
-}
-
-std::vector<RtMidiPortInfo> rtmidi_ports() {
-    std::vector<RtMidiPortInfo> ins, outs;
-    for (int api : present_apis()) {
-        if (auto in = make<RtMidiIn>(api, "TONEWRIGHT list"))
-            for (const std::string& n : names_of(*in))
-                ins.push_back({api, true, n});
-        if (auto out = make<RtMidiOut>(api, "TONEWRIGHT list"))
-            for (const std::string& n : names_of(*out))
-                outs.push_back({api, false, n});
-    }
-    ins.insert(ins.end(), outs.begin(), outs.end());
-    return ins;
-}
 
 std::unique_ptr<RtMidiTransport> RtMidiTransport::open(const std::string& port, MidiDirection dir,
                                                        std::string& error, Host* host,
@@ -163,7 +17,7 @@ std::unique_ptr<RtMidiTransport> RtMidiTransport::open(const std::string& port, 
     t->on_event_ = std::move(on_event);
     if (port == "virtual") {
         t->virtual_ = true;
-        t->api_ = virtual_api();
+        t->api_ = rtmidi_virtual_api();
         if (t->api_ < 0) {
             error = "cannot make a virtual MIDI port: neither the ALSA sequencer nor a JACK "
                     "server is there (see --list-ports)";
@@ -185,9 +39,7 @@ std::unique_ptr<RtMidiTransport> RtMidiTransport::open(const std::string& port, 
             return nullptr;
         }
         t->api_ = in ? in->api : out->api;
-        t->spec_ = port;
-        std::size_t system = t->spec_.rfind("  [");
-        if (system != std::string::npos && t->spec_.back() == ']') t->spec_.erase(system);
+        t->spec_ = without_system(port);
         if (in) t->in_name_ = in->name;
         if (out) t->out_name_ = out->name;
     }
@@ -237,9 +89,9 @@ bool RtMidiTransport::connect() {
         watch_ = std::make_unique<JackWatch>([this] { tell(); });
         if (!watch_->open()) return false;
     }
-    failed_flag = false;
+    failed_ = false;
     if (receives(dir_)) {
-        in_ = make<RtMidiIn>(api_, own_name_);
+        in_ = make_rtmidi_in(api_, own_name_, &failed_);
         if (!in_) return false;
         in_->ignoreTypes(false, true, true); // SysEx passes; timing and active sensing do not
         in_->setCallback(&RtMidiTransport::on_message, this);
@@ -252,7 +104,7 @@ bool RtMidiTransport::connect() {
         }
     }
     if (sends(dir_)) {
-        out_ = make<RtMidiOut>(api_, own_name_);
+        out_ = make_rtmidi_out(api_, own_name_, &failed_);
         if (!out_) return false;
         if (virtual_) {
             out_->openVirtualPort(own_name_);
@@ -262,7 +114,7 @@ bool RtMidiTransport::connect() {
             out_->openPort(unsigned(k), own_name_);
         }
     }
-    if (failed_flag) return false;
+    if (failed_) return false;
     connected_ = true;
     return true;
 }
@@ -282,8 +134,8 @@ bool RtMidiTransport::still_there() {
         if (out_ && !watch_->connected_to(out_name_, own_name_)) return false;
         return true;
     }
-    if (in_ && index_of(*in_, in_name_) < 0) return false;
-    if (out_ && index_of(*out_, out_name_) < 0) return false;
+    if (in_ && port_index(*in_, in_name_) < 0) return false;
+    if (out_ && port_index(*out_, out_name_) < 0) return false;
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/host.h"
 #include "platform/host/midi/midi_direction.h"
+#include "platform/host/midi/rtmidi_ports.h"
 #include "platform/midi_receive_queue.h"
 #include "platform/midi_transport.h"
 
@@ -17,25 +18,11 @@
 #include <string>
 #include <vector>
 
-class RtMidiIn;
-class RtMidiOut;
-
 namespace tw {
 
 class JackWatch;
 
 constexpr std::int64_t RTMIDI_CHECK_INTERVAL_US = 1'000'000; // is the port still there?
-
-struct RtMidiPortInfo {
-    int api = 0;        // RtMidi::Api
-    bool input = false; // a port to receive from (another program's or device's output)
-    std::string name;
-};
-
-// Every input port, then every output port, of every MIDI system present.
-std::vector<RtMidiPortInfo> rtmidi_ports();
-// The MIDI system's short name: "ALSA", "JACK" ...
-std::string rtmidi_api_name(int api);
 
 class RtMidiTransport : public MidiTransport, public Timed {
   public:
@@ -89,6 +76,7 @@ class RtMidiTransport : public MidiTransport, public Timed {
     std::mutex queue_mutex_;
     MidiReceiveQueue queue_;
     std::function<void()> on_event_;
+    bool failed_ = false;  // an error reported by this transport's RtMidi objects
     Host* host_ = nullptr; // serves the checks as a Timed object; nullptr: none
 };
 

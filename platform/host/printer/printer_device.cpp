@@ -74,7 +74,7 @@ class DevicePrinter : public PrinterDestination {
             if (fd_ < 0) return false;
             raw_output(fd_);
         }
-        return write_all(fd_, bytes, n);
+        return print_all(fd_, bytes, n);
     }
 
     // A serial line held by XOFF, or slower than the listing, still holds bytes.

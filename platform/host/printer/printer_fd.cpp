@@ -33,7 +33,7 @@ int open_for_printing(const char* path, int extra_flags) {
     return ::open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extra_flags, 0666);
 }
 
-bool write_all(int fd, const char* bytes, unsigned n) {
+bool print_all(int fd, const char* bytes, unsigned n) {
     Clock::time_point give_up = stall_limit();
     while (n > 0) {
         ssize_t w = ::write(fd, bytes, n);

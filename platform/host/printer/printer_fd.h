@@ -13,8 +13,10 @@ constexpr int PRINTER_SLICE_MS = 20;   // between looks at a printer that keeps 
 // Opens for writing without waiting for a reader or a device (FIFO, printer
 // port); -1 on failure.
 int open_for_printing(const char* path, int extra_flags);
-// All n bytes written; false when the printer refused or stalled.
-bool write_all(int fd, const char* bytes, unsigned n);
+// All n bytes written to a printer opened by open_for_printing, serving the
+// window while it is full (fd_io's write_all waits without doing so); false
+// when the printer refused, or took nothing for PRINTER_STALL_MS.
+bool print_all(int fd, const char* bytes, unsigned n);
 // A terminal line's output queue sent on (as above); true for other files.
 bool drain(int fd);
 bool close_fd(int& fd);   // false when the close reported an error

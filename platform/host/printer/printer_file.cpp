@@ -24,7 +24,7 @@ class FilePrinter : public PrinterDestination {
 
     bool write(const char* bytes, unsigned n) override {
         if (fd_ < 0) fd_ = open_append();
-        return fd_ >= 0 && write_all(fd_, bytes, n);
+        return fd_ >= 0 && print_all(fd_, bytes, n);
     }
 
     bool end_job() override { return close_fd(fd_); }

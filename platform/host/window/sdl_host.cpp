@@ -1,5 +1,6 @@
 #include "platform/host/window/sdl_host.h"
 
+#include "platform/host/monotonic.h"
 #include "platform/host/window/screenshot.h"
 #include "platform/host/window/x11_watch.h"
 #include "platform/midi_transport.h"
@@ -30,16 +31,10 @@ constexpr std::int64_t present_hold_us = 3'000;
 constexpr std::int64_t x_check_us = 10'000;
 const char* const base_title = "TONEWRIGHT";
 
-std::int64_t steady_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 } // namespace
 
 SdlHost::SdlHost(const SdlScreenOptions& screen) : screen_options_(screen) {
-    start_ns_ = steady_ns();
+    start_ns_ = monotonic_ns();
     title_ = base_title;
     // Events (and with them SDL's SIGINT/SIGTERM handlers) work without a window.
     events_ = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
@@ -68,7 +63,7 @@ SdlHost::~SdlHost() {
 }
 
 std::int64_t SdlHost::now_us() {
-    return (steady_ns() - start_ns_) / 1000;
+    return (monotonic_ns() - start_ns_) / 1000;
 }
 
 // Any thread, also a signal handler while the wait is the event wait.
@@ -148,12 +143,12 @@ void SdlHost::update_title() {
 }
 
 void SdlHost::present() {
-    const std::int64_t start = trace_ ? steady_ns() : 0;
+    const std::int64_t start = trace_ ? monotonic_ns() : 0;
     int rects = screen_.present();
     last_present_us_ = now_us();
     x_touched_ = true;
     if (!trace_) return;
-    const std::int64_t end = steady_ns();
+    const std::int64_t end = monotonic_ns();
     std::fprintf(trace_, "tonewright: present %u at %lld us, %d rects in %.1f us",
                  screen_.presents(), (long long)(end / 1000), rects, double(end - start) / 1000.0);
     std::int64_t arrival = transport_ ? transport_->last_arrival_ns() : -1;
