@@ -15,6 +15,8 @@
 // BENCH_WINDOW_TRACE=PATH in the environment keeps the program's trace there.
 // Needs Xvfb and xdotool. Goals: ratio at most 2 at both rates, median at
 // most 0.5 ms, 99th percentile at most 2 ms.
+#include "tests/support/temp_dir.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -174,9 +176,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench_window: %s is needed\n", tool);
             return 1;
         }
-    char work_tmpl[] = "/tmp/tonewright-bench-window.XXXXXX";
-    if (!mkdtemp(work_tmpl)) return 1;
-    const std::string work = work_tmpl;
+    const tw::test::TempDir work_dir("tonewright-bench-window");
+    if (work_dir.path().empty()) return 1;
+    const std::string work = work_dir.path();
     const std::string trace = work + "/trace";
 
     // A private X server that names its display itself.
@@ -329,7 +331,5 @@ int main(int argc, char** argv) {
     // BENCH_WINDOW_TRACE=PATH keeps the program's trace for a closer look.
     if (const char* keep = std::getenv("BENCH_WINDOW_TRACE"))
         std::system(("cp '" + trace + "' '" + keep + "'").c_str());
-    std::string rm = "rm -rf '" + work + "'";
-    std::system(rm.c_str());
     return met ? 0 : 3;
 }

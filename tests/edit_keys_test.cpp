@@ -35,15 +35,6 @@ constexpr std::int64_t STEP_US = 100 * MS;        // steps of a script, far apar
 constexpr std::int64_t FIRST_STEP_US = 1000 * MS; // after the first dump
 constexpr std::int64_t CHANGE_WIRE_US = 7 * test::WIRE_BYTE_US;
 
-// The line to the synthesizer, with the time each message left.
-struct TimedLine : test::ScriptTransport {
-    std::vector<std::int64_t> sent_at;
-    void send(const std::uint8_t* msg, std::size_t n) override {
-        ScriptTransport::send(msg, n);
-        sent_at.push_back(headless_host().now_us());
-    }
-};
-
 // One step: keys typed together (scan codes of extended keys, or ordinary
 // characters), or a message from the synthesizer.
 struct Action {
@@ -71,7 +62,7 @@ struct After {
 class EditKeysTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        line = std::make_unique<TimedLine>();
+        line = std::make_unique<test::ScriptTransport>();
         test::reset_pc(line.get());
     }
     void TearDown() override {
@@ -114,7 +105,7 @@ class EditKeysTest : public ::testing::Test {
         return after;
     }
 
-    std::unique_ptr<TimedLine> line;
+    std::unique_ptr<test::ScriptTransport> line; // the line to the synthesizer
     std::size_t seen = 0;
 };
 

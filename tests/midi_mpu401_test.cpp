@@ -192,7 +192,7 @@ TEST_F(Mpu401Test, WrittenBytesLeaveAsWholeMessages) {
     EXPECT_EQ(wire.sent[0].size(), 24u);
     EXPECT_EQ(slice(wire.sent[0], 0, 6), (Bytes{0xF0, 0x41, 0x31, 0x02, 0x00, 0x7F}));
 
-    wire.sent.clear();
+    wire.clear_sent();
     for (std::uint8_t b : {0x90, 0x3C, 0x40, 0x3E, 0x40, 0xF0, 0x41, 0xF8, 0x10, 0xF7, 0xC2, 0x07})
         EXPECT_EQ(putdata(b), b);
     EXPECT_EQ(wire.sent, (std::vector<Bytes>{{0x90, 0x3C, 0x40},

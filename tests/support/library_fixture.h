@@ -7,9 +7,9 @@
 #include "library/library.h"
 #include "platform/pc.h"
 #include "platform/safe_write.h"
+#include "tests/support/display_fixture.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/patch_files.h"
-#include "tests/support/pc_reset.h"
 #include "tests/support/screen.h"
 #include "tests/support/temp_dir.h"
 
@@ -75,13 +75,11 @@ class Script {
     std::int64_t t_;
 };
 
-class LibraryTest : public ::testing::Test {
+class LibraryTest : public ScreenTest {
   protected:
     void SetUp() override {
-        tw::test::reset_pc();
-        int driver = 3, gmode = 1;
-        initgraph(&driver, &gmode, "");
-        ASSERT_EQ(graphresult(), 0);
+        ScreenTest::SetUp();
+        if (HasFatalFailure()) return;
         setfillstyle(1, 0);
         setcolor(color::cyan);
 

@@ -1,6 +1,7 @@
 // A MIDI transport for tests: received bytes arrive at scheduled times on the
 // headless host's virtual clock (all at once, or one every 320 microseconds as
-// on the MIDI wire), and every message the interface sends is recorded.
+// on the MIDI wire), and every message the interface sends is recorded with
+// the time it left.
 #pragma once
 
 #include "platform/host.h"
@@ -40,14 +41,22 @@ class ScriptTransport : public MidiTransport, public Timed {
 
     std::string name() const override { return "script"; }
     bool receive(std::uint8_t& byte) override;
-    void send(const std::uint8_t* msg, std::size_t n) override { sent.emplace_back(msg, msg + n); }
+    void send(const std::uint8_t* msg, std::size_t n) override {
+        sent.emplace_back(msg, msg + n);
+        sent_at.push_back(host_.now_us());
+    }
     void uart_mode(bool on) override { modes.push_back(on); }
 
     std::int64_t next_deadline_us() override;
     void service(std::int64_t now_us) override;
 
-    std::vector<Bytes> sent; // every message sent, in order
-    std::vector<bool> modes; // every uart_mode() call
+    void clear_sent() {
+        sent.clear();
+        sent_at.clear();
+    }
+    std::vector<Bytes> sent;           // every message sent, in order
+    std::vector<std::int64_t> sent_at; // the host's time when each of them was sent
+    std::vector<bool> modes;           // every uart_mode() call
 
   private:
     void arrive(std::int64_t now_us);
