@@ -7,11 +7,15 @@
 #include "core/state.h"
 #include "library/name_prompt.h"
 #include "library/open_patch.h"
+#include "midi/message_check.h"
+#include "midi/messages.h"
 #include "platform/pc.h"
 
 namespace tw {
 
 namespace {
+
+constexpr int HEAD_SIZE = int(sizeof mdata); // the bytes of a file in which its patch is looked for
 
 void report_open_error() {
     bar(230, 235, 525, 248);
@@ -23,13 +27,30 @@ void report_open_error() {
     bar(230, 235, 525, 248);
 }
 
+// The patch in the first n bytes of a file: its first System Exclusive
+// message, when that is a whole patch dump or patch send (a .jno, a .syx of
+// one patch, a bank's first patch). Bytes before it (a header) are passed
+// over. nullptr for anything else: an empty or short file, a text, a
+// message cut short or with a status byte inside, another kind of message.
+const std::uint8_t* first_patch(const std::uint8_t* head, int n) {
+    int at = 0; // position of the first 0xF0
+    while (at < n && head[at] != SYSEX_START)
+        at++;
+    if (n - at < DUMP_LENGTH || !whole_message(head + at, DUMP_LENGTH)) return nullptr;
+    return head + at;
+}
+
 } // namespace
 
 int getinst() {
-    char fname[13];  // the typed name, then NAME.jno
-    int dn = 0;      // bytes read so far: the next position in mdata
-    std::FILE* fptr; // the open patch file
+    char fname[13];                // the typed name, then NAME.jno
+    char before[sizeof patchname]; // the name of the patch on the screen
+    std::uint8_t head[HEAD_SIZE];  // the file's first bytes
+    int dn = 0;                    // bytes read so far: the next position in head
+    std::FILE* fptr;               // the open patch file
+    const std::uint8_t* patch;     // the whole patch message in head
 
+    std::strcpy(before, patchname);
     if (!name_prompt(load_prompt, fname, sizeof fname)) return 0;
     std::strcat(fname, ".jno");
 
@@ -38,10 +59,19 @@ int getinst() {
         report_open_error();
         return 0;
     }
-    // A longer file (a bank of dumps) gives what fits: its first patch.
-    while (dn < int(sizeof mdata) && std::fread(&mdata[dn], 1, 1, fptr) == 1)
+    while (dn < HEAD_SIZE && std::fread(&head[dn], 1, 1, fptr) == 1)
         dn++;
     std::fclose(fptr);
+
+    // A file that holds no whole patch is refused as one that does not open:
+    // the record, the name and the screen stay as they were, nothing is sent.
+    patch = first_patch(head, dn);
+    if (!patch) {
+        std::strcpy(patchname, before);
+        report_open_error();
+        return 0;
+    }
+    std::memcpy(mdata, patch, DUMP_LENGTH);
     return 1;
 }
 

@@ -25,15 +25,18 @@ std::string found_ignoring_case(const char* name) {
 
 } // namespace
 
-std::FILE* open_patch(const char* name) {
+std::FILE* open_patch(const char* name, std::string* opened) {
     std::FILE* f = fopen_rb(name);
+    if (f && opened) *opened = name;
     if (f || errno != ENOENT || has_wildcard(name)) return f;
     const std::string other = found_ignoring_case(name);
     if (other.empty()) {
         errno = ENOENT;
         return nullptr;
     }
-    return fopen_rb(other.c_str());
+    f = fopen_rb(other.c_str());
+    if (f && opened) *opened = other;
+    return f;
 }
 
 } // namespace tw

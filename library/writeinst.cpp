@@ -5,10 +5,12 @@
 
 #include "core/helpers.h"
 #include "core/state.h"
+#include "library/open_patch.h"
 #include "midi/messages.h"
 #include "platform/pc.h"
 
 #include <cstdint>
+#include <string>
 
 namespace tw {
 
@@ -58,8 +60,9 @@ void report_write_error() {
 } // namespace
 
 int writeinst() {
-    char filename[13]; // NAME.jno
-    std::FILE* fptr2;  // the existing file, if there is one
+    char filename[13];  // NAME.jno
+    std::FILE* fptr2;   // the existing file, if there is one
+    std::string target; // the file written: filename, or the existing one it names
     std::uint8_t bytes[PATCH_FILE_SIZE];
 
     if (newname() == CANCELLED) return 0;
@@ -67,14 +70,19 @@ int writeinst() {
     filename[8] = 0;
     std::strcat(filename, ".jno");
 
-    fptr2 = fopen_rb(filename);
+    // A file whose name differs only in case is this patch's file, as on a
+    // PC, where names have no case: it is asked about and replaced under its
+    // own name, not joined by a second file beside it.
+    fptr2 = open_patch(filename, &target);
     if (fptr2) {
         std::fclose(fptr2);
         if (!overwrite_confirmed()) return 0;
+    } else {
+        target = filename;
     }
 
     patch_file_bytes(bytes);
-    if (!safe_write(filename, bytes, PATCH_FILE_SIZE)) {
+    if (!safe_write(target.c_str(), bytes, PATCH_FILE_SIZE)) {
         report_write_error();
         return 0;
     }

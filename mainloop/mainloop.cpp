@@ -8,6 +8,7 @@
 #include "edit/parameter_change.h"
 #include "library/library.h"
 #include "midi/io401.h"
+#include "midi/message_check.h"
 #include "midi/messages.h"
 #include "midi/midi.h"
 #include "panel/panel.h"
@@ -42,6 +43,17 @@ bool command_key() {
     }
     if (n == SCAN_F10) writeinst();
     return true;
+}
+
+// After the wait: a dump or change is left for take_message only when the
+// read that ended the wait gathered it whole (j bytes from position 0). One
+// cut short or too long would be taken with older contents in its missing
+// positions. A wait ended by a key has no such read: what the buffer holds
+// then is older contents behind a read of other bytes, and is dropped too.
+void drop_broken_message() {
+    std::uint8_t type = mdata[MSG_TYPE];
+    if (type != PATCH_DUMP && type != PARAMETER_CHANGE) return;
+    if (!whole_message(mdata, j)) mdata[MSG_TYPE] = 0;
 }
 
 void loaddump() {
@@ -87,6 +99,7 @@ void run() {
             if (getmidi() > 0 && mdata[MSG_START] == SYSEX_START) break;
             if (kbhit()) break;
         }
+        drop_broken_message();
         if (kbhit() && !command_key()) return;
         take_message();
     }

@@ -9,6 +9,10 @@ int editor_main();
 // One key command of the loop (reads the key): false when it was F1.
 bool command_key();
 
+// After the loop's wait: a dump or change marked in mdata that is not the
+// whole message of the read that ended the wait is dropped.
+void drop_broken_message();
+
 // The loop's handling of a patch dump or parameter change waiting in mdata.
 void take_message();
 

@@ -17,6 +17,7 @@ constexpr int MSG_START = 0;               // position of SYSEX_START
 constexpr int MSG_MAKER = 1;               // position of the maker number
 constexpr int MSG_TYPE = 2;                // position of the message type
 constexpr int MSG_CHANNEL = 3;             // position of the channel byte: MIDI channel - 1
+constexpr std::uint8_t DATA_LIMIT = 0x80;  // every byte between the first and the last lies below
 
 // Message types (byte 2).
 constexpr std::uint8_t PATCH_DUMP = 0x30;       // received: a whole patch

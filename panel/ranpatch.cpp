@@ -40,7 +40,10 @@ void ranpatch() {
         mdata[DUMP_SW1] = random_value();
     while (!valid_range(mdata[DUMP_SW1]))
         mdata[DUMP_SW1] = random_value();
-    // SW2 (DUMP_SW2) stays what the buffer held: it is not made up.
+    // SW2 (DUMP_SW2) stays what the buffer held: it is not made up. A byte
+    // of 0x80 or more there is no switch byte but the end of a longer read
+    // that was not a dump; the SW2 of the patch on the screen stands in.
+    if (mdata[DUMP_SW2] >= DATA_LIMIT) mdata[DUMP_SW2] = data[REC_SW2];
     std::strcpy(patchname, "RANDOM");
     fr = 1;
 }

@@ -2,6 +2,7 @@
 // send-pending rule, and what it does with the messages it receives.
 #include "core/state.h"
 #include "mainloop/mainloop.h"
+#include "platform/ega.h"
 #include "platform/mpu401.h"
 #include "platform/pc.h"
 #include "tests/support/headless_host.h"
@@ -224,6 +225,158 @@ TEST_F(MainLoopTest, ClosingTheWindowEndsAsF1DoesFromAnyWait) {
     EXPECT_EQ(editor_main(), 0);
     EXPECT_FALSE(transport->modes.back()); // the interface was reset
     EXPECT_TRUE(headless_host().graphics_stopped);
+}
+
+// Broken or stray messages between whole ones, through the interface and the
+// loop: each stream must leave the record, the screen and what was sent
+// exactly as the stream `same_as` does (the whole messages alone, unless
+// said otherwise), and the whole messages before and after it are taken.
+struct Arrival {
+    std::int64_t t_ms;
+    Bytes bytes;
+    bool paced = true; // one byte every 320 us, else all at once
+};
+
+struct KeyAt {
+    std::int64_t t_ms;
+    int code;
+    bool extended;
+};
+
+struct StreamCase {
+    const char* what;
+    std::vector<Arrival> stream;
+    std::vector<Arrival> same_as;
+    std::vector<KeyAt> keys; // typed in both runs
+};
+
+Bytes without(Bytes b, std::size_t pos) {
+    b.erase(b.begin() + long(pos));
+    return b;
+}
+Bytes inserted(Bytes b, std::size_t pos, Bytes more) {
+    b.insert(b.begin() + long(pos), more.begin(), more.end());
+    return b;
+}
+Bytes first(const Bytes& b, std::size_t n) {
+    return Bytes(b.begin(), b.begin() + long(n));
+}
+Bytes joined(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+Bytes replaced(Bytes b, std::size_t pos, std::uint8_t v) {
+    b[pos] = v;
+    return b;
+}
+// A System Exclusive message of type `type` longer than the receive buffer.
+Bytes over_long(std::uint8_t type) {
+    Bytes b = {0xF0, 0x41, type, 0x00};
+    b.insert(b.end(), 1200, 0x11);
+    b.push_back(0xF7);
+    return b;
+}
+
+const Bytes dump_b = dump(8, 70, 0x2C, 0x1A);
+const Bytes dump_c = dump(9, 5, 0x51, 0x07);
+const Bytes note = {0x90, 0x3C, 0x30}; // its velocity 0x30 lands where the type byte is
+
+const StreamCase stream_cases[] = {
+    {"a dump with a byte lost", {{1500, without(dump_b, 10)}}, {}, {}},
+    {"a dump of 25 bytes", {{1500, inserted(dump_b, 10, {0x33})}}, {}, {}},
+    {"a dump cut off after 15 bytes", {{1500, first(dump_b, 15)}}, {}, {}},
+    {"a dump whose F7 was lost", {{1500, first(dump_b, 23)}}, {}, {}},
+    {"a dump with F7 inside", {{1500, replaced(dump_b, 12, 0xF7)}}, {}, {}},
+    {"a dump with a status byte inside", {{1500, replaced(dump_b, 12, 0xC8)}}, {}, {}},
+    {"a change whose value is 0xC8", {{1500, {0xF0, 0x41, 0x32, 0x00, 0x05, 0xC8, 0xF7}}}, {}, {}},
+    {"a change whose number is 0x85", {{1500, {0xF0, 0x41, 0x32, 0x00, 0x85, 0x10, 0xF7}}}, {}, {}},
+    {"a change without its value", {{1500, {0xF0, 0x41, 0x32, 0x00, 0x05, 0xF7}}}, {}, {}},
+    {"a change of 8 bytes", {{1500, {0xF0, 0x41, 0x32, 0x00, 0x05, 0x10, 0x11, 0xF7}}}, {}, {}},
+    {"a change cut short by a note",
+     {{1500, joined({0xF0, 0x41, 0x32, 0x00, 0x05}, {0x90, 0x3C, 0x40})}},
+     {{1500, {0x90, 0x3C, 0x40}}},
+     {}},
+    {"an over-long dump overflows the buffer and is not taken",
+     {{1500, over_long(0x30)}},
+     {{1500, over_long(0x7E)}}, // the same overflow notice, of a message that is no dump
+     {}},
+    {"a note after a change, then an ordinary key",
+     {{1300, change(0x05, 99)}, {1500, note}},
+     {{1300, change(0x05, 99)}},
+     {{1800, 'a', false}}},
+    {"a note after a change, then an extended key",
+     {{1300, change(0x05, 99)}, {1500, note}},
+     {{1300, change(0x05, 99)}},
+     {{1800, SCAN_UP, true}}},
+    {"a broken dump, then a key", {{1500, first(dump_b, 15)}}, {}, {{1800, SCAN_UP, true}}},
+    {"realtime bytes inside a dump: still taken",
+     {{1500, inserted(inserted(dump_b, 20, {0xFA}), 9, {0xF8, 0xFE})}},
+     {{1500, dump_b}},
+     {}},
+    {"two whole dumps back to back: both taken",
+     {{1500, joined(dump_b, dump_c)}},
+     {{1500, dump_b}, {1700, dump_c}},
+     {}},
+    {"two whole dumps arriving together: both taken",
+     {{1500, joined(dump_b, dump_c), false}},
+     {{1500, dump_b}, {1700, dump_c}},
+     {}},
+};
+
+struct Outcome {
+    std::vector<std::uint8_t> record;
+    std::vector<std::uint8_t> page;
+    std::vector<Bytes> sends;
+    std::string name;
+};
+
+TEST_F(MainLoopTest, OnlyWholeMessagesReachTheRecordTheScreenAndTheSynthesizer) {
+    const Bytes a = dump(3, 20, 0x11, 0x05);
+    const Bytes after = change(0x06, 33);
+    auto run = [&](const std::vector<Arrival>& stream, const std::vector<KeyAt>& keys) {
+        SetUp();
+        keyboard_push(' ');
+        transport->paced(1000 * MS, a);
+        for (const Arrival& p : stream)
+            if (p.paced)
+                transport->paced(p.t_ms * MS, p.bytes);
+            else
+                transport->at(p.t_ms * MS, p.bytes);
+        for (const KeyAt& k : keys)
+            key_at(k.t_ms * MS, k.code, k.extended);
+        transport->paced(2500 * MS, after);
+        key_at(3000 * MS, SCAN_F6, true); // sends the record
+        EXPECT_EQ(run_until(3500 * MS), 0);
+        Outcome o{std::vector<std::uint8_t>(data, data + 28),
+                  std::vector<std::uint8_t>(&ega.page[0][0][0], &ega.page[0][0][0] + 640 * 350),
+                  sends(), patchname};
+        TearDown();
+        return o;
+    };
+    for (const auto& c : stream_cases) {
+        SCOPED_TRACE(c.what);
+        Outcome got = run(c.stream, c.keys);
+        Outcome want = run(c.same_as, c.keys);
+        EXPECT_EQ(got.record, want.record);
+        EXPECT_TRUE(got.page == want.page) << "the screens differ";
+        EXPECT_EQ(got.sends, want.sends);
+        EXPECT_EQ(got.name, want.name);
+        // The whole messages around it were taken: the change after it
+        // (data[7]) over the last whole dump.
+        EXPECT_EQ(got.record[7], 33);
+        if (c.same_as.empty()) {
+            for (int k = 1; k <= 16; ++k)
+                if (k != 7) {
+                    EXPECT_EQ(got.record[k], a[4 + k]) << k;
+                }
+            EXPECT_EQ(got.record[26], 0x11);
+            EXPECT_EQ(got.record[27], 0x05);
+        }
+        EXPECT_EQ(got.sends.size(), 1u); // F6's
+        for (const Bytes& m : got.sends)
+            for (std::size_t k = 1; k + 1 < m.size(); ++k)
+                EXPECT_LT(m[k], 0x80) << k;
+    }
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 #include "tests/support/e2e_journey.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -85,6 +88,117 @@ TEST_F(Journeys, MessagesTheEditorDoesNotTakeChangeNothingOrAreCut) {
                  synth("an over-long message overflows the buffer", over_long_message()),
                  synth("the editor still takes dumps", "patch A12")},
                 {});
+}
+
+// junosim's send line of `bytes`.
+std::string send_line(const std::vector<std::uint8_t>& bytes) {
+    std::string line = "send";
+    char hexbyte[4];
+    for (std::uint8_t b : bytes) {
+        std::snprintf(hexbyte, sizeof hexbyte, " %02X", b);
+        line += hexbyte;
+    }
+    return line;
+}
+
+// The dump of a patch of junosim's bank as the synthesizer sends it.
+std::vector<std::uint8_t> bank_dump(const char* name) {
+    std::vector<std::uint8_t> d = bank_file(name);
+    int program = 0;
+    juno_program_of(name, program);
+    d[4] = std::uint8_t(program);
+    return d;
+}
+
+// Broken messages on the line: a dump with a byte lost, one cut off, a change
+// with a status byte for its value, and a note whose velocity stands where
+// the type byte is, followed by keys. None reaches the screen, a saved file
+// or the synthesizer: the patch of the last whole dump does.
+TEST_F(Journeys, BrokenMessagesReachNeitherTheScreenNorAFileNorTheSynthesizer) {
+    std::vector<std::uint8_t> lost = bank_dump("A12");
+    lost.erase(lost.begin() + 10);
+    const std::vector<std::uint8_t> a12 = bank_dump("A12");
+    const std::vector<std::uint8_t> cut(a12.begin(), a12.begin() + 15);
+    Step saved =
+        keys("F10 saves the last whole patch", with({"F10"}, with(typed("cut"), {"Return"})));
+    saved.check = file_holds("CUT.jno", bank_file("A11"));
+    run_journey({keys("start", {"space"}), synth("patch button A11", "patch A11"),
+                 synth("a dump with a byte lost", send_line(lost)),
+                 synth("a dump cut off after 15 bytes", send_line(cut)),
+                 synth("a change whose value is 0xC8", "send F0 41 32 00 05 C8 F7"), saved,
+                 keys("F6 sends the last whole patch", {"F6"}),
+                 synth("patch button A12", "patch A12"), synth("a slider", "slider 6 99"),
+                 synth("a note with velocity 0x30", "send 90 3C 30"),
+                 keys("an ordinary key takes nothing", {"a"}),
+                 keys("an extended key takes nothing and sends nothing", {"Up"}),
+                 synth("the next whole dump is taken and sent back once", "patch A13")},
+                {});
+}
+
+// F9 with files that hold no whole patch: the open error as for a missing
+// file, and the patch on the screen stays; a bank loads its first patch and
+// a .syx of one patch send loads as a patch.
+TEST_F(Journeys, F9RefusesFilesWithoutAWholePatch) {
+    std::vector<std::uint8_t> bank = bank_file("A14");
+    for (const char* p : {"A15", "A16"}) {
+        std::vector<std::uint8_t> more = bank_file(p);
+        bank.insert(bank.end(), more.begin(), more.end());
+    }
+    std::vector<std::uint8_t> send = bank_file("A17");
+    send[2] = 0x31;
+    send[3] = 0x04;
+    std::vector<std::uint8_t> high = bank_file("A18");
+    high[9] = 0x85;
+    JourneyOptions o;
+    o.files = {{"SHORT.jno", std::vector<std::uint8_t>(bank.begin(), bank.begin() + 10)},
+               {"EMPTY.jno", {}},
+               {"TEXT.jno", {'A', '1', '1', ' ', 'B', 'R', 'A', 'S', 'S', '\n'}},
+               {"FF.jno", std::vector<std::uint8_t>(24, 0xFF)},
+               {"HIGH.jno", high},
+               {"BANK.jno", bank},
+               {"SEND.jno", send}};
+    std::vector<Step> steps = {keys("start", {"space"}), synth("patch button A11", "patch A11")};
+    for (const char* name : {"short", "empty", "text", "ff", "high"}) {
+        steps.push_back(keys(std::string("F9 ") + name + ": the open error",
+                             with({"F9"}, with(typed(name), {"Return"}))));
+        steps.push_back(keys("a key: the patch screen as it was", {"space"}));
+    }
+    steps.push_back(
+        keys("a bank loads its first patch", with({"F9"}, with(typed("bank"), {"Return"}))));
+    steps.push_back(keys("a patch send loads", with({"F9"}, with(typed("send"), {"Return"}))));
+    run_journey(steps, o);
+}
+
+// F10 under a name whose file exists in other letter case, and the Ctrl keys
+// in the prompts: Ctrl+H is Backspace, Ctrl+[ is ESC.
+TEST_F(Journeys, F10ReplacesAFileNamedOtherwiseOnlyInCaseUnderItsName) {
+    JourneyOptions o;
+    o.files = {{"strings.jno", bank_file("A15")}};
+    Step replaced = keys("Y replaces strings.jno", {"y"});
+    replaced.check = [](JourneyRun& run) -> ::testing::AssertionResult {
+        std::vector<std::string> names; // the patch files, whatever their letter case
+        for (const auto& e : std::filesystem::directory_iterator(run.dir.path())) {
+            std::string n = e.path().filename().string();
+            std::string lower = n;
+            for (char& ch : lower)
+                ch = char(std::tolower(static_cast<unsigned char>(ch)));
+            if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".jno") == 0)
+                names.push_back(n);
+        }
+        if (names != std::vector<std::string>{"strings.jno"})
+            return ::testing::AssertionFailure()
+                   << names.size() << " patch files, not strings.jno alone";
+        return file_holds("strings.jno", bank_file("A16"))(run);
+    };
+    run_journey(
+        {keys("start", {"space"}),
+         keys("F9 finds strings.jno for STRINGS", with({"F9"}, with(typed("strings"), {"Return"}))),
+         synth("patch button A16", "patch A16"),
+         keys("F10 and a name with a typing error", with({"F10"}, typed("stringx"))),
+         keys("Ctrl+H takes the last character back", {"ctrl+h"}),
+         keys("the name", with(typed("s"), {"Return"})), replaced,
+         keys("F10 and Ctrl+[ cancels the prompt", {"F10", "a", "ctrl+bracketleft"})},
+        o);
 }
 
 TEST_F(Journeys, SendingAndTheSendPendingRule) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -92,7 +93,17 @@ const KeyCase key_cases[] = {
     // Characters come as text; the key itself gives nothing.
     {"a", 'a', 0, std::nullopt},
     {"Shift+a", 'a', MOD_SHIFT, std::nullopt},
-    {"Ctrl+a", 'a', MOD_CTRL, std::nullopt},
+    // Ctrl with a letter: the ASCII control codes the PC gives.
+    {"Ctrl+a", 'a', MOD_CTRL, plain(1)},
+    {"Ctrl+z", 'z', MOD_CTRL, plain(26)},
+    {"Ctrl+Shift+A", 'A', MOD_CTRL | MOD_SHIFT, plain(1)},
+    {"Ctrl+H is Backspace's code", 'h', MOD_CTRL, plain(8)},
+    {"Ctrl+M is Enter's", 'm', MOD_CTRL, plain(13)},
+    {"Ctrl+[ is ESC's", '[', MOD_CTRL, plain(27)},
+    {"Ctrl+\\", '\\', MOD_CTRL, plain(28)},
+    {"Ctrl+]", ']', MOD_CTRL, plain(29)},
+    {"Ctrl with a key the BIOS has no code for", ';', MOD_CTRL, std::nullopt},
+    {"Ctrl+Alt+a is Alt's", 'a', MOD_CTRL | MOD_ALT, ext(30)},
     {"space", ' ', 0, std::nullopt},
     // The host's own and unknown keys.
     {"PrtSc", HOST_KEY_PRINTSCREEN, 0, std::nullopt},
@@ -109,6 +120,35 @@ TEST(HostKeymap, KeysGiveTheirPcCodes) {
             EXPECT_EQ(got->extended, t.code->extended);
             EXPECT_EQ(int(got->code), int(t.code->code));
         }
+    }
+}
+
+// Typed text: one code per character, beyond ASCII in the PC's code page 437.
+const struct {
+    const char* what;
+    const char* text;
+    std::vector<std::uint8_t> codes;
+} text_cases[] = {
+    {"ASCII as itself", "aZ9!~ ", {'a', 'Z', '9', '!', '~', ' '}},
+    {"e acute", "\u00e9", {130}},
+    {"u umlaut, A umlaut, n tilde", "\u00fc\u00c4\u00f1", {129, 142, 164}},
+    {"sharp s, pound, one half", "\u00df\u00a3\u00bd", {225, 156, 171}},
+    {"three bytes in UTF-8: the full block", "\u2588", {219}},
+    {"no code for the euro sign or a CJK character", "\u20ac\u4e2d", {}},
+    {"a four-byte character", "\U0001F600", {}},
+    {"control characters are no text", "\t\x7f", {}},
+    {"between characters", "a\u00e9b\u20acc", {'a', 130, 'b', 'c'}},
+    {"a broken sequence is skipped, the rest kept",
+     "\xc3"
+     "a\xe9",
+     {'a'}},
+    {"a sequence cut at the end", "x\xe2\x96", {'x'}},
+};
+
+TEST(HostKeymap, TypedTextGivesItsPcCodes) {
+    for (const auto& t : text_cases) {
+        SCOPED_TRACE(t.what);
+        EXPECT_EQ(pc_text(t.text), t.codes);
     }
 }
 

@@ -172,7 +172,10 @@ TEST_F(SdlHostTest, KeysTypedInTheWindowArriveAsPcCodes) {
         {"alt+q", {0, 16}},
         {"a", {'a'}},
         {"shift+a", {'A'}},
-        {"ctrl+a", {}},
+        {"ctrl+a", {1}},
+        {"ctrl+z", {26}},
+        {"ctrl+h", {8}},            // Backspace's code, as on a PC
+        {"ctrl+bracketleft", {27}}, // ESC's
         {"space", {' '}},
         {"exclam", {'!'}},
         {"Return", {13}},
@@ -183,7 +186,6 @@ TEST_F(SdlHostTest, KeysTypedInTheWindowArriveAsPcCodes) {
         {"Home End Prior Next Insert Delete", {0, 71, 0, 79, 0, 73, 0, 81, 0, 82, 0, 83}},
         {"KP_Up KP_Home KP_Delete", {0, 72, 0, 71, 0, 83}}, // the keypad without NumLock
         {"KP_Enter", {13}},
-        {"eacute", {}}, // no character of the font
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.keys);

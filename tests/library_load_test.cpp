@@ -28,46 +28,79 @@ class LoadTest : public LibraryTest {
     }
 };
 
-Bytes numbered(std::size_t n) {
+// A file of `n` bytes counting up from 3 in steps of 7 (no System Exclusive
+// message), with `patch` written in at `at`.
+Bytes file_with(std::size_t n, std::size_t at = 0, const Bytes& patch = {}) {
     Bytes b(n);
     for (std::size_t k = 0; k < n; ++k)
-        b[k] = std::uint8_t(k * 7 + 3);
+        b[k] = std::uint8_t((k * 7 + 3) & 0x7F);
+    std::copy(patch.begin(), patch.end(), b.begin() + long(at));
     return b;
 }
 
-struct SizeCase {
+const Bytes own = patch_file(9, 0x11, 0x05);
+
+Bytes changed(Bytes b, std::size_t at, std::uint8_t v) {
+    b[at] = v;
+    return b;
+}
+
+struct FileCase {
     const char* what;
-    std::size_t size;
+    Bytes file;
+    bool loads; // else refused: the file holds no whole patch where it must
 };
 
-const SizeCase size_cases[] = {
-    {"empty", 0},
-    {"shorter than a dump", 10},
-    {"one dump", 24},
-    {"longer than a dump", 500},
-    {"as long as the buffer", 1000},
-    {"longer than the buffer: what fits", 1500},
+const FileCase file_cases[] = {
+    {"one patch", own, true},
+    {"a patch and more: the first", file_with(500, 0, own), true},
+    {"as long as the buffer", file_with(1000, 0, own), true},
+    {"longer than the buffer", file_with(1500, 0, own), true},
+    {"a patch after other bytes", file_with(300, 100, own), true},
+    {"a patch ending at byte 1000", file_with(1500, 976, own), true},
+    {"a patch ending after byte 1000", file_with(1500, 977, own), false},
+    {"empty", {}, false},
+    {"shorter than a dump", file_with(10, 0, Bytes(own.begin(), own.begin() + 10)), false},
+    {"no System Exclusive message", file_with(500), false},
+    {"a patch without its F7", file_with(23, 0, Bytes(own.begin(), own.begin() + 23)), false},
+    {"a patch with a status byte inside", file_with(24, 0, changed(own, 12, 0x90)), false},
+    {"a patch of type 0x32", file_with(24, 0, changed(own, 2, 0x32)), false},
 };
 
-TEST_F(LoadTest, FilesOfEveryLengthGoIntoTheBufferFromTheStart) {
-    for (const auto& c : size_cases) {
+TEST_F(LoadTest, OnlyAFileWithAWholePatchLoadsAndOnlyThePatchGoesIntoTheBuffer) {
+    for (const auto& c : file_cases) {
         SCOPED_TRACE(c.what);
         std::fill(std::begin(mdata), std::end(mdata), BEFORE);
-        write_file("PIANO1.jno", numbered(c.size));
+        std::strcpy(patchname, "OLDNAME");
+        write_file("PIANO1.jno", c.file);
         headless_host().tones.clear();
+        keyboard_reset();
+        bool error_shown = false;
 
-        EXPECT_EQ(load("piano1"), 1);
+        // Only a refused file makes the program wait after the Enter.
+        std::function<void()> at_error = [&] {
+            error_shown = text_at(0, 250, 240, "Error Opening File - Hit Any Key", color::cyan);
+            keyboard_push('x');
+        };
+        const int result = load("piano1", c.loads ? nullptr : at_error);
 
-        const std::size_t n = std::min<std::size_t>(c.size, sizeof mdata);
-        const Bytes file = numbered(c.size);
-        EXPECT_TRUE(std::equal(file.begin(), file.begin() + long(n), mdata));
-        EXPECT_EQ(std::count(mdata + n, std::end(mdata), BEFORE), long(sizeof mdata - n));
-        EXPECT_EQ(headless_host().beeps(), 0);
-        EXPECT_FALSE(key_waiting());
-        EXPECT_STREQ(patchname, "PIANO1");
-        // The prompt stays until the main loop redraws the screen.
-        EXPECT_TRUE(text_over(0, 240, 240, "ENTER NAME:", color::light_red));
-        EXPECT_TRUE(text_at(0, 330, 240, "PIANO1_", color::cyan));
+        EXPECT_EQ(result, c.loads ? 1 : 0);
+        EXPECT_EQ(error_shown, !c.loads);
+        const long kept = c.loads ? long(sizeof mdata - own.size()) : long(sizeof mdata);
+        if (c.loads) {
+            EXPECT_TRUE(std::equal(own.begin(), own.end(), mdata));
+            EXPECT_EQ(headless_host().beeps(), 0);
+            EXPECT_STREQ(patchname, "PIANO1");
+            // The prompt stays until the main loop redraws the screen.
+            EXPECT_TRUE(text_over(0, 240, 240, "ENTER NAME:", color::light_red));
+            EXPECT_TRUE(text_at(0, 330, 240, "PIANO1_", color::cyan));
+        } else {
+            EXPECT_EQ(headless_host().beeps(), 1);
+            EXPECT_STREQ(patchname, "OLDNAME"); // nothing was loaded under the typed name
+            EXPECT_TRUE(region_is(0, 230, 235, 525, 248, 0));
+            EXPECT_EQ(keyboard.codes, std::deque<std::uint8_t>{'x'}); // the next command
+        }
+        EXPECT_EQ(std::count(mdata + (c.loads ? own.size() : 0), std::end(mdata), BEFORE), kept);
     }
 }
 

@@ -2,6 +2,7 @@
 // with F10 and loaded back with F9, shown under its name and sent to the
 // synthesizer; the key that ends an error message run as the next command.
 #include "mainloop/mainloop.h"
+#include "platform/ega.h"
 #include "platform/mpu401.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/pc_reset.h"
@@ -136,6 +137,120 @@ TEST_F(LibraryLoopTest, TheKeyThatEndsAnErrorRunsAsTheNextCommand) {
         }
         std::filesystem::remove("PIANO1.jno");
         std::filesystem::remove("NOPE.jno");
+    }
+}
+
+// F9 through the loop with files of every kind: a file is shown and sent
+// only when it holds a whole patch; any other is refused like a missing one,
+// and the patch on the screen, its name and what was sent stay as they were.
+Bytes joined(std::initializer_list<Bytes> parts) {
+    Bytes b;
+    for (const Bytes& p : parts)
+        b.insert(b.end(), p.begin(), p.end());
+    return b;
+}
+
+Bytes text_bytes(const std::string& t) {
+    return Bytes(t.begin(), t.end());
+}
+
+const Bytes own = patch_file(40, 0, 0);
+Bytes own_bytes(std::size_t from, std::size_t to) {
+    return Bytes(own.begin() + long(from), own.begin() + long(to));
+}
+
+struct LoadCase {
+    const char* what;
+    Bytes file;
+    Bytes patch; // the patch message it loads; empty: refused
+};
+
+Bytes patch_send(std::uint8_t base, std::uint8_t channel_byte) {
+    Bytes b = patch_file(base, 0x2A, 0x09);
+    b[2] = 0x31;
+    b[3] = channel_byte;
+    return b;
+}
+
+const LoadCase load_cases[] = {
+    {"the editor's own", patch_file(40, 0x19, 0x0A), patch_file(40, 0x19, 0x0A)},
+    {"a .syx of one patch send", patch_send(7, 0x05), patch_send(7, 0x05)},
+    {"a bank: its first patch",
+     joined({dump(0, 30, 0x11, 0x01), dump(1, 50, 0x12, 0x02), dump(2, 60, 0x14, 0x03)}),
+     dump(0, 30, 0x11, 0x01)},
+    {"a header before the first patch", joined({text_bytes("JUNO BANK\n"), dump(0, 9, 1, 2)}),
+     dump(0, 9, 1, 2)},
+    {"empty", {}, {}},
+    {"10 bytes", own_bytes(0, 10), {}},
+    {"24 bytes of 0xFF", Bytes(24, 0xFF), {}},
+    {"a bank's text", text_bytes("A11 BRASS  64 0 0 0 0 80 10 40 0 0 64 10 60 80 20 0\n"), {}},
+    {"a MIDI file",
+     joined({text_bytes("MThd"),
+             {0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60},
+             text_bytes("MTrk"),
+             {0, 0, 0, 0x1E, 0x00, 0xF0, 0x17},
+             own_bytes(1, 24)}),
+     {}},
+    {"a patch with a byte of 0x80 or more",
+     joined({own_bytes(0, 9), {0x85}, own_bytes(10, 24)}),
+     {}},
+    {"a parameter change first", joined({{0xF0, 0x41, 0x32, 0x00, 0x05, 0x10, 0xF7}, own}), {}},
+};
+
+TEST_F(LibraryLoopTest, F9ShowsAndSendsOnlyAWholePatch) {
+    const Bytes received = dump(5, 10, 0x11, 0x05);
+    for (const auto& c : load_cases) {
+        SCOPED_TRACE(c.what);
+        tw::test::reset_pc();
+        mpu401_reset();
+        mpu401_connect(transport.get());
+        transport->sent.clear();
+        keyboard_push(' ');
+        write_file("ODD.jno", c.file);
+        transport->paced(SECOND, received);
+        std::vector<std::uint8_t> before; // page 0 with the received patch
+        bool refused = false;
+        Script(2 * SECOND)
+            .then([&] {
+                before.assign(&ega.page[0][0][0], &ega.page[0][0][0] + 640 * 350);
+                keyboard_push_extended(SCAN_F9);
+            })
+            .type("odd")
+            .key(ENTER)
+            .then([&] {
+                refused = text_at(0, 250, 240, "Error Opening File - Hit Any Key", color::cyan);
+                keyboard_push(' ');
+            })
+            .key(ext(SCAN_F1));
+        EXPECT_EQ(editor_main(), 0);
+
+        if (c.patch.empty()) {
+            EXPECT_TRUE(refused);
+            EXPECT_EQ(headless_host().beeps(), 1);
+            EXPECT_STREQ(patchname, "NO NAME");
+            EXPECT_TRUE(std::vector<std::uint8_t>(&ega.page[0][0][0],
+                                                  &ega.page[0][0][0] + 640 * 350) == before)
+                << "the screen changed";
+            for (int k = 1; k <= 16; ++k)
+                EXPECT_EQ(data[k], received[k + 4]) << k;
+            EXPECT_EQ(data[26], 0x11);
+            EXPECT_EQ(data[27], 0x05);
+            EXPECT_TRUE(patch_sends().empty());
+        } else {
+            EXPECT_FALSE(refused);
+            EXPECT_STREQ(patchname, "ODD");
+            EXPECT_TRUE(text_at(0, 220, 0, "ODD", color::white));
+            for (int k = 1; k <= 16; ++k)
+                EXPECT_EQ(data[k], c.patch[k + 4]) << k;
+            EXPECT_EQ(data[26], c.patch[21]);
+            EXPECT_EQ(data[27], c.patch[22]);
+            Bytes sent = c.patch;
+            sent[2] = 0x31;
+            sent[3] = 0; // channel 1
+            sent[4] = 0;
+            EXPECT_EQ(patch_sends(), std::vector<Bytes>{sent});
+        }
+        std::filesystem::remove("ODD.jno");
     }
 }
 

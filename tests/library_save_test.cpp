@@ -137,6 +137,47 @@ TEST_F(SaveTest, TheOverwriteQuestion) {
     }
 }
 
+// A file whose name differs only in case is the same file, as on a PC: the
+// question is asked, Y replaces it under its own name, N keeps it, and no
+// second file is written beside it.
+struct CaseOnlyCase {
+    const char* what;
+    const char* existing;
+    std::vector<Key> answer;
+    bool replaced;
+};
+
+const CaseOnlyCase case_only_cases[] = {
+    {"small letters, Y", "strings.jno", {{'y'}}, true},
+    {"mixed letters and extension, Y", "Strings.JNO", {{'Y'}}, true},
+    {"small letters, N", "strings.jno", {{'n'}}, false},
+};
+
+TEST_F(SaveTest, AFileNamedOtherwiseOnlyInCaseIsAskedAboutAndReplacedUnderItsName) {
+    for (const auto& c : case_only_cases) {
+        SCOPED_TRACE(c.what);
+        write_file(c.existing, old_content);
+        headless_host().tones.clear();
+        for (int k = 1; k <= 16; ++k)
+            data[k] = std::uint8_t(k);
+
+        Script()
+            .type("strings")
+            .key(ENTER)
+            .then([] {
+                EXPECT_TRUE(text_at(0, 250, 240, "Write Over Existing File? (Y/N)", color::cyan));
+            })
+            .keys(c.answer);
+        EXPECT_EQ(writeinst(), c.replaced ? 1 : 0);
+
+        EXPECT_EQ(headless_host().beeps(), 1); // the question's
+        EXPECT_EQ(entries(), std::vector<std::string>{c.existing});
+        EXPECT_EQ(read_file(c.existing), c.replaced ? patch_file(1, 0, 0) : old_content);
+        EXPECT_TRUE(message_line_clear());
+        std::filesystem::remove(c.existing);
+    }
+}
+
 TEST_F(SaveTest, SavingTheSamePatchTwiceAsksTheSecondTime) {
     EXPECT_EQ(save("twice"), 1);
     EXPECT_EQ(headless_host().beeps(), 0);

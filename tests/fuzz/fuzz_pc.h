@@ -58,6 +58,11 @@ inline void check_state() {
     if (patchname[sizeof patchname - 1] != '\0') violated("patchname not terminated");
     if (ega.active < 0 || ega.active > 1 || ega.visual < 0 || ega.visual > 1)
         violated("a page number outside 0..1");
+    // Only whole messages and patches reach the record: every slider and both
+    // raw switch bytes are MIDI data bytes, so each send and save is whole.
+    for (int k = 1; k <= 16; ++k)
+        if (data[k] >= 0x80) violated("a slider of 0x80 or more in the record");
+    if (data[26] >= 0x80 || data[27] >= 0x80) violated("a raw switch byte of 0x80 or more");
 }
 
 // The patch send that sendpatch builds from the record and the channel now.
@@ -72,16 +77,11 @@ inline Bytes patch_send_now() {
 }
 
 // The messages sent since `before` are the one patch send of the record, when
-// a send happened and every byte of it is a MIDI data byte (the interface
-// frames outgoing bytes, so a status byte in the record splits the send).
+// a send happened (the record holds only data bytes, see check_state).
 inline void check_sends(const std::vector<Bytes>& sent, std::size_t before) {
     if (sent.size() == before) return;
     Bytes want = patch_send_now();
-    bool clean = true;
-    for (std::size_t k = 5; k < 23; ++k)
-        clean = clean && want[k] < 0x80;
-    if (!clean) return;
-    if (sent.size() != before + 1) violated("a clean patch send did not go out as one message");
+    if (sent.size() != before + 1) violated("a patch send did not go out as one message");
     if (sent.back() != want) violated("the patch send differs from the record");
 }
 
@@ -122,6 +122,7 @@ inline void run_turns(test::ScriptTransport& t, int max_turns) {
             if (kbhit()) break;
             if (++reads > 100'000) violated("the wait never ends");
         }
+        drop_broken_message();
         if (kbhit()) {
             std::size_t before = t.sent.size();
             if (!command_key()) return;

@@ -151,6 +151,8 @@ std::vector<std::uint8_t> pc_codes(const std::string& keysym) {
     if (keysym == "period") return {'.'};
     if (keysym == "underscore") return {'_'};
     if (keysym == "slash") return {'/'};
+    if (keysym == "ctrl+h") return {KEY_BACKSPACE};
+    if (keysym == "ctrl+bracketleft") return {KEY_ESC};
     if (keysym == "F11") return {KEY_EXTENDED, SCAN_F11};
     if (keysym == "F12") return {KEY_EXTENDED, SCAN_F12};
     if (keysym == "shift+F12") return {KEY_EXTENDED, SCAN_SHIFT_F12};

@@ -2,6 +2,10 @@
 
 #include "platform/keyboard.h"
 
+#include <iconv.h>
+
+#include <cstring>
+
 namespace tw {
 
 namespace {
@@ -82,12 +86,58 @@ std::optional<PcCode> alt_char(int ch) {
     return std::nullopt;
 }
 
+// Ctrl with a letter gives the ASCII control code 1..26 (Ctrl+H is 8, the
+// Backspace code; Ctrl+M 13, Enter's); Ctrl+[ 27 (ESC), Ctrl+\ 28, Ctrl+] 29.
+std::optional<PcCode> ctrl_char(int ch) {
+    if (ch >= 'A' && ch <= 'Z') ch = ch - 'A' + 'a';
+    if (ch >= 'a' && ch <= 'z') return plain(std::uint8_t(ch - 'a' + 1));
+    if (ch == '[' || ch == '\\' || ch == ']') return plain(std::uint8_t(ch & 0x1F));
+    return std::nullopt;
+}
+
+constexpr std::uint8_t FIRST_UPPER_CODE = 0x80; // code page 437's characters beyond ASCII
+
+// One character (a UTF-8 sequence of n bytes beyond ASCII) in code page 437.
+std::optional<std::uint8_t> cp437(const char* seq, std::size_t n) {
+    static iconv_t to_cp437 = iconv_open("CP437", "UTF-8");
+    if (to_cp437 == iconv_t(-1)) return std::nullopt;
+    char in[4], out[4];
+    std::memcpy(in, seq, n);
+    char* from = in;
+    char* to = out;
+    std::size_t in_left = n, out_left = sizeof out;
+    iconv(to_cp437, nullptr, nullptr, nullptr, nullptr); // a fresh state each time
+    if (iconv(to_cp437, &from, &in_left, &to, &out_left) == std::size_t(-1)) return std::nullopt;
+    if (sizeof out - out_left != 1) return std::nullopt;
+    auto code = static_cast<std::uint8_t>(out[0]);
+    if (code < FIRST_UPPER_CODE) return std::nullopt;
+    return code;
+}
+
+// The length of the UTF-8 sequence at `p`, with `left` bytes there; 1 for a
+// byte that begins no whole sequence.
+std::size_t sequence_length(const char* p, std::size_t left) {
+    auto lead = static_cast<unsigned char>(*p);
+    std::size_t n = 1;
+    if ((lead & 0xE0) == 0xC0)
+        n = 2;
+    else if ((lead & 0xF0) == 0xE0)
+        n = 3;
+    else if ((lead & 0xF8) == 0xF0)
+        n = 4;
+    if (n > left) return 1;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(p[k]) & 0xC0) != 0x80) return 1;
+    return n;
+}
+
 } // namespace
 
 std::optional<PcCode> pc_code(int key, unsigned mods) {
     Shift s = shift_state(mods);
     if (key >= 32 && key <= 126) {
         if (s == ALT) return alt_char(key);
+        if (s == CTRL) return ctrl_char(key);
         return std::nullopt; // a character: it arrives as text
     }
     if (key >= HOST_KEY_KP0 && key <= HOST_KEY_KP_PERIOD) {
@@ -113,6 +163,24 @@ std::optional<PcCode> pc_code(int key, unsigned mods) {
 
 bool text_counts(unsigned mods) {
     return (mods & (MOD_ALT | MOD_CTRL)) == 0;
+}
+
+std::vector<std::uint8_t> pc_text(const char* utf8) {
+    std::vector<std::uint8_t> codes;
+    std::size_t left = std::strlen(utf8);
+    while (left > 0) {
+        auto lead = static_cast<unsigned char>(*utf8);
+        std::size_t n = sequence_length(utf8, left); // a broken sequence: skipped a byte at a time
+        std::optional<std::uint8_t> code;
+        if (lead >= 32 && lead <= 126)
+            code = lead;
+        else if (n > 1)
+            code = cp437(utf8, n);
+        if (code) codes.push_back(*code);
+        utf8 += n;
+        left -= n;
+    }
+    return codes;
 }
 
 } // namespace tw

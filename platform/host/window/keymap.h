@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace tw {
 
@@ -56,5 +57,11 @@ std::optional<PcCode> pc_code(int key, unsigned mods);
 // Text input is a character typed; with Alt or Ctrl held it is not (SDL
 // reports a "2" for Alt+2 as well as the key).
 bool text_counts(unsigned mods);
+
+// The codes of typed text (UTF-8), one for each character: printable ASCII
+// as itself, any other character as its code in the PC's character set (code
+// page 437, e.g. "é" 130) where it has one; characters without one, and
+// control characters, give none.
+std::vector<std::uint8_t> pc_text(const char* utf8);
 
 } // namespace tw

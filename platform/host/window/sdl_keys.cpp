@@ -81,11 +81,8 @@ void SdlKeys::handle(const SDL_Event& e) {
         if (auto c = pc_code(host_key(e.key.keysym.sym), mods)) push(*c);
     } else if (e.type == SDL_TEXTINPUT) {
         if (!text_counts_) return;
-        // The font and the editor know the printable ASCII characters only.
-        for (const char* p = e.text.text; *p; ++p) {
-            auto ch = static_cast<unsigned char>(*p);
-            if (ch >= 32 && ch <= 126) keyboard_push(ch);
-        }
+        for (std::uint8_t code : pc_text(e.text.text))
+            keyboard_push(code);
     }
 }
 
