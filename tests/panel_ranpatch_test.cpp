@@ -177,36 +177,53 @@ TEST_F(RanPatchTest, BeforeAnyDumpSW2IsZero) {
 }
 
 // F8 in the running editor, twice within one second after a dump arrived:
-// the same random patch is shown and sent twice, with the dump's SW2.
+// the same random patch is shown and sent twice, with the dump's SW2. A read
+// after the dump that was no whole dump (one with a byte lost leaves its F7
+// where SW2 stands) gives no SW2: the patch on the screen keeps its own.
 TEST(RanPatchInTheEditor, ShownAndSentWithTheSW2OfTheLastDump) {
-    tw::test::reset_pc();
-    auto transport = std::make_unique<test::ScriptTransport>();
-    mpu401_connect(transport.get());
-    pc_clock.fixed_time = 1;
-
-    constexpr std::int64_t ms = 1000;
     // F0 41 30 00, patch number, sixteen sliders, SW1, SW2, F7.
     const test::Bytes dump = {0xF0, 0x41, 0x30, 0x00, 0x07, 1,  2,  3,  4,  5,    6,    7,
                               8,    9,    10,   11,   12,   13, 14, 15, 16, 0x21, 0x0D, 0xF7};
-    keyboard_push(' '); // ends the intro
-    transport->paced(500 * ms, dump);
-    headless_host().at(1000 * ms, [] { keyboard_push_extended(SCAN_F8); });
-    headless_host().at(1100 * ms, [] { keyboard_push_extended(SCAN_F8); });
-    headless_host().at(2000 * ms, [] { keyboard_push_extended(SCAN_F1); });
-    EXPECT_EQ(editor_main(), 0);
-
+    test::Bytes lost = dump; // the same dump with its eleventh byte lost: F7 at 22
+    lost.erase(lost.begin() + 10);
+    const struct {
+        const char* what;
+        test::Bytes after; // what arrives between the dump and F8
+    } cases[] = {
+        {"the dump alone", {}},
+        {"a dump with a byte lost after it", lost},
+        {"a dump cut off after 15 bytes after it", test::Bytes(dump.begin(), dump.begin() + 15)},
+    };
     // Second 1's sliders and SW1, after F0 41 31, channel 1 and byte 4 = 0.
     const test::Bytes expected = {0xF0, 0x41, 0x31, 0x00, 0x00, 0x16, 0x27, 0x44,
                                   0x79, 0x15, 0x59, 0x1C, 0x3F, 0x0F, 0x0A, 0x31,
                                   0x23, 0x2F, 0x7D, 0x44, 0x62, 0x52, 0x0D, 0xF7};
-    std::vector<test::Bytes> sends;
-    for (const auto& m : transport->sent)
-        if (m.size() > 2 && m[0] == 0xF0 && m[2] == 0x31) sends.push_back(m);
-    ASSERT_EQ(sends.size(), 2u);
-    EXPECT_EQ(sends[0], expected);
-    EXPECT_EQ(sends[1], expected);
-    EXPECT_TRUE(text_at(0, 220, 0, "RANDOM", 15));
-    mpu401_connect(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tw::test::reset_pc();
+        auto transport = std::make_unique<test::ScriptTransport>();
+        mpu401_connect(transport.get());
+        pc_clock.fixed_time = 1;
+
+        constexpr std::int64_t ms = 1000;
+        keyboard_push(' '); // ends the intro
+        transport->paced(500 * ms, dump);
+        if (!c.after.empty()) transport->paced(700 * ms, c.after);
+        headless_host().at(1000 * ms, [] { keyboard_push_extended(SCAN_F8); });
+        headless_host().at(1100 * ms, [] { keyboard_push_extended(SCAN_F8); });
+        headless_host().at(2000 * ms, [] { keyboard_push_extended(SCAN_F1); });
+        EXPECT_EQ(editor_main(), 0);
+
+        std::vector<test::Bytes> sends;
+        for (const auto& m : transport->sent)
+            if (m.size() > 2 && m[0] == 0xF0 && m[2] == 0x31) sends.push_back(m);
+        ASSERT_EQ(sends.size(), 2u);
+        EXPECT_EQ(sends[0], expected);
+        EXPECT_EQ(sends[1], expected);
+        EXPECT_EQ(data[27], 0x0D);
+        EXPECT_TRUE(text_at(0, 220, 0, "RANDOM", 15));
+        mpu401_connect(nullptr);
+    }
 }
 
 } // namespace
