@@ -4,7 +4,8 @@
 # a message's last byte to its drawing, the wire-rate sweep over raw: and the
 # ten-times burst through JACK (on a JACK server of its own), the capture
 # of all 128 patches at the wire rate, and the window under both streams
-# against od.
+# against od, and the program under floods of MIDI input (IDLE_SECONDS a
+# stream).
 #
 #   bench/bench_all.sh [BUILD_DIR] [IDLE_SECONDS]
 #
@@ -13,7 +14,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-${TW_BUILD_DIR:-$root/build}}
 secs=${2:-60}
-for prog in tonewright junosim bench_latency bench_stream_raw bench_stream_jack bench_window; do
+for prog in tonewright junosim bench_latency bench_stream_raw bench_stream_jack bench_window bench_flood; do
   [ -x "$build/$prog" ] || { echo "no $build/$prog: build first" >&2; exit 1; }
 done
 
@@ -38,6 +39,9 @@ echo "== wire-rate sweep over raw: (junosim on a pseudo-terminal)"
 echo
 echo "== capture of all 128 patches at the wire rate (junosim on a pseudo-terminal)"
 "$root/bench/bench_capture.sh" "$build" 5
+echo
+echo "== floods of MIDI input (endless SysEx, random bytes, parameter changes): peak memory, CPU"
+"$build/bench_flood" "$secs"
 echo
 echo "== ten-times burst through a virtual port on JACK"
 if command -v jackd >/dev/null 2>&1; then

@@ -21,7 +21,7 @@ void Host::add_timed(Timed* t) {
 void Host::remove_timed(Timed* t) { timed_.erase(std::remove(timed_.begin(), timed_.end(), t), timed_.end()); }
 
 void Host::request_quit() {
-    quit_requested_ = 1;
+    quit_requested_ = true;
     wake();
 }
 

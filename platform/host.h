@@ -8,6 +8,7 @@
 
 #include "platform/process.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -48,7 +49,7 @@ public:
     bool quitting() const { return quit_thrown_; }
 
 protected:
-    void clear_quit() { quit_requested_ = 0; quit_thrown_ = false; } // a new run (tests)
+    void clear_quit() { quit_requested_ = false; quit_thrown_ = false; } // a new run (tests)
     // Block until an event or the deadline; deliver events (keys into the keyboard).
     virtual void block(std::int64_t deadline_us) = 0;
     virtual void pump() = 0;
@@ -57,7 +58,7 @@ private:
     void serve_timed();
     void check_quit();
     std::vector<Timed*> timed_;
-    volatile int quit_requested_ = 0;
+    std::atomic<bool> quit_requested_{false}; // set by a signal's thread or the window
     bool quit_thrown_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/midi_framer.h"
 
+#include <algorithm>
+
 namespace tw {
 
 int midi_data_count(std::uint8_t status) {
@@ -28,57 +30,76 @@ int midi_data_count(std::uint8_t status) {
 void MidiFramer::reset() {
     cur_.clear();
     done_.clear();
+    cur_length_ = 0;
+    done_length_ = 0;
     running_ = 0;
     need_ = 0;
     sysex_ = false;
 }
 
+void MidiFramer::start(std::uint8_t status) {
+    cur_.clear();
+    cur_length_ = 0;
+    add(status);
+}
+
+void MidiFramer::add(std::uint8_t b) {
+    if (cur_.size() < keep_) {
+        // Grown by hand so that the capacity, too, stays within keep_.
+        if (cur_.size() == cur_.capacity())
+            cur_.reserve(std::min(keep_, std::max<std::size_t>(16, 2 * cur_.capacity())));
+        cur_.push_back(b);
+    }
+    ++cur_length_;
+}
+
+bool MidiFramer::complete() {
+    done_.swap(cur_);
+    done_length_ = cur_length_;
+    cur_.clear();
+    cur_length_ = 0;
+    return true;
+}
+
 bool MidiFramer::feed(std::uint8_t b) {
     if (b >= 0xF8) { // realtime: on its own, the message in progress untouched
         done_.assign(1, b);
+        done_length_ = 1;
         return true;
     }
     if (b & 0x80) {
         if (b == 0xF7) {
             if (!sysex_) { // an end of exclusive with no start: stray
                 cur_.clear();
+                cur_length_ = 0;
                 return false;
             }
-            cur_.push_back(b);
-            done_.swap(cur_);
-            cur_.clear();
+            add(b);
             sysex_ = false;
-            return true;
+            return complete();
         }
-        cur_.assign(1, b);
+        start(b);
         sysex_ = b == 0xF0;
         need_ = midi_data_count(b);
         if (b < 0xF0)
             running_ = b;
         else
             running_ = 0; // system common messages cancel running status
-        if (need_ == 0) {
-            done_.swap(cur_);
-            cur_.clear();
-            return true;
-        }
-        return false;
+        return need_ == 0 ? complete() : false;
     }
     // A data byte.
     if (sysex_) {
-        cur_.push_back(b);
+        add(b);
         return false;
     }
-    if (cur_.empty()) {
+    if (cur_length_ == 0) {
         if (running_ == 0) return false; // no status to belong to
-        cur_.assign(1, running_);
+        start(running_);
         need_ = midi_data_count(running_);
     }
-    cur_.push_back(b);
+    add(b);
     if (--need_ > 0) return false;
-    done_.swap(cur_);
-    cur_.clear();
-    return true;
+    return complete();
 }
 
 } // namespace tw

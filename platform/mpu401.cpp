@@ -165,7 +165,8 @@ std::uint8_t data_read() {
 void data_write(std::uint8_t v) {
     new_wait();
     if (!mpu.uart) return;
-    if (mpu.out.feed(v) && mpu.transport)
+    // A message longer than the interface keeps cannot go out whole: it is dropped.
+    if (mpu.out.feed(v) && !mpu.out.truncated() && mpu.transport)
         mpu.transport->send(mpu.out.msg().data(), mpu.out.msg().size());
 }
 

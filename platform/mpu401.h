@@ -22,14 +22,17 @@ constexpr std::int64_t MPU401_BYTE_GAP_US =
     50'000; // an unfinished message waits this long for its next byte
 constexpr std::int64_t MPU401_FIRST_BYTE_US =
     250'000; // after UART mode, the longest idle sleep until a first byte
+// Bytes of one message the interface keeps: what the editor's receive buffer
+// holds. Of a longer System Exclusive message only the length is counted.
+constexpr std::size_t MPU401_MESSAGE_KEEP = 1000;
 
 struct Mpu401 {
     MidiTransport* transport = nullptr; // behind MIDI in and out; nullptr: a silent interface
     bool uart = false;                  // UART mode: MIDI bytes pass the data port both ways
     bool ack = false;                   // a command's acknowledge waits at the data port
     std::deque<std::uint8_t> fifo;      // bytes taken from the transport, not read yet
-    MidiFramer in;                      // where the messages read at the data port end
-    MidiFramer out;                     // bytes written, gathered into whole messages
+    MidiFramer in{MPU401_MESSAGE_KEEP};  // where the messages read at the data port end
+    MidiFramer out{MPU401_MESSAGE_KEEP}; // bytes written, gathered into whole messages
     int wait_reads = 0;                 // status reads in the reader's current wait, 0..254
     bool last_empty = false;            // the last status read in this wait reported nothing
     bool ending = false;                // report nothing until the reader's wait has run out

@@ -22,6 +22,12 @@ Host* printer_host = nullptr;
 
 void printer_connect_host(Host* host) { printer_host = host; }
 
+void printer_keep_alive() {
+    // A destination used on its own, with no PC switched on (a command's
+    // listing, a test): nothing to serve; its own bound still ends the wait.
+    if (printer_host) printer_host->poll();
+}
+
 namespace {
 
 int lpt1_status() {

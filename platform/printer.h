@@ -21,6 +21,12 @@ struct PrinterDestination {
     virtual void cancel_job() {}            // the listing broke off: drop it
 };
 
+// For a destination whose printer keeps it waiting: serves the window, the
+// keys (they stay in the keyboard buffer) and the signals, without sleeping.
+// Throws ProgramQuit when the window was closed or a signal asks the program
+// to end, so that no printer can hold the program up.
+void printer_keep_alive();
+
 struct Printer {
     PrinterDestination* dest = nullptr; // nullptr: no printer
     bool job_open = false;              // bytes went to the destination since the last flush

@@ -87,6 +87,16 @@ void sync_directory(const std::string& target) {
     close(fd);
 }
 
+// The new file gets the old one's owner and group where this process may
+// give them (root may; an owner may pass a file to a group it belongs to),
+// then its permission bits; a change of owner would clear set-id bits.
+void keep_owner_and_mode(int fd, const struct stat& old) {
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0) {
+        // Neither is ours to give: the file belongs to the one who saved it.
+    }
+    fchmod(fd, old.st_mode & 07777);
+}
+
 // Writes, flushes and closes the temporary file; the stream is closed in every case.
 bool fill_temp(int fd, const unsigned char* bytes, std::size_t n) {
     std::FILE* f = fdopen(fd, "wb");
@@ -146,12 +156,18 @@ bool safe_write(const char* path, const unsigned char* bytes, std::size_t n) {
     struct stat old {};
     const bool exists = stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) return false;
+    if (exists && old.st_nlink > 1) {
+        // A new file under this name would leave the other names with the
+        // old content: the links would silently part.
+        errno = EMLINK;
+        return false;
+    }
     if (!may_replace(target.c_str())) return false;
 
     std::string temp;
     const int fd = injected(SaveStep::open) ? -1 : create_temp(target, temp);
     if (fd < 0) return false;
-    if (exists) fchmod(fd, old.st_mode & 07777);
+    if (exists) keep_owner_and_mode(fd, old);
 
     if (!fill_temp(fd, bytes, n) || injected(SaveStep::rename) ||
         std::rename(temp.c_str(), target.c_str()) != 0) {

@@ -29,9 +29,11 @@ bool mode_allows_writing(unsigned mode);
 bool may_replace(const char* path);
 
 // Puts exactly `n` bytes into `path` (through a symbolic link, into the file
-// it points to, keeping its permission bits). True once the new content is
+// it points to), keeping the old file's permission bits and, where this
+// process may set them, its owner and group. True once the new content is
 // on disk under that name; false when any step failed, and then the old file
-// is untouched and no temporary file is left behind.
+// is untouched and no temporary file is left behind. A file with more than
+// one hard link is refused (errno EMLINK): replacing it would part the links.
 bool safe_write(const char* path, const unsigned char* bytes, std::size_t n);
 
 } // namespace tw

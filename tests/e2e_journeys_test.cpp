@@ -369,5 +369,30 @@ const EndingCase prompt_endings[] = {
 INSTANTIATE_TEST_SUITE_P(Journeys, EndsFromAPrompt, ::testing::ValuesIn(prompt_endings),
                          ending_name);
 
+// A closed terminal (SIGHUP) and SIGQUIT end the program as F1 does, from the
+// loop and from a prompt.
+const EndingCase more_signals[] = {
+    {"Sighup", Ending::sighup},
+    {"Sigquit", Ending::sigquit},
+};
+INSTANTIATE_TEST_SUITE_P(Signals, EndsFromTheLoop, ::testing::ValuesIn(more_signals), ending_name);
+INSTANTIATE_TEST_SUITE_P(Signals, EndsFromAPrompt, ::testing::ValuesIn(more_signals), ending_name);
+
+// The X server going away: the exit sequence still runs (the interface is
+// reset), then one line says why, with exit status 1.
+using TheDisplayGoesAway = WindowTest;
+
+TEST_F(TheDisplayGoesAway, InTheLoopOrInAPrompt) {
+    for (bool in_prompt : {false, true}) {
+        SCOPED_TRACE(in_prompt ? "in the save prompt" : "in the loop");
+        JourneyOptions o;
+        o.ending = Ending::display_lost;
+        std::vector<Step> steps = {keys("start", {"space"}),
+                                   synth("patch button A11", "patch A11")};
+        if (in_prompt) steps.push_back(keys("F10 opens the save prompt", {"F10"}));
+        run_journey(steps, o);
+    }
+}
+
 } // namespace
 } // namespace tw::test

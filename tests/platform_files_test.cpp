@@ -313,6 +313,62 @@ TEST_F(FilesTest, SaveThroughALinkWritesTheFileItPointsTo) {
     EXPECT_EQ(std::distance(fs::directory_iterator("bank"), fs::directory_iterator()), 1);
 }
 
+// What a save does to the replaced file's owner, group and mode: kept where
+// the saver may set them (root may give a file to anyone).
+TEST_F(FilesTest, SaveKeepsTheOwnerGroupAndModeOfTheReplacedFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+    const struct {
+        const char* name;
+        uid_t uid;
+        gid_t gid;
+        mode_t mode;
+    } cases[] = {
+        {"nobody's, group-readable", 65534, 65534, 0640},
+        {"another user's, world-writable", 4321, 100, 0666},
+        {"root's, owner only", 0, 0, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("OWNED.jno", old_content);
+        ASSERT_EQ(::chown("OWNED.jno", c.uid, c.gid), 0);
+        ASSERT_EQ(::chmod("OWNED.jno", c.mode), 0);
+        fs::create_symlink("OWNED.jno", "VIA.jno");
+        for (const char* path : {"OWNED.jno", "VIA.jno"}) {
+            ASSERT_TRUE(safe_write(path, new_content.data(), new_content.size()));
+            struct stat st {};
+            ASSERT_EQ(::stat("OWNED.jno", &st), 0);
+            EXPECT_EQ(st.st_uid, c.uid);
+            EXPECT_EQ(st.st_gid, c.gid);
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+            EXPECT_EQ(read_file("OWNED.jno"), new_content);
+        }
+        EXPECT_TRUE(fs::is_symlink("VIA.jno"));
+        fs::remove("VIA.jno");
+        fs::remove("OWNED.jno");
+    }
+}
+
+// A file known under more names than one cannot be replaced without parting
+// them: refused, by any of its names and through a symbolic link, and every
+// name keeps the old content.
+TEST_F(FilesTest, SaveRefusesAFileWithOtherHardLinks) {
+    fs::create_directory("bank");
+    write_file("HARD.jno", old_content);
+    fs::create_hard_link("HARD.jno", "bank/ALSO.jno");
+    fs::create_symlink("HARD.jno", "SOFT.jno");
+    for (const char* name : {"HARD.jno", "bank/ALSO.jno", "SOFT.jno"}) {
+        SCOPED_TRACE(name);
+        const auto before = entries();
+        errno = 0;
+        EXPECT_FALSE(safe_write(name, new_content.data(), new_content.size()));
+        EXPECT_EQ(errno, EMLINK);
+        EXPECT_EQ(entries(), before);
+        EXPECT_EQ(read_file("HARD.jno"), old_content);
+        EXPECT_EQ(read_file("bank/ALSO.jno"), old_content);
+    }
+    EXPECT_EQ(fs::hard_link_count("HARD.jno"), 2u);
+}
+
 const SaveStep failing_steps[] = {SaveStep::open, SaveStep::write, SaveStep::flush, SaveStep::close,
                                   SaveStep::rename};
 

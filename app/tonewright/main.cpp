@@ -1,5 +1,6 @@
 // Entry point: the host options, the devices behind the PC, then the editor.
 #include "app/tonewright/options.h"
+#include "app/tonewright/quit_signals.h"
 #include "bank/bank_keeper.h"
 #include "commands/bank_recorder.h"
 #include "commands/commands.h"
@@ -75,7 +76,13 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
 int run(const tw::HostOptions& o) {
     // The host first: the transports opened on it are served in its waits.
     tw::SdlHost host(tw::SdlScreenOptions{o.scale, o.fullscreen, o.exact_aspect});
-    return run_on(host, o);
+    tw::QuitSignals signals(host);
+    int status = run_on(host, o);
+    if (host.display_lost()) {
+        tell(host.display_lost_reason());
+        return 1;
+    }
+    return status;
 }
 
 } // namespace

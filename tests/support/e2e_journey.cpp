@@ -369,9 +369,29 @@ void end_program(JourneyRun& run, Ending ending) {
     case Ending::sigterm:
         run.editor.child().signal(SIGTERM);
         break;
+    case Ending::sighup:
+        run.editor.child().signal(SIGHUP);
+        break;
+    case Ending::sigquit:
+        run.editor.child().signal(SIGQUIT);
+        break;
+    case Ending::display_lost:
+        run.display.stop();
+        break;
     }
     std::optional<int> status = run.editor.child().wait_exit(10s);
     ASSERT_TRUE(status.has_value()) << "the editor did not end";
+    if (ending == Ending::display_lost) {
+        // The line is written after the exit sequence (the interface reset).
+        std::string err = without_alsa_noise(run.editor.errors());
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1)
+            << "the editor ended with " << describe_status(*status) << "; standard error:\n"
+            << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("connection to the X display"), std::string::npos) << err;
+        EXPECT_NE(err.find("MIDI interface was reset"), std::string::npos) << err;
+        return;
+    }
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
         << "the editor ended with " << describe_status(*status) << "; standard error:\n"
         << run.editor.errors();

@@ -49,7 +49,9 @@ inline Step synth(std::string label, std::string command) {
     return s;
 }
 
-enum class Ending { f1, close_button, sigterm };
+// How the program is ended; display_lost stops the X server under it, which
+// ends it with status 1 and one line on standard error instead.
+enum class Ending { f1, close_button, sigterm, sighup, sigquit, display_lost };
 
 struct JourneyOptions {
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files; // in the directory first

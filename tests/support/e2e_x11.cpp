@@ -23,6 +23,10 @@ std::string window_tests_unavailable() {
 }
 
 PrivateDisplay::~PrivateDisplay() {
+    stop();
+}
+
+void PrivateDisplay::stop() {
     server_.signal(SIGTERM);
     if (!server_.wait_exit(3s)) server_.signal(SIGKILL);
 }

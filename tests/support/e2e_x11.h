@@ -23,6 +23,7 @@ class PrivateDisplay {
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 
     bool start(std::string& error);
+    void stop(); // the server goes away, as when the user's X session ends
     const std::string& name() const { return name_; } // ":N"
 
   private:

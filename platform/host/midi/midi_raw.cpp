@@ -123,13 +123,15 @@ void RawTransport::tell() {
 
 bool RawTransport::receive(std::uint8_t& byte) {
     std::lock_guard<std::mutex> lock(queue_mutex_);
-    if (queue_.empty()) return false;
-    byte = queue_.front();
-    queue_.pop_front();
-    ++taken_total_;
+    if (!queue_.pop(byte)) return false;
+    // The reads whose bytes are all taken or dropped are done with; the
+    // first one left brought this byte (after an overflow, nearly).
+    const std::uint64_t gone = ++taken_total_ + queue_.dropped();
+    while (arrivals_.size() > 1 && arrivals_.front().first < gone)
+        arrivals_.pop_front();
     if (!arrivals_.empty()) {
         last_arrival_ns_ = arrivals_.front().second;
-        if (arrivals_.front().first <= taken_total_) arrivals_.pop_front();
+        if (arrivals_.front().first <= gone) arrivals_.pop_front();
     }
     return true;
 }
@@ -146,27 +148,31 @@ void RawTransport::send(const std::uint8_t* msg, std::size_t n) {
 
 bool RawTransport::read_available(int fd) {
     std::uint8_t buf[4096];
-    for (;;) {
+    // A flood that never lets up could keep this loop reading for ever (the
+    // window's wait calls it too): after a queue's worth, the next poll goes on.
+    for (std::size_t taken = 0; taken < MIDI_RECEIVE_LIMIT;) {
         ssize_t r = ::read(fd, buf, sizeof buf);
         if (r > 0) {
             if (dir_ != MidiDirection::Out) {
                 std::lock_guard<std::mutex> lock(queue_mutex_);
-                std::size_t room = RAW_QUEUE_LIMIT - std::min(RAW_QUEUE_LIMIT, queue_.size());
-                std::size_t kept = std::min(room, std::size_t(r));
-                queue_.insert(queue_.end(), buf, buf + kept);
-                if (kept > 0) {
-                    queued_total_ += kept;
-                    arrivals_.emplace_back(queued_total_, monotonic_ns());
-                }
+                queue_.push(buf, std::size_t(r));
+                queued_total_ += std::size_t(r);
+                arrivals_.emplace_back(queued_total_, monotonic_ns());
+                // Each read queued one byte at least: no more reads than
+                // bytes are remembered, however long the reader lags.
+                while (arrivals_.size() > queue_.size() + 1)
+                    arrivals_.pop_front();
             }
             // Less than asked for: all there was (the next poll tells of more).
             if (std::size_t(r) < sizeof buf) return true;
+            taken += std::size_t(r);
             continue;
         }
         if (r < 0 && errno == EINTR) continue;
         if (r < 0 && errno == EAGAIN) return true;
         return false; // end of file (a hung-up terminal) or an error (a device gone)
     }
+    return true;
 }
 
 void RawTransport::lose() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/host/midi/midi_direction.h"
+#include "platform/midi_receive_queue.h"
 #include "platform/midi_transport.h"
 
 #include <atomic>
@@ -21,7 +22,6 @@ namespace tw {
 
 constexpr int RAW_REOPEN_INTERVAL_MS = 1000;     // between attempts while the device is gone
 constexpr int RAW_WRITE_WAIT_MS = 100;           // how long a full device may hold up a message
-constexpr std::size_t RAW_QUEUE_LIMIT = 1 << 20; // received bytes held for the interface
 
 class RawTransport : public MidiTransport {
   public:
@@ -68,11 +68,11 @@ class RawTransport : public MidiTransport {
     std::atomic<bool> host_reads_{false}; // the host's wait reads the device, not the thread
     std::mutex read_mutex_;               // one reader at a time, so the bytes stay in order
     std::mutex queue_mutex_;
-    std::deque<std::uint8_t> queue_;
-    // The reads that filled the queue: the count of bytes queued in all
+    MidiReceiveQueue queue_;
+    // The reads that filled the queue: the count of bytes received in all
     // after each, and when it returned.
     std::deque<std::pair<std::uint64_t, std::int64_t>> arrivals_;
-    std::uint64_t queued_total_ = 0, taken_total_ = 0;
+    std::uint64_t queued_total_ = 0, taken_total_ = 0; // received; taken by the interface
     std::int64_t last_arrival_ns_ = -1; // of the last byte taken
     std::function<void()> on_event_;
     std::thread reader_;

@@ -78,8 +78,7 @@ void RtMidiTransport::on_message(double, std::vector<unsigned char>* msg, void* 
     auto* t = static_cast<RtMidiTransport*>(self);
     {
         std::lock_guard<std::mutex> lock(t->queue_mutex_);
-        if (t->queue_.size() + msg->size() <= RTMIDI_QUEUE_LIMIT)
-            t->queue_.insert(t->queue_.end(), msg->begin(), msg->end());
+        t->queue_.push(msg->data(), msg->size());
     }
     t->tell();
 }
@@ -150,10 +149,7 @@ bool RtMidiTransport::check() {
 
 bool RtMidiTransport::receive(std::uint8_t& byte) {
     std::lock_guard<std::mutex> lock(queue_mutex_);
-    if (queue_.empty()) return false;
-    byte = queue_.front();
-    queue_.pop_front();
-    return true;
+    return queue_.pop(byte);
 }
 
 // The interface hands over whole messages: each goes out as one.

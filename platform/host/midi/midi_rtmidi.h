@@ -8,10 +8,10 @@
 #include "platform/host.h"
 #include "platform/host/midi/midi_direction.h"
 #include "platform/host/midi/rtmidi_ports.h"
+#include "platform/midi_receive_queue.h"
 #include "platform/midi_transport.h"
 
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,7 +23,6 @@ namespace tw {
 class JackWatch;
 
 constexpr std::int64_t RTMIDI_CHECK_INTERVAL_US = 1'000'000; // is the port still there?
-constexpr std::size_t RTMIDI_QUEUE_LIMIT = 1 << 20;          // received bytes held
 
 class RtMidiTransport : public MidiTransport, public Timed {
   public:
@@ -75,7 +74,7 @@ class RtMidiTransport : public MidiTransport, public Timed {
     std::atomic<bool> connected_{false};
     std::int64_t next_check_us_ = -1;
     std::mutex queue_mutex_;
-    std::deque<std::uint8_t> queue_;
+    MidiReceiveQueue queue_;
     std::function<void()> on_event_;
     bool failed_ = false;  // an error reported by this transport's RtMidi objects
     Host* host_ = nullptr; // serves the checks as a Timed object; nullptr: none

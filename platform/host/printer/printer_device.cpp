@@ -1,6 +1,5 @@
 // --printer device:PATH: a printer device (/dev/lp0, /dev/usb/lp0, a serial
 // line), its status as the kernel reports it, the bytes written to it.
-#include "platform/host/fd_io.h"
 #include "platform/host/printer/printer_destinations.h"
 #include "platform/host/printer/printer_fd.h"
 
@@ -58,7 +57,7 @@ void raw_output(int fd) {
 class DevicePrinter : public PrinterDestination {
   public:
     explicit DevicePrinter(std::string path) : path_(std::move(path)) {}
-    ~DevicePrinter() override { close_fd(fd_); }
+    ~DevicePrinter() override { discard_fd(fd_); }
 
     int status() override {
         if (fd_ >= 0) return device_status(fd_);
@@ -75,11 +74,16 @@ class DevicePrinter : public PrinterDestination {
             if (fd_ < 0) return false;
             raw_output(fd_);
         }
-        return write_all(fd_, bytes, n, 0);
+        return print_all(fd_, bytes, n);
     }
 
-    bool end_job() override { return close_fd(fd_); }
-    void cancel_job() override { close_fd(fd_); }
+    // A serial line held by XOFF, or slower than the listing, still holds bytes.
+    bool end_job() override {
+        if (drain(fd_)) return close_fd(fd_);
+        discard_fd(fd_);
+        return false;
+    }
+    void cancel_job() override { discard_fd(fd_); }
 
   private:
     std::string path_;

@@ -1,5 +1,4 @@
 // --printer file:PATH: the listing's bytes appended to a file, unchanged.
-#include "platform/host/fd_io.h"
 #include "platform/host/printer/printer_destinations.h"
 #include "platform/host/printer/printer_fd.h"
 
@@ -25,7 +24,7 @@ class FilePrinter : public PrinterDestination {
 
     bool write(const char* bytes, unsigned n) override {
         if (fd_ < 0) fd_ = open_append();
-        return fd_ >= 0 && write_all(fd_, bytes, n, 0);
+        return fd_ >= 0 && print_all(fd_, bytes, n);
     }
 
     bool end_job() override { return close_fd(fd_); }

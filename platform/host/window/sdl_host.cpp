@@ -2,6 +2,7 @@
 
 #include "platform/host/monotonic.h"
 #include "platform/host/window/screenshot.h"
+#include "platform/host/window/x11_watch.h"
 #include "platform/midi_transport.h"
 
 #include <SDL.h>
@@ -56,7 +57,7 @@ SdlHost::SdlHost(const SdlScreenOptions& screen) : screen_options_(screen) {
 
 SdlHost::~SdlHost() {
     set_transport(nullptr); // its own thread reads it again
-    screen_.close();
+    if (!display_lost_) screen_.close();
     if (events_) SDL_QuitSubSystem(SDL_INIT_EVENTS);
     if (trace_) std::fclose(trace_);
 }
@@ -91,7 +92,24 @@ bool SdlHost::start_graphics() {
     poll_x_ = screen_.x11_fd() >= 0 && events_wait_.ready();
     x_touched_ = true;
     read_transport_here(true);
+    watch_x_connection(screen_.window_id(), &SdlHost::lose_display, this);
     return true;
+}
+
+void SdlHost::stop_graphics() {
+    if (!display_lost_) screen_.close();
+}
+
+void SdlHost::lose_display(void* self) {
+    auto* h = static_cast<SdlHost*>(self);
+    h->display_lost_ = true;
+    h->request_quit();
+}
+
+std::string SdlHost::display_lost_reason() const {
+    std::string name = watched_display_name();
+    return "the connection to the X display" + (name.empty() ? "" : " " + name) +
+           " was lost; the MIDI interface was reset";
 }
 
 void SdlHost::set_transport(MidiTransport* t) {
@@ -109,6 +127,7 @@ void SdlHost::read_transport_here(bool on) {
 
 // Built again only when its parts may have changed: it is asked for at every wait.
 void SdlHost::update_title() {
+    if (display_lost_) return;
     const bool connected = !transport_ || transport_->connected();
     if (!title_asked_ && connected == title_connected_) return;
     title_asked_ = false;
@@ -153,6 +172,7 @@ std::int64_t SdlHost::pace_frame(std::int64_t deadline_us) {
 }
 
 void SdlHost::block(std::int64_t deadline_us) {
+    if (display_lost_) return; // ending: SDL's event pump would call Xlib
     if (!events_) {
         // No event queue at all: nothing can end the wait early; sleep, but not for ever.
         std::int64_t left_us = deadline_us < 0 ? 100'000 : deadline_us - now_us();
@@ -236,6 +256,7 @@ void SdlHost::pump_x() {
 }
 
 void SdlHost::pump() {
+    if (display_lost_) return;
     if (!events_) return;
     if (poll_x_) {
         events_wait_.watch_midi(transport_ ? transport_->ready_fd() : -1);

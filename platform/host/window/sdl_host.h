@@ -38,7 +38,7 @@ class SdlHost : public Host {
     void tone(unsigned hz) override { beep_.tone(hz); }
     void sleep_ms(unsigned ms) override;
     bool start_graphics() override; // refused: the reason on standard error
-    void stop_graphics() override { screen_.close(); }
+    void stop_graphics() override;
 
     // The MIDI port the window title names, with its connection state. While
     // the window is open on X, the wait reads the port's device itself.
@@ -49,6 +49,11 @@ class SdlHost : public Host {
     unsigned presents() const { return screen_.presents(); }
     const PictureLayout& layout() const { return screen_.layout(); }
     bool audio_open() const { return beep_.device_open(); }
+    // The connection to the X server broke: the program is ending, and the
+    // window is not touched again (its calls would end the process).
+    bool display_lost() const { return display_lost_; }
+    // The line that says so, for standard error.
+    std::string display_lost_reason() const;
 
   protected:
     void block(std::int64_t deadline_us) override;
@@ -66,6 +71,7 @@ class SdlHost : public Host {
     std::int64_t pace_frame(std::int64_t deadline_us); // present, or the time to present
     void present();
     void update_title();
+    static void lose_display(void* self);
 
     SdlScreenOptions screen_options_;
     SdlScreen screen_;
@@ -89,6 +95,7 @@ class SdlHost : public Host {
     bool title_asked_ = true;     // its parts were set since it was built
     bool title_connected_ = true; // the transport's state it shows
     std::string screenshot_dir_ = ".";
+    std::atomic<bool> display_lost_{false}; // set on whichever thread noticed
 };
 
 } // namespace tw

@@ -1,0 +1,314 @@
+// The real program under floods of MIDI input: tonewright in a window on an X
+// server of its own, its interface a pseudo-terminal (--midi raw:) that this
+// benchmark writes into as fast as the program takes bytes. Three streams, one
+// after the other, each for SECONDS (default 60):
+//
+//   - a System Exclusive message that never ends (F0, then 00..7F over and over),
+//   - random bytes (every value, status bytes and realtime bytes among them),
+//   - parameter changes back to back (F0 41 32 00 pp vv F7, no pause).
+//
+// For each it prints the bytes taken, the peak resident memory (VmRSS, read
+// every 50 ms) against the idle figure before the first stream, the memory
+// left when the stream stops, and the CPU seconds a second of the program.
+// SIGTERM ends the program at the end; its exit status is printed too.
+//
+//   build/bench_flood [SECONDS]
+//
+// Goal: every peak within 10 MB of the idle figure.
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <poll.h>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+
+std::string beside_me(const char* program) {
+    char self[PATH_MAX] = {};
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string dir = n > 0 ? std::string(self, std::size_t(n)) : ".";
+    return dir.substr(0, dir.rfind('/')) + "/" + program;
+}
+
+pid_t spawn(const std::vector<std::string>& argv, int out_fd = -1) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (out_fd >= 0) dup2(out_fd, 1);
+        int null = open("/dev/null", O_RDWR);
+        if (out_fd < 0) dup2(null, 1);
+        dup2(null, 0);
+        std::vector<char*> a;
+        for (const std::string& s : argv)
+            a.push_back(const_cast<char*>(s.c_str()));
+        a.push_back(nullptr);
+        execvp(a[0], a.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// A command's standard output, its status in `status`.
+std::string output_of(const std::vector<std::string>& argv, int& status) {
+    int p[2];
+    if (pipe(p) != 0) return "";
+    pid_t pid = spawn(argv, p[1]);
+    close(p[1]);
+    std::string out;
+    char buf[256];
+    for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;)
+        out.append(buf, std::size_t(n));
+    close(p[0]);
+    waitpid(pid, &status, 0);
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+long rss_kib(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+long hwm_kib(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+// User and system CPU seconds of the whole process (every thread).
+double cpu_seconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t close_paren = stat.rfind(')');
+    if (close_paren == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(close_paren + 2));
+    std::string f;
+    double utime = 0, stime = 0;
+    for (int k = 3; fields >> f; ++k) { // field 3 is the state
+        if (k == 14) utime = std::strtod(f.c_str(), nullptr);
+        if (k == 15) {
+            stime = std::strtod(f.c_str(), nullptr);
+            break;
+        }
+    }
+    return (utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Reads and discards what the program sends, so that its writes never wait.
+void drain(int master) {
+    std::uint8_t buf[4096];
+    while (read(master, buf, sizeof buf) > 0) {
+    }
+}
+
+struct Stream {
+    const char* name;
+    std::function<std::uint8_t(std::uint64_t)> byte; // the k-th byte of the stream
+};
+
+struct Figures {
+    std::uint64_t bytes = 0;
+    long peak_kib = 0;
+    long after_kib = 0;
+    double cpu_per_s = 0;
+};
+
+Figures flood(pid_t prog, int master, const Stream& s, double seconds) {
+    Figures f;
+    Bytes chunk(4096);
+    std::uint64_t k = 0;
+    double cpu0 = cpu_seconds(prog);
+    Clock::time_point t0 = Clock::now();
+    Clock::time_point end =
+        t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    Clock::time_point next_sample = t0;
+    std::size_t have = 0, off = 0;
+    while (Clock::now() < end) {
+        if (off == have) {
+            for (std::uint8_t& b : chunk)
+                b = s.byte(k++);
+            have = chunk.size();
+            off = 0;
+        }
+        pollfd pf{master, POLLOUT, 0};
+        poll(&pf, 1, 20);
+        ssize_t w = write(master, chunk.data() + off, have - off);
+        if (w > 0) {
+            off += std::size_t(w);
+            f.bytes += std::uint64_t(w);
+        }
+        drain(master);
+        if (Clock::now() >= next_sample) {
+            f.peak_kib = std::max(f.peak_kib, rss_kib(prog));
+            next_sample += std::chrono::milliseconds(50);
+        }
+    }
+    double el = std::chrono::duration<double>(Clock::now() - t0).count();
+    f.cpu_per_s = (cpu_seconds(prog) - cpu0) / el;
+    // The rest of the last chunk is given up: the next stream starts on a
+    // status byte whatever was cut.
+    for (int n = 0; n < 20; ++n) { // a second for the program to catch up
+        drain(master);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        f.peak_kib = std::max(f.peak_kib, rss_kib(prog));
+    }
+    f.after_kib = rss_kib(prog);
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    double seconds = argc > 1 ? std::strtod(argv[1], nullptr) : 60;
+    if (seconds <= 0) {
+        std::fprintf(stderr, "usage: bench_flood [SECONDS]\n");
+        return 2;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // An X server of its own; it names its display through the pipe.
+    int dp[2];
+    if (pipe(dp) != 0) return 2;
+    pid_t xvfb = fork();
+    if (xvfb == 0) {
+        close(dp[0]);
+        std::string fd = std::to_string(dp[1]);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+               "-nolisten", "tcp", nullptr);
+        _exit(127);
+    }
+    close(dp[1]);
+    char num[32] = {};
+    ssize_t n = read(dp[0], num, sizeof num - 1);
+    close(dp[0]);
+    if (n <= 0) {
+        std::fprintf(stderr, "bench_flood: Xvfb did not start\n");
+        return 2;
+    }
+    std::string display = ":" + std::string(num, std::strcspn(num, "\n"));
+    setenv("DISPLAY", display.c_str(), 1);
+
+    // The pseudo-terminal: the program reads the slave; this end writes.
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        std::fprintf(stderr, "bench_flood: no pseudo-terminal: %s\n", std::strerror(errno));
+        kill(xvfb, SIGTERM);
+        return 2;
+    }
+    std::string slave = ptsname(master);
+    int own_slave = open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios t{};
+    tcgetattr(own_slave, &t);
+    cfmakeraw(&t);
+    tcsetattr(own_slave, TCSANOW, &t);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+
+    pid_t prog = spawn({beside_me("tonewright"), "--midi", "raw:" + slave, "--printer", "none",
+                        "--scale", "1"});
+    int st = 0;
+    std::string win = output_of(
+        {"timeout", "20", "xdotool", "search", "--sync", "--limit", "1", "--name", "^TONEWRIGHT"},
+        st);
+    if (win.empty()) {
+        std::fprintf(stderr, "bench_flood: the window did not appear\n");
+        kill(prog, SIGKILL);
+        kill(xvfb, SIGTERM);
+        return 2;
+    }
+    for (int k = 0; k < 5; ++k) { // past the intro to the patch screen
+        output_of({"xdotool", "key", "--window", win, "space"}, st);
+        if (st == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (int k = 0; k < 40; ++k) {
+        drain(master);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const long idle = rss_kib(prog);
+
+    std::mt19937 gen(16);
+    const Stream streams[] = {
+        {"a System Exclusive message that never ends",
+         [](std::uint64_t k) { return std::uint8_t(k == 0 ? 0xF0 : (k - 1) & 0x7F); }},
+        {"random bytes", [&](std::uint64_t) { return std::uint8_t(gen()); }},
+        {"parameter changes back to back",
+         [](std::uint64_t k) {
+             static const std::uint8_t frame[7] = {0xF0, 0x41, 0x32, 0x00, 0, 0, 0xF7};
+             std::uint64_t c = k / 7;
+             switch (k % 7) {
+             case 4:
+                 return std::uint8_t(c % 16); // the sixteen sliders in turn
+             case 5:
+                 return std::uint8_t((c / 16) % 128);
+             default:
+                 return frame[k % 7];
+             }
+         }},
+    };
+    std::printf("tonewright --midi raw:PTY in a window, %.0f s a stream; idle VmRSS %.1f MiB\n",
+                seconds, idle / 1024.0);
+    std::printf("%-44s %12s %10s %10s %10s %10s\n", "stream", "MB taken", "peak MiB",
+                "over idle", "after MiB", "CPU s/s");
+    long worst = 0;
+    for (const Stream& s : streams) {
+        Figures f = flood(prog, master, s, seconds);
+        worst = std::max(worst, f.peak_kib - idle);
+        std::printf("%-44s %12.1f %10.1f %10.1f %10.1f %10.2f\n", s.name, f.bytes / 1e6,
+                    f.peak_kib / 1024.0, (f.peak_kib - idle) / 1024.0, f.after_kib / 1024.0,
+                    f.cpu_per_s);
+        std::fflush(stdout);
+    }
+    long hwm = hwm_kib(prog);
+
+    kill(prog, SIGTERM);
+    int status = -1;
+    for (int k = 0; k < 100; ++k) {
+        drain(master);
+        if (waitpid(prog, &status, WNOHANG) == prog) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    bool ended = WIFEXITED(status) || WIFSIGNALED(status);
+    if (!ended) {
+        kill(prog, SIGKILL);
+        waitpid(prog, &status, 0);
+    }
+    close(own_slave);
+    close(master);
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+
+    std::printf("peak over idle, worst stream: %.1f MiB (goal: within 10 MB); VmHWM %.1f MiB\n",
+                worst / 1024.0, hwm / 1024.0);
+    if (!ended)
+        std::printf("SIGTERM did not end the program within 5 s\n");
+    else if (WIFEXITED(status))
+        std::printf("exit status after SIGTERM: %d\n", WEXITSTATUS(status));
+    else
+        std::printf("ended by signal %d after SIGTERM\n", WTERMSIG(status));
+    bool ok = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 && worst * 1024 < 10'000'000;
+    return ok ? 0 : 1;
+}
