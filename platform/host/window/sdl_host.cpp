@@ -26,6 +26,12 @@ constexpr std::int64_t frame_us = 16'000; // one display frame: the most often a
 // comes, this long after the frame's time. A parameter change takes 2.24 ms
 // on the MIDI wire, so a stream at the wire rate always brings one sooner.
 constexpr std::int64_t present_hold_us = 3'000;
+// While a present waits for its frame, MIDI bytes that arrive cannot be shown
+// before it: the wait leaves the device alone until this long before the
+// frame, then reads what came meanwhile at once (one wake-up for the lot),
+// and each arrival again after that, so the frame still shows the newest. A
+// little more than one parameter change's time on the wire.
+constexpr std::int64_t midi_gather_us = 3'000;
 // How often a poll of events without sleeping asks the X connection and the
 // MIDI device whether they brought anything, when no wait did meanwhile.
 constexpr std::int64_t x_check_us = 10'000;
@@ -180,16 +186,30 @@ void SdlHost::block(std::int64_t deadline_us) {
         return;
     }
     if (poll_x_) {
-        events_wait_.watch_midi(transport_ ? transport_->ready_fd() : -1);
-        // A deadline of the frame pacing that passed presents, and the wait goes on.
-        while (!poll_x_wait(pace_frame(deadline_us)) &&
-               (deadline_us < 0 || now_us() < deadline_us)) {
+        // A deadline of the frame pacing that passed presents, and the wait
+        // goes on; so does the end of a time the MIDI device is left alone.
+        for (;;) {
+            std::int64_t d = pace_frame(deadline_us);
+            const std::int64_t gather = watch_midi();
+            if (gather >= 0 && (d < 0 || gather < d)) d = gather;
+            if (poll_x_wait(d) || (deadline_us >= 0 && now_us() >= deadline_us)) break;
         }
     } else {
         sdl_wait(pace_frame(deadline_us));
     }
     drain();
     update_title();
+}
+
+// The MIDI device in the wait, or left alone while a present waits for its
+// frame; then returns when to read it again (else -1).
+std::int64_t SdlHost::watch_midi() {
+    const int fd = transport_ ? transport_->ready_fd() : -1;
+    const std::int64_t gather = last_present_us_ + frame_us - midi_gather_us;
+    events_wait_.watch_midi(fd);
+    const bool paused = fd >= 0 && screen_.stale() && now_us() < gather;
+    events_wait_.pause_midi(paused);
+    return paused ? gather : -1;
 }
 
 // True when something came: an X event, MIDI bytes, a wake() or a signal.
@@ -259,7 +279,7 @@ void SdlHost::pump() {
     if (display_lost_) return;
     if (!events_) return;
     if (poll_x_) {
-        events_wait_.watch_midi(transport_ ? transport_->ready_fd() : -1);
+        watch_midi();
         look_without_waiting();
     }
     else

@@ -65,6 +65,7 @@ class SdlHost : public Host {
     void pump_x(); // what the X server sent, into SDL's queue
     bool x_events_may_be_held(); // Xlib may hold events the connection no longer shows
     bool poll_x_wait(std::int64_t deadline_us);        // false: the deadline passed
+    std::int64_t watch_midi(); // the device watched, or when it is to be again
     void look_without_waiting(); // the X connection and the MIDI device, at once
     bool take(const EventWait::Seen& seen); // what a wait saw, taken in; true: anything
     void sdl_wait(std::int64_t deadline_us);           // without an X connection to poll
