@@ -384,6 +384,19 @@ TEST_F(SdlHostTest, WindowShowsThePageAtWholeFactorsThroughChangesAndFlips) {
     run_for(100'000);
     expect_window_shows_page(window(), l);
 
+    // Taken off the screen and shown again: the X server kept none of its
+    // pixels, and the expose that follows paints all of them, not only
+    // what changed on the page.
+    const unsigned shown = host_->presents();
+    ASSERT_EQ(run_x_tool("xdotool windowunmap --sync " + window()), 0);
+    run_for(100'000);
+    ASSERT_EQ(run_x_tool("xdotool windowmap --sync " + window()), 0);
+    for (int k = 0; k < 50 && host_->presents() == shown; ++k)
+        run_for(20'000);
+    EXPECT_GT(host_->presents(), shown);
+    run_for(100'000);
+    expect_window_shows_page(window(), l);
+
     // Made taller (on the screen, where X can read it back): whole factors
     // still, letterboxed in black.
     ASSERT_EQ(run_x_tool("xdotool windowmove " + window() + " 0 0 windowsize " + window() +

@@ -146,7 +146,7 @@ void SdlHost::present() {
     const std::int64_t start = trace_ ? monotonic_ns() : 0;
     int rects = screen_.present();
     last_present_us_ = now_us();
-    x_touched_ = true;
+    x_synced_ = true;
     if (!trace_) return;
     const std::int64_t end = monotonic_ns();
     std::fprintf(trace_, "tonewright: present %u at %lld us, %d rects in %.1f us",
@@ -194,9 +194,7 @@ void SdlHost::block(std::int64_t deadline_us) {
 
 // True when something came: an X event, MIDI bytes, a wake() or a signal.
 bool SdlHost::poll_x_wait(std::int64_t deadline_us) {
-    // Replies to the last requests may have brought events along, which
-    // Xlib holds without the connection showing readable.
-    if (x_touched_) pump_x();
+    if (x_events_may_be_held()) pump_x();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
     int timeout_ms = -1;
     if (deadline_us >= 0) {
@@ -211,7 +209,18 @@ bool SdlHost::poll_x_wait(std::int64_t deadline_us) {
 // and then (a wait notices it at once).
 void SdlHost::look_without_waiting() {
     if (x_touched_ || now_us() - last_x_check_us_ >= x_check_us) take(events_wait_.wait(0));
-    if (x_touched_) pump_x();
+    if (x_events_may_be_held()) pump_x();
+}
+
+// Replies to the last requests may have brought events along, which Xlib
+// holds without the connection showing readable. A present ends in a round
+// trip that sent every request and read every reply: Xlib's count of held
+// events tells then, without asking SDL to read the connection again.
+bool SdlHost::x_events_may_be_held() {
+    if (x_touched_) return true;
+    if (!x_synced_) return false;
+    x_synced_ = false;
+    return screen_.x11_events_held() > 0;
 }
 
 bool SdlHost::take(const EventWait::Seen& seen) {
@@ -242,7 +251,7 @@ void SdlHost::sdl_wait(std::int64_t deadline_us) {
 
 void SdlHost::pump_x() {
     SDL_PumpEvents();
-    x_touched_ = false;
+    x_touched_ = x_synced_ = false;
     last_x_check_us_ = now_us();
 }
 
