@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::int64_t TICK_US = 200'000; // how often the port's presence is looked at
 
-const CommandSpec CAPTURE = {
+const CommandForm CAPTURE = {
     "capture",
     "Usage: tonewright capture BANK.syx [--midi PORT | --midi-in PORT --midi-out PORT]\n"
     "\n"

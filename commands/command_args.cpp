@@ -22,19 +22,19 @@ bool whole_number(const std::string& s, int lo, int hi, int& out) {
 
 } // namespace
 
-std::string command_error(const CommandSpec& spec, const std::string& what) {
-    return std::string("tonewright ") + spec.name + ": " + what + " (see tonewright " + spec.name +
+std::string command_error(const CommandForm& form, const std::string& what) {
+    return std::string("tonewright ") + form.name + ": " + what + " (see tonewright " + form.name +
            " --help)";
 }
 
-bool parse_command_args(const CommandSpec& spec, const std::vector<std::string>& args,
+bool parse_command_args(const CommandForm& form, const std::vector<std::string>& args,
                         CommandArgs& out, std::string& error) {
     bool pair = false, in = false, outp = false;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& a = args[k];
         if (a.rfind("--", 0) != 0 || a.size() == 2) {
             if (a.size() > 1 && a[0] == '-') {
-                error = command_error(spec, "unknown option '" + a + "'");
+                error = command_error(form, "unknown option '" + a + "'");
                 return false;
             }
             out.files.push_back(a);
@@ -47,11 +47,11 @@ bool parse_command_args(const CommandSpec& spec, const std::vector<std::string>&
             continue;
         }
         const bool valued =
-            (spec.midi && (name == "--midi" || name == "--midi-in" || name == "--midi-out")) ||
-            (spec.channel && name == "--channel") || (spec.patch && name == "--patch") ||
-            (spec.from && name == "--from");
+            (form.midi && (name == "--midi" || name == "--midi-in" || name == "--midi-out")) ||
+            (form.channel && name == "--channel") || (form.patch && name == "--patch") ||
+            (form.from && name == "--from");
         if (!valued) {
-            error = command_error(spec, "unknown option '" + name + "'");
+            error = command_error(form, "unknown option '" + name + "'");
             return false;
         }
         std::string v;
@@ -60,7 +60,7 @@ bool parse_command_args(const CommandSpec& spec, const std::vector<std::string>&
         else if (k + 1 < args.size() && args[k + 1].rfind("--", 0) != 0)
             v = args[++k];
         if (v.empty()) {
-            error = command_error(spec, "option '" + name + "' needs a value");
+            error = command_error(form, "option '" + name + "' needs a value");
             return false;
         }
         if (name == "--midi") {
@@ -71,58 +71,58 @@ bool parse_command_args(const CommandSpec& spec, const std::vector<std::string>&
             out.midi_out = v, outp = true;
         } else if (name == "--channel") {
             if (!whole_number(v, 1, 16, out.channel)) {
-                error = command_error(spec, "bad value '" + v + "' for --channel: 1 to 16");
+                error = command_error(form, "bad value '" + v + "' for --channel: 1 to 16");
                 return false;
             }
         } else if (!slot_of(v, name == "--patch" ? out.patch : out.from)) {
-            error = command_error(spec, "bad value '" + v + "' for " + name + ": A11 to B88");
+            error = command_error(form, "bad value '" + v + "' for " + name + ": A11 to B88");
             return false;
         }
     }
     if (out.help) return true;
     if (pair && (in || outp)) {
-        error = command_error(spec, "--midi cannot be combined with --midi-in or --midi-out");
+        error = command_error(form, "--midi cannot be combined with --midi-in or --midi-out");
         return false;
     }
     if (in != outp) {
-        error = command_error(spec, in ? "--midi-in needs --midi-out as well"
+        error = command_error(form, in ? "--midi-in needs --midi-out as well"
                                        : "--midi-out needs --midi-in as well");
         return false;
     }
-    if (out.files.size() != spec.files) {
-        error = command_error(spec, out.files.size() < spec.files
+    if (out.files.size() != form.files) {
+        error = command_error(form, out.files.size() < form.files
                                         ? "missing argument"
-                                        : "unexpected argument '" + out.files[spec.files] + "'");
+                                        : "unexpected argument '" + out.files[form.files] + "'");
         return false;
     }
     return true;
 }
 
-int begin_command(const CommandSpec& spec, const std::vector<std::string>& args, CommandArgs& out) {
+int begin_command(const CommandForm& form, const std::vector<std::string>& args, CommandArgs& out) {
     std::string error;
-    if (!parse_command_args(spec, args, out, error)) {
+    if (!parse_command_args(form, args, out, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
     if (out.help) {
-        std::fputs(spec.usage, stdout);
-        if (spec.midi)
+        std::fputs(form.usage, stdout);
+        if (form.midi)
             std::fputs("  --midi PORT        the port of the synthesizer (default: auto);\n"
                        "                     PORT as the editor takes it (see tonewright --help)\n"
                        "  --midi-in PORT     the port to receive from, with --midi-out\n"
                        "  --midi-out PORT    the port to send to, with --midi-in\n",
                        stdout);
-        if (spec.channel)
+        if (form.channel)
             std::fputs("  --channel N        the send channel, 1 to 16 (default: 1)\n", stdout);
         std::printf("  --help             show this text and exit\n\nExit status: %s\n",
-                    spec.status);
+                    form.status);
         return 0;
     }
     return -1;
 }
 
-void command_tell(const CommandSpec& spec, const std::string& line) {
-    std::fprintf(stderr, "tonewright %s: %s\n", spec.name, line.c_str());
+void command_tell(const CommandForm& form, const std::string& line) {
+    std::fprintf(stderr, "tonewright %s: %s\n", form.name, line.c_str());
 }
 
 } // namespace tw

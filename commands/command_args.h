@@ -8,7 +8,8 @@
 
 namespace tw {
 
-struct CommandSpec {
+// What a command is: its name, its help text and the options it takes.
+struct CommandForm {
     const char* name;     // "capture"
     const char* usage;    // the --help text up to its own options; the shared ones follow
     const char* status;   // the last paragraph of the --help text: what each exit status means
@@ -30,17 +31,17 @@ struct CommandArgs {
 };
 
 // False with the one line for standard error in `error`.
-bool parse_command_args(const CommandSpec& spec, const std::vector<std::string>& args,
+bool parse_command_args(const CommandForm& form, const std::vector<std::string>& args,
                         CommandArgs& out, std::string& error);
 
 // "tonewright capture: what" and the way to the help.
-std::string command_error(const CommandSpec& spec, const std::string& what);
+std::string command_error(const CommandForm& form, const std::string& what);
 
 // Parses `args` and answers --help: the exit status to end with (0 after the
 // help, 2 after the one line on standard error), or -1 to go on.
-int begin_command(const CommandSpec& spec, const std::vector<std::string>& args, CommandArgs& out);
+int begin_command(const CommandForm& form, const std::vector<std::string>& args, CommandArgs& out);
 
 // "tonewright capture: LINE" on standard error.
-void command_tell(const CommandSpec& spec, const std::string& line);
+void command_tell(const CommandForm& form, const std::string& line);
 
 } // namespace tw

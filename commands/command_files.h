@@ -10,11 +10,11 @@
 namespace tw {
 
 // False when `path` is not a bank (told; the command ends with status 2).
-bool load_command_bank(const CommandSpec& spec, const std::string& path, BankRead& out);
+bool load_command_bank(const CommandForm& form, const std::string& path, BankRead& out);
 
 // The one patch a command works on: `patch` (a slot, or -1 when not named)
 // must hold one, else the file must hold exactly one. -1 when neither,
 // after a line on standard error saying what to name.
-int chosen_slot(const CommandSpec& spec, const std::string& path, const Bank& bank, int patch);
+int chosen_slot(const CommandForm& form, const std::string& path, const Bank& bank, int patch);
 
 } // namespace tw

@@ -9,16 +9,16 @@ CommandMidi::~CommandMidi() {
     port_.reset();
 }
 
-bool CommandMidi::open(const CommandSpec& spec, const CommandArgs& args) {
+bool CommandMidi::open(const CommandForm& form, const CommandArgs& args) {
     std::string error, notice;
     port_ = open_midi(host_, args.midi_in, args.midi_out, error, notice);
     if (!port_) {
-        command_tell(spec, error.empty()
+        command_tell(form, error.empty()
                                ? "cannot open MIDI port '" + args.midi_in + "' (see --list-ports)"
                                : error);
         return false;
     }
-    if (!notice.empty()) command_tell(spec, notice);
+    if (!notice.empty()) command_tell(form, notice);
     port_->uart_mode(true);
     return true;
 }

@@ -26,7 +26,7 @@ class CommandMidi {
     // The port of the arguments, in UART mode. False when it cannot be opened,
     // which is told on standard error, as the editor's notice is when auto
     // falls back to the simulated synthesizer.
-    bool open(const CommandSpec& spec, const CommandArgs& args);
+    bool open(const CommandForm& form, const CommandArgs& args);
     std::string name() const;
 
     // Waits until `deadline_us` (on the host's clock; < 0: no deadline) or

@@ -18,7 +18,7 @@ namespace {
 constexpr std::int64_t SEND_GAP_US = 20'000;
 constexpr std::int64_t TICK_US = 200'000;
 
-const CommandSpec RESTORE = {
+const CommandForm RESTORE = {
     "restore",
     "Usage: tonewright restore BANK.syx [--from A11] [--midi PORT | --midi-in PORT\n"
     "                          --midi-out PORT] [--channel N]\n"

@@ -13,7 +13,7 @@ namespace {
 // Time for the message to leave through a port that sends on a thread of its own (JACK).
 constexpr unsigned SEND_LINGER_MS = 100;
 
-const CommandSpec SEND = {
+const CommandForm SEND = {
     "send",
     "Usage: tonewright send FILE [--patch A11] [--midi PORT | --midi-in PORT\n"
     "                       --midi-out PORT] [--channel N]\n"

@@ -16,7 +16,7 @@ constexpr std::size_t FIRST_SLIDER_LINE = 3; // after the heading, the empty lin
 constexpr std::size_t FIRST_SWITCH_LINE = FIRST_SLIDER_LINE + 16;
 constexpr std::size_t LISTING_LINES = 27;
 
-const CommandSpec SHOW = {
+const CommandForm SHOW = {
     "show",
     "Usage: tonewright show FILE [--patch A11]\n"
     "\n"

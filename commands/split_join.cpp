@@ -16,7 +16,7 @@ namespace tw {
 
 namespace {
 
-const CommandSpec SPLIT = {
+const CommandForm SPLIT = {
     "split",
     "Usage: tonewright split BANK.syx DIR\n"
     "\n"
@@ -29,7 +29,7 @@ const CommandSpec SPLIT = {
     "a file in the way.",
     2};
 
-const CommandSpec JOIN = {
+const CommandForm JOIN = {
     "join",
     "Usage: tonewright join DIR BANK.syx\n"
     "\n"
