@@ -190,8 +190,7 @@ TEST_F(Mpu401Test, BytesHeldInTheDeviceByAReaderHeldUpAreNoGap) {
     } cases[] = {
         {"the rest of a dump held in the device", slice(dump, 0, 5), slice(dump, 5, 24), {dump}},
         {"a dump cut short, then nothing", slice(dump, 0, 5), {}, {slice(dump, 0, 5)}},
-        {"a dump cut short, then a change", slice(dump, 0, 5), change,
-         {slice(dump, 0, 5), change}},
+        {"a dump cut short, then a change", slice(dump, 0, 5), change, {slice(dump, 0, 5), change}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
