@@ -17,6 +17,8 @@ namespace {
 constexpr std::size_t BANK_FILE_LIMIT = 1 << 20;
 
 std::string why() {
+    // A file with other hard links is not replaced: the other names would keep the old bytes.
+    if (errno == EMLINK) return "it has other hard links, which a new file would leave behind";
     // A read-only file or one that is not a regular file is refused without an errno.
     return errno ? std::strerror(errno) : "refused (read-only, or not a regular file)";
 }

@@ -82,19 +82,16 @@ std::string output_of(const std::vector<std::string>& argv, int& status) {
     return out;
 }
 
-long rss_kib(pid_t pid) {
+// A figure of /proc/PID/status in KiB ("VmRSS:", "VmHWM:"); -1 when not there.
+long status_kib(pid_t pid, const std::string& field) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+        if (line.rfind(field, 0) == 0)
+            return std::strtol(line.c_str() + field.size(), nullptr, 10);
     return -1;
 }
 
-long hwm_kib(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
+long rss_kib(pid_t pid) { return status_kib(pid, "VmRSS:"); }
 
 // User and system CPU seconds of the whole process (every thread).
 double cpu_seconds(pid_t pid) {
@@ -282,7 +279,7 @@ int main(int argc, char** argv) {
                     f.cpu_per_s);
         std::fflush(stdout);
     }
-    long hwm = hwm_kib(prog);
+    long hwm = status_kib(prog, "VmHWM:");
 
     kill(prog, SIGTERM);
     int status = -1;

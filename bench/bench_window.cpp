@@ -10,9 +10,12 @@
 // TW_TRACE_PRESENTS lines, written out when it ends): median, 99th
 // percentile, largest.
 //
-//   bench_window [SECONDS]
+//   bench_window [SECONDS] [OPTION ...]
 //
-// BENCH_WINDOW_TRACE=PATH in the environment keeps the program's trace there.
+// OPTIONs go to the program (such as --scale 2 or --exact-aspect).
+// BENCH_WINDOW_TRACE=PATH in the environment keeps the program's trace there;
+// BENCH_WINDOW_PROGRAM=PATH measures another build of the program (one
+// without the trace gives CPU figures and presents only).
 // Needs Xvfb and xdotool. Goals: ratio at most 2 at both rates, median at
 // most 0.5 ms, 99th percentile at most 2 ms.
 #include "tests/support/temp_dir.h"
@@ -166,7 +169,9 @@ void read_presents(const std::string& path, Sweep& s) {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-    const std::string program = beside_me("tonewright");
+    const char* other = std::getenv("BENCH_WINDOW_PROGRAM");
+    const std::string program = other && *other ? other : beside_me("tonewright");
+    std::vector<std::string> extra(argv + std::min(argc, 2), argv + argc);
     if (access(program.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "bench_window: no %s: build first\n", program.c_str());
         return 1;
@@ -208,8 +213,9 @@ int main(int argc, char** argv) {
     int err = open(trace.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
     int devnull = open("/dev/null", O_RDWR);
     if (chdir(work.c_str()) != 0) return 1;
-    pid_t tw = spawn({program, "--midi", "raw:" + ed.path, "--printer", "none"}, devnull, devnull,
-                     err, {"DISPLAY=" + display, "TW_TRACE_PRESENTS=1"});
+    std::vector<std::string> command = {program, "--midi", "raw:" + ed.path, "--printer", "none"};
+    command.insert(command.end(), extra.begin(), extra.end());
+    pid_t tw = spawn(command, devnull, devnull, err, {"DISPLAY=" + display, "TW_TRACE_PRESENTS=1"});
     const std::string x = "DISPLAY=" + display + " ";
     std::string win;
     for (int attempt = 0; attempt < 5 && win.empty(); ++attempt)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace tw {
@@ -207,6 +208,13 @@ TEST(BankFile, LoadSaveAndAFailedWriteLeavesTheOldFile) {
     safe_write_reset();
     EXPECT_NE(error.find("cannot write " + path), std::string::npos) << error;
     EXPECT_EQ(test::read_file(path), dump(3, 3));
+    // A bank with a second name: refused and said why, both names as they were.
+    ASSERT_EQ(::link(path.c_str(), (dir / "copy.syx").c_str()), 0);
+    EXPECT_FALSE(save_bank(path, bank, error));
+    EXPECT_EQ(error, "cannot write " + path +
+                         ": it has other hard links, which a new file would leave behind");
+    EXPECT_EQ(test::read_file(dir / "copy.syx"), dump(3, 3));
+    ::unlink((dir / "copy.syx").c_str());
 
     test::write_file(dir / "bad.syx", cut(dump(0, 1), 12));
     EXPECT_FALSE(load_bank(dir / "bad.syx", r, error));

@@ -3,6 +3,7 @@
 // display (the test command starts one) and xdotool; skipped without them.
 #include "platform/ega.h"
 #include "platform/ega_palette.h"
+#include "platform/host/midi/midi_raw.h"
 #include "platform/host/window/sdl_host.h"
 #include "platform/keyboard.h"
 #include "platform/midi_transport.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pty.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -384,6 +386,19 @@ TEST_F(SdlHostTest, WindowShowsThePageAtWholeFactorsThroughChangesAndFlips) {
     run_for(100'000);
     expect_window_shows_page(window(), l);
 
+    // Taken off the screen and shown again: the X server kept none of its
+    // pixels, and the expose that follows paints all of them, not only
+    // what changed on the page.
+    const unsigned shown = host_->presents();
+    ASSERT_EQ(run_x_tool("xdotool windowunmap --sync " + window()), 0);
+    run_for(100'000);
+    ASSERT_EQ(run_x_tool("xdotool windowmap --sync " + window()), 0);
+    for (int k = 0; k < 50 && host_->presents() == shown; ++k)
+        run_for(20'000);
+    EXPECT_GT(host_->presents(), shown);
+    run_for(100'000);
+    expect_window_shows_page(window(), l);
+
     // Made taller (on the screen, where X can read it back): whole factors
     // still, letterboxed in black.
     ASSERT_EQ(run_x_tool("xdotool windowmove " + window() + " 0 0 windowsize " + window() +
@@ -397,6 +412,67 @@ TEST_F(SdlHostTest, WindowShowsThePageAtWholeFactorsThroughChangesAndFlips) {
     EXPECT_EQ(big.y, 50);
     run_for(100'000);
     expect_window_shows_page(window(), big);
+}
+
+// A slider moved at the wire rate on a raw device that the window's wait
+// reads itself: while a present waits for its frame the device is read in one
+// go, but every byte is taken, in order, each change is drawn, presents stay
+// at one a frame, and the window ends showing the last change.
+TEST_F(SdlHostTest, AStreamReadByTheWaitIsTakenWholeAndItsLastChangeShown) {
+    if (!have_xdotool()) GTEST_SKIP() << "no xdotool";
+    const std::string win = window(); // found by its name before the port renames it
+    ASSERT_FALSE(win.empty());
+    int master = -1, slave = -1;
+    char path[256];
+    ASSERT_EQ(::openpty(&master, &slave, path, nullptr, nullptr), 0);
+    std::string error, notice;
+    auto port = RawTransport::open(path, MidiDirection::In, error, notice,
+                                   [this] { host_->wake(); });
+    ASSERT_TRUE(port) << error;
+    host_->set_transport(port.get());
+    ASSERT_GE(port->ready_fd(), 0) << "the wait does not read the device";
+
+    constexpr int changes = 400; // 0.9 s at 2.24 ms a change
+    std::thread writer([&] {
+        auto at = std::chrono::steady_clock::now();
+        for (int k = 0; k < changes; ++k) {
+            const std::uint8_t msg[7] = {0xF0, 0x41, 0x32, 0x00, 0x05, std::uint8_t(k % 128),
+                                         0xF7};
+            std::this_thread::sleep_until(at += std::chrono::microseconds(2240));
+            ASSERT_EQ(::write(master, msg, sizeof msg), 7);
+        }
+    });
+    const unsigned before = host_->presents();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<std::uint8_t> got;
+    setfillstyle(1, 0);
+    while (got.size() < 7u * changes &&
+           std::chrono::steady_clock::now() - t0 < std::chrono::seconds(10)) {
+        host_->wait(host_->now_us() + 100'000);
+        for (std::uint8_t b; port->receive(b);) {
+            got.push_back(b);
+            if (got.size() % 7 == 6) { // a change's value: a bar as long as it
+                bar(0, 200, 639, 207);
+                setfillstyle(1, 12);
+                bar(0, 200, 5 * b, 207);
+                setfillstyle(1, 0);
+            }
+        }
+    }
+    writer.join();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - t0);
+    ASSERT_EQ(got.size(), 7u * changes);
+    for (int k = 0; k < changes; ++k)
+        ASSERT_EQ(got[7 * k + 5], k % 128) << "change " << k;
+    EXPECT_LE(host_->presents() - before, unsigned(ms.count() / 16 + 2));
+    run_for(100'000);
+    EXPECT_EQ(ega.page[0][203][5 * ((changes - 1) % 128) - 1], 12);
+    expect_window_shows_page(win, host_->layout());
+    host_->set_transport(&naming_);
+    port.reset();
+    ::close(master);
+    ::close(slave);
 }
 
 TEST_F(SdlHostTest, AScaleLargerThanTheScreenIsMadeSmallerAndSaid) {

@@ -23,7 +23,7 @@ short poll_events(std::uint32_t e) {
 EventWait::EventWait() {
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (epoll_ >= 0 && wake_ >= 0) change(EPOLL_CTL_ADD, wake_, tag_wake);
+    if (epoll_ >= 0 && wake_ >= 0) change(EPOLL_CTL_ADD, wake_, tag_wake, EPOLLIN);
 }
 
 EventWait::~EventWait() {
@@ -31,29 +31,36 @@ EventWait::~EventWait() {
     if (wake_ >= 0) ::close(wake_);
 }
 
-void EventWait::change(int op, int fd, std::uint64_t tag) {
+void EventWait::change(int op, int fd, std::uint64_t tag, std::uint32_t events) {
     epoll_event e{};
-    e.events = EPOLLIN;
+    e.events = events;
     e.data.u64 = tag;
     ::epoll_ctl(epoll_, op, fd, &e); // a descriptor closed meanwhile has left the set already
 }
 
 void EventWait::watch_x(int fd) {
     if (fd == x_ || epoll_ < 0) return;
-    if (x_ >= 0) change(EPOLL_CTL_DEL, x_, tag_x);
+    if (x_ >= 0) change(EPOLL_CTL_DEL, x_, tag_x, EPOLLIN);
     x_ = fd;
-    if (x_ >= 0) change(EPOLL_CTL_ADD, x_, tag_x);
+    if (x_ >= 0) change(EPOLL_CTL_ADD, x_, tag_x, EPOLLIN);
 }
 
 void EventWait::watch_midi(int fd) {
     if (fd == midi_ || epoll_ < 0) return;
-    if (midi_ >= 0) change(EPOLL_CTL_DEL, midi_, tag_midi);
+    if (midi_ >= 0) change(EPOLL_CTL_DEL, midi_, tag_midi, EPOLLIN);
     midi_ = fd;
+    midi_paused_ = false;
     // A closed descriptor left the set by itself; its number may be in use again.
     if (midi_ >= 0) {
-        change(EPOLL_CTL_DEL, midi_, tag_midi);
-        change(EPOLL_CTL_ADD, midi_, tag_midi);
+        change(EPOLL_CTL_DEL, midi_, tag_midi, EPOLLIN);
+        change(EPOLL_CTL_ADD, midi_, tag_midi, EPOLLIN);
     }
+}
+
+void EventWait::pause_midi(bool paused) {
+    if (midi_ < 0 || paused == midi_paused_) return;
+    midi_paused_ = paused;
+    change(EPOLL_CTL_MOD, midi_, tag_midi, paused ? 0u : std::uint32_t(EPOLLIN));
 }
 
 void EventWait::wake() {

@@ -21,6 +21,9 @@ class EventWait {
     // The MIDI device's descriptor; -1: none. A new device under the number
     // of one that went away is told by forget_midi() first.
     void watch_midi(int fd);
+    // The device's bytes wait (true) or end the wait (false); a hang-up
+    // ends it either way.
+    void pause_midi(bool paused);
     void forget_midi() { midi_ = -1; }
 
     // Thread-safe and async-signal-safe; wake-ups before the next wait come as one.
@@ -35,10 +38,11 @@ class EventWait {
     Seen wait(int timeout_ms);
 
   private:
-    void change(int op, int fd, std::uint64_t tag);
+    void change(int op, int fd, std::uint64_t tag, std::uint32_t events);
     int epoll_ = -1;
     int wake_ = -1;
     int x_ = -1, midi_ = -1;
+    bool midi_paused_ = false;
     std::atomic<bool> pending_{false};
 };
 

@@ -26,6 +26,12 @@ constexpr std::int64_t frame_us = 16'000; // one display frame: the most often a
 // comes, this long after the frame's time. A parameter change takes 2.24 ms
 // on the MIDI wire, so a stream at the wire rate always brings one sooner.
 constexpr std::int64_t present_hold_us = 3'000;
+// While a present waits for its frame, MIDI bytes that arrive cannot be shown
+// before it: the wait leaves the device alone until this long before the
+// frame, then reads what came meanwhile at once (one wake-up for the lot),
+// and each arrival again after that, so the frame still shows the newest. A
+// little more than one parameter change's time on the wire.
+constexpr std::int64_t midi_gather_us = 3'000;
 // How often a poll of events without sleeping asks the X connection and the
 // MIDI device whether they brought anything, when no wait did meanwhile.
 constexpr std::int64_t x_check_us = 10'000;
@@ -146,7 +152,7 @@ void SdlHost::present() {
     const std::int64_t start = trace_ ? monotonic_ns() : 0;
     int rects = screen_.present();
     last_present_us_ = now_us();
-    x_touched_ = true;
+    x_synced_ = true;
     if (!trace_) return;
     const std::int64_t end = monotonic_ns();
     std::fprintf(trace_, "tonewright: present %u at %lld us, %d rects in %.1f us",
@@ -180,10 +186,13 @@ void SdlHost::block(std::int64_t deadline_us) {
         return;
     }
     if (poll_x_) {
-        events_wait_.watch_midi(transport_ ? transport_->ready_fd() : -1);
-        // A deadline of the frame pacing that passed presents, and the wait goes on.
-        while (!poll_x_wait(pace_frame(deadline_us)) &&
-               (deadline_us < 0 || now_us() < deadline_us)) {
+        // A deadline of the frame pacing that passed presents, and the wait
+        // goes on; so does the end of a time the MIDI device is left alone.
+        for (;;) {
+            std::int64_t d = pace_frame(deadline_us);
+            const std::int64_t gather = watch_midi();
+            if (gather >= 0 && (d < 0 || gather < d)) d = gather;
+            if (poll_x_wait(d) || (deadline_us >= 0 && now_us() >= deadline_us)) break;
         }
     } else {
         sdl_wait(pace_frame(deadline_us));
@@ -192,11 +201,20 @@ void SdlHost::block(std::int64_t deadline_us) {
     update_title();
 }
 
+// The MIDI device in the wait, or left alone while a present waits for its
+// frame; then returns when to read it again (else -1).
+std::int64_t SdlHost::watch_midi() {
+    const int fd = transport_ ? transport_->ready_fd() : -1;
+    const std::int64_t gather = last_present_us_ + frame_us - midi_gather_us;
+    events_wait_.watch_midi(fd);
+    const bool paused = fd >= 0 && screen_.stale() && now_us() < gather;
+    events_wait_.pause_midi(paused);
+    return paused ? gather : -1;
+}
+
 // True when something came: an X event, MIDI bytes, a wake() or a signal.
 bool SdlHost::poll_x_wait(std::int64_t deadline_us) {
-    // Replies to the last requests may have brought events along, which
-    // Xlib holds without the connection showing readable.
-    if (x_touched_) pump_x();
+    if (x_events_may_be_held()) pump_x();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
     int timeout_ms = -1;
     if (deadline_us >= 0) {
@@ -211,7 +229,18 @@ bool SdlHost::poll_x_wait(std::int64_t deadline_us) {
 // and then (a wait notices it at once).
 void SdlHost::look_without_waiting() {
     if (x_touched_ || now_us() - last_x_check_us_ >= x_check_us) take(events_wait_.wait(0));
-    if (x_touched_) pump_x();
+    if (x_events_may_be_held()) pump_x();
+}
+
+// Replies to the last requests may have brought events along, which Xlib
+// holds without the connection showing readable. A present ends in a round
+// trip that sent every request and read every reply: Xlib's count of held
+// events tells then, without asking SDL to read the connection again.
+bool SdlHost::x_events_may_be_held() {
+    if (x_touched_) return true;
+    if (!x_synced_) return false;
+    x_synced_ = false;
+    return screen_.x11_events_held() > 0;
 }
 
 bool SdlHost::take(const EventWait::Seen& seen) {
@@ -242,7 +271,7 @@ void SdlHost::sdl_wait(std::int64_t deadline_us) {
 
 void SdlHost::pump_x() {
     SDL_PumpEvents();
-    x_touched_ = false;
+    x_touched_ = x_synced_ = false;
     last_x_check_us_ = now_us();
 }
 
@@ -250,7 +279,7 @@ void SdlHost::pump() {
     if (display_lost_) return;
     if (!events_) return;
     if (poll_x_) {
-        events_wait_.watch_midi(transport_ ? transport_->ready_fd() : -1);
+        watch_midi();
         look_without_waiting();
     }
     else

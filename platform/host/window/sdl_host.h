@@ -63,7 +63,9 @@ class SdlHost : public Host {
     void handle(const SDL_Event& e);
     void drain();  // the events SDL holds, without asking the X server for more
     void pump_x(); // what the X server sent, into SDL's queue
+    bool x_events_may_be_held(); // Xlib may hold events the connection no longer shows
     bool poll_x_wait(std::int64_t deadline_us);        // false: the deadline passed
+    std::int64_t watch_midi(); // the device watched, or when it is to be again
     void look_without_waiting(); // the X connection and the MIDI device, at once
     bool take(const EventWait::Seen& seen); // what a wait saw, taken in; true: anything
     void sdl_wait(std::int64_t deadline_us);           // without an X connection to poll
@@ -82,6 +84,7 @@ class SdlHost : public Host {
     std::atomic<bool> poll_x_{false}; // the wait is events_wait_
     std::atomic<bool> wake_pending_{false};
     bool x_touched_ = false; // requests went to the X server since its events were last read
+    bool x_synced_ = false;  // a present's round trip read the X server's replies since then
     std::int64_t last_x_check_us_ = -1'000'000;
     std::int64_t start_ns_ = 0; // the clock's zero
     std::int64_t last_present_us_ = -1'000'000;

@@ -213,6 +213,10 @@ void SdlScreen::destroy() {
     x11_fd_ = -1;
 }
 
+int SdlScreen::x11_events_held() const {
+    return x11_fd_ >= 0 ? tw::x11_events_held(window_) : 0;
+}
+
 std::uint32_t SdlScreen::window_id() const {
     return window_ ? SDL_GetWindowID(window_) : 0;
 }

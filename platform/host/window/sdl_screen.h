@@ -36,6 +36,8 @@ class SdlScreen {
     // The descriptor of the X connection, readable when window events come; -1
     // when the window system is no X server (or no window is open).
     int x11_fd() const { return x11_fd_; }
+    // X events read along with the last replies and held by Xlib.
+    int x11_events_held() const;
 
     void set_title(const std::string& title);
     std::string title() const; // as the window shows it

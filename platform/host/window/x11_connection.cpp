@@ -5,17 +5,35 @@
 
 namespace tw {
 
-int x11_connection_fd(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+Display* x11_display(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 &&
-        info.info.x11.display)
-        return ConnectionNumber(info.info.x11.display);
+    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        return info.info.x11.display;
+    return nullptr;
+}
+} // namespace
+
+int x11_connection_fd(SDL_Window* window) {
+    Display* d = x11_display(window);
+    return d ? ConnectionNumber(d) : -1;
+}
+
+int x11_events_held(SDL_Window* window) {
+    Display* d = x11_display(window);
+    // Xlib's macro, which reads the display: the program does not link libX11 (SDL loads it).
+    return d ? QLength(d) : 0;
+}
 #else
-    (void)window;
-#endif
+int x11_connection_fd(SDL_Window*) {
     return -1;
 }
+
+int x11_events_held(SDL_Window*) {
+    return 0;
+}
+#endif
 
 } // namespace tw

@@ -10,4 +10,9 @@ namespace tw {
 // -1 when the window is not on an X server.
 int x11_connection_fd(SDL_Window* window);
 
+// The events Xlib has read from the connection and holds, which the
+// descriptor no longer shows: counted without a request or a read. 0 when the
+// window is not on an X server.
+int x11_events_held(SDL_Window* window);
+
 } // namespace tw
