@@ -29,6 +29,7 @@ class BankRecorder : public MidiTransport {
     void read_in_host_wait(bool on) override { port_->read_in_host_wait(on); }
     int ready_fd() override { return port_->ready_fd(); }
     void take_ready(short revents) override { port_->take_ready(revents); }
+    void take_held() override { port_->take_held(); }
 
   private:
     std::unique_ptr<MidiTransport> port_;

@@ -33,6 +33,12 @@ struct MidiTransport {
     virtual void read_in_host_wait(bool /*on*/) {}
     virtual int ready_fd() { return -1; }
     virtual void take_ready(short /*revents*/) {}
+    // Reads now, on the caller's thread, what the device already holds and
+    // the transport's own thread has not read yet: on a loaded machine that
+    // thread may be held up while bytes sent in time wait in the kernel.
+    // Never blocks. Transports that hand over only what their thread queued
+    // have nothing to do.
+    virtual void take_held() {}
     // The interface entered UART mode (true) or was reset (false).
     virtual void uart_mode(bool /*on*/) {}
 };

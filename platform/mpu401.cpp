@@ -71,12 +71,17 @@ std::uint8_t offer() {
 
 // An unfinished message waits for its next byte as long as a byte may take
 // through USB or a serial line; then it is given up and the reader keeps what
-// it has.
+// it has. Bytes that came in time but still wait in the device, because the
+// thread that reads it was held up, are taken first: they are no gap.
 std::uint8_t wait_for_rest() {
     std::int64_t deadline = on_host().now_us() + MPU401_BYTE_GAP_US;
     while (on_host().now_us() < deadline && !on_host().quitting()) {
         on_host().wait(deadline);
         ++mpu.sleeps;
+        if (byte_ready()) return offer();
+    }
+    if (mpu.transport) {
+        mpu.transport->take_held();
         if (byte_ready()) return offer();
     }
     mpu.given_up = true;

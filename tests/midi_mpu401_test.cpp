@@ -4,14 +4,20 @@
 #include "core/state.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
+#include "platform/host/midi/midi_raw.h"
 #include "platform/mpu401.h"
 #include "platform/pc.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/pc_reset.h"
 #include "tests/support/script_transport.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tw {
@@ -153,6 +159,58 @@ TEST_F(Mpu401Test, EachReadGathersExactlyOneMessage) {
         }
         EXPECT_EQ(read_all(wire), t.want);
     }
+}
+
+// On a loaded machine the thread that reads the device may be held up past
+// the byte gap while the rest of a message, sent in time, waits in the
+// device: that is no gap, and the message is read whole. Here nobody reads
+// the device (the transport leaves it to a host's wait that never comes), as
+// if that thread never ran; a message cut short on the line is still given up.
+TEST_F(Mpu401Test, BytesHeldInTheDeviceByAReaderHeldUpAreNoGap) {
+    test::TempDir dir("tw-mpu");
+    const std::string fifo = dir.path() + "/midi";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string error, notice;
+    auto t = RawTransport::open(fifo, MidiDirection::In, error, notice, [] {});
+    ASSERT_TRUE(t) << error;
+    t->read_in_host_wait(true);
+    const int device = t->ready_fd();
+    ASSERT_GE(device, 0);
+    const int line = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(line, 0);
+    mpu401_connect(t.get());
+    enter_uart();
+    auto write_line = [&](const Bytes& b) {
+        ASSERT_EQ(::write(line, b.data(), b.size()), ssize_t(b.size()));
+    };
+    const struct {
+        const char* name;
+        Bytes taken, held; // read before the read begins; left waiting in the device
+        std::vector<Bytes> want;
+    } cases[] = {
+        {"the rest of a dump held in the device", slice(dump, 0, 5), slice(dump, 5, 24), {dump}},
+        {"a dump cut short, then nothing", slice(dump, 0, 5), {}, {slice(dump, 0, 5)}},
+        {"a dump cut short, then a change", slice(dump, 0, 5), change, {slice(dump, 0, 5), change}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_line(c.taken);
+        pollfd pf{device, POLLIN, 0};
+        ASSERT_EQ(poll(&pf, 1, 5000), 1);
+        t->take_ready(pf.revents); // as the host's wait does
+        write_line(c.held);
+        headless_host().after(1'000'000, [] { keyboard_push('.'); });
+        std::vector<Bytes> reads;
+        while (!key_waiting()) {
+            int n = getmidi();
+            if (n > 0) reads.emplace_back(mdata, mdata + n);
+            if (!c.held.empty() && poll(&pf, 1, 0) == 1) t->take_ready(pf.revents);
+        }
+        getch();
+        EXPECT_EQ(reads, c.want);
+    }
+    mpu401_connect(&wire);
+    ::close(line);
 }
 
 TEST_F(Mpu401Test, CommandsModesAndWhatPassesOutsideUartMode) {

@@ -87,15 +87,17 @@ void print_line(const std::string& s) {
     std::fflush(stdout);
 }
 
-// Received bytes to whole messages: printed, and taken in by the model.
+// Received bytes to whole messages: taken in by the model, then printed. In
+// that order, so that whoever reads the line and then presses WRITE (a
+// command on standard input, served by another thread) stores what came.
 struct Receiver {
     tw::MidiFramer framer;
     tw::JunosimSession* session = nullptr;
     void take(const std::uint8_t* b, std::size_t n) {
         for (std::size_t k = 0; k < n; ++k)
             if (framer.feed(b[k])) {
-                print_message(framer.msg());
                 if (session) session->received(framer.msg().data(), framer.msg().size());
+                print_message(framer.msg());
             }
     }
 };

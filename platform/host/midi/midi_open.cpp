@@ -27,6 +27,7 @@ class SplitTransport : public MidiTransport {
     std::string name() const override { return in_->name() + " / " + out_->name(); }
     bool connected() const override { return in_->connected() && out_->connected(); }
     bool receive(std::uint8_t& byte) override { return in_->receive(byte); }
+    void take_held() override { in_->take_held(); }
     void send(const std::uint8_t* msg, std::size_t n) override { out_->send(msg, n); }
     void uart_mode(bool on) override {
         in_->uart_mode(on);

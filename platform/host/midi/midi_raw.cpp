@@ -111,6 +111,15 @@ void RawTransport::take_ready(short revents) {
     if (fd >= 0 && !readable(fd, revents)) lose();
 }
 
+// Under fd_mutex_, so that the descriptor cannot be closed (and its number
+// given to another file) while it is read; a device gone is left to the
+// reader thread or the host's wait to notice.
+void RawTransport::take_held() {
+    if (dir_ == MidiDirection::Out) return;
+    std::lock_guard<std::mutex> lock(fd_mutex_);
+    if (fd_ >= 0) readable(fd_, 0);
+}
+
 bool RawTransport::readable(int fd, short revents) {
     std::lock_guard<std::mutex> lock(read_mutex_);
     bool ok = read_available(fd);

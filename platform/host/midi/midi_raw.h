@@ -44,6 +44,7 @@ class RawTransport : public MidiTransport {
     void read_in_host_wait(bool on) override;
     int ready_fd() override;
     void take_ready(short revents) override;
+    void take_held() override;
     void send(const std::uint8_t* msg, std::size_t n) override;
 
   private:
