@@ -6,7 +6,6 @@
 namespace tw {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
-namespace {
 Display* x11_display(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -14,7 +13,6 @@ Display* x11_display(SDL_Window* window) {
         return info.info.x11.display;
     return nullptr;
 }
-} // namespace
 
 int x11_connection_fd(SDL_Window* window) {
     Display* d = x11_display(window);
@@ -27,6 +25,10 @@ int x11_events_held(SDL_Window* window) {
     return d ? QLength(d) : 0;
 }
 #else
+_XDisplay* x11_display(SDL_Window*) {
+    return nullptr;
+}
+
 int x11_connection_fd(SDL_Window*) {
     return -1;
 }

@@ -3,8 +3,13 @@
 #pragma once
 
 struct SDL_Window;
+struct _XDisplay; // Xlib's Display
 
 namespace tw {
+
+// The Xlib display SDL shows the window through; nullptr when the window is
+// not on an X server.
+_XDisplay* x11_display(SDL_Window* window);
 
 // The connection's descriptor, readable when the X server sent something;
 // -1 when the window is not on an X server.

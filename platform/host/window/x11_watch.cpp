@@ -1,7 +1,8 @@
 #include "platform/host/window/x11_watch.h"
 
+#include "platform/host/window/x11_connection.h"
+
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 namespace tw {
@@ -32,11 +33,8 @@ void connection_lost(Display*, void*) {
 } // namespace
 
 bool watch_x_connection(std::uint32_t sdl_window_id, void (*lost)(void*), void* data) {
-    SDL_Window* w = SDL_GetWindowFromID(sdl_window_id);
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!w || !SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-    Display* d = info.info.x11.display;
+    Display* d = x11_display(SDL_GetWindowFromID(sdl_window_id));
+    if (!d) return false;
     on_lost = lost;
     on_lost_data = data;
     const char* name = DisplayString(d);
