@@ -4,7 +4,7 @@
 // so that every case can be told without the hardware.
 #pragma once
 
-#include "platform/host/midi/midi_rtmidi.h"
+#include "platform/host/midi/rtmidi_ports.h"
 
 #include <functional>
 #include <string>
