@@ -1,5 +1,6 @@
 #include "platform/host/midi/rtmidi_ports.h"
 
+#include "platform/host/midi/midi_diagnosis.h"
 #include "platform/host/midi/midi_rtmidi_jack.h"
 
 #include <RtMidi.h>
@@ -45,7 +46,7 @@ std::vector<int> present_apis() {
     std::vector<int> apis;
     for (RtMidi::Api a : compiled) {
         if (a == RtMidi::RTMIDI_DUMMY) continue;
-        if (a == RtMidi::LINUX_ALSA && access("/dev/snd/seq", R_OK | W_OK) != 0) continue;
+        if (a == RtMidi::LINUX_ALSA && access(ALSA_SEQ_DEVICE, R_OK | W_OK) != 0) continue;
         if (a == RtMidi::UNIX_JACK && !jack_server_running()) continue;
         apis.push_back(a);
     }
