@@ -17,11 +17,11 @@ bool BankKeeper::take(int slot, const PatchBody& body, Taken& taken, std::string
         taken = Taken::unchanged;
         return true;
     }
-    Bank before = bank_;
+    const std::optional<PatchBody> before = s;
     taken = s ? Taken::replaced : Taken::added;
     s = body;
     if (save_bank(path_, bank_, error)) return true;
-    bank_ = before; // what the file holds
+    s = before; // what the file holds
     return false;
 }
 

@@ -9,12 +9,6 @@
 namespace tw {
 namespace {
 
-constexpr PcCode plain(std::uint8_t c) {
-    return PcCode{false, c};
-}
-constexpr PcCode ext(std::uint8_t c) {
-    return PcCode{true, c};
-}
 constexpr int F(int k) {
     return HOST_KEY_F1 + k - 1;
 }

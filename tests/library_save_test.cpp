@@ -27,6 +27,25 @@ class SaveTest : public LibraryTest {
         if (check) s.then(std::move(check));
         return writeinst();
     }
+
+    // writeinst of a patch with slider k at k under `name`, where a file of
+    // that name stands: the overwrite question is on the message line when
+    // `at_question` runs, and `answer` follows it.
+    int save_over(const char* name, const std::vector<Key>& answer,
+                  std::function<void()> at_question = [] {}) {
+        headless_host().tones.clear();
+        for (int k = 1; k <= 16; ++k)
+            data[k] = std::uint8_t(k);
+        Script()
+            .type(name)
+            .key(ENTER)
+            .then([at_question] {
+                EXPECT_TRUE(text_at(0, 250, 240, "Write Over Existing File? (Y/N)", color::cyan));
+                at_question();
+            })
+            .keys(answer);
+        return writeinst();
+    }
 };
 
 struct RecordCase {
@@ -112,19 +131,8 @@ TEST_F(SaveTest, TheOverwriteQuestion) {
         SCOPED_TRACE(c.what);
         write_file("PIANO1.jno", old_content);
         std::strcpy(patchname, "OLDNAME");
-        headless_host().tones.clear();
-        for (int k = 1; k <= 16; ++k)
-            data[k] = std::uint8_t(k);
-
-        Script()
-            .type("piano1")
-            .key(ENTER)
-            .then([] {
-                EXPECT_TRUE(text_at(0, 250, 240, "Write Over Existing File? (Y/N)", color::cyan));
-                EXPECT_EQ(headless_host().beeps(), 1);
-            })
-            .keys(c.answer);
-        EXPECT_EQ(writeinst(), c.replaced ? 1 : 0);
+        EXPECT_EQ(save_over("piano1", c.answer, [] { EXPECT_EQ(headless_host().beeps(), 1); }),
+                  c.replaced ? 1 : 0);
 
         EXPECT_EQ(read_file("PIANO1.jno"), c.replaced ? patch_file(1, 0, 0) : old_content);
         EXPECT_EQ(entries(), std::vector<std::string>{"PIANO1.jno"});
@@ -157,18 +165,7 @@ TEST_F(SaveTest, AFileNamedOtherwiseOnlyInCaseIsAskedAboutAndReplacedUnderItsNam
     for (const auto& c : case_only_cases) {
         SCOPED_TRACE(c.what);
         write_file(c.existing, old_content);
-        headless_host().tones.clear();
-        for (int k = 1; k <= 16; ++k)
-            data[k] = std::uint8_t(k);
-
-        Script()
-            .type("strings")
-            .key(ENTER)
-            .then([] {
-                EXPECT_TRUE(text_at(0, 250, 240, "Write Over Existing File? (Y/N)", color::cyan));
-            })
-            .keys(c.answer);
-        EXPECT_EQ(writeinst(), c.replaced ? 1 : 0);
+        EXPECT_EQ(save_over("strings", c.answer), c.replaced ? 1 : 0);
 
         EXPECT_EQ(headless_host().beeps(), 1); // the question's
         EXPECT_EQ(entries(), std::vector<std::string>{c.existing});

@@ -10,13 +10,6 @@ namespace tw {
 
 namespace {
 
-constexpr PcCode plain(std::uint8_t c) {
-    return PcCode{false, c};
-}
-constexpr PcCode ext(std::uint8_t c) {
-    return PcCode{true, c};
-}
-
 // The BIOS checks Alt first, then Ctrl, then Shift: one shift state counts.
 enum Shift { NONE, SHIFT, CTRL, ALT };
 

@@ -49,6 +49,14 @@ struct PcCode {
     bool operator==(const PcCode&) const = default;
 };
 
+// The two forms, as tables of keys write them.
+constexpr PcCode plain(std::uint8_t c) {
+    return PcCode{false, c};
+}
+constexpr PcCode ext(std::uint8_t c) {
+    return PcCode{true, c};
+}
+
 // The code for a key press, or nothing when the key gives no code of its own:
 // printable characters come from the host's text input instead, and PrtSc is
 // the host's.
