@@ -1,7 +1,5 @@
 #include "platform/midi_receive_queue.h"
 
-#include <vector>
-
 namespace tw {
 
 namespace {
@@ -52,10 +50,10 @@ bool MidiReceiveQueue::drop_oldest(bool incoming_starts) {
     const std::uint64_t from = starts_.front();
     const std::uint64_t to = starts_.size() > 1 ? starts_[1] : tail;
     if (to == tail && !incoming_starts) return false;
-    std::vector<std::uint8_t> begun(bytes_.begin(), bytes_.begin() + (from - head_));
-    bytes_.erase(bytes_.begin(), bytes_.begin() + (to - head_));
-    bytes_.insert(bytes_.begin(), begun.begin(), begun.end());
-    head_ = to - begun.size();
+    const std::uint64_t begun = from - head_;
+    // The begun bytes close up to the kept ones, whose positions stay.
+    bytes_.erase(bytes_.begin() + begun, bytes_.begin() + (to - head_));
+    head_ = to - begun;
     starts_.pop_front();
     dropped_ += to - from;
     return true;

@@ -27,7 +27,7 @@ PcCode function_key(int k, Shift s) {
         static constexpr std::uint8_t base[] = {SCAN_F1, 84, 94, 104};
         return ext(std::uint8_t(base[s] + k - 1));
     }
-    return ext(std::uint8_t(133 + 2 * s + (k - 11)));
+    return ext(std::uint8_t(SCAN_F11 + 2 * s + (k - 11)));
 }
 
 // Cursor keys: scan code, Ctrl code, Alt code (enhanced keyboard BIOS).
