@@ -5,17 +5,9 @@
 
 #include "midi/messages.h"
 
-#include <cstdio>
-
 namespace tw {
 
 namespace {
-
-std::string hex(std::uint8_t b) {
-    char s[8];
-    std::snprintf(s, sizeof s, "0x%02X", b);
-    return s;
-}
 
 std::string at(std::size_t offset) {
     return "byte " + std::to_string(offset) + ": ";
@@ -39,10 +31,11 @@ std::string broken_patch(const std::uint8_t* b, std::size_t n, std::size_t start
                    " of 24 bytes, then the end of the file)";
         if (b[e] == SYSEX_START)
             return "is cut short (" + std::to_string(length) + " of 24 bytes, then a new message)";
-        return "has a data byte of " + hex(b[e]) + " at byte " + std::to_string(e);
+        return "has a data byte of " + hex_byte(b[e]) + " at byte " + std::to_string(e);
     }
     return "lacks its F7 (byte " + std::to_string(start + DUMP_END) + " is " +
-           (start + DUMP_END < n ? hex(b[start + DUMP_END]) : std::string("past the end")) + ")";
+           (start + DUMP_END < n ? hex_byte(b[start + DUMP_END]) : std::string("past the end")) +
+           ")";
 }
 
 const char* what(const std::uint8_t* b) {
@@ -78,7 +71,7 @@ BankRead read_bank(const std::uint8_t* b, std::size_t n) {
     std::size_t k = 0;
     while (k < n) {
         if (b[k] != SYSEX_START) {
-            return failed(at(k) + hex(b[k]) + " is not part of a System Exclusive message");
+            return failed(at(k) + hex_byte(b[k]) + " is not part of a System Exclusive message");
         }
         const std::size_t e = message_end(b, n, k);
         const bool whole = e < n && b[e] == SYSEX_END;
@@ -101,10 +94,12 @@ BankRead read_bank(const std::uint8_t* b, std::size_t n) {
             }
         } else if (!whole) {
             return failed(at(k) + "a System Exclusive message " +
-                          (e == n ? std::string("runs to the end of the file without its F7")
-                                  : "is cut by " + hex(b[e]) + " at byte " + std::to_string(e)));
+                          (e == n
+                               ? std::string("runs to the end of the file without its F7")
+                               : "is cut by " + hex_byte(b[e]) + " at byte " + std::to_string(e)));
         } else {
-            std::string maker = e - k > MSG_MAKER ? "maker " + hex(b[k + MSG_MAKER]) + ", " : "";
+            std::string maker =
+                e - k > MSG_MAKER ? "maker " + hex_byte(b[k + MSG_MAKER]) + ", " : "";
             r.skipped.push_back("byte " + std::to_string(k) + " (" + maker +
                                 std::to_string(e - k + 1) + " bytes)");
         }

@@ -21,13 +21,13 @@ PatchMessage message(std::uint8_t type, int channel_byte, int number, const Patc
     return m;
 }
 
-std::string hex(std::uint8_t b) {
+} // namespace
+
+std::string hex_byte(std::uint8_t b) {
     char s[8];
     std::snprintf(s, sizeof s, "0x%02X", b);
     return s;
 }
-
-} // namespace
 
 PatchMessage dump_message(int slot, const PatchBody& body) {
     return message(PATCH_DUMP, 0, slot, body);
@@ -56,12 +56,12 @@ JunoMessage read_juno_message(const std::uint8_t* msg, std::size_t n) {
         return m;
     }
     if (msg[n - 1] != SYSEX_END || n > DUMP_LENGTH) {
-        m.problem = "lacks its F7 (byte 23 is " + hex(msg[DUMP_END]) + ")";
+        m.problem = "lacks its F7 (byte 23 is " + hex_byte(msg[DUMP_END]) + ")";
         return m;
     }
     for (std::size_t k = 1; k < DUMP_END; ++k)
         if (msg[k] & 0x80) {
-            m.problem = "has a data byte of " + hex(msg[k]) + " at byte " + std::to_string(k);
+            m.problem = "has a data byte of " + hex_byte(msg[k]) + " at byte " + std::to_string(k);
             return m;
         }
     m.kind = msg[MSG_TYPE] == PATCH_DUMP ? JunoMessage::dump : JunoMessage::send;

@@ -35,6 +35,9 @@ struct JunoMessage {
 
 JunoMessage read_juno_message(const std::uint8_t* msg, std::size_t n);
 
+// A byte as the bank's messages name it: "0x7F".
+std::string hex_byte(std::uint8_t b);
+
 // True when a message that begins with these bytes (at least the first) is
 // a Juno-106 patch dump or send: 0xF0, Roland, type 0x30 or 0x31. Bytes not
 // there yet count as matching.
