@@ -73,18 +73,15 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
 
 std::mutex print_mutex;
 
-// One received message: lowercase hex bytes separated by spaces.
-void print_message(const std::vector<std::uint8_t>& m) {
-    std::string line = tw::hex_line(m);
-    std::lock_guard<std::mutex> lock(print_mutex);
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
 void print_line(const std::string& s) {
     std::lock_guard<std::mutex> lock(print_mutex);
     std::fputs((s + "\n").c_str(), stdout);
     std::fflush(stdout);
+}
+
+// One received message: lowercase hex bytes separated by spaces.
+void print_message(const std::vector<std::uint8_t>& m) {
+    print_line(tw::hex_line(m));
 }
 
 // Received bytes to whole messages: taken in by the model, then printed. In
