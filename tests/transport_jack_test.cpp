@@ -9,6 +9,7 @@
 #include "platform/host/midi/midi_open.h"
 #include "platform/host/midi/midi_rtmidi.h"
 #include "platform/host/midi/midi_rtmidi_jack.h"
+#include "platform/host/midi/rtmidi_ports.h"
 #include "platform/mpu401.h"
 #include "platform/pc.h"
 #include "platform/power.h"
@@ -18,10 +19,12 @@
 #include "tests/support/transport_junosim.h"
 #include "tests/support/windowless_host.h"
 
+#include <RtMidi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 
@@ -125,6 +128,32 @@ TEST(JackTransport, APortThatGoesAwayIsReopenedWhenBack) {
     got.resize(std::min<std::size_t>(got.size(), 7));
     EXPECT_EQ(got, (std::vector<std::uint8_t>{0xF0, 0x41, 0x32, 0x00, 0x05, 99, 0xF7}))
         << port->name();
+}
+
+// A server that does not answer (here: one that is not there) gives no client
+// at all, in either direction, and says so. A half-made one would go on
+// asking at each call, a JACK output losing a ring buffer each time (the
+// sanitizer build counts it as a leak).
+TEST(JackTransport, AClientTheServerDoesNotGiveIsNoClient) {
+    std::vector<RtMidi::Api> compiled;
+    RtMidi::getCompiledApi(compiled);
+    if (std::find(compiled.begin(), compiled.end(), RtMidi::UNIX_JACK) == compiled.end())
+        GTEST_SKIP() << "RtMidi is built without JACK";
+    const char* was = std::getenv("JACK_DEFAULT_SERVER");
+    const std::string server = was ? was : "";
+    setenv("JACK_DEFAULT_SERVER", ("tw-no-such-server-" + std::to_string(getpid())).c_str(), 1);
+    bool in_failed = false, out_failed = false;
+    auto in = make_rtmidi_in(RtMidi::UNIX_JACK, "TONEWRIGHT", &in_failed);
+    auto out = make_rtmidi_out(RtMidi::UNIX_JACK, "TONEWRIGHT", &out_failed);
+    if (was)
+        setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    else
+        unsetenv("JACK_DEFAULT_SERVER");
+    EXPECT_FALSE(in);
+    EXPECT_TRUE(in_failed);
+    EXPECT_FALSE(out);
+    EXPECT_TRUE(out_failed);
+    if (out) EXPECT_EQ(out->getPortCount(), 0u);
 }
 
 TEST(JackTransport, APortThatIsNotThereIsNamedWithTheWayOut) {

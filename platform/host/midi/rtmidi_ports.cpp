@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <iostream>
+#include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace tw {
@@ -21,20 +23,34 @@ void quiet(RtMidiError::Type type, const std::string&, void* failed) {
         *static_cast<bool*>(failed) = true;
 }
 
-// RtMidi and the libraries below it report on standard error while a client
-// is made (an absent server); that is not an error here, so it is kept quiet.
+// RtMidi reports a client it could not make (a JACK server gone, or too busy
+// to answer in time) only as a warning on standard error, and goes on with half
+// an object that tries again at each later call; a JACK output loses a 16 KiB
+// ring buffer at each such try. So a warning while the client is made means it
+// was not made: the object is dropped whole, and made again a few times, a
+// moment apart (a busy server answers a later request). The libraries below
+// RtMidi are kept quiet.
 template <class T> std::unique_ptr<T> make(int api, const std::string& client, bool* failed) {
     jack_quiet();
-    std::streambuf* err = std::cerr.rdbuf(nullptr);
-    std::unique_ptr<T> p;
-    try {
-        p = std::make_unique<T>(static_cast<RtMidi::Api>(api), client);
-    } catch (const RtMidiError&) {
+    for (int attempt = 0; attempt < RTMIDI_CLIENT_ATTEMPTS; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(RTMIDI_CLIENT_RETRY);
+        std::ostringstream warned;
+        std::streambuf* err = std::cerr.rdbuf(warned.rdbuf());
+        std::unique_ptr<T> p;
+        try {
+            p = std::make_unique<T>(static_cast<RtMidi::Api>(api), client);
+        } catch (const RtMidiError&) {
+        }
+        std::cerr.rdbuf(err);
+        std::cerr.clear();
+        if (!p) break; // the system is not there at all
+        if (warned.str().empty()) {
+            p->setErrorCallback(&quiet, failed);
+            return p;
+        }
     }
-    std::cerr.rdbuf(err);
-    std::cerr.clear();
-    if (p) p->setErrorCallback(&quiet, failed);
-    return p;
+    *failed = true;
+    return nullptr;
 }
 
 // The MIDI systems to look in: the compiled ones that are present. Without
