@@ -2,6 +2,8 @@
 # Runs every test: the plain build and the sanitizer build, with the services the
 # end-to-end tests need (an X server, and whatever tools/services/*.sh start),
 # all started here and stopped on the way out.
+#   TW_TEST_BUILDS="build"   only these build trees (default: build build-asan)
+#   TW_TEST_ONLY=REGEX       only the ctest tests whose names match (no fuzzing then)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -34,10 +36,13 @@ for s in "$root"/tools/services/*.start; do
 done
 
 status=0
-for b in build build-asan; do
+only=()
+[ -n "${TW_TEST_ONLY:-}" ] && only=(-R "$TW_TEST_ONLY")
+for b in ${TW_TEST_BUILDS:-build build-asan}; do
   echo "== tests in $b"
   export TW_BUILD_DIR=$root/$b
-  ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$b" --output-on-failure --no-tests=error -j "$(nproc)" || status=1
+  ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$b" --output-on-failure --no-tests=error \
+    -j "$(nproc)" "${only[@]}" || status=1
 done
-if [ -x tools/fuzz.sh ]; then tools/fuzz.sh || status=1; fi
+if [ -z "${TW_TEST_ONLY:-}" ] && [ -x tools/fuzz.sh ]; then tools/fuzz.sh || status=1; fi
 exit $status
