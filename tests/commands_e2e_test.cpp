@@ -8,6 +8,7 @@
 #include "commands/patch_listing.h"
 #include "sim/hex_line.h"
 #include "sim/juno.h"
+#include "tests/support/command_run.h"
 #include "tests/support/e2e_editor.h"
 #include "tests/support/e2e_jack.h"
 #include "tests/support/e2e_journey.h"
@@ -30,83 +31,6 @@
 
 namespace tw::test {
 namespace {
-
-PatchBody body_of(const JunoPanel& p) {
-    PatchBody b{};
-    for (int k = 0; k < 16; ++k)
-        b[std::size_t(k)] = p.slider[std::size_t(k)];
-    b[16] = p.sw1;
-    b[17] = p.sw2;
-    return b;
-}
-
-// junosim's memory at power-on, as a bank.
-Bank factory_bank() {
-    Bank b;
-    for (int s = 0; s < BANK_SLOTS; ++s)
-        b.slot[s] = body_of(juno_bank_patch(s));
-    return b;
-}
-
-// Another bank of 128 patches, none as junosim's memory holds it.
-Bank other_bank() {
-    Bank b = factory_bank();
-    for (int s = 0; s < BANK_SLOTS; ++s) {
-        (*b.slot[s])[0] = std::uint8_t((s * 7 + 3) & 0x7F);
-        (*b.slot[s])[15] = std::uint8_t(127 - s);
-    }
-    return b;
-}
-
-std::vector<std::string> lines_of(const std::string& s) {
-    std::vector<std::string> lines;
-    std::istringstream in(s);
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
-    return lines;
-}
-
-int exit_status(const std::optional<int>& st) {
-    return st && WIFEXITED(*st) ? WEXITSTATUS(*st) : -1;
-}
-
-// tonewright with a command, in `dir`; standard input a pipe when asked.
-struct Command {
-    Child child;
-    bool start(const TempDir& dir, const std::string& name, const std::vector<std::string>& args,
-               bool input, const std::vector<std::pair<std::string, std::string>>& env = {}) {
-        ChildOptions o;
-        o.argv = {tonewright_program()};
-        o.argv.insert(o.argv.end(), args.begin(), args.end());
-        o.cwd = dir.path();
-        o.env = env;
-        o.env.push_back(quiet_leak_report());
-        o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
-        o.stdin_pipe = input;
-        o.out_path = dir / (name + ".out");
-        o.err_path = dir / (name + ".err");
-        std::string error;
-        bool ok = child.start(o, error);
-        EXPECT_TRUE(ok) << error;
-        return ok;
-    }
-    bool shows(const std::string& text, Millis timeout = 20s) {
-        return poll_until([&] { return child.out().find(text) != std::string::npos; }, timeout,
-                          5ms);
-    }
-};
-
-struct Ran {
-    int status;
-    std::string out, err;
-};
-
-Ran run(const TempDir& dir, const std::vector<std::string>& args) {
-    Command c;
-    if (!c.start(dir, "run", args, false)) return {-1, "", ""};
-    int st = exit_status(c.child.wait_exit(20s));
-    return {st, c.child.out(), c.child.err()};
-}
 
 class WithJunosim : public ::testing::Test {
   protected:
@@ -535,13 +459,13 @@ TEST_F(WithJunosim, RestoreKeysAndAWrongPatchSentAgain) {
 TEST_F(WithJunosim, SendOnePatchOfABankAsF6SendsIt) {
     std::string error;
     ASSERT_TRUE(save_bank(dir / "b.syx", other_bank(), error)) << error;
-    Ran r = run(dir, {"send", "b.syx", "--patch", "B37", "--midi", port, "--channel", "16"});
+    CommandResult r = run_command(dir, {"send", "b.syx", "--patch", "B37", "--midi", port, "--channel", "16"});
     EXPECT_EQ(r.status, 0) << r.err;
     int b37 = 0;
     ASSERT_TRUE(slot_of("B37", b37));
     PatchMessage send = send_message(16, *other_bank().slot[b37]);
     EXPECT_EQ(juno->line(), hex_line(std::vector<std::uint8_t>(send.begin(), send.end())));
-    Ran many = run(dir, {"send", "b.syx", "--midi", port});
+    CommandResult many = run_command(dir, {"send", "b.syx", "--midi", port});
     EXPECT_EQ(many.status, 2);
     EXPECT_NE(many.err.find("holds 128 patches: name one with --patch A11"), std::string::npos);
 }
@@ -624,7 +548,7 @@ TEST(BankFiles, SplitThenJoinGivesTheSameBytes) {
     std::string error;
     const Bank bank = other_bank();
     ASSERT_TRUE(save_bank(dir / "b.syx", bank, error)) << error;
-    Ran split = run(dir, {"split", "b.syx", "patches"});
+    CommandResult split = run_command(dir, {"split", "b.syx", "patches"});
     ASSERT_EQ(split.status, 0) << split.err;
     EXPECT_EQ(split.out, "b.syx: 128 patch files in patches\n");
     // Each exactly as the editor saves a patch: channel and patch number 0.
@@ -633,24 +557,24 @@ TEST(BankFiles, SplitThenJoinGivesTheSameBytes) {
     PatchMessage file = patch_file_message(*bank.slot[b45]);
     EXPECT_EQ(read_file(dir / "patches/B45.jno"), Bytes(file.begin(), file.end()));
 
-    Ran again = run(dir, {"split", "b.syx", "patches"});
+    CommandResult again = run_command(dir, {"split", "b.syx", "patches"});
     EXPECT_EQ(again.status, 2);
     EXPECT_EQ(again.err,
               "tonewright split: patches/A11.jno exists: not replaced; nothing written\n");
 
     std::filesystem::rename(dir / "patches/A12.jno", dir / "patches/a12.JNO"); // any case
     write_file(dir / "patches/notes.txt", {'h', 'i'});
-    Ran join = run(dir, {"join", "patches", "c.syx"});
+    CommandResult join = run_command(dir, {"join", "patches", "c.syx"});
     ASSERT_EQ(join.status, 0) << join.err;
     EXPECT_EQ(join.err, "tonewright join: patches/notes.txt: not named by a slot (A11.jno .. "
                         "B88.jno): skipped\n");
     EXPECT_EQ(read_file(dir / "c.syx"), read_file(dir / "b.syx"));
 
-    Ran over = run(dir, {"join", "patches", "c.syx"});
+    CommandResult over = run_command(dir, {"join", "patches", "c.syx"});
     EXPECT_EQ(over.status, 2);
     EXPECT_EQ(over.err, "tonewright join: c.syx exists: not replaced\n");
     write_file(dir / "patches/A12.jno", read_file(dir / "patches/A13.jno"));
-    Ran twice = run(dir, {"join", "patches", "d.syx"});
+    CommandResult twice = run_command(dir, {"join", "patches", "d.syx"});
     EXPECT_EQ(twice.status, 2);
     EXPECT_NE(twice.err.find("are both A12; nothing written"), std::string::npos) << twice.err;
     EXPECT_FALSE(file_exists(dir / "d.syx"));
@@ -659,7 +583,7 @@ TEST(BankFiles, SplitThenJoinGivesTheSameBytes) {
 TEST(BankFiles, ShowPrintsTheListingOfF7OrALineASlot) {
     TempDir dir("tw-show");
     write_file(dir / "PIANO1.jno", patch_file(10, 0x4A, 0x19));
-    Ran one = run(dir, {"show", "PIANO1.jno"});
+    CommandResult one = run_command(dir, {"show", "PIANO1.jno"});
     ASSERT_EQ(one.status, 0) << one.err;
     BankRead r;
     std::string error;
@@ -673,14 +597,14 @@ TEST(BankFiles, ShowPrintsTheListingOfF7OrALineASlot) {
     EXPECT_EQ(lines[26], " PWM       = MAN ");
 
     ASSERT_TRUE(save_bank(dir / "b.syx", factory_bank(), error)) << error;
-    Ran bank = run(dir, {"show", "b.syx"});
+    CommandResult bank = run_command(dir, {"show", "b.syx"});
     ASSERT_EQ(bank.status, 0) << bank.err;
     lines = lines_of(bank.out);
     ASSERT_EQ(lines.size(), 128u);
     EXPECT_EQ(lines[0], "A11   30   0   0   0   0  40   8  72   0  50  70  18  56  80  28  30  "
                         "Chorus OFF, Sawtooth ON, Pulse OFF, Range 8, HP Filter 2, VCA ENV, ENV +, "
                         "PWM LFO");
-    Ran slot = run(dir, {"show", "b.syx", "--patch", "a12"});
+    CommandResult slot = run_command(dir, {"show", "b.syx", "--patch", "a12"});
     EXPECT_EQ(lines_of(slot.out).size(), 27u);
     EXPECT_EQ(lines_of(slot.out)[2], " INSTRUMENT NAME - b ");
 }
@@ -697,7 +621,7 @@ TEST(BankFiles, OtherSystemExclusiveIsNamedAndPatchSendsTakeTheFreeSlots) {
         file.insert(file.end(), m.begin(), m.end());
     }
     write_file(dir / "sends.syx", file);
-    Ran show = run(dir, {"show", "sends.syx"});
+    CommandResult show = run_command(dir, {"show", "sends.syx"});
     EXPECT_EQ(show.status, 0) << show.err;
     EXPECT_EQ(show.err, "tonewright show: sends.syx: skipped 1 other System Exclusive message: "
                         "byte 0 (maker 0x43, 6 bytes)\n");
@@ -706,7 +630,7 @@ TEST(BankFiles, OtherSystemExclusiveIsNamedAndPatchSendsTakeTheFreeSlots) {
     EXPECT_EQ(lines[0].substr(0, 4), "A11 ");
     EXPECT_EQ(lines[1].substr(0, 4), "A12 ");
 
-    Ran split = run(dir, {"split", "sends.syx", "out"});
+    CommandResult split = run_command(dir, {"split", "sends.syx", "out"});
     EXPECT_EQ(split.status, 0) << split.err;
     PatchMessage a12 = patch_file_message(*bank.slot[1]);
     EXPECT_EQ(read_file(dir / "out/A12.jno"), Bytes(a12.begin(), a12.end()));
@@ -752,7 +676,7 @@ TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
     write_file(dir / "one.syx", patch_file(1, 0, 0));
     for (const Refused& c : refused) {
         SCOPED_TRACE(c.why);
-        Ran r = run(dir, c.args);
+        CommandResult r = run_command(dir, c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
@@ -761,7 +685,7 @@ TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
     EXPECT_FALSE(file_exists(dir / "out"));
     EXPECT_FALSE(file_exists(dir / "new.syx"));
     for (const char* name : {"capture", "restore", "send", "split", "join", "show"}) {
-        Ran help = run(dir, {name, "--help"});
+        CommandResult help = run_command(dir, {name, "--help"});
         EXPECT_EQ(help.status, 0) << name;
         EXPECT_EQ(help.out.rfind(std::string("Usage: tonewright ") + name, 0), 0u) << help.out;
     }

@@ -23,13 +23,17 @@
 namespace {
 
 constexpr const char* USAGE =
-    "usage: junosim (--pty [--link PATH] | --raw PATH | --virtual [--name NAME]) [--stay]\n"
+    "usage: junosim (--pty [--link PATH] | --raw PATH | --virtual [--name NAME] |\n"
+    "                --port PORT) [--stay]\n"
     "  --pty        make a pseudo-terminal and print its path as the first line\n"
     "  --link PATH  keep a symbolic link PATH pointing at it (printed instead),\n"
     "               also across `hangup`\n"
     "  --raw PATH   serve a byte-stream device (serial port, FIFO, raw MIDI device)\n"
+    "               and print its path first\n"
     "  --virtual    open a MIDI port pair named JUNOSIM and print its name first\n"
     "  --name NAME  name the port pair NAME instead\n"
+    "  --port PORT  connect to the MIDI port PORT (a name or number as\n"
+    "               tonewright --list-ports prints it) and print its name first\n"
     "  --stay       keep serving after the end of standard input, until killed\n"
     "               or until the program that started it ends\n"
     "Commands on standard input: patch A11..B88, press-all [MS] (every patch button\n"
@@ -39,7 +43,7 @@ constexpr const char* USAGE =
     "hangup [MS], panel (print the panel's sixteen sliders and two switch bytes).\n";
 
 struct Options {
-    enum { NONE, PTY, RAW, VIRTUAL } mode = NONE;
+    enum { NONE, PTY, RAW, VIRTUAL, PORT } mode = NONE;
     std::string path, link;
     std::string name = "JUNOSIM"; // of the virtual port pair
     bool stay = false;
@@ -53,6 +57,9 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
             o.mode = Options::PTY;
         } else if (a == "--virtual") {
             o.mode = Options::VIRTUAL;
+        } else if (a == "--port" && more) {
+            o.mode = Options::PORT;
+            o.path = argv[++k];
         } else if (a == "--raw" && more) {
             o.mode = Options::RAW;
             o.path = argv[++k];
@@ -67,7 +74,7 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
             return false;
         }
     }
-    if (o.mode == Options::NONE) error = "junosim: say --pty, --raw PATH or --virtual";
+    if (o.mode == Options::NONE) error = "junosim: say --pty, --raw PATH, --virtual or --port PORT";
     return o.mode != Options::NONE;
 }
 
@@ -178,16 +185,18 @@ int main(int argc, char** argv) {
         if (vport) send_virtual(*vport, b, paced);
         if (line) line->write(b.data(), b.size(), paced);
     };
-    if (o.mode != Options::VIRTUAL) io.hangup = [&](std::int64_t ms) { return line->hangup(ms); };
+    const bool rtmidi = o.mode == Options::VIRTUAL || o.mode == Options::PORT;
+    if (!rtmidi) io.hangup = [&](std::int64_t ms) { return line->hangup(ms); };
     tw::JunosimSession session(io);
     Receiver receiver;
     receiver.session = &session;
 
     std::unique_ptr<tw::JunosimFdLine> fd_line;
     std::unique_ptr<tw::RtMidiTransport> port;
-    if (o.mode == Options::VIRTUAL) {
+    if (rtmidi) {
         // No host: junosim reads on RtMidi's thread and never checks the port.
-        port = tw::RtMidiTransport::open("virtual", tw::MidiDirection::Both, error, nullptr,
+        port = tw::RtMidiTransport::open(o.mode == Options::VIRTUAL ? "virtual" : o.path,
+                                         tw::MidiDirection::Both, error, nullptr,
                                          o.name, [&receiver, &vport] {
                                              std::uint8_t b = 0;
                                              while (vport && vport->receive(b))
@@ -209,7 +218,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "junosim: %s\n", error.c_str());
             return 2;
         }
-        if (o.mode == Options::PTY) print_line(fd_line->path());
+        print_line(o.mode == Options::PTY ? fd_line->path() : o.path);
     }
     return serve(session, o.stay);
 }
