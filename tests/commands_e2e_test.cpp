@@ -627,11 +627,13 @@ TEST(BankFiles, SplitThenJoinGivesTheSameBytes) {
     Ran split = run(dir, {"split", "b.syx", "patches"});
     ASSERT_EQ(split.status, 0) << split.err;
     EXPECT_EQ(split.out, "b.syx: 128 patch files in patches\n");
-    // Each exactly as the editor saves a patch: channel and patch number 0.
+    // Each as the editor saves a patch, channel byte 0, with its slot (B45 is 92) in byte 4.
     int b45 = 0;
     ASSERT_TRUE(slot_of("B45", b45));
-    PatchMessage file = patch_file_message(*bank.slot[b45]);
-    EXPECT_EQ(read_file(dir / "patches/B45.jno"), Bytes(file.begin(), file.end()));
+    Bytes file = {0xF0, 0x41, 0x30, 0x00, 0x5C};
+    file.insert(file.end(), bank.slot[b45]->begin(), bank.slot[b45]->end());
+    file.push_back(0xF7);
+    EXPECT_EQ(read_file(dir / "patches/B45.jno"), file);
 
     Ran again = run(dir, {"split", "b.syx", "patches"});
     EXPECT_EQ(again.status, 2);
@@ -708,9 +710,28 @@ TEST(BankFiles, OtherSystemExclusiveIsNamedAndPatchSendsTakeTheFreeSlots) {
 
     Ran split = run(dir, {"split", "sends.syx", "out"});
     EXPECT_EQ(split.status, 0) << split.err;
-    PatchMessage a12 = patch_file_message(*bank.slot[1]);
-    EXPECT_EQ(read_file(dir / "out/A12.jno"), Bytes(a12.begin(), a12.end()));
+    // A send names no slot; the file of the slot it took says A12 (1) all the same.
+    Bytes a12 = {0xF0, 0x41, 0x30, 0x00, 0x01};
+    a12.insert(a12.end(), bank.slot[1]->begin(), bank.slot[1]->end());
+    a12.push_back(0xF7);
+    EXPECT_EQ(read_file(dir / "out/A12.jno"), a12);
     EXPECT_EQ(read_file(dir / "sends.syx"), file); // reading never rewrites the file
+
+    // A recording of patch buttons A11 and A12 pressed, as amidi -r keeps it: a program
+    // change before each dump, active sensing, a slider moved, a line end at the end.
+    Bytes rec;
+    for (std::uint8_t s : {0, 1}) {
+        rec.insert(rec.end(), {0xFE, 0xC0, s, 0xF0, 0x41, 0x30, 0x00, s});
+        rec.insert(rec.end(), bank.slot[s]->begin(), bank.slot[s]->end());
+        rec.insert(rec.end(), {0xF7, 0xF0, 0x41, 0x32, 0x00, 0x05, 0x40, 0xF7});
+    }
+    rec.push_back(0x0A);
+    write_file(dir / "rec.syx", rec);
+    Ran recorded = run(dir, {"show", "rec.syx"});
+    EXPECT_EQ(recorded.status, 0) << recorded.err;
+    EXPECT_EQ(recorded.err, "tonewright show: rec.syx: skipped 2 parameter changes, 2 program "
+                            "changes, 2 real-time bytes, 1 CR/LF byte\n");
+    EXPECT_EQ(lines_of(recorded.out).size(), 2u) << recorded.out;
 }
 
 struct Refused {
