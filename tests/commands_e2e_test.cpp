@@ -788,5 +788,53 @@ TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
     }
 }
 
+struct WithoutInterface {
+    const char* why;
+    std::vector<std::string> args;
+};
+
+const WithoutInterface without_interface[] = {
+    {"capture with the default port", {"capture", "new.syx"}},
+    {"capture with auto named", {"capture", "new.syx", "--midi", "auto"}},
+    {"restore", {"restore", "b.syx"}},
+    {"send", {"send", "b.syx", "--patch", "A12"}},
+    {"send with only one direction auto", {"send", "b.syx", "--patch", "A12", "--midi-in",
+                                            "auto", "--midi-out", "sim"}},
+};
+
+// With no interface connected the commands that store or send patches never
+// take the simulated synthesizer: a backup of simulated patches would pass
+// for the owner's. They stop at once, with the way to the ports, and write
+// nothing; --midi sim still reaches the simulation.
+TEST(BankFiles, WithoutAnInterfaceCommandsStopAndNeverUseTheSimulation) {
+    if (file_exists("/dev/snd")) GTEST_SKIP() << "sound devices here: an interface may be found";
+    TempDir dir("tw-no-interface");
+    std::string error;
+    ASSERT_TRUE(save_bank(dir / "b.syx", other_bank(), error)) << error;
+    const Bytes bank = read_file(dir / "b.syx");
+    // No JACK server to find either, also while other tests run one.
+    const std::vector<std::pair<std::string, std::string>> env = {
+        {"JACK_DEFAULT_SERVER", "tw-no-such-server"}, {"XDG_RUNTIME_DIR", dir.path()}};
+    for (const WithoutInterface& c : without_interface) {
+        SCOPED_TRACE(c.why);
+        Command r;
+        ASSERT_TRUE(r.start(dir, "run", c.args, true, env));
+        EXPECT_EQ(exit_status(r.child.wait_exit(20s)), 2);
+        EXPECT_EQ(r.child.out(), "");
+        const std::string err = r.child.err();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("no MIDI interface found"), std::string::npos) << err;
+        EXPECT_NE(err.find("'tonewright --list-ports'"), std::string::npos) << err;
+        EXPECT_NE(err.find("--midi sim"), std::string::npos) << err;
+        EXPECT_FALSE(file_exists(dir / "new.syx"));
+        EXPECT_EQ(read_file(dir / "b.syx"), bank);
+    }
+    Command sim;
+    ASSERT_TRUE(sim.start(dir, "sim", {"send", "b.syx", "--patch", "A12", "--midi", "sim"}, true,
+                          env));
+    EXPECT_EQ(exit_status(sim.child.wait_exit(20s)), 0) << sim.child.err();
+    EXPECT_EQ(sim.child.err(), "");
+}
+
 } // namespace
 } // namespace tw::test
