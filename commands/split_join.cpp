@@ -85,7 +85,8 @@ int split_command(const std::vector<std::string>& args) {
         }
         ++written;
     }
-    std::printf("%s: %d patch files in %s\n", path.c_str(), written, dir.c_str());
+    std::printf("%s: %d patch file%s in %s\n", path.c_str(), written, written == 1 ? "" : "s",
+                dir.c_str());
     return 0;
 }
 
@@ -141,7 +142,8 @@ int join_command(const std::vector<std::string>& args) {
         command_tell(JOIN, error);
         return 1;
     }
-    std::printf("%s: %d slots from %s\n", path.c_str(), bank.count(), dir.c_str());
+    std::printf("%s: %d slot%s from %s\n", path.c_str(), bank.count(),
+                bank.count() == 1 ? "" : "s", dir.c_str());
     return 0;
 }
 

@@ -678,13 +678,61 @@ TEST(BankFiles, ShowPrintsTheListingOfF7OrALineASlot) {
     Ran bank = run(dir, {"show", "b.syx"});
     ASSERT_EQ(bank.status, 0) << bank.err;
     lines = lines_of(bank.out);
-    ASSERT_EQ(lines.size(), 128u);
-    EXPECT_EQ(lines[0], "A11   30   0   0   0   0  40   8  72   0  50  70  18  56  80  28  30  "
+    ASSERT_EQ(lines.size(), 129u);
+    EXPECT_EQ(lines[0], "Slot Rat Dly DCO PWM Noi Cut Res Env LFO Kbd Lev   A   D   S   R Sub  "
+                        "Switches");
+    EXPECT_EQ(lines[1], "A11   30   0   0   0   0  40   8  72   0  50  70  18  56  80  28  30  "
                         "Chorus OFF, Sawtooth ON, Pulse OFF, Range 8, HP Filter 2, VCA ENV, ENV +, "
                         "PWM LFO");
     Ran slot = run(dir, {"show", "b.syx", "--patch", "a12"});
     EXPECT_EQ(lines_of(slot.out).size(), 27u);
     EXPECT_EQ(lines_of(slot.out)[2], " INSTRUMENT NAME - b ");
+}
+
+struct OneOf {
+    const char* what;
+    std::vector<std::string> args;
+    std::string out; // all of standard output
+};
+
+// B45 (slot 92): sliders 10 .. 25, SW1 0x4A, SW2 0x18 (PWM LFO).
+const Bytes b45_dump = {0xF0, 0x41, 0x30, 0x00, 0x5C, 10, 11, 12, 13, 14, 15, 16, 17,
+                        18,   19,   20,   21,   22,   23, 24, 25, 0x4A, 0x18, 0xF7};
+
+const OneOf one_of[] = {
+    {"a bank of one slot is shown as a bank, the slot named",
+     {"show", "one.syx"},
+     "Slot Rat Dly DCO PWM Noi Cut Res Env LFO Kbd Lev   A   D   S   R Sub  Switches\n"
+     "B45   10  11  12  13  14  15  16  17  18  19  20  21  22  23  24  25  Chorus 1, Sawtooth "
+     "OFF, Pulse ON, Range 8, HP Filter 0, VCA ENV, ENV +, PWM LFO\n"},
+    {"its listing ends with the page eject and then a line end",
+     {"show", "one.syx", "--patch", "B45"},
+     ""}, // checked by its end below
+    {"join of one patch file", {"join", "in", "j.syx"}, "j.syx: 1 slot from in\n"},
+    {"split of one slot", {"split", "one.syx", "out1"}, "one.syx: 1 patch file in out1\n"},
+};
+
+// A bank of a single slot and the counts of one, as an owner reads them.
+TEST(BankFiles, OneSlotIsShownAsABankAndCountedInTheSingular) {
+    TempDir dir("tw-one");
+    write_file(dir / "one.syx", b45_dump);
+    std::filesystem::create_directory(dir / "in");
+    write_file(dir / "in/B45.jno", b45_dump);
+    for (const OneOf& c : one_of) {
+        SCOPED_TRACE(c.what);
+        Ran r = run(dir, c.args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        if (!c.out.empty()) {
+            EXPECT_EQ(r.out, c.out);
+            continue;
+        }
+        ASSERT_GE(r.out.size(), 5u);
+        EXPECT_EQ(r.out.substr(r.out.size() - 5), "LFO\f\n") << r.out;
+        EXPECT_EQ(lines_of(r.out)[2], " INSTRUMENT NAME - one ");
+    }
+    EXPECT_EQ(read_file(dir / "out1/B45.jno"), b45_dump);
+    EXPECT_EQ(read_file(dir / "j.syx"), b45_dump);
 }
 
 // What reading passes over is told in one line, and the command goes on:
@@ -704,9 +752,9 @@ TEST(BankFiles, OtherSystemExclusiveIsNamedAndPatchSendsTakeTheFreeSlots) {
     EXPECT_EQ(show.err, "tonewright show: sends.syx: skipped 1 other System Exclusive message: "
                         "byte 0 (maker 0x43, 6 bytes)\n");
     std::vector<std::string> lines = lines_of(show.out);
-    ASSERT_EQ(lines.size(), 2u) << show.out;
-    EXPECT_EQ(lines[0].substr(0, 4), "A11 ");
-    EXPECT_EQ(lines[1].substr(0, 4), "A12 ");
+    ASSERT_EQ(lines.size(), 3u) << show.out;
+    EXPECT_EQ(lines[1].substr(0, 4), "A11 ");
+    EXPECT_EQ(lines[2].substr(0, 4), "A12 ");
 
     Ran split = run(dir, {"split", "sends.syx", "out"});
     EXPECT_EQ(split.status, 0) << split.err;
@@ -731,7 +779,7 @@ TEST(BankFiles, OtherSystemExclusiveIsNamedAndPatchSendsTakeTheFreeSlots) {
     EXPECT_EQ(recorded.status, 0) << recorded.err;
     EXPECT_EQ(recorded.err, "tonewright show: rec.syx: skipped 2 parameter changes, 2 program "
                             "changes, 2 real-time bytes, 1 CR/LF byte\n");
-    EXPECT_EQ(lines_of(recorded.out).size(), 2u) << recorded.out;
+    EXPECT_EQ(lines_of(recorded.out).size(), 3u) << recorded.out;
 }
 
 struct Refused {
