@@ -195,8 +195,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<tw::RtMidiTransport> port;
     if (rtmidi) {
         // No host: junosim reads on RtMidi's thread and never checks the port.
-        port = tw::RtMidiTransport::open(o.mode == Options::VIRTUAL ? "virtual" : o.path,
-                                         tw::MidiDirection::Both, error, nullptr,
+        port = tw::RtMidiTransport::open(nullptr, o.mode == Options::VIRTUAL ? "virtual" : o.path,
+                                         tw::MidiDirection::Both, error,
                                          o.name, [&receiver, &vport] {
                                              std::uint8_t b = 0;
                                              while (vport && vport->receive(b))
