@@ -644,7 +644,7 @@ TEST(BankFiles, OneSlotIsShownAsABankAndCountedInTheSingular) {
     write_file(dir / "in/B45.jno", b45_dump);
     for (const OneOf& c : one_of) {
         SCOPED_TRACE(c.what);
-        Ran r = run(dir, c.args);
+        CommandResult r = run_command(dir, c.args);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         if (!c.out.empty()) {
@@ -699,7 +699,7 @@ TEST(BankFiles, OtherSystemExclusiveIsNamedAndPatchSendsTakeTheFreeSlots) {
     }
     rec.push_back(0x0A);
     write_file(dir / "rec.syx", rec);
-    Ran recorded = run(dir, {"show", "rec.syx"});
+    CommandResult recorded = run_command(dir, {"show", "rec.syx"});
     EXPECT_EQ(recorded.status, 0) << recorded.err;
     EXPECT_EQ(recorded.err, "tonewright show: rec.syx: skipped 2 parameter changes, 2 program "
                             "changes, 2 real-time bytes, 1 CR/LF byte\n");
