@@ -7,16 +7,29 @@
 #include "bank/bank.h"
 #include "bank/patch.h"
 #include "bank/slot.h"
+#include "core/state.h"
+#include "mainloop/mainloop.h"
+#include "midi/io401.h"
+#include "midi/midi.h"
+#include "platform/host/midi/midi_alsa_seq.h"
+#include "platform/mpu401.h"
+#include "platform/pc.h"
+#include "platform/power.h"
 #include "sim/hex_line.h"
 #include "sim/juno.h"
 #include "tests/support/command_run.h"
 #include "tests/support/e2e_editor.h"
 #include "tests/support/e2e_journey.h"
 #include "tests/support/e2e_process.h"
+#include "tests/support/heap.h"
 #include "tests/support/patch_files.h"
+#include "tests/support/windowless_host.h"
+
+#include <alsa/asoundlib.h>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -217,6 +230,97 @@ TEST_F(InKernelEditor, OverASequencerPortAndThroughItsGoingAwayAndComingBack) {
                  synth("dumps are taken again", "patch A12"),
                  keys("and F6 reaches the synthesizer", {"F6"})},
                 o);
+}
+
+// A client of the test's own on the sequencer, with one port to send from.
+class SeqSender {
+  public:
+    SeqSender() {
+        if (snd_seq_open(&seq_, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) {
+            seq_ = nullptr;
+            return;
+        }
+        snd_seq_set_client_name(seq_, "FLOOD");
+        port_ = snd_seq_create_simple_port(seq_, "FLOOD", IN_CAPS, SND_SEQ_PORT_TYPE_MIDI_GENERIC);
+    }
+    ~SeqSender() {
+        if (seq_) snd_seq_close(seq_);
+    }
+    SeqSender(const SeqSender&) = delete;
+    SeqSender& operator=(const SeqSender&) = delete;
+    bool ok() const { return seq_ && port_ >= 0; }
+    // Its port as the listing names it.
+    std::string name() const {
+        return "FLOOD:FLOOD " + std::to_string(snd_seq_client_id(seq_)) + ":" +
+               std::to_string(port_);
+    }
+    // Bytes as a System Exclusive event, a piece of a message as a device
+    // hands it over; while the receiver's pool is full, again a moment later
+    // (the sequencer tells the sender so). 0 or the negative error code.
+    int sysex(const std::uint8_t* b, std::size_t n) {
+        snd_seq_event_t ev;
+        snd_seq_ev_clear(&ev);
+        snd_seq_ev_set_source(&ev, port_);
+        snd_seq_ev_set_subs(&ev);
+        snd_seq_ev_set_direct(&ev);
+        snd_seq_ev_set_sysex(&ev, unsigned(n), const_cast<std::uint8_t*>(b));
+        int r = 0;
+        while ((r = snd_seq_event_output_direct(seq_, &ev)) == -EAGAIN)
+            usleep(200);
+        return r < 0 ? r : 0;
+    }
+
+  private:
+    static constexpr unsigned IN_CAPS = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
+    snd_seq_t* seq_ = nullptr;
+    int port_ = -1;
+};
+
+// A System Exclusive message that never ends, through the sequencer: what
+// the editor's port gathers of it stays bounded (32 MiB of it pass), and the
+// patch dump that follows it reaches the patch record whole.
+TEST_F(InKernel, AnEndlessSystemExclusiveMessageTakesNoMemoryAndTheNextDumpIsTaken) {
+    SeqSender flood;
+    ASSERT_TRUE(flood.ok());
+    WindowlessHost real;
+    pc_power_on(real);
+    state_reset();
+    std::string error;
+    auto port = AlsaSeqTransport::open(&real, flood.name(), "", "FLOOD", MidiDirection::In, error);
+    ASSERT_TRUE(port) << error;
+    mpu401_connect(port.get());
+    initmpu();
+
+    std::vector<std::uint8_t> piece(256);
+    for (std::size_t k = 0; k < piece.size(); ++k)
+        piece[k] = std::uint8_t(k & 0x7F);
+    piece[0] = 0xF0;
+    const std::size_t idle = heap_in_use();
+    std::size_t peak = idle;
+    constexpr std::size_t FLOOD_BYTES = 32u << 20;
+    for (std::size_t sent = 0; sent < FLOOD_BYTES; sent += piece.size()) {
+        ASSERT_EQ(flood.sysex(piece.data(), piece.size()), 0) << sent << " bytes sent";
+        piece[0] = 0x11; // the rest: data bytes only
+        std::uint8_t b = 0;
+        while (port->receive(b)) {
+        }
+        if (sent % (1u << 20) == 0) peak = std::max(peak, heap_in_use());
+    }
+    peak = std::max(peak, heap_in_use());
+    EXPECT_LT(peak - idle, std::size_t(10) << 20) << "bytes held over idle at the peak";
+
+    ASSERT_EQ(flood.sysex(PATCH_FILE.data(), PATCH_FILE.size()), 0);
+    real.give_up_at_us = real.now_us() + 20'000'000;
+    for (;;)
+        if (getmidi() > 0 && mdata[0] == 0xF0 && mdata[2] == 0x30) break;
+    EXPECT_EQ(j, 24);
+    take_message();
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ(data[k + 1], 0x10 + k) << k;
+    EXPECT_EQ(data[26], 0x29);
+    EXPECT_EQ(data[27], 0x0B);
+    pc_power_off();
+    port.reset();
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 # end-to-end tests need (an X server, and whatever tools/services/*.sh start),
 # all started here and stopped on the way out.
 #   TW_TEST_BUILDS="build"   only these build trees (default: build build-asan)
-#   TW_TEST_ONLY=REGEX       only the ctest tests whose names match (no fuzzing then)
+#   TW_TEST_ONLY=REGEX       only the ctest tests whose names match (no kernel tests
+#                            and no fuzzing then)
+#   TW_KERNEL_TESTS=0        no kernel tests
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -44,5 +46,11 @@ for b in ${TW_TEST_BUILDS:-build build-asan}; do
   ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$b" --output-on-failure --no-tests=error \
     -j "$(nproc)" "${only[@]}" || status=1
 done
+# The ALSA sequencer and the kernel's raw MIDI, in a kernel of their own
+# (tools/kernel/run.sh), once, against the plain build.
+if [ -z "${TW_TEST_ONLY:-}" ] && [ "${TW_KERNEL_TESTS:-1}" != 0 ]; then
+  echo "== kernel tests"
+  tools/kernel/run.sh "$root/build" || status=1
+fi
 if [ -z "${TW_TEST_ONLY:-}" ] && [ -x tools/fuzz.sh ]; then tools/fuzz.sh || status=1; fi
 exit $status

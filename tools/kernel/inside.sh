@@ -9,7 +9,7 @@ export TW_BUILD_DIR=$TW_KERNEL_BUILD TW_IN_KERNEL=1 DISPLAY=:none
 mkdir -p /tmp/run && export TW_TEST_RUN_DIR=/tmp/run
 # /dev/pts/ptmx for pseudo-terminals; /dev/snd as the sound modules made it.
 [ -e /dev/ptmx ] || ln -s pts/ptmx /dev/ptmx
-cd /tmp
+cd "$TW_KERNEL_CWD" 2>/dev/null || cd /tmp
 {
   echo "== in the kernel: $(uname -r); /dev/snd: $(ls /dev/snd | tr '\n' ' ')"
   "${TW_KERNEL_COMMAND[@]}"

@@ -10,7 +10,8 @@
 #
 # BUILD_DIR (default: build) is the build tree the tests run against; COMMAND
 # (default: its tonewright_tests for the InKernel tests) runs inside as root,
-# in this machine's file system, with a private /tmp and /dev/shm. The exit
+# in this machine's file system (read-only; in the directory run.sh was
+# started in), with a private /tmp, /run and /dev/shm. The exit
 # status is the command's. TW_KERNEL_TIMEOUT (seconds, default 170) bounds the
 # whole run; TW_KERNEL_LOG names a file for the console.
 set -euo pipefail
@@ -18,7 +19,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 shift || true
-[ $# -gt 0 ] || set -- "$build/tonewright_tests" --gtest_filter='InKernel*'
+[ $# -gt 0 ] || set -- "$build/tonewright_tests" --gtest_filter='*InKernel*'
 limit=${TW_KERNEL_TIMEOUT:-170}
 
 fail() { echo "kernel tests: $*" >&2; exit 1; }
@@ -90,6 +91,7 @@ chmod +x "$work/initramfs/init"
 echo "$here/inside.sh" >"$work/initramfs/inside"
 {
   printf 'TW_KERNEL_BUILD=%q\n' "$build"
+  printf 'TW_KERNEL_CWD=%q\n' "$PWD"
   printf 'TW_KERNEL_COMMAND=('; printf '%q ' "$@"; printf ')\n'
 } >"$work/results/command"
 (cd "$work/initramfs" && find . | cpio -o -H newc --quiet) >"$work/initramfs.cpio"
@@ -112,7 +114,7 @@ accel=tcg
 # a few seconds runs under software emulation instead.
 if [ -r /dev/kvm ] && [ -w /dev/kvm ]; then
   boot -accel kvm
-  for _ in $(seq 50); do
+  for _ in $(seq 30); do
     [ -s "$console" ] && break
     kill -0 "$qemu_pid" 2>/dev/null || break
     sleep 0.1

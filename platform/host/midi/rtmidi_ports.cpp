@@ -118,16 +118,21 @@ int port_index(RtMidi& rt, const std::string& name) {
     return it == names.end() ? -1 : int(it - names.begin());
 }
 
-int reopen_index(RtMidi& rt, std::string& name, const std::string& wanted) {
-    int k = port_index(rt, name);
-    if (k >= 0 || all_digits(wanted)) return k;
-    std::vector<std::string> names = names_of(rt);
+int reopen_index(const std::vector<std::string>& names, std::string& name,
+                 const std::string& wanted) {
+    auto it = std::find(names.begin(), names.end(), name);
+    if (it != names.end()) return int(it - names.begin());
+    if (all_digits(wanted)) return -1;
     for (std::size_t n = 0; n < names.size(); ++n)
         if (lower(names[n]).find(lower(wanted)) != std::string::npos) {
             name = names[n];
             return int(n);
         }
     return -1;
+}
+
+int reopen_index(RtMidi& rt, std::string& name, const std::string& wanted) {
+    return reopen_index(names_of(rt), name, wanted);
 }
 
 std::string without_system(std::string wanted) {

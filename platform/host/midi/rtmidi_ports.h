@@ -51,5 +51,8 @@ int port_index(RtMidi& rt, const std::string& name);
 // client that came back may carry another number: "JUNOSIM-02" for
 // "JUNOSIM-01"); `name` becomes that port's. < 0: none.
 int reopen_index(RtMidi& rt, std::string& name, const std::string& wanted);
+// The same among `names`.
+int reopen_index(const std::vector<std::string>& names, std::string& name,
+                 const std::string& wanted);
 
 } // namespace tw
