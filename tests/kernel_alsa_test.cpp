@@ -118,6 +118,10 @@ struct Path {
     std::string port;    // the commands' --midi
 };
 
+void PrintTo(const Path& p, std::ostream* os) {
+    *os << p.name;
+}
+
 class InKernelBank : public ::testing::TestWithParam<Path> {
   protected:
     void SetUp() override {
