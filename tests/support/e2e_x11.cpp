@@ -31,6 +31,11 @@ void PrivateDisplay::stop() {
     if (!server_.wait_exit(3s)) server_.signal(SIGKILL);
 }
 
+void PrivateDisplay::kill() {
+    server_.signal(SIGKILL);
+    server_.wait_exit(3s);
+}
+
 bool PrivateDisplay::start(std::string& error) {
     ChildOptions o;
     o.argv = {program_path("Xvfb"), "-displayfd", "1",   "-screen", "0",

@@ -24,6 +24,7 @@ class PrivateDisplay {
 
     bool start(std::string& error);
     void stop(); // the server goes away, as when the user's X session ends
+    void kill(); // the server is gone at once (SIGKILL), as when it crashes
     const std::string& name() const { return name_; } // ":N"
 
   private:

@@ -118,7 +118,7 @@ bool SdlScreen::open(const SdlScreenOptions& o, const std::string& title, std::s
     if (window_) {
         if (hidden_) {
             hidden_ = false;
-            SDL_ShowWindow(window_);
+            if (!x11_show_without_waiting(window_, true)) SDL_ShowWindow(window_);
             SDL_StartTextInput();
             set_title(title);
             shown_page_ = -1;
@@ -198,7 +198,10 @@ bool SdlScreen::surface_ready() {
 void SdlScreen::close() {
     if (!window_ || hidden_) return;
     SDL_StopTextInput();
-    SDL_HideWindow(window_);
+    // SDL's own hide waits on X for the server to confirm; if the server
+    // goes away meanwhile (the session ending just after a SIGTERM) that
+    // wait spins for ever.
+    if (!x11_show_without_waiting(window_, false)) SDL_HideWindow(window_);
     hidden_ = true;
 }
 
