@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -739,6 +740,15 @@ const Refused refused[] = {
      {"capture", "cut.syx", "--midi", "sim"},
      2,
      "cut.syx: byte 24"},
+    // A FIFO with no writer: read as a file it would wait for ever.
+    {"the editor with a bank that is a FIFO", {"--bank", "pipe.syx"}, 2, "pipe.syx: not a regular file"},
+    {"capture into a FIFO", {"capture", "pipe.syx", "--midi", "sim"}, 2, "pipe.syx: not a regular file"},
+    {"restore of a FIFO", {"restore", "pipe.syx", "--midi", "sim"}, 2, "pipe.syx: not a regular file"},
+    {"send of a FIFO", {"send", "pipe.syx", "--midi", "sim"}, 2, "pipe.syx: not a regular file"},
+    {"show of a FIFO", {"show", "pipe.syx"}, 2, "pipe.syx: not a regular file"},
+    {"split of a FIFO", {"split", "pipe.syx", "out"}, 2, "pipe.syx: not a regular file"},
+    {"join of a patch file that is a FIFO", {"join", "pipes", "new.syx"}, 2, "A11.jno: not a regular file"},
+    {"show of a directory", {"show", "adir.syx"}, 2, "adir.syx: Is a directory"},
 };
 
 TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
@@ -750,6 +760,10 @@ TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
         return b;
     }());
     write_file(dir / "one.syx", patch_file(1, 0, 0));
+    ASSERT_EQ(::mkfifo((dir / "pipe.syx").c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir((dir / "adir.syx").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir / "pipes").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo((dir / "pipes/A11.jno").c_str(), 0644), 0);
     for (const Refused& c : refused) {
         SCOPED_TRACE(c.why);
         Ran r = run(dir, c.args);

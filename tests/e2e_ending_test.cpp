@@ -89,5 +89,44 @@ const CloseTogether close_together[] = {
 INSTANTIATE_TEST_SUITE_P(Ending, SignalAndDisplayLoss, ::testing::ValuesIn(close_together),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A start-up that does not come back (here an X server that takes the
+// connection and never answers it): a signal still ends the program, within
+// a moment, with status 1 and a line that says so.
+using StartUp = WindowTest;
+
+TEST_F(StartUp, ASignalEndsAStartUpThatDoesNotComeBack) {
+    const struct {
+        const char* name;
+        int sig;
+        const char* said;
+    } signals[] = {
+        {"SIGTERM", SIGTERM, "tonewright: ended by SIGTERM during start-up\n"},
+        {"SIGHUP", SIGHUP, "tonewright: ended by SIGHUP during start-up\n"},
+    };
+    for (const auto& c : signals) {
+        SCOPED_TRACE(c.name);
+        PrivateDisplay display;
+        std::string error;
+        ASSERT_TRUE(display.start(error)) << error;
+        display.pause(true);
+        TempDir dir("tw-stuck");
+        Child editor;
+        ChildOptions o;
+        o.argv = {tonewright_program(), "--midi", "sim", "--printer", "none"};
+        o.cwd = dir.path();
+        o.env = {{"DISPLAY", display.name()}, {"XDG_RUNTIME_DIR", dir.path()}, quiet_leak_report()};
+        o.err_path = dir / "err";
+        ASSERT_TRUE(editor.start(o, error)) << error;
+        std::this_thread::sleep_for(500ms); // well into the wait for the display
+        ASSERT_TRUE(editor.running()) << editor.err();
+        editor.signal(c.sig);
+        std::optional<int> status = editor.wait_exit(3s);
+        display.pause(false);
+        ASSERT_TRUE(status.has_value()) << "the signal did not end the start-up";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << describe_status(*status);
+        EXPECT_EQ(without_alsa_noise(editor.err()), c.said);
+    }
+}
+
 } // namespace
 } // namespace tw::test

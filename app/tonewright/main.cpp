@@ -76,7 +76,7 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
 int run(const tw::HostOptions& o) {
     // The host first: the transports opened on it are served in its waits.
     tw::SdlHost host(tw::SdlScreenOptions{o.scale, o.fullscreen, o.exact_aspect});
-    tw::QuitSignals signals(host);
+    tw::QuitSignals signals(host, [&host] { return host.graphics_started(); });
     int status = run_on(host, o);
     if (host.display_lost()) {
         tell(host.display_lost_reason());

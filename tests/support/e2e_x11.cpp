@@ -36,6 +36,10 @@ void PrivateDisplay::kill() {
     server_.wait_exit(3s);
 }
 
+void PrivateDisplay::pause(bool paused) {
+    server_.signal(paused ? SIGSTOP : SIGCONT);
+}
+
 bool PrivateDisplay::start(std::string& error) {
     ChildOptions o;
     o.argv = {program_path("Xvfb"), "-displayfd", "1",   "-screen", "0",

@@ -88,7 +88,9 @@ void SdlHost::sleep_ms(unsigned ms) {
 
 bool SdlHost::start_graphics() {
     std::string reason;
-    if (!screen_.open(screen_options_, title_, reason)) {
+    const bool opened = screen_.open(screen_options_, title_, reason);
+    graphics_started_ = true;
+    if (!opened) {
         std::fprintf(stderr, "tonewright: cannot open a window: %s\n",
                      reason.empty() ? "no display" : reason.c_str());
         return false;

@@ -49,6 +49,9 @@ class SdlHost : public Host {
     unsigned presents() const { return screen_.presents(); }
     const PictureLayout& layout() const { return screen_.layout(); }
     bool audio_open() const { return beep_.device_open(); }
+    // The window has been asked for (opened or refused): from here on a quit
+    // is acted on in the editor's waits. Any thread.
+    bool graphics_started() const { return graphics_started_; }
     // The connection to the X server broke: the program is ending, and the
     // window is not touched again (its calls would end the process).
     bool display_lost() const { return display_lost_; }
@@ -97,6 +100,7 @@ class SdlHost : public Host {
     bool title_connected_ = true; // the transport's state it shows
     std::string screenshot_dir_ = ".";
     std::atomic<bool> display_lost_{false}; // set on whichever thread noticed
+    std::atomic<bool> graphics_started_{false};
 };
 
 } // namespace tw
