@@ -4,7 +4,9 @@
 // own behaviour (the printer error prompt), never a hang or a crash.
 #include "tests/support/e2e_journey.h"
 #include "tests/support/e2e_process.h"
+#include "tests/support/patch_files.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <string>
@@ -152,6 +154,54 @@ TEST(ProgramOptions, NoDisplayEndsWithTheGraphicsErrorAndStatusOne) {
     EXPECT_EQ(r.out, "Error initializing graphics");
     EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << describe_status(r.status);
     EXPECT_EQ(lines_in(r.err), 1) << r.err;
+}
+
+// The preferences file gives the defaults, the command line wins, and a bad
+// line is named with its file and line number (status 2) but leaves --help
+// and --version alone.
+TEST(ProgramOptions, ThePreferencesSetTheDefaultsAndTheCommandLineWins) {
+    const struct {
+        const char* why;
+        const char* prefs;
+        std::vector<std::string> args;
+        int status;
+        const char* said; // on standard error (the file's path stands for PREFS)
+        const char* not_said;
+    } cases[] = {
+        {"the port of the preferences", "midi = raw:/nonexistent/pref-midi\n", {}, 2,
+         "/nonexistent/pref-midi", nullptr},
+        {"the port of the command line",
+         "midi = raw:/nonexistent/pref-midi\n",
+         {"--midi", "raw:/nonexistent/line-midi"},
+         2,
+         "/nonexistent/line-midi",
+         "pref-midi"},
+        {"a bad line", "# mine\nscale = 9\n", {}, 2, "tonewright: PREFS:2: bad scale '9': 1 to 8\n",
+         nullptr},
+        {"a bad line and --help", "scale = 9\n", {"--help"}, 0, "", nullptr},
+        {"a bad line and -V", "scale = 9\n", {"--version"}, 0, "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TempDir config("tw-config");
+        ASSERT_EQ(::mkdir((config / "tonewright").c_str(), 0755), 0);
+        const std::string prefs = config / "tonewright/tonewright.conf";
+        write_text_file(prefs, c.prefs);
+        Outcome r = run_tonewright(c.args, {{"XDG_CONFIG_HOME", config.path()}});
+        ASSERT_TRUE(r.ended);
+        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == c.status)
+            << describe_status(r.status) << ": " << r.err;
+        std::string said = c.said;
+        if (auto at = said.find("PREFS"); at != std::string::npos) said.replace(at, 5, prefs);
+        if (said.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+        }
+        if (c.not_said) {
+            EXPECT_EQ(r.err.find(c.not_said), std::string::npos) << r.err;
+        }
+    }
 }
 
 using WithoutDevices = WindowTest;

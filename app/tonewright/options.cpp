@@ -124,7 +124,11 @@ struct Parser {
 } // namespace
 
 OptionsResult parse_options(const std::vector<std::string>& args) {
-    Parser p{args, 0, {}};
+    return parse_options(args, HostOptions{});
+}
+
+OptionsResult parse_options(const std::vector<std::string>& args, const HostOptions& defaults) {
+    Parser p{args, 0, defaults};
     OptionsResult r;
     while (p.next < args.size()) {
         const std::string& arg = args[p.next++];
@@ -167,7 +171,9 @@ const char* usage_text() {
            "\n"
            "The Juno-106 sends and takes patches only with the MIDI FUNCTION switch on its\n"
            "back panel at III. Patch files (NAME.jno) are saved, loaded and listed in the\n"
-           "current directory.\n"
+           "current directory. Defaults for --midi, --printer, --scale, --exact-aspect,\n"
+           "--library and the commands' --channel can be set in\n"
+           "$XDG_CONFIG_HOME/tonewright/tonewright.conf (key = value; see man tonewright).\n"
            "\n"
            "Keys: F1 quit, F2 list files, F3/F4 channel down/up, F5 receive mode on/off,\n"
            "      F6 send patch, F7 print, F8 random patch, F9 load, F10 save.\n"
