@@ -20,7 +20,10 @@ build-asan: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTW_SANITIZE=ON >/dev/null
 	cmake --build build-asan -j $(JOBS)
 
-run: build
+# Only what running needs: the editor and junosim, not the tests and benchmarks.
+run: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build build -j $(JOBS) --target tonewright junosim
 	./build/tonewright $(ARGS)
 
 test: DEPS = test

@@ -33,6 +33,10 @@ bool parse_command_args(const CommandForm& form, const std::vector<std::string>&
     bool pair = false, in = false, outp = false;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& a = args[k];
+        if (a == "-h") {
+            out.help = true;
+            continue;
+        }
         if (a.rfind("--", 0) != 0 || a.size() == 2) {
             if (a.size() > 1 && a[0] == '-') {
                 error = command_error(form, "unknown option '" + a + "'");
@@ -121,7 +125,7 @@ int begin_command(const CommandForm& form, const std::vector<std::string>& args,
             std::fputs("  (the defaults of these options can be set in the preferences file,\n"
                        "  $XDG_CONFIG_HOME/tonewright/tonewright.conf: see man tonewright)\n",
                        stdout);
-        std::printf("  --help             show this text and exit\n\nExit status: %s\n",
+        std::printf("  -h, --help         show this text and exit\n\nExit status: %s\n",
                     form.status);
         return 0;
     }

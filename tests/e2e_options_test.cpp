@@ -114,9 +114,25 @@ TEST(ProgramOptions, HelpVersionAndThePortListEndAtOnce) {
     EXPECT_NE(help.out.find("current directory"), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
 
-    Outcome version = run_tonewright({"--version"});
-    ASSERT_TRUE(version.ended);
-    EXPECT_EQ(version.out, "tonewright " TW_VERSION "\n");
+    for (const char* v : {"--version", "-V"}) {
+        Outcome version = run_tonewright({v});
+        ASSERT_TRUE(version.ended);
+        EXPECT_EQ(version.out, "tonewright " TW_VERSION "\n") << v;
+    }
+    Outcome short_help = run_tonewright({"-h"});
+    ASSERT_TRUE(short_help.ended);
+    EXPECT_EQ(short_help.out, help.out);
+    // junosim answers the same two, long and short.
+    for (const char* v : {"--version", "-V"}) {
+        Ran r = run_program({junosim_program(), v}, 10s);
+        EXPECT_TRUE(r.ok()) << v << ": " << r.err;
+        EXPECT_EQ(r.out, "junosim " TW_VERSION "\n") << v;
+    }
+    for (const char* h : {"--help", "-h"}) {
+        Ran r = run_program({junosim_program(), h}, 10s);
+        EXPECT_TRUE(r.ok()) << h << ": " << r.err;
+        EXPECT_EQ(r.out.rfind("usage: junosim", 0), 0u) << h << ": " << r.out;
+    }
 
     Outcome ports = run_tonewright({"--list-ports"});
     ASSERT_TRUE(ports.ended) << "--list-ports did not end";
@@ -146,14 +162,28 @@ TEST(ProgramOptions, TheMissingSequencerIsNamedWithTheFix) {
     EXPECT_NE(named.err.find("modprobe snd-seq"), std::string::npos) << named.err;
 }
 
-// The PC's message on standard output, without a line end, the host's reason
-// in one line on standard error, and a failure status.
+// The PC's message and the host's reason in one line on standard error, and
+// a failure status: without DISPLAY, and with one no X server answers at.
 TEST(ProgramOptions, NoDisplayEndsWithTheGraphicsErrorAndStatusOne) {
-    Outcome r = run_tonewright({"--midi", "sim", "--printer", "none"});
-    ASSERT_TRUE(r.ended) << "the program did not end without a display; standard error: " << r.err;
-    EXPECT_EQ(r.out, "Error initializing graphics");
-    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << describe_status(r.status);
-    EXPECT_EQ(lines_in(r.err), 1) << r.err;
+    const struct {
+        const char* why;
+        std::vector<std::pair<std::string, std::string>> env;
+        const char* said;
+    } cases[] = {
+        {"no DISPLAY", {}, "Error initializing graphics: no X display was found (DISPLAY is not set)\n"},
+        {"a DISPLAY with no server",
+         {{"DISPLAY", ":9999"}},
+         "Error initializing graphics: no X display was found at ':9999' (cannot connect)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Outcome r = run_tonewright({"--midi", "sim", "--printer", "none"}, c.env);
+        ASSERT_TRUE(r.ended) << "the program did not end without a display; standard error: "
+                             << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << describe_status(r.status);
+        EXPECT_EQ(r.err, c.said);
+    }
 }
 
 // The preferences file gives the defaults, the command line wins, and a bad

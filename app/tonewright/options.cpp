@@ -58,6 +58,9 @@ struct Parser {
     }
 
     bool one(const std::string& arg, std::string& error) {
+        // The short forms of the two options every program answers.
+        if (arg == "-h") return flag("--help", false, o.help, error);
+        if (arg == "-V") return flag("--version", false, o.version, error);
         if (arg.rfind("--", 0) != 0 || arg.size() == 2) {
             error = fail(arg.rfind("-", 0) == 0 ? "unknown option '" + arg + "'"
                                                 : "unexpected argument '" + arg + "'");
@@ -159,8 +162,8 @@ const char* usage_text() {
            "                     fits the screen, the nearest to 4:3)\n"
            "  --fullscreen       fill the whole screen\n"
            "  --exact-aspect     an exact 4:3 picture at any size, smoothly scaled\n"
-           "  --help             show this text and exit\n"
-           "  --version          show the version and exit\n"
+           "  -h, --help         show this text and exit\n"
+           "  -V, --version      show the version and exit\n"
            "\n"
            "PORT: auto (the first connected MIDI interface, else sim), sim (the built-in\n"
            "      simulated synthesizer), virtual (a port pair named TONEWRIGHT for other\n"

@@ -91,10 +91,10 @@ bool SdlHost::start_graphics() {
     const bool opened = screen_.open(screen_options_, title_, reason);
     graphics_started_ = true;
     if (!opened) {
-        std::fprintf(stderr, "tonewright: cannot open a window: %s\n",
-                     reason.empty() ? "no display" : reason.c_str());
+        graphics_problem_ = reason.empty() ? "no X display was found" : reason;
         return false;
     }
+    graphics_problem_.clear();
     last_present_us_ = now_us() - frame_us;
     events_wait_.watch_x(screen_.x11_fd());
     poll_x_ = screen_.x11_fd() >= 0 && events_wait_.ready();

@@ -38,7 +38,8 @@ class SdlHost : public Host {
     void wake() override;
     void tone(unsigned hz) override { beep_.tone(hz); }
     void sleep_ms(unsigned ms) override;
-    bool start_graphics() override; // refused: the reason on standard error
+    bool start_graphics() override;
+    std::string graphics_problem() const override { return graphics_problem_; }
     void stop_graphics() override;
     // Stays in the title, in brackets after the port, for the rest of the run.
     void title_note(const std::string& note) override;
@@ -105,6 +106,7 @@ class SdlHost : public Host {
     bool title_asked_ = true;     // its parts were set since it was built
     bool title_connected_ = true; // the transport's state it shows
     std::string screenshot_dir_ = ".";
+    std::string graphics_problem_; // why the window could not be opened
     std::atomic<bool> display_lost_{false}; // set on whichever thread noticed
     std::atomic<bool> graphics_started_{false};
 };
