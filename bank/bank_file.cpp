@@ -60,21 +60,28 @@ bool load_bank(const std::string& path, BankRead& out, std::string& error, bool 
     return true;
 }
 
-bool save_bank(const std::string& path, const Bank& bank, std::string& error) {
-    std::vector<std::uint8_t> bytes = bank_bytes(bank);
+bool save_bank(const std::string& path, const Bank& bank, std::string& error, int channel) {
+    std::vector<std::uint8_t> bytes = bank_bytes(bank, channel);
     errno = 0;
     if (safe_write(path.c_str(), bytes.data(), bytes.size())) return true;
     error = "cannot write " + path + ": " + why();
     return false;
 }
 
-bool save_patch_file(const std::string& path, const PatchBody& body, std::string& error) {
+bool bank_writable(const std::string& path, std::string& error) {
+    if (save_possible(path.c_str())) return true;
+    error = "cannot write " + path + ": " + why();
+    return false;
+}
+
+bool save_patch_file(const std::string& path, const PatchBody& body, std::string& error,
+                     int slot) {
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0) {
         error = path + " exists: not replaced";
         return false;
     }
-    PatchMessage m = patch_file_message(body);
+    PatchMessage m = dump_message(slot, body);
     errno = 0;
     if (safe_write(path.c_str(), m.data(), m.size())) return true;
     error = "cannot write " + path + ": " + why();

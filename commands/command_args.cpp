@@ -79,7 +79,7 @@ bool parse_command_args(const CommandForm& form, const std::vector<std::string>&
                 error = command_error(form, "bad value '" + v + "' for --channel: 1 to 16");
                 return false;
             }
-            out.channel_chosen = true;
+            out.channel_named = true;
         } else if (!slot_of(v, name == "--patch" ? out.patch : out.from)) {
             error = command_error(form, "bad value '" + v + "' for " + name + ": A11 to B88");
             return false;
@@ -114,13 +114,17 @@ int begin_command(const CommandForm& form, const std::vector<std::string>& args,
     if (out.help) {
         std::fputs(form.usage, stdout);
         if (form.midi)
-            std::fputs("  --midi PORT        the port of the synthesizer (default: auto);\n"
-                       "                     PORT as the editor takes it (see tonewright --help)\n"
+            std::fputs("  --midi PORT        the port of the synthesizer (default: auto, the first\n"
+                       "                     interface connected; with none the command stops, as\n"
+                       "                     it never takes the simulated synthesizer unless\n"
+                       "                     --midi sim says so); PORT as the editor takes it (see\n"
+                       "                     tonewright --help)\n"
                        "  --midi-in PORT     the port to receive from, with --midi-out\n"
                        "  --midi-out PORT    the port to send to, with --midi-in\n",
                        stdout);
         if (form.channel)
-            std::fputs("  --channel N        the send channel, 1 to 16 (default: 1)\n", stdout);
+            std::printf("  --channel N        the send channel, 1 to 16 (default: %s)\n",
+                        form.channel_default);
         if (form.midi || form.channel)
             std::fputs("  (the defaults of these options can be set in the preferences file,\n"
                        "  $XDG_CONFIG_HOME/tonewright/tonewright.conf: see man tonewright)\n",
@@ -138,9 +142,9 @@ int begin_command(const CommandForm& form, const std::vector<std::string>& args,
         out.midi_in = prefs.midi;
         out.midi_out.clear();
     }
-    if (form.channel && !out.channel_chosen && prefs.channel > 0) {
+    if (form.channel && !out.channel_named && prefs.channel > 0) {
         out.channel = prefs.channel;
-        out.channel_chosen = true;
+        out.channel_preferred = prefs.file;
     }
     return -1;
 }

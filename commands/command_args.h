@@ -18,6 +18,7 @@ struct CommandForm {
     bool channel = false; // takes --channel N
     bool patch = false;   // takes --patch A11
     bool from = false;    // takes --from A11
+    const char* channel_default = "1"; // what the send channel is without --channel
 };
 
 struct CommandArgs {
@@ -25,8 +26,9 @@ struct CommandArgs {
     std::string midi_in = "auto";
     std::string midi_out; // "": the same as midi_in
     int channel = 1;      // 1..16
-    bool midi_given = false;     // --midi, or --midi-in and --midi-out, on the command line
-    bool channel_chosen = false; // --channel on the command line, or a channel in the preferences
+    bool channel_named = false; // --channel was given
+    bool midi_given = false;    // --midi, or --midi-in and --midi-out, on the command line
+    std::string channel_preferred; // the preferences file that set the channel; "" when none
     int patch = -1;       // slot of --patch, -1 when not given
     int from = 0;         // slot of --from
     bool help = false;
