@@ -176,13 +176,14 @@ TEST(Preferences, CommandsTakeTheirDefaultsUnderTheirCommandLine) {
         const char* midi_in;
         const char* midi_out;
         int channel;
-        bool channel_chosen;
+        bool preferred; // the channel is the preferences'
+
     } cases[] = {
         {"no preferences", &send_form, nullptr, {"a.jno"}, "auto", "", 1, false},
         {"the port and the channel", &send_form, "midi = UM-ONE\nchannel = 5\n", {"a.jno"},
          "UM-ONE", "", 5, true},
         {"the command line wins", &send_form, "midi = UM-ONE\nchannel = 5\n",
-         {"a.jno", "--midi", "raw:/dev/ttyUSB0", "--channel", "2"}, "raw:/dev/ttyUSB0", "", 2, true},
+         {"a.jno", "--midi", "raw:/dev/ttyUSB0", "--channel", "2"}, "raw:/dev/ttyUSB0", "", 2, false},
         {"an input and output port on the command line", &send_form, "midi = UM-ONE\n",
          {"a.jno", "--midi-in", "1", "--midi-out", "2"}, "1", "2", 1, false},
         {"the simulation is the editor's only", &send_form, "midi = sim\n", {"a.jno"}, "auto", "",
@@ -204,7 +205,7 @@ TEST(Preferences, CommandsTakeTheirDefaultsUnderTheirCommandLine) {
         EXPECT_EQ(a.midi_in, c.midi_in);
         EXPECT_EQ(a.midi_out, c.midi_out);
         EXPECT_EQ(a.channel, c.channel);
-        EXPECT_EQ(a.channel_chosen, c.channel_chosen);
+        EXPECT_EQ(a.channel_preferred, c.preferred ? dir / "tonewright/tonewright.conf" : "");
     }
 }
 
