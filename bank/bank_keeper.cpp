@@ -6,22 +6,33 @@ bool BankKeeper::open(const std::string& path, std::string& error, std::string& 
     path_ = path;
     BankRead read;
     if (!load_bank(path, read, error, true)) return false;
+    // The file is written as dumps alone: another maker's message in it, which
+    // a bank cannot hold, would be gone after the first dump taken.
+    if (!read.skipped.empty()) {
+        error = path + ": holds " + std::to_string(read.skipped.size()) +
+                " other System Exclusive message" + (read.skipped.size() == 1 ? "" : "s") +
+                ", which writing the bank would drop (" + read.skipped.front() +
+                (read.skipped.size() > 1 ? " ..." : "") + "); keep the bank in a file of its own";
+        return false;
+    }
     bank_ = read.bank;
+    channel_ = read.channel ? read.channel : 1;
     skipped = skipped_line(path, read);
     return true;
 }
 
-bool BankKeeper::take(int slot, const PatchBody& body, Taken& taken, std::string& error) {
+bool BankKeeper::take(int slot, const PatchBody& body, Taken& taken, std::string& error,
+                      int channel) {
     std::optional<PatchBody>& s = bank_.slot[slot & (BANK_SLOTS - 1)];
-    if (s && *s == body) {
-        taken = Taken::unchanged;
-        return true;
-    }
+    const int channel_before = channel_;
+    if (channel >= 1 && channel <= 16) channel_ = channel;
+    taken = !s ? Taken::added : *s == body ? Taken::unchanged : Taken::replaced;
+    if (taken == Taken::unchanged && channel_ == channel_before) return true;
     const std::optional<PatchBody> before = s;
-    taken = s ? Taken::replaced : Taken::added;
     s = body;
-    if (save_bank(path_, bank_, error)) return true;
+    if (save_bank(path_, bank_, error, channel_)) return true;
     s = before; // what the file holds
+    channel_ = channel_before;
     return false;
 }
 

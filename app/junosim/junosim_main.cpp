@@ -25,6 +25,7 @@ namespace {
 constexpr const char* USAGE =
     "usage: junosim (--pty [--link PATH] | --raw PATH | --virtual [--name NAME] |\n"
     "                --port PORT) [--stay]\n"
+    "       junosim -h|--help, -V|--version\n"
     "  --pty        make a pseudo-terminal and print its path as the first line\n"
     "  --link PATH  keep a symbolic link PATH pointing at it (printed instead),\n"
     "               also across `hangup`\n"
@@ -40,7 +41,8 @@ constexpr const char* USAGE =
     "in turn, MS apart), manual, write A11..B88 (WRITE and a patch button: the panel,\n"
     "as the last patch send set it, stored there), clear (every patch all zero),\n"
     "slider N V, sweep N FROM TO, sw1 V, sw2 V, send HEX..., wait MS, pace on|off,\n"
-    "hangup [MS], panel (print the panel's sixteen sliders and two switch bytes).\n";
+    "hangup [MS], panel (print the panel's sixteen sliders and two switch bytes),\n"
+    "channel N (the MIDI channel it sends and listens on, 1 to 16; at first 1).\n";
 
 struct Options {
     enum { NONE, PTY, RAW, VIRTUAL, PORT } mode = NONE;
@@ -163,8 +165,13 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     Options o;
     std::string error;
-    if (argc == 2 && std::string(argv[1]) == "--help") {
+    const std::string only = argc == 2 ? argv[1] : "";
+    if (only == "--help" || only == "-h") {
         std::fputs(USAGE, stdout);
+        return 0;
+    }
+    if (only == "--version" || only == "-V") {
+        std::fputs("junosim " TW_VERSION "\n", stdout);
         return 0;
     }
     if (!parse(argc, argv, o, error)) {
