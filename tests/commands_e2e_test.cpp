@@ -917,7 +917,7 @@ TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
         CommandResult help = run_command(dir, {name, "--help"});
         EXPECT_EQ(help.status, 0) << name;
         EXPECT_EQ(help.out.rfind(std::string("Usage: tonewright ") + name, 0), 0u) << help.out;
-        Ran short_help = run(dir, {name, "-h"});
+        CommandResult short_help = run_command(dir, {name, "-h"});
         EXPECT_EQ(short_help.status, 0) << name;
         EXPECT_EQ(short_help.out, help.out) << name;
     }
