@@ -159,7 +159,8 @@ TEST_P(InKernelBank, CaptureAll128ThenRestoreTwoSlotsVerified) {
         ASSERT_TRUE(r.shows(std::string(slot) + " verified")) << r.child.out();
     }
     EXPECT_EQ(exit_status(r.child.wait_exit(10s)), 0);
-    EXPECT_EQ(lines_of(r.child.out()).back(), "restore: 2 sent, 2 verified, 0 skipped");
+    EXPECT_EQ(lines_of(r.child.out()).back(),
+              "restore: 2 sent, 2 verified, 0 moved on unverified, 0 skipped");
 }
 
 const Path PATHS[] = {
