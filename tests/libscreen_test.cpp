@@ -41,7 +41,6 @@ class LibraryScreenTest : public LibraryTest {
 
     void power_on(PatchLibraryPort* port) {
         tw::test::reset_pc(transport.get(), nullptr, port);
-        libscreen_reset();
         int driver = 3, gmode = 1;
         initgraph(&driver, &gmode, "");
         keyboard_push(' '); // leaves the intro
