@@ -121,7 +121,7 @@ void name() {
 }
 
 // The chosen patch into mdata as its patch dump, and its name (as much as
-// the patch screen's name holds) into patchname.
+// the patch screen's eight characters hold) into patchname.
 bool choose() {
     if (browse.rows.empty()) return false;
     LibraryEntry p;
@@ -138,6 +138,9 @@ bool choose() {
     mdata[DUMP_END] = SYSEX_END;
     std::memset(patchname, 0, sizeof patchname);
     std::strncpy(patchname, p.name.c_str(), sizeof patchname - 1);
+    // A longer name ends in '~' where it is cut, so that "Brass 465" is not
+    // taken for a patch named "Brass 46".
+    if (p.name.size() > sizeof patchname - 1) patchname[sizeof patchname - 2] = '~';
     return true;
 }
 

@@ -257,7 +257,7 @@ TEST_F(LibraryScreenTest, EnterShowsThePatchOnThePatchScreenAndSendsIt) {
         .key(ENTER)
         .then([] {
             EXPECT_EQ(ega.visual, 0);
-            EXPECT_TRUE(text_at(0, 220, 0, "Glass Be", color::white));
+            EXPECT_TRUE(text_at(0, 220, 0, "Glass B~", color::white));
             EXPECT_TRUE(text_at(0, 110, 10, "10", color::light_cyan)); // LFO Rate
             EXPECT_TRUE(text_at(0, 110, 160, "25", color::light_cyan)); // Sub Level
             EXPECT_TRUE(text_at(0, 10, 180, "Sawtooth  = ON", color::light_cyan));
@@ -269,7 +269,32 @@ TEST_F(LibraryScreenTest, EnterShowsThePatchOnThePatchScreenAndSendsIt) {
                         18,   19,   20,   21,   22,   23, 24, 25, 0x11, 0x05, 0xF7};
     ASSERT_EQ(patch_sends().size(), 1u);
     EXPECT_EQ(patch_sends()[0], sent);
-    EXPECT_STREQ(patchname, "Glass Be");
+    EXPECT_STREQ(patchname, "Glass B~");
+}
+
+// The name a chosen patch has on the patch screen, which holds eight characters.
+TEST_F(LibraryScreenTest, TheChosenNameAsThePatchScreenHoldsIt) {
+    struct Case {
+        const char* name;
+        const char* shown;   // in the name field
+        const char* kept;    // in patchname
+    };
+    const Case cases[] = {
+        {"PIANO 12", "PIANO 12", "PIANO 12"},
+        {"Brass 465", "Brass 4~", "Brass 4~"},
+        {"", "NO NAME", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        library = FakeLibrary{};
+        library.put(c.name);
+        power_on(&library);
+        Script(SECOND).key(LIBRARY).key(ENTER).then([&] {
+            EXPECT_TRUE(text_at(0, 220, 0, c.shown, color::white));
+        }).key(ext(SCAN_F1));
+        EXPECT_EQ(editor_main(), 0);
+        EXPECT_STREQ(patchname, c.kept);
+    }
 }
 
 TEST_F(LibraryScreenTest, F10NamesAndInsMarksTheChosenPatch) {
