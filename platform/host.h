@@ -14,6 +14,8 @@
 
 namespace tw {
 
+struct MidiTransport;
+
 // Something that needs the host's attention at a time of its own
 // (a simulated synthesizer's next byte, a transport's reconnect attempt).
 struct Timed {
@@ -42,6 +44,9 @@ public:
     // one line on standard error.
     virtual bool start_graphics() = 0;
     virtual void stop_graphics() = 0;
+    // The transport behind the MPU-401 (nullptr: none), told once by power-on
+    // and again by power-off. A host may name it or read it in its wait.
+    virtual void set_transport(MidiTransport* /*t*/) {}
 
     void add_timed(Timed* t);
     void remove_timed(Timed* t);

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/ega.h"
+#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mpu401.h"
 #include "platform/ports.h"
@@ -12,6 +13,8 @@
 namespace tw {
 
 namespace {
+
+Host* powered_host = nullptr; // told of the transport at power-on, and at power-off
 
 void connect_host(Host* host) {
     keyboard_connect_host(host);
@@ -35,9 +38,13 @@ void pc_power_on(Host& host, MidiTransport* midi, PrinterDestination* printer_de
     connect_host(&host);
     printer.dest = printer_dest;
     mpu401_connect(midi);
+    powered_host = &host;
+    host.set_transport(midi);
 }
 
 void pc_power_off() {
+    if (powered_host) powered_host->set_transport(nullptr);
+    powered_host = nullptr;
     mpu401_connect(nullptr);
     printer.dest = nullptr;
     connect_host(nullptr);

@@ -6,6 +6,7 @@
 #include "platform/host/midi/midi_diagnosis.h"
 #include "platform/host/midi/midi_raw.h"
 #include "platform/host/midi/midi_rtmidi.h"
+#include "platform/host/midi/split_transport.h"
 #include "sim/sim_transport.h"
 
 #include <algorithm>
@@ -18,30 +19,6 @@ namespace {
 
 constexpr const char* RAW_PREFIX = "raw:";
 constexpr const char* SIM_FALLBACK_NAME = "simulated Juno-106 (no MIDI interface found)";
-
-// Input from one port, output to another.
-class SplitTransport : public MidiTransport {
-  public:
-    SplitTransport(std::unique_ptr<MidiTransport> in, std::unique_ptr<MidiTransport> out)
-        : in_(std::move(in)), out_(std::move(out)) {}
-    std::string name() const override { return in_->name() + " / " + out_->name(); }
-    bool connected() const override { return in_->connected() && out_->connected(); }
-    bool receive(std::uint8_t& byte) override { return in_->receive(byte); }
-    void take_held() override { in_->take_held(); }
-    void send(const std::uint8_t* msg, std::size_t n) override { out_->send(msg, n); }
-    void uart_mode(bool on) override {
-        in_->uart_mode(on);
-        out_->uart_mode(on);
-    }
-
-  private:
-    std::unique_ptr<MidiTransport> in_, out_;
-};
-
-// A transport's thread tells the editor of bytes or a connection change.
-std::function<void()> wake(Host& host) {
-    return [&host] { host.wake(); };
-}
 
 bool contains(const std::string& s, const char* part) {
     std::string a = s, b = part;
@@ -108,15 +85,15 @@ std::unique_ptr<MidiTransport> open_auto(Host& host, MidiDirection dir, std::str
     }
     std::string e;
     if (in && out && in->name != out->name) {
-        auto a = RtMidiTransport::open(in->name, MidiDirection::In, e, &host);
-        auto b = a ? RtMidiTransport::open(out->name, MidiDirection::Out, e, &host) : nullptr;
+        auto a = RtMidiTransport::open(&host, in->name, MidiDirection::In, e);
+        auto b = a ? RtMidiTransport::open(&host, out->name, MidiDirection::Out, e) : nullptr;
         if (a && b) return std::make_unique<SplitTransport>(std::move(a), std::move(b));
     } else if (in || out) {
-        if (auto t = RtMidiTransport::open(in ? in->name : out->name, dir, e, &host)) return t;
+        if (auto t = RtMidiTransport::open(&host, in ? in->name : out->name, dir, e)) return t;
     }
     std::string raw_notice; // a device node is never a one-way FIFO
     for (const std::string& path : system_midi_probe().raw_devices())
-        if (auto t = RawTransport::open(path, dir, e, raw_notice, wake(host))) return t;
+        if (auto t = RawTransport::open(&host, path, dir, e, raw_notice)) return t;
     // Said plainly, in the window title too: an owner whose cable or port is
     // wrong must not take the simulated patches for the synthesizer's.
     notice = "no MIDI interface found: using the simulated synthesizer; 'tonewright "
@@ -134,7 +111,7 @@ std::unique_ptr<MidiTransport> open_one(Host& host, const std::string& port, Mid
             error = "raw: needs a device path, as in raw:/dev/snd/midiC1D0 (see --list-ports)";
             return nullptr;
         }
-        auto t = RawTransport::open(path, dir, error, notice, wake(host));
+        auto t = RawTransport::open(&host, path, dir, error, notice);
         if (!t) explain_raw(path, error);
         return t;
     }
@@ -142,7 +119,7 @@ std::unique_ptr<MidiTransport> open_one(Host& host, const std::string& port, Mid
         error = "no MIDI port named (see --list-ports)";
         return nullptr;
     }
-    auto t = RtMidiTransport::open(port, dir, error, &host);
+    auto t = RtMidiTransport::open(&host, port, dir, error);
     if (!t) explain_systems(error);
     return t;
 }

@@ -25,6 +25,7 @@ union SDL_Event;
 namespace tw {
 
 struct MidiTransport;
+struct MidiHostWait;
 
 class SdlHost : public Host {
   public:
@@ -41,8 +42,9 @@ class SdlHost : public Host {
     void stop_graphics() override;
 
     // The MIDI port the window title names, with its connection state. While
-    // the window is open on X, the wait reads the port's device itself.
-    void set_transport(MidiTransport* t);
+    // the window is open on X, the wait reads the port's device itself, when
+    // the port offers that.
+    void set_transport(MidiTransport* t) override;
     // Where PrtSc saves its pictures (the current directory unless a test says otherwise).
     void set_screenshot_dir(const std::string& dir) { screenshot_dir_ = dir; }
     std::string title() const { return screen_.title(); }
@@ -91,6 +93,7 @@ class SdlHost : public Host {
     std::FILE* trace_ = nullptr; // TW_TRACE_PRESENTS
     std::int64_t traced_arrival_ns_ = -1; // the last MIDI byte's arrival a traced present showed
     MidiTransport* transport_ = nullptr;
+    MidiHostWait* fast_ = nullptr; // transport_'s host-wait reading; nullptr: it has none
     void read_transport_here(bool on); // the wait reads transport_ (when it can)
     std::string title_; // the title last set
     bool title_asked_ = true;     // its parts were set since it was built
