@@ -40,7 +40,8 @@ BankRead read_bank(const std::uint8_t* bytes, std::size_t n);
 // The bank as its file holds it: a dump for each slot present, in slot order.
 std::vector<std::uint8_t> bank_bytes(const Bank& bank);
 
-// The file `path` read as a bank. False with one line in `error` naming the
+// The file `path` read as a bank; a Standard MIDI File's System Exclusive
+// messages are read as a bank's bytes. False with one line in `error` naming the
 // file ("b.syx: byte 48: the patch dump is cut short ..." or why it cannot be
 // read); a missing file is an error unless `missing_is_empty`.
 bool load_bank(const std::string& path, BankRead& out, std::string& error,

@@ -18,6 +18,8 @@ struct CommandForm {
     bool channel = false; // takes --channel N
     bool patch = false;   // takes --patch A11
     bool from = false;    // takes --from A11
+    bool library = false; // takes --library FILE, and FILE may be lib:NAME or lib:ID
+    bool no_library = false; // takes --no-library
 };
 
 struct CommandArgs {
@@ -27,6 +29,8 @@ struct CommandArgs {
     int channel = 1;      // 1..16
     int patch = -1;       // slot of --patch, -1 when not given
     int from = 0;         // slot of --from
+    std::string library;  // --library; "": TONEWRIGHT_LIBRARY or the default file
+    bool no_library = false;
     bool help = false;
 };
 

@@ -21,13 +21,14 @@ constexpr std::int64_t TICK_US = 200'000;
 const CommandForm RESTORE = {
     "restore",
     "Usage: tonewright restore BANK.syx [--from A11] [--midi PORT | --midi-in PORT\n"
-    "                          --midi-out PORT] [--channel N]\n"
+    "                          --midi-out PORT] [--channel N] [--library FILE]\n"
     "\n"
     "Puts a bank back into the Juno-106, slot by slot. For each slot of BANK.syx it\n"
     "sends the patch (a patch send, as F6 does) and says what to do: press WRITE,\n"
     "then the slot's patch button. When the synthesizer then sends that slot's\n"
     "patch (press the button once more to check) and it equals what was sent, the\n"
-    "slot is verified and the next one is sent.\n"
+    "slot is verified and the next one is sent. BANK.syx may also be lib:NAME, a\n"
+    "bank of the patch library (tonewright bank list), or lib:ID, one patch of it.\n"
     "\n"
     "Keys: Enter moves on unverified, s skips the slot, q stops (Ctrl+C too).\n"
     "At the end: how many were sent, verified and skipped.\n"
@@ -39,6 +40,7 @@ const CommandForm RESTORE = {
     true,
     true,
     false,
+    true,
     true};
 
 void say(const std::string& line) {
@@ -147,7 +149,7 @@ int restore_command(const std::vector<std::string>& args) {
     CommandArgs a;
     if (int status = begin_command(RESTORE, args, a); status >= 0) return status;
     BankRead read;
-    if (!load_command_bank(RESTORE, a.files[0], read)) return 2;
+    if (!load_command_bank(RESTORE, a, a.files[0], read)) return 2;
     int first = a.from;
     while (first < BANK_SLOTS && !read.bank.slot[first])
         ++first;
