@@ -467,6 +467,56 @@ TEST(RestorePacing, SendsNeverCloserThan20msAndAPortGoneEndsWithStatusOne) {
               "restore: 1 sent, 0 verified, 0 skipped (stopped at A11)");
 }
 
+// A bank arranged in the patch library, exported as a bank file and
+// restored from the library straight into a junosim whose memory was cleared.
+TEST_F(WithJunosim, ABankArrangedInTheLibraryExportsAndRestoresVerified) {
+    std::string error;
+    ASSERT_TRUE(save_bank(dir / "r.syx", other_bank(), error)) << error;
+    const std::vector<std::string> with = {"--library", dir / "library.sqlite"};
+    auto ok = [&](std::vector<std::string> args) {
+        args.insert(args.end(), with.begin(), with.end());
+        Ran r = run(dir, args);
+        EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+    };
+    ok({"import", "r.syx"});
+    ok({"bank", "new", "set"});
+    ok({"bank", "put", "set", "A11", "r.syx:B88"});
+    ok({"bank", "put", "set", "A13", "r.syx:A11"});
+    ok({"bank", "swap", "set", "A11", "A12"});
+    ok({"bank", "export", "set", "set.syx"});
+    Bank expected;
+    expected.slot[1] = other_bank().slot[127];
+    expected.slot[2] = other_bank().slot[0];
+    EXPECT_EQ(read("set.syx"), expected);
+
+    juno->command("clear");
+    Command r;
+    std::vector<std::string> args = {"restore", "lib:set", "--midi", port};
+    args.insert(args.end(), with.begin(), with.end());
+    ASSERT_TRUE(r.start(dir, "restore", args, true));
+    std::size_t done = 0;
+    bool ended = poll_until(
+        [&] {
+            std::vector<std::string> lines = lines_of(r.child.out());
+            for (; done < lines.size(); ++done) {
+                const std::string& l = lines[done];
+                if (l.size() > 4 && l.substr(3, 6) == " sent:") {
+                    juno->line();
+                    juno->command("write " + l.substr(0, 3));
+                    juno->command("patch " + l.substr(0, 3));
+                }
+            }
+            return !r.child.running();
+        },
+        60s, 2ms);
+    ASSERT_TRUE(ended) << r.child.out();
+    EXPECT_EQ(exit_status(r.child.wait_exit(1s)), 0) << r.child.err();
+    std::vector<std::string> lines = lines_of(r.child.out());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "A12 sent: press WRITE, then patch button A12");
+    EXPECT_EQ(lines.back(), "restore: 2 sent, 2 verified, 0 skipped");
+}
+
 // Restore with junosim doing what the owner is told: WRITE, then the patch
 // button, whose dump verifies the slot.
 TEST_F(WithJunosim, RestoreIntoAClearedMemoryEverySlotVerified) {

@@ -146,6 +146,7 @@ const char* usage_text() {
            "                  [--printer DEST] [--bank BANK.syx] [--library FILE | --no-library]\n"
            "                  [--scale N] [--fullscreen] [--exact-aspect] [--help] [--version]\n"
            "       tonewright capture|restore|send|split|join|show ... (see below)\n"
+           "       tonewright import|find|name|tag|favourite|diff|bank ... (see below)\n"
            "\n"
            "A patch editor and librarian for the Roland Juno-106.\n"
            "\n"
@@ -198,7 +199,23 @@ const char* usage_text() {
            "  tonewright split BANK.syx DIR   the bank as DIR/A11.jno .. DIR/B88.jno\n"
            "  tonewright join DIR BANK.syx    patch files named by slot into a bank\n"
            "  tonewright show FILE [--patch A11]\n"
-           "                     the parameter listing of F7, or one line a slot\n";
+           "                     the parameter listing of F7, or one line a slot\n"
+           "  restore, send and show also take lib:NAME (a library bank) and lib:ID\n"
+           "  (a library patch) for a file; capture keeps its dumps in the library too\n"
+           "  unless --no-library is given.\n"
+           "\n"
+           "The patch library (each with --help and --library FILE):\n"
+           "  tonewright import PATH...      files and folders into the library\n"
+           "  tonewright find [WORDS...] [--tag T] [--where EXPR] [--favourites]\n"
+           "                  [--like PATCH [--within N]] [--limit N] [--offset N] [--json]\n"
+           "                     patches by words, tags, parameters (\"VCF Cutoff>80\")\n"
+           "                     or likeness\n"
+           "  tonewright name PATCH NAME     tonewright tag PATCH TAG... [--remove]\n"
+           "  tonewright favourite PATCH [--remove]\n"
+           "  tonewright diff PATCH PATCH    two listings side by side\n"
+           "  tonewright bank list|show NAME|new NAME|put NAME SLOT PATCH|move NAME A B|\n"
+           "                  swap NAME A B|clear NAME SLOT|export NAME FILE.syx\n"
+           "  PATCH: a library id, a .jno file or FILE:A11.\n";
 }
 
 } // namespace tw
