@@ -112,9 +112,15 @@ bool PatchLibrary::add(const PatchBody& body, const PatchPlace& place, const std
             error);
         sqlite3_stmt* find = d.prepare("SELECT id, name_given FROM patch WHERE body = ?", error);
         sqlite3_stmt* words = d.prepare("INSERT INTO words(rowid, name, tags, note) VALUES(?, ?, '', '')", error);
+        // A file's place is kept once; each receipt is a place of its own,
+        // numbered from 0 for the patch.
         sqlite3_stmt* src = d.prepare(
-            "INSERT INTO source(patch, kind, file, place, port, time) VALUES(?, ?, ?, ?, ?, ?) "
-            "ON CONFLICT DO NOTHING",
+            place.kind == PatchPlace::received
+                ? "INSERT INTO source(patch, kind, file, place, port, time) VALUES(?1, ?2, ?3, "
+                  "(SELECT coalesce(max(place), -1) + 1 FROM source WHERE patch = ?1 AND kind = ?2 AND file = ?3), "
+                  "?5, ?6)"
+                : "INSERT INTO source(patch, kind, file, place, port, time) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
+                  "ON CONFLICT DO NOTHING",
             error);
         if (!ins || !find || !words || !src) return false;
         {
@@ -160,9 +166,8 @@ bool PatchLibrary::add(const PatchBody& body, const PatchPlace& place, const std
         Statement s(src);
         s.bind(1, out.id).bind(2, std::int64_t(place.kind));
         s.bind(3, place.kind == PatchPlace::received ? std::string() : place.file);
-        s.bind(4, place.kind == PatchPlace::in_slot ? std::int64_t(place.slot)
-                  : place.kind == PatchPlace::at_offset ? place.offset
-                                                     : 0);
+        if (place.kind != PatchPlace::received)
+            s.bind(4, place.kind == PatchPlace::in_slot ? std::int64_t(place.slot) : place.offset);
         s.bind(5, place.kind == PatchPlace::received ? place.port : std::string());
         s.bind(6, now);
         if (s.step() != SQLITE_DONE) {

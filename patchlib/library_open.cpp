@@ -27,7 +27,6 @@ CREATE TABLE patch(
   favourite INTEGER NOT NULL DEFAULT 0,
   note TEXT NOT NULL DEFAULT '',
   added INTEGER NOT NULL);
-CREATE INDEX patch_name ON patch(name COLLATE NOCASE);
 CREATE TABLE source(
   id INTEGER PRIMARY KEY,
   patch INTEGER NOT NULL REFERENCES patch(id),
@@ -36,8 +35,7 @@ CREATE TABLE source(
   place INTEGER NOT NULL,
   port TEXT NOT NULL,
   time INTEGER NOT NULL);
-CREATE INDEX source_of_patch ON source(patch);
-CREATE UNIQUE INDEX source_once ON source(patch, file, kind, place) WHERE kind <> 2;
+CREATE UNIQUE INDEX source_once ON source(patch, kind, file, place);
 CREATE TABLE tag(
   patch INTEGER NOT NULL REFERENCES patch(id),
   tag TEXT NOT NULL,

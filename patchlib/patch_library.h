@@ -156,7 +156,8 @@ class PatchLibrary {
     bool get(PatchId id, LibraryPatch& out, std::string& error);
     // The patch with these 18 bytes, if the library holds it.
     bool lookup(const PatchBody& body, std::optional<PatchId>& out, std::string& error);
-    // The patches named `name` exactly (case aside), lowest id first.
+    // The patches named `name` exactly (case aside), lowest id first. It reads
+    // every patch's name: for a few, not for each key typed.
     bool by_name(const std::string& name, std::vector<PatchId>& out, std::string& error);
 
     // --- Changing ---

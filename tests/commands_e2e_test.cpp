@@ -366,7 +366,7 @@ TEST_F(WithJunosim, CaptureWhoseWriteFailsEndsWithStatusOneKeepingTheSlotsBefore
     // EFBIG instead of killing it; its exit status into the file "status".
     o.argv = {"/bin/sh", "-c",
               "( (ulimit -f 1 && trap '' XFSZ && exec \"$0\" \"$@\"); echo $? >status ) | cat",
-              tonewright_program(), "capture", "b.syx", "--midi", port};
+              tonewright_program(), "capture", "b.syx", "--midi", port, "--no-library"};
     o.cwd = dir.path();
     o.env = {quiet_leak_report()};
     o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
