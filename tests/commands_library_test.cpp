@@ -103,6 +103,10 @@ TEST(LibraryCommands, AFolderOfMixedFilesImportsEveryPatchOnceWithEveryPlace) {
         {"patches/STRINGS.JNO", patch_file(0x20, 0x51, 0x18)},
         // P again in A13, and S in A14 in two tracks, S's dump continued.
         {"song.mid", midi_file()},
+        // An amidi recording: P again in A15 and T in A16 with program changes,
+        // active sensing and a parameter change between them.
+        {"rec.syx", cat({{0xC0, 0x04, 0xFE}, dump(4, 0x10), {0xFE, 0xC0, 0x05},
+                         {0xF0, 0x41, 0x32, 0x00, 0x06, 0x40, 0xF7}, dump(5, 0x60), {0xFE}})},
         // Unreadable: a dump cut short.
         {"cut.syx", Bytes(cut_dump.begin(), cut_dump.begin() + 10)},
         // Not a patch file at all, in a folder: passed over.
@@ -112,17 +116,19 @@ TEST(LibraryCommands, AFolderOfMixedFilesImportsEveryPatchOnceWithEveryPlace) {
 
     Ran r = lib.run({"import", in, lib.dir / "missing.syx"});
     EXPECT_EQ(status_of(r), 1) << r.err; // two files could not be read
-    EXPECT_EQ(r.out, "4 files read, 7 patches found, 5 new, 2 already in the library "
+    EXPECT_EQ(r.out, "5 files read, 9 patches found, 6 new, 3 already in the library "
                      "(1 other file in the folders held no patch)\n");
     EXPECT_NE(r.err.find(in + "/cut.syx: byte 0: the patch dump is cut short"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(lib.dir / "missing.syx: no such file or folder; skipped"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(in + "/banks/other.syx: skipped"), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err; // one line a file
+    EXPECT_NE(r.err.find(in + "/rec.syx: skipped"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 4) << r.err; // one line a file
 
     const std::string expected =
-        "{\"id\":1,\"name\":\"live A11\",\"tags\":[],\"favourite\":false,\"note\":\"\",\"places\":2,"
+        "{\"id\":1,\"name\":\"live A11\",\"tags\":[],\"favourite\":false,\"note\":\"\",\"places\":3,"
         "\"body\":\"101112131415161718191A1B1C1D1E1F5118\",\"sources\":["
         "{\"file\":\"" + in + "/banks/live.syx\",\"slot\":\"A11\"},"
+        "{\"file\":\"" + in + "/rec.syx\",\"slot\":\"A15\"},"
         "{\"file\":\"" + in + "/song.mid\",\"slot\":\"A13\"}]}\n"
         "{\"id\":2,\"name\":\"STRINGS\",\"tags\":[],\"favourite\":false,\"note\":\"\",\"places\":2,"
         "\"body\":\"202122232425262728292A2B2C2D2E2F5118\",\"sources\":["
@@ -134,22 +140,25 @@ TEST(LibraryCommands, AFolderOfMixedFilesImportsEveryPatchOnceWithEveryPlace) {
         "{\"id\":4,\"name\":\"other A11\",\"tags\":[],\"favourite\":false,\"note\":\"\",\"places\":1,"
         "\"body\":\"404142434445464748494A4B4C4D4E4F5118\",\"sources\":["
         "{\"file\":\"" + in + "/banks/other.syx\",\"slot\":\"A11\"}]}\n"
-        "{\"id\":5,\"name\":\"song A14\",\"tags\":[],\"favourite\":false,\"note\":\"\",\"places\":1,"
+        "{\"id\":5,\"name\":\"rec A16\",\"tags\":[],\"favourite\":false,\"note\":\"\",\"places\":1,"
+        "\"body\":\"606162636465666768696A6B6C6D6E6F5118\",\"sources\":["
+        "{\"file\":\"" + in + "/rec.syx\",\"slot\":\"A16\"}]}\n"
+        "{\"id\":6,\"name\":\"song A14\",\"tags\":[],\"favourite\":false,\"note\":\"\",\"places\":1,"
         "\"body\":\"505152535455565758595A5B5C5D5E5F5118\",\"sources\":["
         "{\"file\":\"" + in + "/song.mid\",\"slot\":\"A14\"}]}\n";
     EXPECT_EQ(without_times(lib.out({"find", "--json", "--limit", "0"})), expected);
     EXPECT_EQ(lib.out({"bank", "list"}), "live  3 slots  from " + in + "/banks/live.syx\n"
                                          "other  1 slot  from " + in + "/banks/other.syx\n"
+                                         "rec  2 slots  from " + in + "/rec.syx\n"
                                          "song  2 slots  from " + in + "/song.mid\n");
 
     // Again: nothing new, no place twice, the banks as they were.
     r = lib.run({"import", in});
     EXPECT_EQ(status_of(r), 1) << r.err;
-    EXPECT_EQ(r.out, "4 files read, 7 patches found, 0 new, 7 already in the library "
+    EXPECT_EQ(r.out, "5 files read, 9 patches found, 0 new, 9 already in the library "
                      "(1 other file in the folders held no patch)\n");
     EXPECT_EQ(without_times(lib.out({"find", "--json", "--limit", "0"})), expected);
-    const std::string banks = lib.out({"bank", "list"});
-    EXPECT_EQ(std::count(banks.begin(), banks.end(), '\n'), 3);
+    EXPECT_EQ(std::count(lib.out({"bank", "list"}).begin(), lib.out({"bank", "list"}).end(), '\n'), 4);
 }
 
 // Finding through the command: words, tags, conditions in the listing's
