@@ -158,7 +158,8 @@ TEST(LibraryCommands, AFolderOfMixedFilesImportsEveryPatchOnceWithEveryPlace) {
     EXPECT_EQ(r.out, "5 files read, 9 patches found, 0 new, 9 already in the library "
                      "(1 other file in the folders held no patch)\n");
     EXPECT_EQ(without_times(lib.out({"find", "--json", "--limit", "0"})), expected);
-    EXPECT_EQ(std::count(lib.out({"bank", "list"}).begin(), lib.out({"bank", "list"}).end(), '\n'), 4);
+    const std::string banks = lib.out({"bank", "list"});
+    EXPECT_EQ(std::count(banks.begin(), banks.end(), '\n'), 4);
 }
 
 // Finding through the command: words, tags, conditions in the listing's
@@ -280,7 +281,8 @@ TEST(LibraryCommands, ABankArrangedInTheLibraryExportsAsItsBytes) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
     // show and send take the library's banks and patches where they take a file.
-    EXPECT_EQ(lib.out({"show", "lib:" + bank}).substr(0, 8), "A11   32");
+    const std::string slots = lib.out({"show", "lib:" + bank});
+    EXPECT_EQ(slots.substr(slots.find('\n') + 1, 8), "A11   32"); // after the header line
     EXPECT_NE(lib.out({"show", "lib:2"}).find("INSTRUMENT NAME - b A12"), std::string::npos);
 }
 
