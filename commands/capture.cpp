@@ -26,7 +26,8 @@ const CommandForm CAPTURE = {
     "written after every new or changed slot, so nothing captured is lost. An\n"
     "existing BANK.syx is taken up where it was left. A dump for a slot that differs\n"
     "from the stored one replaces it and says so; a dump that is not whole is\n"
-    "reported and not stored.\n"
+    "reported and not stored. The dumps keep the MIDI channel they came on, the\n"
+    "synthesizer's, which restore then sends on.\n"
     "\n"
     "It ends when all 128 slots are in, on Ctrl+C, SIGTERM or the end of standard\n"
     "input (Ctrl+D), with a summary. On a terminal it shows both banks as grids\n"
@@ -37,9 +38,10 @@ const CommandForm CAPTURE = {
     "(\"juno 2026-12-25\"), unless --no-library is given.\n"
     "\n",
     "0 done, 1 the port went away for good or a write failed (the\n"
-    "file keeps every slot written before), 2 bad arguments, port, file or a\n"
+    "file keeps every slot written before), 2 bad arguments, port, file (a\n"
+    "BANK.syx that cannot be written is found before the first button) or a\n"
     "library that cannot be opened.",
-    1, true, false, false, false, true, true};
+    1, true, false, false, false, "1", true, true};
 
 struct Capture {
     BankKeeper keeper;
@@ -59,7 +61,7 @@ struct Capture {
             return true;
         }
         Taken taken = Taken::unchanged;
-        if (!keeper.take(m.slot, m.body, taken, error)) return false;
+        if (!keeper.take(m.slot, m.body, taken, error, m.channel)) return false;
         if (std::string trouble; !library.take(m.slot, m.body, trouble))
             command_tell(CAPTURE, trouble + "; the capture goes on into " + keeper.path() + " only");
         const std::string name = slot_name(m.slot);
@@ -90,6 +92,12 @@ int capture_command(const std::vector<std::string>& args) {
         return 2;
     }
     if (!skipped.empty()) command_tell(CAPTURE, skipped);
+    // Before the owner presses a button: a folder that takes no file would
+    // otherwise be found out only at the first dump.
+    if (!bank_writable(a.files[0], error)) {
+        command_tell(CAPTURE, error);
+        return 2;
+    }
     ConsoleHost host;
     CommandMidi midi(host);
     if (!midi.open(CAPTURE, a)) return 2;

@@ -30,6 +30,7 @@ const CommandForm SEND = {
     true,
     true,
     false,
+    "1",
     true};
 
 } // namespace

@@ -38,6 +38,7 @@ const CommandForm SHOW = {
     false,
     true,
     false,
+    "1",
     true};
 
 std::string after_equals(const std::string& line) {
