@@ -308,7 +308,17 @@ std::vector<int> places_by_file(const std::string& path, const std::vector<std::
     patches = -1;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return out;
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM source WHERE file = ?", -1, &s, nullptr);
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM source WHERE file = ?", -1, &s, nullptr) != SQLITE_OK) {
+        // Killed while the first import made the tables: a file with none yet.
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema", -1, &s, nullptr);
+        if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) == 0) {
+            out.assign(files.size(), 0);
+            patches = 0;
+        }
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return out;
+    }
     for (const std::string& f : files) {
         sqlite3_reset(s);
         sqlite3_bind_text(s, 1, f.c_str(), -1, SQLITE_TRANSIENT);
