@@ -49,6 +49,10 @@ int begin_library_command(const LibraryForm& form, const std::vector<std::string
             options = false;
             continue;
         }
+        if (options && a == "-h") {
+            out.help = true;
+            continue;
+        }
         if (!options || a.rfind("--", 0) != 0) {
             out.words.push_back(a);
             continue;
@@ -82,7 +86,7 @@ int begin_library_command(const LibraryForm& form, const std::vector<std::string
         std::fputs(form.usage, stdout);
         std::printf("  --library FILE     the patch library (default: $TONEWRIGHT_LIBRARY, else\n"
                     "                     $XDG_DATA_HOME/tonewright/library.sqlite)\n"
-                    "  --help             show this text and exit\n\nExit status: %s\n",
+                    "  -h, --help         show this text and exit\n\nExit status: %s\n",
                     form.status);
         return 0;
     }

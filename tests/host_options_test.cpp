@@ -41,10 +41,15 @@ const OptionsCase options_cases[] = {
     {{"--library"}, "tonewright: option '--library' needs a value (see --help)"},
     {{"--no-library=1"}, "tonewright: option '--no-library' takes no value (see --help)"},
     {{"--no-library", "--library=x"}, "tonewright: --library cannot be combined with --no-library (see --help)"},
+    // The short forms of those two, and no other short options.
+    {{"-h"}, "in=auto out= printer=auto scale=0 help"},
+    {{"-V"}, "in=auto out= printer=auto scale=0 version"},
+    {{"--midi", "sim", "-V"}, "in=sim out= printer=auto scale=0 version"},
+    {{"-v"}, "tonewright: unknown option '-v' (see --help)"},
+    {{"-hV"}, "tonewright: unknown option '-hV' (see --help)"},
     // Unknown options and stray arguments.
     {{"--foo"}, "tonewright: unknown option '--foo' (see --help)"},
     {{"--foo=1"}, "tonewright: unknown option '--foo' (see --help)"},
-    {{"-h"}, "tonewright: unknown option '-h' (see --help)"},
     {{"--"}, "tonewright: unknown option '--' (see --help)"},
     {{"--midi", "sim", "extra"}, "tonewright: unexpected argument 'extra' (see --help)"},
     {{"--Help"}, "tonewright: unknown option '--Help' (see --help)"},

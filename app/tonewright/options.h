@@ -28,6 +28,8 @@ struct OptionsResult {
 
 // args are the arguments after the program name.
 OptionsResult parse_options(const std::vector<std::string>& args);
+// The same over other defaults (the preferences): what args give wins.
+OptionsResult parse_options(const std::vector<std::string>& args, const HostOptions& defaults);
 
 // The text --help prints.
 const char* usage_text();
