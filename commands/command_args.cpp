@@ -139,15 +139,15 @@ int begin_command(const CommandForm& form, const std::vector<std::string>& args,
         if (form.channel)
             std::printf("  --channel N        the send channel, 1 to 16 (default: %s)\n",
                         form.channel_default);
+        if (form.midi || form.channel)
+            std::fputs("  (the defaults of these options can be set in the preferences file,\n"
+                       "  $XDG_CONFIG_HOME/tonewright/tonewright.conf: see man tonewright)\n",
+                       stdout);
         if (form.library)
             std::fputs("  --library FILE     the patch library (default: $TONEWRIGHT_LIBRARY, else\n"
                        "                     $XDG_DATA_HOME/tonewright/library.sqlite)\n",
                        stdout);
         if (form.no_library) std::fputs("  --no-library       keep nothing in the patch library\n", stdout);
-        if (form.midi || form.channel)
-            std::fputs("  (the defaults of these options can be set in the preferences file,\n"
-                       "  $XDG_CONFIG_HOME/tonewright/tonewright.conf: see man tonewright)\n",
-                       stdout);
         std::printf("  -h, --help         show this text and exit\n\nExit status: %s\n",
                     form.status);
         return 0;

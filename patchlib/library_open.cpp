@@ -17,6 +17,7 @@ namespace {
 
 constexpr int SCHEMA = 1;           // PRAGMA user_version of the tables below
 constexpr int BUSY_TIMEOUT_MS = 10000; // how long a change waits for another program's
+constexpr int RETRY_MS = 5;            // between two tries of what SQLite did not wait for
 
 const char* const schema_sql = R"(
 CREATE TABLE patch(
@@ -102,6 +103,18 @@ struct Sidecars {
     }
 };
 
+// The schema's version and how many tables and indexes the file holds.
+bool schema_state(PatchLibrary::Impl& d, int& version, std::int64_t& tables, std::string& error) {
+    sqlite3_stmt* s =
+        d.prepare("SELECT (SELECT user_version FROM pragma_user_version), (SELECT count(*) FROM sqlite_schema)", error);
+    if (!s) return false;
+    Statement st(s);
+    if (st.step() != SQLITE_ROW) return false;
+    version = int(st.integer(0));
+    tables = st.integer(1);
+    return true;
+}
+
 } // namespace
 
 PatchLibrary::Impl::~Impl() {
@@ -123,7 +136,15 @@ sqlite3_stmt* PatchLibrary::Impl::prepare(const std::string& sql, std::string& e
 }
 
 bool PatchLibrary::Impl::exec(const char* sql, std::string& error) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    // SQLite answers some waits at once instead of through the busy timeout:
+    // a change of the journal mode, or a transaction begun while another
+    // program makes the file. Those are tried again for as long.
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    for (int waited_ms = 0; (rc & 0xFF) == SQLITE_BUSY && waited_ms < BUSY_TIMEOUT_MS; waited_ms += RETRY_MS) {
+        ::usleep(RETRY_MS * 1000);
+        rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
         error = failure("writing the library");
         return false;
     }
@@ -232,17 +253,10 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
     int version = -1;
     std::int64_t tables = -1;
     {
+        // One statement, one snapshot: another program making the library at
+        // this moment is seen before or after, never half-way.
         std::string e;
-        sqlite3_stmt* s = impl->prepare("PRAGMA user_version", e);
-        if (s) {
-            Statement st(s);
-            if (st.step() == SQLITE_ROW) version = int(st.integer(0));
-        }
-        s = version >= 0 ? impl->prepare("SELECT count(*) FROM sqlite_schema", e) : nullptr;
-        if (s) {
-            Statement st(s);
-            if (st.step() == SQLITE_ROW) tables = st.integer(0);
-        }
+        schema_state(*impl, version, tables, e);
         if (version < 0 || tables < 0) {
             const int code = sqlite3_errcode(impl->db) & 0xFF;
             return refuse(code == SQLITE_NOTADB ? given + ": is not a patch library (not an SQLite database)"
@@ -270,13 +284,13 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
         // Made whole or not at all; another program making it at once waits.
         if (!impl->exec("BEGIN IMMEDIATE", error)) return nullptr;
         std::string e;
-        sqlite3_stmt* s = impl->prepare("SELECT count(*) FROM sqlite_schema", e);
-        std::int64_t now_tables = 0;
-        if (s) {
-            Statement st(s);
-            if (st.step() == SQLITE_ROW) now_tables = st.integer(0);
+        int now_version = -1;
+        std::int64_t now_tables = -1;
+        if (!schema_state(*impl, now_version, now_tables, e) || (now_version == 0 && now_tables > 0)) {
+            impl->exec("ROLLBACK", e);
+            return refuse(given + ": is not a patch library (an SQLite database of another program)");
         }
-        if (now_tables == 0 && !impl->exec(schema_sql, error)) {
+        if (now_version == 0 && !impl->exec(schema_sql, error)) {
             impl->exec("ROLLBACK", e);
             return nullptr;
         }
