@@ -33,6 +33,8 @@
 namespace tw::test {
 namespace {
 
+using Ran = CommandResult;
+
 class WithJunosim : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -631,13 +633,13 @@ TEST_F(WithJunosim, RestoreReadsItsCommandsFromAPipeAndEndsAtItsEnd) {
 TEST_F(WithJunosim, SendOnePatchOfABankAsF6SendsIt) {
     std::string error;
     ASSERT_TRUE(save_bank(dir / "b.syx", other_bank(), error)) << error;
-    CommandResult r = run_command(dir, {"send", "b.syx", "--patch", "B37", "--midi", port, "--channel", "16"});
+    Ran r = run(dir, {"send", "b.syx", "--patch", "B37", "--midi", port, "--channel", "16"});
     EXPECT_EQ(r.status, 0) << r.err;
     int b37 = 0;
     ASSERT_TRUE(slot_of("B37", b37));
     PatchMessage send = send_message(16, *other_bank().slot[b37]);
     EXPECT_EQ(juno->line(), hex_line(std::vector<std::uint8_t>(send.begin(), send.end())));
-    CommandResult many = run_command(dir, {"send", "b.syx", "--midi", port});
+    Ran many = run(dir, {"send", "b.syx", "--midi", port});
     EXPECT_EQ(many.status, 2);
     EXPECT_NE(many.err.find("holds 128 patches: name one with --patch A11"), std::string::npos);
 }
@@ -720,7 +722,7 @@ TEST(BankFiles, SplitThenJoinGivesTheSameBytes) {
     std::string error;
     const Bank bank = other_bank();
     ASSERT_TRUE(save_bank(dir / "b.syx", bank, error)) << error;
-    CommandResult split = run_command(dir, {"split", "b.syx", "patches"});
+    Ran split = run(dir, {"split", "b.syx", "patches"});
     ASSERT_EQ(split.status, 0) << split.err;
     EXPECT_EQ(split.out, "b.syx: 128 patch files in patches\n");
     // Each as the editor saves a patch, channel byte 0, with its slot (B45 is 92) in byte 4.
@@ -731,24 +733,24 @@ TEST(BankFiles, SplitThenJoinGivesTheSameBytes) {
     file.push_back(0xF7);
     EXPECT_EQ(read_file(dir / "patches/B45.jno"), file);
 
-    CommandResult again = run_command(dir, {"split", "b.syx", "patches"});
+    Ran again = run(dir, {"split", "b.syx", "patches"});
     EXPECT_EQ(again.status, 2);
     EXPECT_EQ(again.err,
               "tonewright split: patches/A11.jno exists: not replaced; nothing written\n");
 
     std::filesystem::rename(dir / "patches/A12.jno", dir / "patches/a12.JNO"); // any case
     write_file(dir / "patches/notes.txt", {'h', 'i'});
-    CommandResult join = run_command(dir, {"join", "patches", "c.syx"});
+    Ran join = run(dir, {"join", "patches", "c.syx"});
     ASSERT_EQ(join.status, 0) << join.err;
     EXPECT_EQ(join.err, "tonewright join: patches/notes.txt: not named by a slot (A11.jno .. "
                         "B88.jno): skipped\n");
     EXPECT_EQ(read_file(dir / "c.syx"), read_file(dir / "b.syx"));
 
-    CommandResult over = run_command(dir, {"join", "patches", "c.syx"});
+    Ran over = run(dir, {"join", "patches", "c.syx"});
     EXPECT_EQ(over.status, 2);
     EXPECT_EQ(over.err, "tonewright join: c.syx exists: not replaced\n");
     write_file(dir / "patches/A12.jno", read_file(dir / "patches/A13.jno"));
-    CommandResult twice = run_command(dir, {"join", "patches", "d.syx"});
+    Ran twice = run(dir, {"join", "patches", "d.syx"});
     EXPECT_EQ(twice.status, 2);
     EXPECT_NE(twice.err.find("are both A12; nothing written"), std::string::npos) << twice.err;
     EXPECT_FALSE(file_exists(dir / "d.syx"));
@@ -757,7 +759,7 @@ TEST(BankFiles, SplitThenJoinGivesTheSameBytes) {
 TEST(BankFiles, ShowPrintsTheListingOfF7OrALineASlot) {
     TempDir dir("tw-show");
     write_file(dir / "PIANO1.jno", patch_file(10, 0x4A, 0x19));
-    CommandResult one = run_command(dir, {"show", "PIANO1.jno"});
+    Ran one = run(dir, {"show", "PIANO1.jno"});
     ASSERT_EQ(one.status, 0) << one.err;
     BankRead r;
     std::string error;
@@ -771,7 +773,7 @@ TEST(BankFiles, ShowPrintsTheListingOfF7OrALineASlot) {
     EXPECT_EQ(lines[26], " PWM       = MAN ");
 
     ASSERT_TRUE(save_bank(dir / "b.syx", factory_bank(), error)) << error;
-    CommandResult bank = run_command(dir, {"show", "b.syx"});
+    Ran bank = run(dir, {"show", "b.syx"});
     ASSERT_EQ(bank.status, 0) << bank.err;
     lines = lines_of(bank.out);
     ASSERT_EQ(lines.size(), 129u);
@@ -780,7 +782,7 @@ TEST(BankFiles, ShowPrintsTheListingOfF7OrALineASlot) {
     EXPECT_EQ(lines[1], "A11   30   0   0   0   0  40   8  72   0  50  70  18  56  80  28  30  "
                         "Chorus OFF, Sawtooth ON, Pulse OFF, Range 8, HP Filter 2, VCA ENV, ENV +, "
                         "PWM LFO");
-    CommandResult slot = run_command(dir, {"show", "b.syx", "--patch", "a12"});
+    Ran slot = run(dir, {"show", "b.syx", "--patch", "a12"});
     EXPECT_EQ(lines_of(slot.out).size(), 27u);
     EXPECT_EQ(lines_of(slot.out)[2], " INSTRUMENT NAME - b ");
 }
@@ -816,7 +818,7 @@ TEST(BankFiles, OneSlotIsShownAsABankAndCountedInTheSingular) {
     write_file(dir / "in/B45.jno", b45_dump);
     for (const OneOf& c : one_of) {
         SCOPED_TRACE(c.what);
-        CommandResult r = run_command(dir, c.args);
+        Ran r = run(dir, c.args);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         if (!c.out.empty()) {
@@ -843,7 +845,7 @@ TEST(BankFiles, OtherSystemExclusiveIsNamedAndPatchSendsTakeTheFreeSlots) {
         file.insert(file.end(), m.begin(), m.end());
     }
     write_file(dir / "sends.syx", file);
-    CommandResult show = run_command(dir, {"show", "sends.syx"});
+    Ran show = run(dir, {"show", "sends.syx"});
     EXPECT_EQ(show.status, 0) << show.err;
     EXPECT_EQ(show.err, "tonewright show: sends.syx: skipped 1 other System Exclusive message: "
                         "byte 0 (maker 0x43, 6 bytes)\n");
@@ -852,7 +854,7 @@ TEST(BankFiles, OtherSystemExclusiveIsNamedAndPatchSendsTakeTheFreeSlots) {
     EXPECT_EQ(lines[1].substr(0, 4), "A11 ");
     EXPECT_EQ(lines[2].substr(0, 4), "A12 ");
 
-    CommandResult split = run_command(dir, {"split", "sends.syx", "out"});
+    Ran split = run(dir, {"split", "sends.syx", "out"});
     EXPECT_EQ(split.status, 0) << split.err;
     // A send names no slot; the file of the slot it took says A12 (1) all the same.
     Bytes a12 = {0xF0, 0x41, 0x30, 0x00, 0x01};
@@ -871,7 +873,7 @@ TEST(BankFiles, OtherSystemExclusiveIsNamedAndPatchSendsTakeTheFreeSlots) {
     }
     rec.push_back(0x0A);
     write_file(dir / "rec.syx", rec);
-    CommandResult recorded = run_command(dir, {"show", "rec.syx"});
+    Ran recorded = run(dir, {"show", "rec.syx"});
     EXPECT_EQ(recorded.status, 0) << recorded.err;
     EXPECT_EQ(recorded.err, "tonewright show: rec.syx: skipped 2 parameter changes, 2 program "
                             "changes, 2 real-time bytes, 1 CR/LF byte\n");
@@ -953,7 +955,7 @@ TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
     ASSERT_EQ(::mkfifo((dir / "pipes/A11.jno").c_str(), 0644), 0);
     for (const Refused& c : refused) {
         SCOPED_TRACE(c.why);
-        CommandResult r = run_command(dir, c.args);
+        Ran r = run(dir, c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
@@ -965,10 +967,10 @@ TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
     EXPECT_EQ(read_file(dir / "one-ro.syx"), patch_file(1, 0, 0));
     EXPECT_EQ(read_file(dir / "mixed.syx"), mixed);
     for (const char* name : {"capture", "restore", "send", "split", "join", "show"}) {
-        CommandResult help = run_command(dir, {name, "--help"});
+        Ran help = run(dir, {name, "--help"});
         EXPECT_EQ(help.status, 0) << name;
         EXPECT_EQ(help.out.rfind(std::string("Usage: tonewright ") + name, 0), 0u) << help.out;
-        CommandResult short_help = run_command(dir, {name, "-h"});
+        Ran short_help = run(dir, {name, "-h"});
         EXPECT_EQ(short_help.status, 0) << name;
         EXPECT_EQ(short_help.out, help.out) << name;
     }

@@ -63,7 +63,7 @@ class InKernel : public ::testing::Test {
 };
 
 TEST_F(InKernel, ListPortsNamesTheSequencerPortsAndTheRawDevices) {
-    CommandResult r = run_command(dir, {"--list-ports"});
+    CommandResult r = run(dir, {"--list-ports"});
     EXPECT_EQ(r.status, 0) << r.err;
     for (const char* line : {" in  Virtual Raw MIDI 0-0:VirMIDI 0-0 16:0  [ALSA]\n",
                              " out Virtual Raw MIDI 0-0:VirMIDI 0-0 16:0  [ALSA]\n",
@@ -89,7 +89,7 @@ TEST_F(InKernel, AutoPicksTheInterfaceOverTheSimulation) {
     ASSERT_TRUE(juno.start(dir.path(), "junosim", std::string("--raw ") + CARD_RAW, "", {}, error))
         << error;
     write_file(dir / "P.jno", PATCH_FILE);
-    CommandResult sent = run_command(dir, {"send", "P.jno"});
+    CommandResult sent = run(dir, {"send", "P.jno"});
     EXPECT_EQ(sent.status, 0) << sent.err;
     EXPECT_EQ(sent.err.find("simulated"), std::string::npos) << sent.err;
     ASSERT_TRUE(poll_until([&] { return !juno.received().empty(); }, 10s)) << juno.errors();
@@ -102,7 +102,7 @@ TEST_F(InKernel, AUserWithoutAccessIsToldOfTheAudioGroup) {
     ASSERT_EQ(stat("/dev/snd/seq", &st), 0);
     ASSERT_EQ(chmod("/dev/snd/seq", 0600), 0);
     ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-    CommandResult r = run_command(
+    CommandResult r = run(
         dir, {"--list-ports"},
         {program_path("setpriv"), "--reuid=65534", "--regid=65534", "--clear-groups"});
     chmod("/dev/snd/seq", st.st_mode & 07777);

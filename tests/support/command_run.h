@@ -91,8 +91,8 @@ struct CommandResult {
     std::string out, err;
 };
 
-inline CommandResult run_command(const TempDir& dir, const std::vector<std::string>& args,
-                                 const std::vector<std::string>& before = {}) {
+inline CommandResult run(const TempDir& dir, const std::vector<std::string>& args,
+                         const std::vector<std::string>& before = {}) {
     Command c;
     if (!c.start(dir, "run", args, false, {}, before)) return {-1, "", ""};
     int st = exit_status(c.child.wait_exit(std::chrono::seconds(20)));
