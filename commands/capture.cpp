@@ -14,25 +14,6 @@ namespace {
 
 constexpr std::int64_t TICK_US = 200'000; // how often the port's presence is looked at
 
-const CommandForm CAPTURE = {
-    "capture",
-    "Usage: tonewright capture BANK.syx [--midi PORT | --midi-in PORT --midi-out PORT]\n"
-    "\n"
-    "Backs up the Juno-106's memory: press its patch buttons in turn (A11 to B88);\n"
-    "every patch dump it sends is stored in its slot of BANK.syx, and the file is\n"
-    "written after every new or changed slot, so nothing captured is lost. An\n"
-    "existing BANK.syx is taken up where it was left. A dump for a slot that differs\n"
-    "from the stored one replaces it and says so; a dump that is not whole is\n"
-    "reported and not stored.\n"
-    "\n"
-    "It ends when all 128 slots are in, on Ctrl+C, SIGTERM or the end of standard\n"
-    "input (Ctrl+D), with a summary. On a terminal it shows both banks as grids\n"
-    "(# captured, @ the last one); otherwise it prints one line a slot.\n"
-    "\n",
-    "0 done, 1 the port went away for good or a write failed (the\n"
-    "file keeps every slot written before), 2 bad arguments, port or file.",
-    1, true};
-
 struct Capture {
     BankKeeper keeper;
     CaptureView view;
@@ -68,6 +49,32 @@ struct Capture {
 };
 
 } // namespace
+
+const CommandForm CAPTURE = {
+    .name = "capture",
+    .operands = "BANK.syx",
+    .summary = "store every patch dump in its slot of BANK.syx",
+    .usage =
+        "Usage: tonewright capture BANK.syx [--midi PORT | --midi-in PORT --midi-out PORT]\n"
+        "\n"
+        "Backs up the Juno-106's memory: press its patch buttons in turn (A11 to B88);\n"
+        "every patch dump it sends is stored in its slot of BANK.syx, and the file is\n"
+        "written after every new or changed slot, so nothing captured is lost. An\n"
+        "existing BANK.syx is taken up where it was left. A dump for a slot that differs\n"
+        "from the stored one replaces it and says so; a dump that is not whole is\n"
+        "reported and not stored.\n"
+        "\n"
+        "It ends when all 128 slots are in, on Ctrl+C, SIGTERM or the end of standard\n"
+        "input (Ctrl+D), with a summary. On a terminal it shows both banks as grids\n"
+        "(# captured, @ the last one); otherwise it prints one line a slot.\n"
+        "\n",
+    .status =
+        "0 done, 1 the port went away for good or a write failed (the\n"
+        "file keeps every slot written before), 2 bad arguments, port or file.",
+    .files = 1,
+    .midi = true,
+    .run = capture_command,
+};
 
 int capture_command(const std::vector<std::string>& args) {
     CommandArgs a;

@@ -2,6 +2,7 @@
 
 #include "bank/slot.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tw {
@@ -21,6 +22,16 @@ bool whole_number(const std::string& s, int lo, int hi, int& out) {
 }
 
 } // namespace
+
+std::vector<std::string> command_options(const CommandForm& form) {
+    std::vector<std::string> o;
+    if (form.patch) o.push_back("--patch");
+    if (form.from) o.push_back("--from");
+    if (form.midi) o.insert(o.end(), {"--midi", "--midi-in", "--midi-out"});
+    if (form.channel) o.push_back("--channel");
+    o.push_back("--help");
+    return o;
+}
 
 std::string command_error(const CommandForm& form, const std::string& what) {
     return std::string("tonewright ") + form.name + ": " + what + " (see tonewright " + form.name +
@@ -46,11 +57,8 @@ bool parse_command_args(const CommandForm& form, const std::vector<std::string>&
             out.help = true;
             continue;
         }
-        const bool valued =
-            (form.midi && (name == "--midi" || name == "--midi-in" || name == "--midi-out")) ||
-            (form.channel && name == "--channel") || (form.patch && name == "--patch") ||
-            (form.from && name == "--from");
-        if (!valued) {
+        const std::vector<std::string> valued = command_options(form); // and --help, taken above
+        if (std::find(valued.begin(), valued.end(), name) == valued.end()) {
             error = command_error(form, "unknown option '" + name + "'");
             return false;
         }

@@ -424,20 +424,8 @@ TEST(RestorePacing, SendsNeverCloserThan20msAndAPortGoneEndsWithStatusOne) {
     ::close(slave); // restore has its own; the line ends when the master closes
 
     Bytes got;
-    auto read_until = [&](std::size_t n) {
-        return poll_until(
-            [&] {
-                pollfd p{master, POLLIN, 0};
-                if (poll(&p, 1, 20) > 0) {
-                    std::uint8_t buf[512];
-                    ssize_t k = ::read(master, buf, sizeof buf);
-                    if (k > 0) got.insert(got.end(), buf, buf + k);
-                }
-                return got.size() >= n;
-            },
-            20s, 1ms);
-    };
-    ASSERT_TRUE(read_until(24)) << r.child.out() << r.child.err();
+    auto read_line_until = [&](std::size_t n) { return read_until(master, got, n, 20s); };
+    ASSERT_TRUE(read_line_until(24)) << r.child.out() << r.child.err();
     PatchMessage a11 = send_message(1, *bank.slot[0]);
     EXPECT_EQ(got, Bytes(a11.begin(), a11.end()));
 
@@ -449,7 +437,7 @@ TEST(RestorePacing, SendsNeverCloserThan20msAndAPortGoneEndsWithStatusOne) {
     }
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(::write(master, burst.data(), burst.size()), ssize_t(burst.size()));
-    ASSERT_TRUE(read_until(24 * (1 + wrong))) << r.child.out() << r.child.err();
+    ASSERT_TRUE(read_line_until(24 * (1 + wrong))) << r.child.out() << r.child.err();
     const auto took = std::chrono::steady_clock::now() - t0;
     // The first send again follows the burst; each later one at least 20 ms after the one before.
     EXPECT_GE(took, (wrong - 1) * 20ms);

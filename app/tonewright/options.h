@@ -27,7 +27,10 @@ struct OptionsResult {
 // args are the arguments after the program name.
 OptionsResult parse_options(const std::vector<std::string>& args);
 
-// The text --help prints.
-const char* usage_text();
+// The text --help prints; its list of commands is the commands' own.
+std::string usage_text();
+
+// Every option the editor takes, as it is written ("--midi").
+std::vector<std::string> option_names();
 
 } // namespace tw
