@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tw {
@@ -44,6 +45,10 @@ public:
     // one line on standard error.
     virtual bool start_graphics() = 0;
     virtual void stop_graphics() = 0;
+    // A few words added to the window's title, for what a device must say
+    // where the editor's own screens have no room for it (a patch library
+    // that cannot be written). A host without a window has no title.
+    virtual void title_note(const std::string& /*note*/) {}
     // The transport behind the MPU-401 (nullptr: none), told once by power-on
     // and again by power-off. A host may name it or read it in its wait.
     virtual void set_transport(MidiTransport* /*t*/) {}

@@ -132,6 +132,12 @@ void SdlHost::read_transport_here(bool on) {
     if (fast_) fast_->read_in_host_wait(on && poll_x_);
 }
 
+void SdlHost::title_note(const std::string& note) {
+    note_ = note;
+    title_asked_ = true;
+    update_title();
+}
+
 // Built again only when its parts may have changed: it is asked for at every wait.
 void SdlHost::update_title() {
     if (display_lost_) return;
@@ -143,6 +149,7 @@ void SdlHost::update_title() {
     std::string t = base_title;
     if (!name.empty()) t += " - " + name;
     if (transport_ && !transport_->connected()) t += " (MIDI disconnected)";
+    if (!note_.empty()) t += " (" + note_ + ")";
     if (t == title_) return;
     title_ = t;
     screen_.set_title(title_);

@@ -40,6 +40,8 @@ class SdlHost : public Host {
     void sleep_ms(unsigned ms) override;
     bool start_graphics() override; // refused: the reason on standard error
     void stop_graphics() override;
+    // Stays in the title, in brackets after the port, for the rest of the run.
+    void title_note(const std::string& note) override;
 
     // The MIDI port the window title names, with its connection state. While
     // the window is open on X, the wait reads the port's device itself, when
@@ -96,6 +98,7 @@ class SdlHost : public Host {
     MidiHostWait* fast_ = nullptr; // transport_'s host-wait reading; nullptr: it has none
     void read_transport_here(bool on); // the wait reads transport_ (when it can)
     std::string title_; // the title last set
+    std::string note_;  // title_note's words
     bool title_asked_ = true;     // its parts were set since it was built
     bool title_connected_ = true; // the transport's state it shows
     std::string screenshot_dir_ = ".";
