@@ -14,7 +14,7 @@ struct Browse {
     std::string words;              // typed, in the PC's character set
     long top = 0;                   // the place among the patches found of the first row
     int cursor = 0;                 // the row of the cursor, 0 .. rows.size() - 1
-    std::vector<LibraryPatch> rows; // the page shown, at most libview::ROWS
+    std::vector<LibraryEntry> rows; // the page shown, at most libview::ROWS
     bool more = false;              // patches are found after the page
     bool failed = false;            // the last look-up failed; the message line says why
 };

@@ -23,7 +23,7 @@ Browse browse;
 void libscreen_reset() { browse = Browse{}; }
 
 bool fetch_page() {
-    std::vector<LibraryPatch> found;
+    std::vector<LibraryEntry> found;
     browse.failed = !library_find(browse.words.c_str(), browse.top, ROWS + 1, found);
     if (!browse.failed && found.empty() && browse.top > 0) {
         // The patches beyond the first page went away meanwhile: back to the start.
@@ -105,7 +105,7 @@ void refind() {
 
 void favourite() {
     if (browse.rows.empty()) return;
-    LibraryPatch& p = browse.rows[std::size_t(browse.cursor)];
+    LibraryEntry& p = browse.rows[std::size_t(browse.cursor)];
     if (!library_favourite(p.id, !p.favourite)) return show_library_error();
     p.favourite = !p.favourite;
     draw_row(browse.cursor);
@@ -113,7 +113,7 @@ void favourite() {
 
 void name() {
     if (browse.rows.empty()) return;
-    LibraryPatch& p = browse.rows[std::size_t(browse.cursor)];
+    LibraryEntry& p = browse.rows[std::size_t(browse.cursor)];
     std::string typed = p.name;
     if (!enter_library_name(typed)) return clear_message();
     if (!library_name(p.id, typed.c_str())) return show_library_error();
@@ -124,7 +124,7 @@ void name() {
 // the patch screen's name holds) into patchname.
 bool choose() {
     if (browse.rows.empty()) return false;
-    LibraryPatch p;
+    LibraryEntry p;
     if (!library_get(browse.rows[std::size_t(browse.cursor)].id, p)) {
         show_library_error();
         return false;

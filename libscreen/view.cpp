@@ -56,7 +56,7 @@ void draw_row(int k) {
     setfillstyle(color::solid_fill, at_cursor ? cursor_color : color::black);
     bar(ROW_LEFT, y - 1, ROW_RIGHT, y + ROW_STEP - 2);
     if (k >= int(browse.rows.size())) return;
-    const LibraryPatch& p = browse.rows[std::size_t(k)];
+    const LibraryEntry& p = browse.rows[std::size_t(k)];
     if (p.favourite) text(MARK_X, y, "*", at_cursor ? color::black : mark_color);
     const int colour = at_cursor ? color::black : text_color;
     text(NAME_X, y, cut(p.name, NAME_CHARS), colour);

@@ -42,7 +42,7 @@ bool library_add(const std::uint8_t body[LIB_BODY_SIZE], const char* file, long 
     return true;
 }
 
-bool library_find(const char* words, long offset, int limit, std::vector<LibraryPatch>& out) {
+bool library_find(const char* words, long offset, int limit, std::vector<LibraryEntry>& out) {
     out.clear();
     if (!library_device.port) return failed(NO_LIBRARY);
     std::string error;
@@ -54,7 +54,7 @@ bool library_find(const char* words, long offset, int limit, std::vector<Library
     return true;
 }
 
-bool library_get(LibraryId id, LibraryPatch& out) {
+bool library_get(LibraryId id, LibraryEntry& out) {
     if (!library_device.port) return failed(NO_LIBRARY);
     std::string error;
     return library_device.port->get(id, out, error) || failed(error);

@@ -20,7 +20,7 @@ inline constexpr int LIB_NAME_MAX = 64; // characters of a name
 
 using LibraryId = std::int64_t;
 
-struct LibraryPatch {
+struct LibraryEntry {
     LibraryId id = 0;
     std::string name;   // "" while it has none
     std::string tags;   // the tags, one space between two
@@ -46,9 +46,9 @@ struct PatchLibraryPort {
     // words (separated by spaces; none: every patch), from the `offset`-th
     // on, in the library's own order.
     virtual bool find(const std::string& words, long offset, int limit,
-                      std::vector<LibraryPatch>& out, std::string& error) = 0;
+                      std::vector<LibraryEntry>& out, std::string& error) = 0;
     // The patch as it is now; false with an error when it is not there.
-    virtual bool get(LibraryId id, LibraryPatch& out, std::string& error) = 0;
+    virtual bool get(LibraryId id, LibraryEntry& out, std::string& error) = 0;
     virtual bool set_name(LibraryId id, const std::string& name, std::string& error) = 0;
     virtual bool set_favourite(LibraryId id, bool on, std::string& error) = 0;
 };
@@ -68,8 +68,8 @@ void library_reset();                  // no port, nothing told (tests)
 bool library_present();
 bool library_add(const std::uint8_t body[LIB_BODY_SIZE], const char* file, long offset,
                  const char* name);
-bool library_find(const char* words, long offset, int limit, std::vector<LibraryPatch>& out);
-bool library_get(LibraryId id, LibraryPatch& out);
+bool library_find(const char* words, long offset, int limit, std::vector<LibraryEntry>& out);
+bool library_get(LibraryId id, LibraryEntry& out);
 bool library_name(LibraryId id, const char* name);
 bool library_favourite(LibraryId id, bool on);
 const char* library_error();

@@ -24,7 +24,7 @@ class FakeLibrary : public PatchLibraryPort {
         LibrarySource where;
         std::string name;
     };
-    std::vector<LibraryPatch> patches; // by id - 1
+    std::vector<LibraryEntry> patches; // by id - 1
     std::vector<Added> added;          // every add(), in order
     struct Asked {
         std::string words;
@@ -39,7 +39,7 @@ class FakeLibrary : public PatchLibraryPort {
     // A patch put in directly, as if imported before; returns its id.
     LibraryId put(const std::string& name, const std::string& tags = "", bool favourite = false,
                   std::uint8_t fill = 0) {
-        LibraryPatch p;
+        LibraryEntry p;
         p.id = LibraryId(patches.size() + 1);
         p.name = name;
         p.tags = tags;
@@ -57,12 +57,12 @@ class FakeLibrary : public PatchLibraryPort {
         a.where = where;
         a.name = name;
         added.push_back(a);
-        for (LibraryPatch& p : patches)
+        for (LibraryEntry& p : patches)
             if (std::equal(body, body + LIB_BODY_SIZE, p.body)) {
                 if (p.name.empty()) p.name = name;
                 return true;
             }
-        LibraryPatch p;
+        LibraryEntry p;
         p.id = LibraryId(patches.size() + 1);
         p.name = name;
         std::copy(body, body + LIB_BODY_SIZE, p.body);
@@ -70,7 +70,7 @@ class FakeLibrary : public PatchLibraryPort {
         return true;
     }
 
-    bool find(const std::string& words, long offset, int limit, std::vector<LibraryPatch>& out,
+    bool find(const std::string& words, long offset, int limit, std::vector<LibraryEntry>& out,
               std::string& error) override {
         asked.push_back({words, offset, limit});
         if (fail_reads) return refuse(error);
@@ -79,7 +79,7 @@ class FakeLibrary : public PatchLibraryPort {
         for (std::string w; in >> w;)
             want.push_back(lower(w));
         long skipped = 0;
-        for (const LibraryPatch& p : patches) {
+        for (const LibraryEntry& p : patches) {
             if (int(out.size()) >= limit) break;
             const std::string hay = lower(p.name + " " + p.tags);
             bool all = true;
@@ -92,7 +92,7 @@ class FakeLibrary : public PatchLibraryPort {
         return true;
     }
 
-    bool get(LibraryId id, LibraryPatch& out, std::string& error) override {
+    bool get(LibraryId id, LibraryEntry& out, std::string& error) override {
         if (fail_reads) return refuse(error);
         if (id < 1 || id > LibraryId(patches.size())) {
             error = "no patch " + std::to_string(id);
