@@ -21,7 +21,7 @@ namespace {
 struct PatchPath {
     const char* what;
     Bytes body; // the sixteen sliders, SW1, SW2
-    Bytes file; // F10's file and split's: a dump of patch number 0 on channel byte 0
+    Bytes file; // F10's file: a dump of patch number 0 on channel byte 0; split's has its slot there
     Bytes send; // F6's patch send and send's, on channel 1
 };
 
@@ -106,7 +106,9 @@ TEST(PatchPathsOfTheCommands, SplitWritesAndSendSendsTheBytes) {
     for (std::size_t k = 0; k < std::size(paths); ++k) {
         SCOPED_TRACE(paths[k].what);
         const std::string file = dir / ("out/" + std::string(names[k]) + ".jno");
-        EXPECT_EQ(read_file(file), paths[k].file);
+        Bytes split_file = paths[k].file;
+        split_file[4] = std::uint8_t(k); // the slot, A11 to A13, in the patch-number byte
+        EXPECT_EQ(read_file(file), split_file);
         Ran send = run_program(
             {tonewright_program(), "send", file, "--midi", std::string("raw:") + pty_name}, 20s,
             env);

@@ -213,7 +213,10 @@ std::string usage_text() {
            "      Closing the window, Ctrl+C or SIGTERM end the program as F1 does.\n"
            "\n"
            "Commands, for the whole bank of 128 patches (each with --help):\n" +
-           commands_usage();
+           commands_usage() +
+           "  capture, restore and send use a connected interface or the port named; with\n"
+           "  none they stop (status 2) and never take the simulated synthesizer unless\n"
+           "  --midi sim says so.\n";
 }
 
 } // namespace tw

@@ -66,7 +66,8 @@ void explain_systems(std::string& error) {
 // The first interface with both an input and an output port (the output
 // with the input's name, else one of the same client); else the first raw
 // MIDI device; else the simulated synthesizer.
-std::unique_ptr<MidiTransport> open_auto(Host& host, MidiDirection dir, std::string& notice) {
+std::unique_ptr<MidiTransport> open_auto(Host& host, MidiDirection dir, NoInterface none,
+                                         std::string& error, std::string& notice) {
     std::vector<RtMidiPortInfo> ports = rtmidi_ports();
     std::vector<const RtMidiPortInfo*> ins, outs;
     for (const RtMidiPortInfo& p : ports)
@@ -94,6 +95,13 @@ std::unique_ptr<MidiTransport> open_auto(Host& host, MidiDirection dir, std::str
     std::string raw_notice; // a device node is never a one-way FIFO
     for (const std::string& path : system_midi_probe().raw_devices())
         if (auto t = RawTransport::open(&host, path, dir, e, raw_notice)) return t;
+    if (none == NoInterface::refuse) {
+        error = "no MIDI interface found: connect the Juno-106's interface, or name a port "
+                "with --midi ('tonewright --list-ports' lists the ports and what is missing; "
+                "--midi sim is the simulated synthesizer)";
+        explain_systems(error);
+        return nullptr;
+    }
     // Said plainly, in the window title too: an owner whose cable or port is
     // wrong must not take the simulated patches for the synthesizer's.
     notice = "no MIDI interface found: using the simulated synthesizer; 'tonewright "
@@ -102,9 +110,10 @@ std::unique_ptr<MidiTransport> open_auto(Host& host, MidiDirection dir, std::str
 }
 
 std::unique_ptr<MidiTransport> open_one(Host& host, const std::string& port, MidiDirection dir,
-                                        std::string& error, std::string& notice) {
+                                        NoInterface none, std::string& error,
+                                        std::string& notice) {
     if (port == "sim") return std::make_unique<SimTransport>(host);
-    if (port == "auto") return open_auto(host, dir, notice);
+    if (port == "auto") return open_auto(host, dir, none, error, notice);
     if (port.rfind(RAW_PREFIX, 0) == 0) {
         std::string path = port.substr(std::string(RAW_PREFIX).size());
         if (path.empty()) {
@@ -128,13 +137,14 @@ std::unique_ptr<MidiTransport> open_one(Host& host, const std::string& port, Mid
 
 std::unique_ptr<MidiTransport> open_midi(Host& host, const std::string& in_port,
                                          const std::string& out_port, std::string& error,
-                                         std::string& notice) {
+                                         std::string& notice, NoInterface none) {
     if (out_port.empty() || out_port == in_port)
-        return open_one(host, in_port, MidiDirection::Both, error, notice);
-    std::unique_ptr<MidiTransport> in = open_one(host, in_port, MidiDirection::In, error, notice);
+        return open_one(host, in_port, MidiDirection::Both, none, error, notice);
+    std::unique_ptr<MidiTransport> in =
+        open_one(host, in_port, MidiDirection::In, none, error, notice);
     if (!in) return nullptr;
     std::unique_ptr<MidiTransport> out =
-        open_one(host, out_port, MidiDirection::Out, error, notice);
+        open_one(host, out_port, MidiDirection::Out, none, error, notice);
     if (!out) return nullptr;
     return std::make_unique<SplitTransport>(std::move(in), std::move(out));
 }
