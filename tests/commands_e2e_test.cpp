@@ -924,6 +924,12 @@ const Refused refused[] = {
      {"capture", "one-ro.syx", "--midi", "sim"},
      2,
      "cannot write one-ro.syx: refused (read-only, or not a regular file)"},
+    {"capture into a file with another maker's message, which a bank would drop",
+     {"capture", "mixed.syx", "--midi", "sim"},
+     2,
+     "mixed.syx: holds 1 other System Exclusive message, which writing the bank would drop "
+     "(byte 24 (maker 0x43, 6 bytes)); keep the bank in a file of its own"},
+    {"the editor with such a bank", {"--bank", "mixed.syx"}, 2, "which writing the bank would drop"},
     {"capture into a folder that is a file, before it waits",
      {"capture", "one.syx/new.syx", "--midi", "sim"},
      2,
@@ -940,6 +946,9 @@ TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
     }());
     write_file(dir / "one.syx", patch_file(1, 0, 0));
     write_file(dir / "one-ro.syx", patch_file(1, 0, 0));
+    Bytes mixed = patch_file(1, 0, 0);
+    mixed.insert(mixed.end(), {0xF0, 0x43, 0x10, 0x01, 0x02, 0xF7});
+    write_file(dir / "mixed.syx", mixed);
     std::filesystem::permissions(dir / "one-ro.syx", std::filesystem::perms::owner_read);
     for (const Refused& c : refused) {
         SCOPED_TRACE(c.why);
@@ -953,6 +962,7 @@ TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
     EXPECT_FALSE(file_exists(dir / "new.syx"));
     EXPECT_FALSE(file_exists(dir / "nodir"));
     EXPECT_EQ(read_file(dir / "one-ro.syx"), patch_file(1, 0, 0));
+    EXPECT_EQ(read_file(dir / "mixed.syx"), mixed);
     for (const char* name : {"capture", "restore", "send", "split", "join", "show"}) {
         Ran help = run(dir, {name, "--help"});
         EXPECT_EQ(help.status, 0) << name;
