@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -934,6 +935,15 @@ const Refused refused[] = {
      {"capture", "one.syx/new.syx", "--midi", "sim"},
      2,
      "one.syx/new.syx"},
+    // A FIFO with no writer: read as a file it would wait for ever.
+    {"the editor with a bank that is a FIFO", {"--bank", "pipe.syx"}, 2, "pipe.syx: not a regular file"},
+    {"capture into a FIFO", {"capture", "pipe.syx", "--midi", "sim"}, 2, "pipe.syx: not a regular file"},
+    {"restore of a FIFO", {"restore", "pipe.syx", "--midi", "sim"}, 2, "pipe.syx: not a regular file"},
+    {"send of a FIFO", {"send", "pipe.syx", "--midi", "sim"}, 2, "pipe.syx: not a regular file"},
+    {"show of a FIFO", {"show", "pipe.syx"}, 2, "pipe.syx: not a regular file"},
+    {"split of a FIFO", {"split", "pipe.syx", "out"}, 2, "pipe.syx: not a regular file"},
+    {"join of a patch file that is a FIFO", {"join", "pipes", "new.syx"}, 2, "A11.jno: not a regular file"},
+    {"show of a directory", {"show", "adir.syx"}, 2, "adir.syx: Is a directory"},
 };
 
 TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
@@ -950,6 +960,10 @@ TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
     mixed.insert(mixed.end(), {0xF0, 0x43, 0x10, 0x01, 0x02, 0xF7});
     write_file(dir / "mixed.syx", mixed);
     std::filesystem::permissions(dir / "one-ro.syx", std::filesystem::perms::owner_read);
+    ASSERT_EQ(::mkfifo((dir / "pipe.syx").c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir((dir / "adir.syx").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir / "pipes").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo((dir / "pipes/A11.jno").c_str(), 0644), 0);
     for (const Refused& c : refused) {
         SCOPED_TRACE(c.why);
         Ran r = run(dir, c.args);
@@ -967,6 +981,9 @@ TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
         Ran help = run(dir, {name, "--help"});
         EXPECT_EQ(help.status, 0) << name;
         EXPECT_EQ(help.out.rfind(std::string("Usage: tonewright ") + name, 0), 0u) << help.out;
+        Ran short_help = run(dir, {name, "-h"});
+        EXPECT_EQ(short_help.status, 0) << name;
+        EXPECT_EQ(short_help.out, help.out) << name;
     }
 }
 

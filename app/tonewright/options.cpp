@@ -125,6 +125,9 @@ constexpr HostOption host_options[] = {
 };
 
 bool Parser::one(const std::string& arg, std::string& error) {
+    // The short forms of the two options every program answers.
+    if (arg == "-h") return o.help = true;
+    if (arg == "-V") return o.version = true;
     if (arg.rfind("--", 0) != 0 || arg.size() == 2) {
         error = fail(arg.rfind("-", 0) == 0 ? "unknown option '" + arg + "'"
                                             : "unexpected argument '" + arg + "'");
@@ -156,7 +159,11 @@ std::vector<std::string> option_names() {
 }
 
 OptionsResult parse_options(const std::vector<std::string>& args) {
-    Parser p{args, 0, {}};
+    return parse_options(args, HostOptions{});
+}
+
+OptionsResult parse_options(const std::vector<std::string>& args, const HostOptions& defaults) {
+    Parser p{args, 0, defaults};
     OptionsResult r;
     while (p.next < args.size()) {
         const std::string& arg = args[p.next++];
@@ -189,8 +196,8 @@ std::string usage_text() {
            "                     fits the screen, the nearest to 4:3)\n"
            "  --fullscreen       fill the whole screen\n"
            "  --exact-aspect     an exact 4:3 picture at any size, smoothly scaled\n"
-           "  --help             show this text and exit\n"
-           "  --version          show the version and exit\n"
+           "  -h, --help         show this text and exit\n"
+           "  -V, --version      show the version and exit\n"
            "\n"
            "PORT: auto (the first connected MIDI interface, else sim), sim (the built-in\n"
            "      simulated synthesizer), virtual (a port pair named TONEWRIGHT for other\n"
@@ -201,7 +208,9 @@ std::string usage_text() {
            "\n"
            "The Juno-106 sends and takes patches only with the MIDI FUNCTION switch on its\n"
            "back panel at III. Patch files (NAME.jno) are saved, loaded and listed in the\n"
-           "current directory.\n"
+           "current directory. Defaults for --midi, --printer, --scale, --exact-aspect,\n"
+           "--library and the commands' --channel can be set in\n"
+           "$XDG_CONFIG_HOME/tonewright/tonewright.conf (key = value; see man tonewright).\n"
            "\n"
            "Keys: F1 quit, F2 list files, F3/F4 channel down/up, F5 receive mode on/off,\n"
            "      F6 send patch, F7 print, F8 random patch, F9 load, F10 save.\n"

@@ -88,11 +88,13 @@ void SdlHost::sleep_ms(unsigned ms) {
 
 bool SdlHost::start_graphics() {
     std::string reason;
-    if (!screen_.open(screen_options_, title_, reason)) {
-        std::fprintf(stderr, "tonewright: cannot open a window: %s\n",
-                     reason.empty() ? "no display" : reason.c_str());
+    const bool opened = screen_.open(screen_options_, title_, reason);
+    graphics_started_ = true;
+    if (!opened) {
+        graphics_problem_ = reason.empty() ? "no X display was found" : reason;
         return false;
     }
+    graphics_problem_.clear();
     last_present_us_ = now_us() - frame_us;
     events_wait_.watch_x(screen_.x11_fd());
     poll_x_ = screen_.x11_fd() >= 0 && events_wait_.ready();

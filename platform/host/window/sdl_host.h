@@ -38,7 +38,8 @@ class SdlHost : public Host {
     void wake() override;
     void tone(unsigned hz) override { beep_.tone(hz); }
     void sleep_ms(unsigned ms) override;
-    bool start_graphics() override; // refused: the reason on standard error
+    bool start_graphics() override;
+    std::string graphics_problem() const override { return graphics_problem_; }
     void stop_graphics() override;
     // Stays in the title, in brackets after the port, for the rest of the run.
     void title_note(const std::string& note) override;
@@ -53,6 +54,9 @@ class SdlHost : public Host {
     unsigned presents() const { return screen_.presents(); }
     const PictureLayout& layout() const { return screen_.layout(); }
     bool audio_open() const { return beep_.device_open(); }
+    // The window has been asked for (opened or refused): from here on a quit
+    // is acted on in the editor's waits. Any thread.
+    bool graphics_started() const { return graphics_started_; }
     // The connection to the X server broke: the program is ending, and the
     // window is not touched again (its calls would end the process).
     bool display_lost() const { return display_lost_; }
@@ -102,7 +106,9 @@ class SdlHost : public Host {
     bool title_asked_ = true;     // its parts were set since it was built
     bool title_connected_ = true; // the transport's state it shows
     std::string screenshot_dir_ = ".";
+    std::string graphics_problem_; // why the window could not be opened
     std::atomic<bool> display_lost_{false}; // set on whichever thread noticed
+    std::atomic<bool> graphics_started_{false};
 };
 
 } // namespace tw
