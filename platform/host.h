@@ -48,7 +48,8 @@ public:
     virtual void stop_graphics() = 0;
     // A few words added to the window's title, for what a device must say
     // where the editor's own screens have no room for it (a patch library
-    // that cannot be written). A host without a window has no title.
+    // that cannot be written). A host without a window has no title. Any
+    // thread may call it.
     virtual void title_note(const std::string& /*note*/) {}
     // The transport behind the MPU-401 (nullptr: none), told once by power-on
     // and again by power-off. A host may name it or read it in its wait.

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <unistd.h>
 
 namespace tw {
@@ -134,16 +135,21 @@ void SdlHost::read_transport_here(bool on) {
     if (fast_) fast_->read_in_host_wait(on && poll_x_);
 }
 
+// Any thread: the title is built again on the editor's, in its next wait.
 void SdlHost::title_note(const std::string& note) {
-    note_ = note;
-    title_asked_ = true;
-    update_title();
+    {
+        std::lock_guard<std::mutex> hold(note_mutex_);
+        note_ = note;
+    }
+    note_changed_ = true;
+    wake();
 }
 
 // Built again only when its parts may have changed: it is asked for at every wait.
 void SdlHost::update_title() {
     if (display_lost_) return;
     const bool connected = !transport_ || transport_->connected();
+    if (note_changed_.exchange(false)) title_asked_ = true;
     if (!title_asked_ && connected == title_connected_) return;
     title_asked_ = false;
     title_connected_ = connected;
@@ -151,7 +157,10 @@ void SdlHost::update_title() {
     std::string t = base_title;
     if (!name.empty()) t += " - " + name;
     if (transport_ && !transport_->connected()) t += " (MIDI disconnected)";
-    if (!note_.empty()) t += " (" + note_ + ")";
+    {
+        std::lock_guard<std::mutex> hold(note_mutex_);
+        if (!note_.empty()) t += " (" + note_ + ")";
+    }
     if (t == title_) return;
     title_ = t;
     screen_.set_title(title_);

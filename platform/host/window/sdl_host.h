@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 union SDL_Event;
@@ -41,7 +42,8 @@ class SdlHost : public Host {
     bool start_graphics() override;
     std::string graphics_problem() const override { return graphics_problem_; }
     void stop_graphics() override;
-    // Stays in the title, in brackets after the port, for the rest of the run.
+    // Stays in the title, in brackets after the port, for the rest of the
+    // run. Any thread may call it.
     void title_note(const std::string& note) override;
 
     // The MIDI port the window title names, with its connection state. While
@@ -102,7 +104,9 @@ class SdlHost : public Host {
     MidiHostWait* fast_ = nullptr; // transport_'s host-wait reading; nullptr: it has none
     void read_transport_here(bool on); // the wait reads transport_ (when it can)
     std::string title_; // the title last set
-    std::string note_;  // title_note's words
+    std::mutex note_mutex_;
+    std::string note_;                    // title_note's words, under note_mutex_
+    std::atomic<bool> note_changed_{false}; // the title is to show new words
     bool title_asked_ = true;     // its parts were set since it was built
     bool title_connected_ = true; // the transport's state it shows
     std::string screenshot_dir_ = ".";
