@@ -30,6 +30,8 @@ std::vector<std::string> command_options(const CommandForm& form) {
     if (form.from) o.push_back("--from");
     if (form.midi) o.insert(o.end(), {"--midi", "--midi-in", "--midi-out"});
     if (form.channel) o.push_back("--channel");
+    if (form.library) o.push_back("--library");
+    if (form.no_library) o.push_back("--no-library");
     o.push_back("--help");
     return o;
 }
@@ -62,6 +64,14 @@ bool parse_command_args(const CommandForm& form, const std::vector<std::string>&
             out.help = true;
             continue;
         }
+        if (form.no_library && name == "--no-library") {
+            if (eq != std::string::npos) {
+                error = command_error(form, "option '--no-library' takes no value");
+                return false;
+            }
+            out.no_library = true;
+            continue;
+        }
         const std::vector<std::string> valued = command_options(form); // and --help, taken above
         if (std::find(valued.begin(), valued.end(), name) == valued.end()) {
             error = command_error(form, "unknown option '" + name + "'");
@@ -76,7 +86,9 @@ bool parse_command_args(const CommandForm& form, const std::vector<std::string>&
             error = command_error(form, "option '" + name + "' needs a value");
             return false;
         }
-        if (name == "--midi") {
+        if (name == "--library") {
+            out.library = v;
+        } else if (name == "--midi") {
             out.midi_in = v, out.midi_out.clear(), pair = true;
         } else if (name == "--midi-in") {
             out.midi_in = v, in = true;
@@ -97,6 +109,10 @@ bool parse_command_args(const CommandForm& form, const std::vector<std::string>&
     if (out.help) return true;
     if (pair && (in || outp)) {
         error = command_error(form, "--midi cannot be combined with --midi-in or --midi-out");
+        return false;
+    }
+    if (out.no_library && !out.library.empty()) {
+        error = command_error(form, "--library cannot be combined with --no-library");
         return false;
     }
     if (in != outp) {
@@ -137,6 +153,11 @@ int begin_command(const CommandForm& form, const std::vector<std::string>& args,
             std::fputs("  (the defaults of these options can be set in the preferences file,\n"
                        "  $XDG_CONFIG_HOME/tonewright/tonewright.conf: see man tonewright)\n",
                        stdout);
+        if (form.library)
+            std::fputs("  --library FILE     the patch library (default: $TONEWRIGHT_LIBRARY, else\n"
+                       "                     $XDG_DATA_HOME/tonewright/library.sqlite)\n",
+                       stdout);
+        if (form.no_library) std::fputs("  --no-library       keep nothing in the patch library\n", stdout);
         std::printf("  -h, --help         show this text and exit\n\nExit status: %s\n",
                     form.status);
         return 0;

@@ -4,7 +4,19 @@ namespace tw {
 
 namespace {
 
-constexpr const CommandForm* commands[] = {&CAPTURE, &RESTORE, &SEND, &SPLIT, &JOIN, &SHOW};
+// The patch library's commands parse their words with a LibraryForm of their
+// own (library_args.h); here they are named, and listed in --help by hand.
+constexpr CommandForm IMPORT{.name = "import", .library = true, .run = import_command};
+constexpr CommandForm FIND{.name = "find", .library = true, .run = find_command};
+constexpr CommandForm NAME{.name = "name", .library = true, .run = name_command};
+constexpr CommandForm TAG{.name = "tag", .library = true, .run = tag_command};
+constexpr CommandForm FAVOURITE{.name = "favourite", .library = true, .run = favourite_command};
+constexpr CommandForm DIFF{.name = "diff", .library = true, .run = diff_command};
+constexpr CommandForm BANK{.name = "bank", .library = true, .run = bank_command};
+
+constexpr const CommandForm* commands[] = {&CAPTURE, &RESTORE, &SEND,   &SPLIT, &JOIN,
+                                           &SHOW,    &IMPORT,  &FIND,   &NAME,  &TAG,
+                                           &FAVOURITE, &DIFF,  &BANK};
 
 // The synopsis at the start of a line, what the command does beside it at
 // this column when both fit in 80 columns, else below it at SUMMARY_BELOW.
@@ -30,16 +42,17 @@ int run_command(const std::string& name, const std::vector<std::string>& args) {
     return 2;
 }
 
-std::string command_names() {
+std::string command_names(bool library) {
     std::string names;
     for (const CommandForm* c : commands)
-        names += (names.empty() ? "" : "|") + std::string(c->name);
+        if ((*c->summary == '\0') == library) names += (names.empty() ? "" : "|") + std::string(c->name);
     return names;
 }
 
 std::string commands_usage() {
     std::string text;
     for (const CommandForm* c : commands) {
+        if (!*c->summary) continue;
         std::string line = std::string("  tonewright ") + c->name;
         if (*c->operands) line += std::string(" ") + c->operands;
         if (c->patch) line += " [--patch A11]";

@@ -25,9 +25,11 @@ bool is_command(const std::string& word);
 // Runs command `name` with the arguments after it.
 int run_command(const std::string& name, const std::vector<std::string>& args);
 
-// tonewright --help's lines of the commands: "capture|restore|..." and the
-// list of them, one synopsis and what it does each.
-std::string command_names();
+// tonewright --help's lines of the commands: "capture|restore|..." (the
+// bank's) or "import|find|..." (the patch library's, `library`), and the list
+// of the bank's, one synopsis and what it does each. The patch library's
+// commands have a section of their own in --help.
+std::string command_names(bool library);
 std::string commands_usage();
 
 extern const CommandForm CAPTURE, RESTORE, SEND, SPLIT, JOIN, SHOW;
@@ -38,5 +40,13 @@ int send_command(const std::vector<std::string>& args);
 int split_command(const std::vector<std::string>& args);
 int join_command(const std::vector<std::string>& args);
 int show_command(const std::vector<std::string>& args);
+// The patch library's commands.
+int import_command(const std::vector<std::string>& args);
+int find_command(const std::vector<std::string>& args);
+int name_command(const std::vector<std::string>& args);
+int tag_command(const std::vector<std::string>& args);
+int favourite_command(const std::vector<std::string>& args);
+int diff_command(const std::vector<std::string>& args);
+int bank_command(const std::vector<std::string>& args);
 
 } // namespace tw

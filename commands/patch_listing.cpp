@@ -47,4 +47,19 @@ std::array<ListingRow, LISTING_ROWS> patch_rows(const PatchBody& body) {
     return listing_rows();
 }
 
+std::vector<std::string> listing_lines(const std::string& listing) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char ch : listing) {
+        if (ch == '\n' || ch == '\f') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += ch;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
 } // namespace tw

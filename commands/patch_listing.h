@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace tw {
 
@@ -16,5 +17,9 @@ std::string patch_listing(Host& host, const PatchBody& body, const std::string& 
 
 // The listing's rows below its name line, as data: no PC is switched on.
 std::array<ListingRow, LISTING_ROWS> patch_rows(const PatchBody& body);
+
+// The listing's 27 lines without their line ends (the last ends in a form
+// feed or a line feed, as the PWM setting has it).
+std::vector<std::string> listing_lines(const std::string& listing);
 
 } // namespace tw

@@ -158,7 +158,8 @@ int send_channel(const CommandArgs& a, const BankRead& read, std::string& why) {
         why = "the channel of the bank's dumps; --channel chooses another";
         return read.channel;
     }
-    why = "the bank's dumps carry more than one channel; --channel chooses";
+    why = a.files[0].rfind("lib:", 0) == 0 ? "the library keeps no channel; --channel chooses"
+                                             : "the bank's dumps carry more than one channel; --channel chooses";
     return a.channel;
 }
 
@@ -170,7 +171,7 @@ const CommandForm RESTORE = {
     .summary = "send the bank back slot by slot, verified",
     .usage =
         "Usage: tonewright restore BANK.syx [--from A11] [--midi PORT | --midi-in PORT\n"
-        "                          --midi-out PORT] [--channel N]\n"
+        "                          --midi-out PORT] [--channel N] [--library FILE]\n"
         "\n"
         "Puts a bank back into the Juno-106, slot by slot. For each slot of BANK.syx it\n"
         "sends the patch (a patch send, as F6 does) and says what to do: press WRITE,\n"
@@ -179,6 +180,8 @@ const CommandForm RESTORE = {
         "slot is verified and the next one is sent. Each send says how far it is\n"
         "(\"3 of 128\"). The patches go out on the MIDI channel of the bank's dumps,\n"
         "the synthesizer's own when it sent them, unless --channel names another.\n"
+        "BANK.syx may also be lib:NAME, a bank of the patch library (tonewright bank\n"
+        "list), or lib:ID, one patch of it.\n"
         "\n"
         "Keys: Enter moves on unverified, s skips the slot, q stops (Ctrl+C too).\n"
         "When standard input is not a terminal, it reads these as lines (an empty\n"
@@ -195,6 +198,7 @@ const CommandForm RESTORE = {
     .from = true,
     .channel_default = "the channel of the\n"
         "                     bank's dumps, the synthesizer's own",
+    .library = true,
     .run = restore_command,
 };
 
@@ -202,7 +206,7 @@ int restore_command(const std::vector<std::string>& args) {
     CommandArgs a;
     if (int status = begin_command(RESTORE, args, a); status >= 0) return status;
     BankRead read;
-    if (!load_command_bank(RESTORE, a.files[0], read)) return 2;
+    if (!load_command_bank(RESTORE, a, a.files[0], read)) return 2;
     int first = a.from, total = 0, last = 0;
     while (first < BANK_SLOTS && !read.bank.slot[first])
         ++first;

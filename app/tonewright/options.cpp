@@ -61,6 +61,7 @@ struct Parser {
     std::string combination() const {
         if (midi_pair && (midi_in || midi_out))
             return fail("--midi cannot be combined with --midi-in or --midi-out");
+        if (o.no_library && !o.library.empty()) return fail("--library cannot be combined with --no-library");
         if (midi_in != midi_out)
             return fail(midi_in ? "--midi-in needs --midi-out as well"
                                 : "--midi-out needs --midi-in as well");
@@ -106,6 +107,13 @@ constexpr HostOption host_options[] = {
          p.o.bank = v;
          return true;
      }},
+    {"--library", true,
+     [](Parser& p, const std::string& v, std::string&) {
+         p.o.library = v;
+         return true;
+     }},
+    {"--no-library", false,
+     [](Parser& p, const std::string&, std::string&) { return p.o.no_library = true; }},
     {"--scale", true,
      [](Parser& p, const std::string& v, std::string& error) {
          if (parse_scale(v, p.o.scale)) return true;
@@ -176,10 +184,13 @@ OptionsResult parse_options(const std::vector<std::string>& args, const HostOpti
 
 std::string usage_text() {
     return "Usage: tonewright [--midi PORT | --midi-in PORT --midi-out PORT] [--list-ports]\n"
-           "                  [--printer DEST] [--bank BANK.syx] [--scale N] [--fullscreen]\n"
-           "                  [--exact-aspect] [--help] [--version]\n"
+           "                  [--printer DEST] [--bank BANK.syx] [--library FILE | --no-library]\n"
+           "                  [--scale N] [--fullscreen] [--exact-aspect] [--help] [--version]\n"
            "       tonewright " +
-           command_names() +
+           command_names(false) +
+           " ... (see below)\n"
+           "       tonewright " +
+           command_names(true) +
            " ... (see below)\n"
            "\n"
            "A patch editor and librarian for the Roland Juno-106.\n"
@@ -191,6 +202,10 @@ std::string usage_text() {
            "  --printer DEST     where F7 prints (default: auto)\n"
            "  --bank BANK.syx    store every patch dump received in its slot of BANK.syx,\n"
            "                     as capture does\n"
+           "  --library FILE     the patch library every patch received goes into\n"
+           "                     (default: $TONEWRIGHT_LIBRARY, else\n"
+           "                     $XDG_DATA_HOME/tonewright/library.sqlite)\n"
+           "  --no-library       keep no received patch in the library\n"
            "  --scale N          a window of N times 640 x 480, N from 1 to 8\n"
            "                     (default: the picture at whole-number factors that\n"
            "                     fits the screen, the nearest to 4:3)\n"
@@ -228,7 +243,23 @@ std::string usage_text() {
            commands_usage() +
            "  capture, restore and send use a connected interface or the port named; with\n"
            "  none they stop (status 2) and never take the simulated synthesizer unless\n"
-           "  --midi sim says so.\n";
+           "  --midi sim says so.\n"
+           "  restore, send and show also take lib:NAME (a library bank) and lib:ID\n"
+           "  (a library patch) for a file; capture keeps its dumps in the library too\n"
+           "  unless --no-library is given.\n"
+           "\n"
+           "The patch library (each with --help and --library FILE):\n"
+           "  tonewright import PATH...      files and folders into the library\n"
+           "  tonewright find [WORDS...] [--tag T] [--where EXPR] [--favourites]\n"
+           "                  [--like PATCH [--within N]] [--limit N] [--offset N] [--json]\n"
+           "                     patches by words, tags, parameters (\"VCF Cutoff>80\")\n"
+           "                     or likeness\n"
+           "  tonewright name PATCH NAME     tonewright tag PATCH TAG... [--remove]\n"
+           "  tonewright favourite PATCH [--remove]\n"
+           "  tonewright diff PATCH PATCH    two listings side by side\n"
+           "  tonewright bank list|show NAME|new NAME|put NAME SLOT PATCH|move NAME A B|\n"
+           "                  swap NAME A B|clear NAME SLOT|export NAME FILE.syx\n"
+           "  PATCH: a library id, a .jno file or FILE:A11.\n";
 }
 
 } // namespace tw
