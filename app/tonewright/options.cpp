@@ -31,6 +31,7 @@ struct Parser {
     std::size_t next = 0;
     HostOptions o;
     bool midi_pair = false, midi_in = false, midi_out = false;
+    bool library_given = false; // --library on the command line (not a default)
 
     // The value of a valued option: after '=' or the next argument.
     bool value(const std::string& name, bool has_inline, const std::string& inline_value,
@@ -61,7 +62,7 @@ struct Parser {
     std::string combination() const {
         if (midi_pair && (midi_in || midi_out))
             return fail("--midi cannot be combined with --midi-in or --midi-out");
-        if (o.no_library && !o.library.empty()) return fail("--library cannot be combined with --no-library");
+        if (o.no_library && library_given) return fail("--library cannot be combined with --no-library");
         if (midi_in != midi_out)
             return fail(midi_in ? "--midi-in needs --midi-out as well"
                                 : "--midi-out needs --midi-in as well");
@@ -110,6 +111,7 @@ constexpr HostOption host_options[] = {
     {"--library", true,
      [](Parser& p, const std::string& v, std::string&) {
          p.o.library = v;
+         p.library_given = true;
          return true;
      }},
     {"--no-library", false,
