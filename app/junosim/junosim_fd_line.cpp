@@ -1,10 +1,10 @@
 #include "app/junosim/junosim_fd_line.h"
 
+#include "midi/messages.h"
 #include "platform/host/fd_io.h"
 #include "platform/host/midi/midi_raw.h"
 #include "platform/host/monotonic.h"
 #include "platform/midi_framer.h"
-#include "sim/wire_line.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -142,7 +142,7 @@ void JunosimFdLine::write(const std::uint8_t* b, std::size_t n, bool paced) {
     for (std::size_t k = 0; k < n; ++k) {
         if (!framer.feed(b[k]) && k + 1 < n) continue;
         write_all(fd_, b + start, k + 1 - start, LINE_WRITE_WAIT_MS); // a message, or the rest
-        t += std::int64_t(k + 1 - start) * WIRE_BYTE_TIME_US * 1000;
+        t += std::int64_t(k + 1 - start) * WIRE_BYTE_US * 1000;
         sleep_until_ns(t);
         start = k + 1;
     }
