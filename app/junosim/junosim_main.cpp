@@ -146,16 +146,35 @@ void remove_link_when_ended(const std::string& link) {
         std::signal(sig, end_by_signal);
 }
 
+// A junosim on MIDI ports that a signal ends closes them first, as at the end
+// of its input: a JACK client that is killed stays in the server's graph for
+// a while, its ports still listed under their names while nothing flows.
+volatile std::sig_atomic_t ending_signal = 0;
+
+void note_ending(int sig) {
+    ending_signal = sig;
+}
+
+void close_ports_when_ended() {
+    struct sigaction sa {};
+    sa.sa_handler = note_ending;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0; // no restart: the read of the next command ends
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(sig, &sa, nullptr);
+}
+
 int serve(tw::JunosimSession& session, bool stay) {
     std::string line;
-    while (std::getline(std::cin, line)) {
+    while (!ending_signal && std::getline(std::cin, line)) {
         std::string e = session.run(line);
         if (!e.empty()) std::fprintf(stderr, "junosim: %s\n", e.c_str());
     }
     if (stay)
-        for (;;)
+        while (!ending_signal)
             pause();
-    sleep_us(200'000); // what was written last reaches the editor before the line closes
+    if (!ending_signal)
+        sleep_us(200'000); // what was written last reaches the editor before the line closes
     return 0;
 }
 
@@ -201,6 +220,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<tw::JunosimFdLine> fd_line;
     std::unique_ptr<tw::RtMidiTransport> port;
     if (rtmidi) {
+        close_ports_when_ended();
         // No host: junosim reads on RtMidi's thread and never checks the port.
         port = tw::RtMidiTransport::open(nullptr, o.mode == Options::VIRTUAL ? "virtual" : o.path,
                                          tw::MidiDirection::Both, error,
@@ -227,5 +247,12 @@ int main(int argc, char** argv) {
         }
         print_line(o.mode == Options::PTY ? fd_line->path() : o.path);
     }
-    return serve(session, o.stay);
+    int status = serve(session, o.stay);
+    if (ending_signal) {
+        vport = nullptr;
+        port.reset();
+        std::signal(ending_signal, SIG_DFL);
+        std::raise(ending_signal);
+    }
+    return status;
 }
