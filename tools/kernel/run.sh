@@ -11,7 +11,8 @@
 # BUILD_DIR (default: build) is the build tree the tests run against; COMMAND
 # (default: its tonewright_tests for the InKernel tests) runs inside as root,
 # in this machine's file system (read-only; in the directory run.sh was
-# started in), with a private /tmp, /run and /dev/shm. The exit
+# started in), with a private /run and /dev/shm and a writable /tmp over
+# this machine's. The exit
 # status is the command's. TW_KERNEL_TIMEOUT (seconds, default 170) bounds the
 # whole run; TW_KERNEL_LOG names a file for the console.
 set -euo pipefail
@@ -50,7 +51,7 @@ mkdir -p "$work/initramfs"/{bin,dev,proc,sys,newroot,modules} "$work/results"
 
 # The modules and, before each, what it needs (modules.dep names those last
 # that are loaded first).
-wanted=(virtio_pci 9pnet_virtio 9p snd-seq snd-seq-dummy snd-virmidi)
+wanted=(virtio_pci 9pnet_virtio 9p overlay snd-seq snd-seq-dummy snd-virmidi)
 order=()
 add_module() {
   local rel deps
