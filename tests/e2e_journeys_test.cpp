@@ -433,7 +433,7 @@ TEST_F(Journeys, TheLibraryScreenFindsNamesMarksAndBringsAPatchToTheSynthesizer)
     JourneyOptions o;
     o.library = fill_library;
     int a21 = 0;
-    ASSERT_TRUE(juno_program_of("A21", a21)); // the 9th patch of the bank: "Warm Brass 2"
+    ASSERT_TRUE(slot_of("A21", a21)); // the 9th patch of the bank: "Warm Brass 2"
     const JunoPanel& chosen = juno_bank_patch(a21);
     std::vector<std::uint8_t> want(chosen.slider.begin(), chosen.slider.end());
     want.push_back(chosen.sw1);
