@@ -4,9 +4,11 @@
 #include "platform/ega.h"
 #include "tests/support/pc_reset.h"
 #include "platform/host/window/picture.h"
+#include "platform/host/window/shown_page.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -35,16 +37,19 @@ Picture make_picture(const PictureLayout& l) {
     return p;
 }
 
-// What a present does with the visible page's changes.
-void present(const Picture& p, Window& win, int& shown_page) {
+// What a present does with the visible page's changes; with `shown`, only
+// the pixels that differ from what the window shows are drawn.
+void present(const Picture& p, Window& win, int& shown_page, ShownPage* shown = nullptr) {
     const int page = ega.visual;
     bool whole = false;
     EgaDamage d = ega_take_damage(page, whole);
     if (whole || page != shown_page) {
         p.draw_all(page, win.pixels.data(), win.pitch());
+        if (shown) shown->take_all(page);
     } else {
         for (int i = 0; i < d.count; ++i)
-            p.draw(page, d.rect[i], win.pixels.data(), win.pitch());
+            p.draw(page, shown ? shown->take_change(page, d.rect[i]) : d.rect[i],
+                   win.pixels.data(), win.pitch());
     }
     shown_page = page;
 }
@@ -122,6 +127,20 @@ const Script scripts[] = {
          ++ega.version[0];
      }},
     {"the screen cleared", [] { cleardevice(); }},
+    {"a box cleared and filled as it was, and a shape in it moved by a pixel",
+     [] {
+         setfillstyle(1, 0);
+         bar(250, 280, 550, 330);
+         setfillstyle(1, 10);
+         setcolor(0);
+         const int pts[] = {250, 330, 275, 330, 275, 280};
+         fillpoly(3, pts);
+         setfillstyle(1, 0);
+         bar(250, 280, 550, 330);
+         setfillstyle(1, 10);
+         const int moved[] = {250, 330, 276, 330, 276, 280};
+         fillpoly(3, moved);
+     }},
 };
 
 class PictureDamage : public ::testing::TestWithParam<PictureLayout> {
@@ -136,19 +155,29 @@ class PictureDamage : public ::testing::TestWithParam<PictureLayout> {
 
 // After each script the picture kept up to date by changed rectangles equals
 // the picture drawn in full, pixel for pixel, bars around it included.
+// So it does when the rectangles are first held against what the window shows.
 TEST_P(PictureDamage, ChangedRectanglesGiveTheSamePixelsAsAFullRepaint) {
     const PictureLayout l = GetParam();
     Picture p = make_picture(l);
-    Window kept(l.window_w, l.window_h);
-    int shown = -1;
-    present(p, kept, shown);
-    for (const Script& s : scripts) {
-        SCOPED_TRACE(s.what);
-        s.draw();
-        present(p, kept, shown);
-        Window full(l.window_w, l.window_h);
-        p.draw_all(ega.visual, full.pixels.data(), full.pitch());
-        ASSERT_EQ(kept.pixels, full.pixels);
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held against what is shown" : "as recorded");
+        test::reset_pc();
+        int driver = 0, mode = 0;
+        initgraph(&driver, &mode, "");
+        text_rows(7);
+        ShownPage shown_page;
+        ShownPage* held_against = held ? &shown_page : nullptr;
+        Window kept(l.window_w, l.window_h);
+        int shown = -1;
+        present(p, kept, shown, held_against);
+        for (const Script& s : scripts) {
+            SCOPED_TRACE(s.what);
+            s.draw();
+            present(p, kept, shown, held_against);
+            Window full(l.window_w, l.window_h);
+            p.draw_all(ega.visual, full.pixels.data(), full.pitch());
+            ASSERT_EQ(kept.pixels, full.pixels);
+        }
     }
 }
 
@@ -156,6 +185,73 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PictureDamage,
                          ::testing::Values(whole_layout(1280, 1050), whole_layout(1400, 1100),
                                            whole_layout(640, 350), exact_layout(1000, 700),
                                            exact_layout(1280, 960)));
+
+// Held against what the window shows, a changed rectangle shrinks to the
+// pixels that differ, whatever the drawing touched on the way.
+TEST(PictureDamageRects, HeldAgainstTheShownPageOnlyThePixelsThatDifferRemain) {
+    const struct {
+        const char* what;
+        void (*draw)();
+        EgaRect want; // empty: nothing to send
+    } cases[] = {
+        {"a bar drawn and cleared again",
+         [] {
+             setfillstyle(1, 12);
+             bar(100, 100, 200, 150);
+             setfillstyle(1, 0);
+             bar(100, 100, 200, 150);
+         },
+         {}},
+        {"two pixels of a cleared and refilled box",
+         [] {
+             setfillstyle(1, 0);
+             bar(250, 280, 550, 330);
+             putpixel(253, 301, 10);
+             putpixel(417, 290, 11);
+         },
+         {253, 290, 418, 302}},
+        {"one pixel at the page's last corner",
+         [] {
+             setfillstyle(1, 0);
+             bar(600, 300, 639, 349);
+             putpixel(639, 349, 3);
+         },
+         {639, 349, 640, 350}},
+        {"one pixel at a word's first and one at another's last column",
+         [] {
+             setfillstyle(1, 0);
+             bar(0, 10, 639, 10);
+             putpixel(8, 10, 5);
+             putpixel(31, 10, 5);
+         },
+         {8, 10, 32, 11}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        test::reset_pc();
+        ShownPage shown;
+        shown.take_all(0);
+        bool whole = false;
+        ega_take_damage(0, whole);
+        k.draw();
+        const EgaDamage d = ega_take_damage(0, whole);
+        EgaRect got{Ega::width, Ega::height, 0, 0}; // the rectangles' union
+        for (int i = 0; i < d.count; ++i) {
+            const EgaRect r = shown.take_change(0, d.rect[i]);
+            if (r.x0 < r.x1)
+                got = {std::min(got.x0, r.x0), std::min(got.y0, r.y0), std::max(got.x1, r.x1),
+                       std::max(got.y1, r.y1)};
+        }
+        if (got.x0 >= got.x1) got = {};
+        EXPECT_EQ(got.x0, k.want.x0);
+        EXPECT_EQ(got.y0, k.want.y0);
+        EXPECT_EQ(got.x1, k.want.x1);
+        EXPECT_EQ(got.y1, k.want.y1);
+        // Taken: the same rectangle again finds nothing new.
+        for (int i = 0; i < d.count; ++i)
+            EXPECT_EQ(shown.take_change(0, d.rect[i]).x1, 0);
+    }
+}
 
 TEST(PictureDamageRects, OverlappingAndTouchingChangesMergeAndAllAreCovered) {
     ega_reset();

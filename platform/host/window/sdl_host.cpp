@@ -20,12 +20,9 @@ namespace tw {
 
 namespace {
 
-constexpr std::int64_t frame_us = 16'000; // one display frame: the most often a page is shown
-// A change that waits for the next frame is shown right after the next input
-// is handled, so that the frame carries the newest state; when nothing more
-// comes, this long after the frame's time. A parameter change takes 2.24 ms
-// on the MIDI wire, so a stream at the wire rate always brings one sooner.
-constexpr std::int64_t present_hold_us = 3'000;
+// One display frame, from the start of a present to the start of the next:
+// the most often a page is shown, and the longest a change waits to be shown.
+constexpr std::int64_t frame_us = 16'000;
 // While a present waits for its frame, MIDI bytes that arrive cannot be shown
 // before it: the wait leaves the device alone until this long before the
 // frame, then reads what came meanwhile at once (one wake-up for the lot),
@@ -149,9 +146,9 @@ void SdlHost::update_title() {
 }
 
 void SdlHost::present() {
-    const std::int64_t start = trace_ ? monotonic_ns() : 0;
+    const std::int64_t start = monotonic_ns();
+    last_present_us_ = (start - start_ns_) / 1000;
     int rects = screen_.present();
-    last_present_us_ = now_us();
     x_synced_ = true;
     if (!trace_) return;
     const std::int64_t end = monotonic_ns();
@@ -167,14 +164,12 @@ void SdlHost::present() {
 
 std::int64_t SdlHost::pace_frame(std::int64_t deadline_us) {
     if (!screen_.stale()) return deadline_us;
-    std::int64_t now = now_us();
-    std::int64_t slot = last_present_us_ + frame_us;
-    if (now >= slot) {
+    const std::int64_t slot = last_present_us_ + frame_us;
+    if (now_us() >= slot) {
         present();
         return deadline_us;
     }
-    std::int64_t next = slot + present_hold_us;
-    return (deadline_us < 0 || next < deadline_us) ? next : deadline_us;
+    return (deadline_us < 0 || slot < deadline_us) ? slot : deadline_us;
 }
 
 void SdlHost::block(std::int64_t deadline_us) {
@@ -216,13 +211,9 @@ std::int64_t SdlHost::watch_midi() {
 bool SdlHost::poll_x_wait(std::int64_t deadline_us) {
     if (x_events_may_be_held()) pump_x();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
-    int timeout_ms = -1;
-    if (deadline_us >= 0) {
-        std::int64_t left_us = deadline_us - now_us();
-        std::int64_t ms = left_us <= 0 ? 0 : (left_us + 999) / 1000;
-        timeout_ms = int(std::min<std::int64_t>(ms, INT_MAX));
-    }
-    return take(events_wait_.wait(timeout_ms));
+    const std::int64_t timeout_us =
+        deadline_us < 0 ? -1 : std::max<std::int64_t>(deadline_us - now_us(), 0);
+    return take(events_wait_.wait(timeout_us));
 }
 
 // While the editor is busy and does not wait, what came is still taken now

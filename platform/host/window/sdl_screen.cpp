@@ -249,10 +249,12 @@ int SdlScreen::present() {
     int n = 0;
     if (whole) {
         picture_.draw_all(page, pixels, target->pitch);
+        shown_.take_all(page);
         rects[n++] = {0, 0, target->w, target->h};
     } else {
         for (int i = 0; i < damage.count; ++i) {
-            WindowRect r = picture_.draw(page, damage.rect[i], pixels, target->pitch);
+            const EgaRect changed = shown_.take_change(page, damage.rect[i]);
+            WindowRect r = picture_.draw(page, changed, pixels, target->pitch);
             if (r.w > 0) rects[n++] = {r.x, r.y, r.w, r.h};
         }
     }
