@@ -55,7 +55,8 @@ void keyboard_connect_host(Host* host); // the host whose wait kbhit and getch s
 void keyboard_push(std::uint8_t code);          // an ordinary key
 void keyboard_push_extended(std::uint8_t scan); // 0, then the scan code
 bool key_waiting();                             // a code is waiting; no side effects
-void keyboard_activity();                       // another device was used: kbhit may not sleep
+// Another device was used: kbhit may not sleep.
+inline void keyboard_activity() { keyboard.idle_poll = false; }
 
 int kbhit();
 int getch();
