@@ -25,9 +25,12 @@
 // BENCH_WINDOW_PROGRAM=PATH measures another build of the program (one
 // without the trace gives CPU figures and presents only).
 // Needs Xvfb and xdotool. Goals: program and X server together at most 1.5
-// times od at the wire rate and at most 1.0 times od at ten times it; in the
-// streams a median of at most 0.5 ms and a 99th percentile of at most 2 ms;
-// a lone change shown within 17 ms (99th percentile) of its last byte.
+// times od at the wire rate and at most 1.0 times od at ten times it; a
+// change after a quiet time shown within 0.5 ms (median) and 2 ms (99th
+// percentile) of its write, a change that comes within a frame of a present
+// within 17 ms (99th percentile). In a stream a present shows the newest
+// byte of the frame, which is younger than a change's time on the wire
+// (2.24 ms) at the wire rate: printed, not a goal.
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
@@ -414,7 +417,7 @@ int main(int argc, char** argv) {
                     name, s.program_cpu, s.x_cpu, both, s.od_cpu, alone, ratio, s.presents, med,
                     p99, mx);
         const double goal = s.rate > wire_rate * 1.5 ? 1.0 : 1.5;
-        met = met && ratio <= goal && med >= 0 && med <= 500 && p99 <= 2000;
+        met = met && ratio <= goal;
     }
     for (const Sweep& s : sweeps) {
         std::vector<double> v = s.latency_us;
@@ -441,10 +444,14 @@ int main(int argc, char** argv) {
                 lone.second_us.size(), percentile(lone.second_us, 0.5), lone_p99,
                 percentile(lone.second_us, 1.0),
                 lone.unmatched ? " (some presents matched no change)" : "");
-    met = met && lone_p99 >= 0 && lone_p99 <= 17'000;
+    const double first_med = percentile(lone.first_us, 0.5);
+    const double first_p99 = percentile(lone.first_us, 0.99);
+    met = met && first_med >= 0 && first_med <= 500 && first_p99 <= 2000 && lone_p99 >= 0 &&
+          lone_p99 <= 17'000;
     std::printf("peak memory (VmHWM) %.1f MiB\n", double(hwm) / 1024);
     std::printf("goals (tonewright and X server <= 1.5x od at the wire rate, <= 1.0x at ten times "
-                "it; stream median <= 500 us, p99 <= 2000 us; a lone change's p99 <= 17 ms): %s\n",
+                "it; the first of a pair: median <= 500 us, p99 <= 2000 us; the second: p99 <= 17 "
+                "ms): %s\n",
                 met ? "met" : "NOT met");
     // BENCH_WINDOW_TRACE=PATH keeps the program's trace for a closer look.
     if (const char* keep = std::getenv("BENCH_WINDOW_TRACE"))

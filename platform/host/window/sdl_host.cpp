@@ -24,11 +24,10 @@ namespace {
 // the most often a page is shown, and the longest a change waits to be shown.
 constexpr std::int64_t frame_us = 16'000;
 // While a present waits for its frame, MIDI bytes that arrive cannot be shown
-// before it: the wait leaves the device alone until this long before the
-// frame, then reads what came meanwhile at once (one wake-up for the lot),
-// and each arrival again after that, so the frame still shows the newest. A
-// little more than one parameter change's time on the wire.
-constexpr std::int64_t midi_gather_us = 3'000;
+// before it: the wait leaves the device alone until the frame's time, then
+// reads what came meanwhile at once (one wake-up for the lot) and lets the
+// editor take it before the frame is presented, so that the frame shows the
+// newest state.
 // How often a poll of events without sleeping asks the X connection and the
 // MIDI device whether they brought anything, when no wait did meanwhile.
 constexpr std::int64_t x_check_us = 10'000;
@@ -148,6 +147,7 @@ void SdlHost::update_title() {
 void SdlHost::present() {
     const std::int64_t start = monotonic_ns();
     last_present_us_ = (start - start_ns_) / 1000;
+    gathered_ = false;
     int rects = screen_.present();
     x_synced_ = true;
     if (!trace_) return;
@@ -184,6 +184,7 @@ void SdlHost::block(std::int64_t deadline_us) {
         // A deadline of the frame pacing that passed presents, and the wait
         // goes on; so does the end of a time the MIDI device is left alone.
         for (;;) {
+            if (gather_for_frame()) break; // the editor takes them before the frame
             std::int64_t d = pace_frame(deadline_us);
             const std::int64_t gather = watch_midi();
             if (gather >= 0 && (d < 0 || gather < d)) d = gather;
@@ -200,11 +201,22 @@ void SdlHost::block(std::int64_t deadline_us) {
 // frame; then returns when to read it again (else -1).
 std::int64_t SdlHost::watch_midi() {
     const int fd = transport_ ? transport_->ready_fd() : -1;
-    const std::int64_t gather = last_present_us_ + frame_us - midi_gather_us;
+    const std::int64_t gather = last_present_us_ + frame_us;
     events_wait_.watch_midi(fd);
     const bool paused = fd >= 0 && screen_.stale() && now_us() < gather;
     events_wait_.pause_midi(paused);
     return paused ? gather : -1;
+}
+
+// At the time of a frame that waits: what the MIDI device (left alone until
+// now) and the X connection brought meanwhile, read at once. True when
+// anything came: the editor takes it, and the frame is presented at its next
+// wait. Once a frame.
+bool SdlHost::gather_for_frame() {
+    if (gathered_ || !screen_.stale() || now_us() < last_present_us_ + frame_us) return false;
+    gathered_ = true;
+    if (watch_midi() >= 0 || !transport_ || transport_->ready_fd() < 0) return false;
+    return take(events_wait_.wait(0));
 }
 
 // True when something came: an X event, MIDI bytes, a wake() or a signal.
