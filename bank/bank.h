@@ -28,13 +28,23 @@ struct BankRead {
     std::string error; // "" when the bytes are a bank; else "byte N: what is wrong"
     // Other System Exclusive messages passed over: "byte N (maker 0x43, 12 bytes)".
     std::vector<std::string> skipped;
+    // The rest passed over, only counted.
+    int parameter_changes = 0; // the Juno-106's own (type 0x32): a slider or switch moved
+    int program_changes = 0;   // one before every dump when a patch button is pressed
+    int channel_messages = 0;  // other channel messages: notes, controllers, pitch bend ...
+    int system_common = 0;     // 0xF1 .. 0xF6 with their data bytes
+    int realtime = 0;          // 0xF8 .. 0xFF: clock, active sensing ..., inside messages too
+    int line_ends = 0;         // CR and LF bytes between messages, from a text transfer
 };
 
-// Lenient where that loses nothing: other System Exclusive messages are
-// passed over, and a manual-mode patch send (type 0x31), which carries no
-// slot, takes the first slot that no dump of the file names. A dump that is
-// cut short, lacks its F7 or has a data byte of 0x80 or more, a second dump
-// for one slot, or a byte outside any message is an error.
+// Lenient where that loses nothing, so that a MIDI recording of the patch
+// buttons pressed (amidi -r) reads as a bank: other System Exclusive
+// messages, whole channel messages (running status too), system common and
+// real-time messages, and CR/LF between messages are passed over; a
+// manual-mode patch send (type 0x31), which carries no slot, takes the first
+// slot that no dump of the file names. A dump that is cut short, lacks its
+// F7 or has a data byte of 0x80 or more, a second dump for one slot, a
+// message cut short, or a data byte where no message runs is an error.
 BankRead read_bank(const std::uint8_t* bytes, std::size_t n);
 
 // The bank as its file holds it: a dump for each slot present, in slot order.
@@ -48,10 +58,13 @@ bool load_bank(const std::string& path, BankRead& out, std::string& error,
 // Writes `bank` to `path` atomically. False with one line in `error`.
 bool save_bank(const std::string& path, const Bank& bank, std::string& error);
 // Writes one patch as the editor saves it (24 bytes), atomically; refuses
-// to replace an existing file.
-bool save_patch_file(const std::string& path, const PatchBody& body, std::string& error);
+// to replace an existing file. `slot` goes in the patch-number byte, where
+// the editor's save puts 0 and a patch loaded from it ignores what stands.
+bool save_patch_file(const std::string& path, const PatchBody& body, std::string& error,
+                     int slot = 0);
 
-// One line for standard error naming the messages `read` passed over, "" when none.
+// One line for standard error counting what `read` passed over and naming
+// the other System Exclusive messages, "" when nothing was.
 std::string skipped_line(const std::string& path, const BankRead& read);
 
 } // namespace tw

@@ -64,13 +64,14 @@ bool save_bank(const std::string& path, const Bank& bank, std::string& error) {
     return false;
 }
 
-bool save_patch_file(const std::string& path, const PatchBody& body, std::string& error) {
+bool save_patch_file(const std::string& path, const PatchBody& body, std::string& error,
+                     int slot) {
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0) {
         error = path + " exists: not replaced";
         return false;
     }
-    PatchMessage m = patch_file_message(body);
+    PatchMessage m = dump_message(slot, body);
     errno = 0;
     if (safe_write(path.c_str(), m.data(), m.size())) return true;
     error = "cannot write " + path + ": " + why();

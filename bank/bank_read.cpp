@@ -1,45 +1,83 @@
-// Reading a bank file's bytes. Each message runs from 0xF0 to the next byte
-// of 0x80 or more: 0xF7 ends it whole; any other such byte, or the end of the
-// file, means the message was cut there.
+// Reading a bank file's bytes, as a MIDI recording holds them too. A System
+// Exclusive message runs from 0xF0 to 0xF7; any other status byte but a
+// real-time one, or the end of the file, means it was cut there. Real-time
+// bytes (0xF8 .. 0xFF) may stand anywhere on the wire, inside a message too,
+// and carry nothing of a patch. Between System Exclusive messages stand
+// channel messages, with running status as MIDI allows, and system common
+// messages, each with the data bytes its status byte calls for.
 #include "bank/bank.h"
 
 #include "midi/messages.h"
+#include "platform/midi_framer.h"
 
 namespace tw {
 
 namespace {
 
+constexpr std::uint8_t FIRST_REALTIME = 0xF8;
+constexpr std::uint8_t FIRST_SYSTEM = 0xF0;   // below: channel messages, which set running status
+constexpr std::uint8_t PROGRAM_CHANGE = 0xC0; // the high nibble; the low one is the channel
+constexpr std::uint8_t CR = 0x0D;
+constexpr std::uint8_t LF = 0x0A;
+
 std::string at(std::size_t offset) {
     return "byte " + std::to_string(offset) + ": ";
 }
 
-// The offset of the first byte of 0x80 or more after `start`, or n.
-std::size_t message_end(const std::uint8_t* b, std::size_t n, std::size_t start) {
+// A System Exclusive message as the file holds it, without the real-time
+// bytes that stood inside it.
+struct Sysex {
+    std::vector<std::uint8_t> bytes; // 0xF0 and the data bytes, not the 0xF7
+    std::vector<std::size_t> offset; // where each of `bytes` stands in the file
+    std::size_t end = 0;             // the byte that ended it: 0xF7 or another status; n at the end
+    bool whole = false;              // ended by 0xF7
+};
+
+Sysex gather(const std::uint8_t* b, std::size_t n, std::size_t start, int& realtime) {
+    Sysex m;
+    m.bytes.push_back(b[start]);
+    m.offset.push_back(start);
     std::size_t e = start + 1;
-    while (e < n && b[e] < 0x80)
-        ++e;
-    return e;
+    for (; e < n; ++e) {
+        if (b[e] >= FIRST_REALTIME) {
+            ++realtime;
+            continue;
+        }
+        if (b[e] >= DATA_LIMIT) break;
+        m.bytes.push_back(b[e]);
+        m.offset.push_back(e);
+    }
+    m.end = e;
+    m.whole = e < n && b[e] == SYSEX_END;
+    return m;
 }
 
-// What is wrong with a patch dump or send at `start` that does not reach a
-// 0xF7 at `e` (another status byte there, or the end of the file).
-std::string broken_patch(const std::uint8_t* b, std::size_t n, std::size_t start, std::size_t e) {
-    const std::size_t length = e - start;
+// What is wrong with a patch dump or send that is not 23 bytes and its F7.
+std::string broken_patch(const std::uint8_t* b, std::size_t n, const Sysex& m) {
+    const std::size_t length = m.bytes.size();
     if (length < DUMP_END) {
-        if (e == n)
+        if (m.whole) return "is cut short (" + std::to_string(length + 1) + " of 24 bytes)";
+        if (m.end == n)
             return "is cut short (" + std::to_string(length) +
                    " of 24 bytes, then the end of the file)";
-        if (b[e] == SYSEX_START)
+        if (b[m.end] == SYSEX_START)
             return "is cut short (" + std::to_string(length) + " of 24 bytes, then a new message)";
-        return "has a data byte of " + hex_byte(b[e]) + " at byte " + std::to_string(e);
+        return "has a data byte of " + hex_byte(b[m.end]) + " at byte " + std::to_string(m.end);
     }
-    return "lacks its F7 (byte " + std::to_string(start + DUMP_END) + " is " +
-           (start + DUMP_END < n ? hex_byte(b[start + DUMP_END]) : std::string("past the end")) +
-           ")";
+    if (length > DUMP_END)
+        return "lacks its F7 (byte " + std::to_string(m.offset[DUMP_END]) + " is " +
+               hex_byte(m.bytes[DUMP_END]) + ")";
+    return "lacks its F7 (byte " + std::to_string(m.end) + " is " +
+           (m.end < n ? hex_byte(b[m.end]) : std::string("past the end")) + ")";
 }
 
-const char* what(const std::uint8_t* b) {
-    return b[MSG_TYPE] == PATCH_SEND ? "the patch send " : "the patch dump ";
+const char* what(const Sysex& m) {
+    return m.bytes[MSG_TYPE] == PATCH_SEND ? "the patch send " : "the patch dump ";
+}
+
+bool is_parameter_change(const Sysex& m) {
+    return m.whole && m.bytes.size() + 1 == CHANGE_LENGTH && m.bytes[MSG_MAKER] == ROLAND_ID &&
+           m.bytes[MSG_TYPE] == PARAMETER_CHANGE;
 }
 
 // An error: nothing of the bank is kept.
@@ -53,6 +91,27 @@ struct Send {
     std::size_t offset;
     PatchBody body;
 };
+
+// Reads the data bytes of the channel or system common message with `status`
+// from `k` on; real-time bytes between them are counted. "" when all came,
+// else what cut it.
+std::string message_data(const std::uint8_t* b, std::size_t n, std::size_t& k,
+                         std::uint8_t status, int& realtime) {
+    const int need = midi_data_count(status);
+    int got = 0;
+    for (; got < need && k < n; ++k) {
+        if (b[k] >= FIRST_REALTIME) {
+            ++realtime;
+            continue;
+        }
+        if (b[k] >= DATA_LIMIT) break;
+        ++got;
+    }
+    if (got == need) return "";
+    return "a MIDI message (status " + hex_byte(status) + ") is cut short: " +
+           std::to_string(got) + " of its " + std::to_string(need) + " data bytes, then " +
+           (k == n ? std::string("the end of the file") : hex_byte(b[k]));
+}
 
 } // namespace
 
@@ -68,42 +127,69 @@ BankRead read_bank(const std::uint8_t* b, std::size_t n) {
     std::array<long, BANK_SLOTS> dumped_at;
     dumped_at.fill(-1);
     std::vector<Send> sends;
+    std::uint8_t running = 0; // the channel status that data bytes continue, 0 = none
     std::size_t k = 0;
     while (k < n) {
+        const std::size_t start = k;
+        if (b[k] >= FIRST_REALTIME) {
+            ++r.realtime;
+            ++k;
+            continue;
+        }
+        if (b[k] == SYSEX_END) return failed(at(k) + "0xF7 ends no System Exclusive message");
         if (b[k] != SYSEX_START) {
-            return failed(at(k) + hex_byte(b[k]) + " is not part of a System Exclusive message");
+            std::uint8_t status = running;
+            if (b[k] >= DATA_LIMIT) {
+                status = b[k++];
+                running = status < FIRST_SYSTEM ? status : 0; // system common cancels it
+            } else if (!running) {
+                if (b[k] != CR && b[k] != LF)
+                    return failed(at(k) + hex_byte(b[k]) + " is not part of any MIDI message");
+                ++r.line_ends;
+                ++k;
+                continue;
+            }
+            if (std::string cut = message_data(b, n, k, status, r.realtime); !cut.empty())
+                return failed(at(start) + cut);
+            if (status >= FIRST_SYSTEM)
+                ++r.system_common;
+            else if ((status & 0xF0) == PROGRAM_CHANGE)
+                ++r.program_changes;
+            else
+                ++r.channel_messages;
+            continue;
         }
-        const std::size_t e = message_end(b, n, k);
-        const bool whole = e < n && b[e] == SYSEX_END;
-        if (begins_as_patch(b + k, e - k) && e - k > MSG_TYPE) {
-            if (!whole) {
-                return failed(at(k) + what(b + k) + broken_patch(b, n, k, e));
-            }
-            JunoMessage m = read_juno_message(b + k, e - k + 1);
-            if (m.kind == JunoMessage::bad) {
-                return failed(at(k) + what(b + k) + m.problem);
-            }
-            if (m.kind == JunoMessage::send) {
-                sends.push_back({k, m.body});
-            } else if (dumped_at[m.slot] >= 0) {
-                return failed(at(k) + "a second patch dump for " + slot_name(m.slot) +
-                              " (the first is at byte " + std::to_string(dumped_at[m.slot]) + ")");
+        running = 0;
+        const Sysex m = gather(b, n, k, r.realtime);
+        const std::size_t length = m.bytes.size();
+        if (begins_as_patch(m.bytes.data(), length) && length > MSG_TYPE) {
+            if (!m.whole || length != DUMP_END) return failed(at(k) + what(m) + broken_patch(b, n, m));
+            std::vector<std::uint8_t> msg = m.bytes;
+            msg.push_back(SYSEX_END);
+            JunoMessage jm = read_juno_message(msg.data(), msg.size());
+            if (jm.kind == JunoMessage::bad) return failed(at(k) + what(m) + jm.problem);
+            if (jm.kind == JunoMessage::send) {
+                sends.push_back({k, jm.body});
+            } else if (dumped_at[jm.slot] >= 0) {
+                return failed(at(k) + "a second patch dump for " + slot_name(jm.slot) +
+                              " (the first is at byte " + std::to_string(dumped_at[jm.slot]) + ")");
             } else {
-                dumped_at[m.slot] = long(k);
-                r.bank.slot[m.slot] = m.body;
+                dumped_at[jm.slot] = long(k);
+                r.bank.slot[jm.slot] = jm.body;
             }
-        } else if (!whole) {
+        } else if (!m.whole) {
             return failed(at(k) + "a System Exclusive message " +
-                          (e == n
-                               ? std::string("runs to the end of the file without its F7")
-                               : "is cut by " + hex_byte(b[e]) + " at byte " + std::to_string(e)));
+                          (m.end == n ? std::string("runs to the end of the file without its F7")
+                                      : "is cut by " + hex_byte(b[m.end]) + " at byte " +
+                                            std::to_string(m.end)));
+        } else if (is_parameter_change(m)) {
+            ++r.parameter_changes;
         } else {
-            std::string maker =
-                e - k > MSG_MAKER ? "maker " + hex_byte(b[k + MSG_MAKER]) + ", " : "";
+            std::string maker = length > MSG_MAKER ? "maker " + hex_byte(m.bytes[MSG_MAKER]) + ", " : "";
             r.skipped.push_back("byte " + std::to_string(k) + " (" + maker +
-                                std::to_string(e - k + 1) + " bytes)");
+                                std::to_string(m.end - k + 1) + " bytes)");
         }
-        k = e + 1;
+        k = m.end + 1;
     }
     int next = 0; // sends take the free slots in file order
     for (const Send& s : sends) {
@@ -128,13 +214,30 @@ std::vector<std::uint8_t> bank_bytes(const Bank& bank) {
 }
 
 std::string skipped_line(const std::string& path, const BankRead& read) {
-    if (read.skipped.empty()) return "";
-    std::string line = path + ": skipped " + std::to_string(read.skipped.size()) +
-                       " other System Exclusive message" + (read.skipped.size() == 1 ? "" : "s") +
-                       ": ";
+    const struct {
+        int count;
+        const char* one;
+        const char* many;
+    } counted[] = {
+        {read.parameter_changes, "parameter change", "parameter changes"},
+        {read.program_changes, "program change", "program changes"},
+        {read.channel_messages, "other channel message", "other channel messages"},
+        {read.system_common, "system common message", "system common messages"},
+        {read.realtime, "real-time byte", "real-time bytes"},
+        {read.line_ends, "CR/LF byte", "CR/LF bytes"},
+        {int(read.skipped.size()), "other System Exclusive message",
+         "other System Exclusive messages"},
+    };
+    std::string line;
+    for (const auto& c : counted)
+        if (c.count > 0)
+            line += (line.empty() ? "" : ", ") + std::to_string(c.count) + " " +
+                    (c.count == 1 ? c.one : c.many);
+    if (line.empty()) return "";
+    // The other makers' messages last, each named, so the line ends with their list.
     for (std::size_t k = 0; k < read.skipped.size(); ++k)
-        line += (k ? ", " : "") + read.skipped[k];
-    return line;
+        line += (k ? ", " : ": ") + read.skipped[k];
+    return path + ": skipped " + line;
 }
 
 } // namespace tw

@@ -21,7 +21,7 @@ int main() {
     const auto gap = std::chrono::nanoseconds(1'000'000'000 / 4460);
     std::string error, notice;
     auto synth =
-        tw::RtMidiTransport::open("virtual", tw::MidiDirection::Both, error, nullptr, "STREAMSYNTH", [] {});
+        tw::RtMidiTransport::open(nullptr, "virtual", tw::MidiDirection::Both, error, "STREAMSYNTH", [] {});
     if (!synth) {
         std::fprintf(stderr, "bench_stream_jack: %s\n", error.c_str());
         return 2;

@@ -48,8 +48,7 @@ int main() {
     pty.erase(pty.find_last_not_of('\n') + 1);
     std::string error, notice;
     tw::WindowlessHost real;
-    auto line = tw::RawTransport::open(pty, tw::MidiDirection::Both, error, notice,
-                                       [&real] { real.wake(); });
+    auto line = tw::RawTransport::open(&real, pty, tw::MidiDirection::Both, error, notice);
     if (!line) {
         std::fprintf(stderr, "bench_stream_raw: %s\n", error.c_str());
         return 2;

@@ -4,10 +4,10 @@ namespace tw {
 
 BankRecorder::BankRecorder(std::unique_ptr<MidiTransport> port, BankKeeper keeper,
                            void (*tell)(const std::string&))
-    : port_(std::move(port)), keeper_(std::move(keeper)), tell_(tell) {}
+    : ForwardingTransport(std::move(port)), keeper_(std::move(keeper)), tell_(tell) {}
 
 bool BankRecorder::receive(std::uint8_t& byte) {
-    if (!port_->receive(byte)) return false;
+    if (!ForwardingTransport::receive(byte)) return false;
     if (stream_.feed(byte) && stream_.last().kind == JunoMessage::dump) {
         Taken taken = Taken::unchanged;
         std::string error;

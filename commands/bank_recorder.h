@@ -13,26 +13,16 @@
 
 namespace tw {
 
-class BankRecorder : public MidiTransport {
+class BankRecorder : public ForwardingTransport {
   public:
     // `keeper` opened on the bank file. Lines for standard error go to `tell`.
     BankRecorder(std::unique_ptr<MidiTransport> port, BankKeeper keeper,
                  void (*tell)(const std::string&));
-
-    std::string name() const override { return port_->name(); }
-    bool connected() const override { return port_->connected(); }
+    // Every byte goes on to the editor; a whole dump is also kept in the bank.
+    // Everything else, the window's wait on the port too, is the port's.
     bool receive(std::uint8_t& byte) override;
-    void send(const std::uint8_t* msg, std::size_t n) override { port_->send(msg, n); }
-    void uart_mode(bool on) override { port_->uart_mode(on); }
-    // The window's wait reads the port's device as it would without the recorder.
-    std::int64_t last_arrival_ns() const override { return port_->last_arrival_ns(); }
-    void read_in_host_wait(bool on) override { port_->read_in_host_wait(on); }
-    int ready_fd() override { return port_->ready_fd(); }
-    void take_ready(short revents) override { port_->take_ready(revents); }
-    void take_held() override { port_->take_held(); }
 
   private:
-    std::unique_ptr<MidiTransport> port_;
     BankKeeper keeper_;
     void (*tell_)(const std::string&);
     DumpStream stream_;

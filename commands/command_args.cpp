@@ -107,8 +107,11 @@ int begin_command(const CommandForm& form, const std::vector<std::string>& args,
     if (out.help) {
         std::fputs(form.usage, stdout);
         if (form.midi)
-            std::fputs("  --midi PORT        the port of the synthesizer (default: auto);\n"
-                       "                     PORT as the editor takes it (see tonewright --help)\n"
+            std::fputs("  --midi PORT        the port of the synthesizer (default: auto, the first\n"
+                       "                     interface connected; with none the command stops, as\n"
+                       "                     it never takes the simulated synthesizer unless\n"
+                       "                     --midi sim says so); PORT as the editor takes it (see\n"
+                       "                     tonewright --help)\n"
                        "  --midi-in PORT     the port to receive from, with --midi-out\n"
                        "  --midi-out PORT    the port to send to, with --midi-in\n",
                        stdout);

@@ -11,7 +11,9 @@ CommandMidi::~CommandMidi() {
 
 bool CommandMidi::open(const CommandForm& form, const CommandArgs& args) {
     std::string error, notice;
-    port_ = open_midi(host_, args.midi_in, args.midi_out, error, notice);
+    // A backup or a restore with the simulation behind it would store or verify
+    // patches that never came from the synthesizer: only when --midi sim says so.
+    port_ = open_midi(host_, args.midi_in, args.midi_out, error, notice, NoInterface::refuse);
     if (!port_) {
         command_tell(form, error.empty()
                                ? "cannot open MIDI port '" + args.midi_in + "' (see --list-ports)"

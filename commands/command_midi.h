@@ -24,8 +24,8 @@ class CommandMidi {
     CommandMidi& operator=(const CommandMidi&) = delete;
 
     // The port of the arguments, in UART mode. False when it cannot be opened,
-    // which is told on standard error, as the editor's notice is when auto
-    // falls back to the simulated synthesizer.
+    // which is told on standard error; "auto" with no interface connected is
+    // such a port (the simulated synthesizer only with "sim").
     bool open(const CommandForm& form, const CommandArgs& args);
     std::string name() const;
 

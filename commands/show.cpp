@@ -5,6 +5,7 @@
 #include "commands/console_host.h"
 #include "commands/patch_listing.h"
 
+#include <cctype>
 #include <cstdio>
 #include <unistd.h>
 
@@ -21,10 +22,11 @@ const CommandForm SHOW = {
     "Usage: tonewright show FILE [--patch A11]\n"
     "\n"
     "Prints a patch as F7 prints it: the same 27 lines, with the file's name as\n"
-    "the instrument name. FILE is a patch file (.jno), a single dump or a bank\n"
-    "(.syx); for a bank, --patch names the slot. A bank without --patch gives one\n"
-    "line a slot: the slot, the sixteen slider values in the listing's order and\n"
-    "the switch settings in the listing's words.\n"
+    "the instrument name (a page eject at its end is followed by a line end).\n"
+    "FILE is a patch file (.jno) or a bank (.syx); for a bank, --patch names the\n"
+    "slot. A bank without --patch, also one of a single slot, gives a header line\n"
+    "and one line a slot: the slot, the sixteen slider values in the listing's\n"
+    "order and the switch settings in the listing's words.\n"
     "\n"
     "  --patch A11        the slot of a bank to list (A11 to B88)\n",
     "0 done, 2 bad arguments or file.",
@@ -60,6 +62,21 @@ std::string label_of(const std::string& line) {
     return l;
 }
 
+// The columns of slot_line: each slider by a short form of its name in the
+// listing (Rat is LFO Rate, Dly LFO Delay ... Sub Sub Level), then the switches.
+constexpr const char* SLOT_HEADER = "Slot Rat Dly DCO PWM Noi Cut Res Env LFO Kbd Lev   A   D"
+                                    "   S   R Sub  Switches";
+
+// A patch file as the editor saves it, listed as F7 prints it even when its
+// patch-number byte names another slot than A11.
+bool patch_file_name(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string ext = path.substr(path.size() - 4);
+    for (char& ch : ext)
+        ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    return ext == ".jno";
+}
+
 // "A11   30   0 ...  Chorus 2, Sawtooth ON, ..., PWM LFO", from the listing's own lines.
 std::string slot_line(Host& host, int slot, const PatchBody& body) {
     std::vector<std::string> lines = listing_lines(patch_listing(host, body, slot_name(slot)));
@@ -86,16 +103,26 @@ int show_command(const std::vector<std::string>& args) {
     if (!load_command_bank(SHOW, path, read)) return 2;
     const Bank& bank = read.bank;
     ConsoleHost host; // the emulated PC's, for the printed listing
-    if (a.patch >= 0 || bank.count() == 1) {
+    if (a.patch >= 0 || (bank.count() == 1 && patch_file_name(path))) {
         const int only = chosen_slot(SHOW, path, bank, a.patch);
         if (only < 0) return 2;
         std::string text = patch_listing(host, *bank.slot[only], name_of(path));
-        // A terminal would not end the line at the page eject of a PWM LFO patch.
-        if (isatty(STDOUT_FILENO) && !text.empty() && text.back() == '\f') text.back() = '\n';
+        // The page eject of a PWM LFO patch ends no line: a terminal gets a line
+        // end instead, anything else the eject and then a line end, as text ends.
+        if (!text.empty() && text.back() == '\f') {
+            if (isatty(STDOUT_FILENO))
+                text.back() = '\n';
+            else
+                text += '\n';
+        }
         std::fwrite(text.data(), 1, text.size(), stdout);
         return 0;
     }
-    if (bank.count() == 0) command_tell(SHOW, path + " holds no patches");
+    if (bank.count() == 0) {
+        command_tell(SHOW, path + " holds no patches");
+        return 0;
+    }
+    std::printf("%s\n", SLOT_HEADER);
     for (int s = 0; s < BANK_SLOTS; ++s)
         if (bank.slot[s]) std::printf("%s\n", slot_line(host, s, *bank.slot[s]).c_str());
     return 0;

@@ -21,9 +21,9 @@ const CommandForm SPLIT = {
     "Usage: tonewright split BANK.syx DIR\n"
     "\n"
     "Writes each slot of BANK.syx as DIR/A11.jno .. DIR/B88.jno, 24-byte patch\n"
-    "files exactly as the editor saves them (F9 loads them). DIR is made when it is\n"
-    "not there. An existing file is never replaced: it is named, and nothing is\n"
-    "written.\n"
+    "files as the editor saves them (F9 loads them), with the slot's number in the\n"
+    "patch-number byte (byte 4). DIR is made when it is not there. An existing file\n"
+    "is never replaced: it is named, and nothing is written.\n"
     "\n",
     "0 done, 1 a write failed, 2 bad arguments, an unreadable bank or\n"
     "a file in the way.",
@@ -77,13 +77,16 @@ int split_command(const std::vector<std::string>& args) {
     int written = 0;
     for (int s = 0; s < BANK_SLOTS; ++s) {
         if (!read.bank.slot[s]) continue;
-        if (!save_patch_file(dir + "/" + slot_name(s) + ".jno", *read.bank.slot[s], error)) {
+        // Its slot in the patch-number byte, as the synthesizer's dump of it says, also
+        // where the bank had it from a manual-mode send that names none.
+        if (!save_patch_file(dir + "/" + slot_name(s) + ".jno", *read.bank.slot[s], error, s)) {
             command_tell(SPLIT, error + " (" + std::to_string(written) + " files written before)");
             return 1;
         }
         ++written;
     }
-    std::printf("%s: %d patch files in %s\n", path.c_str(), written, dir.c_str());
+    std::printf("%s: %d patch file%s in %s\n", path.c_str(), written, written == 1 ? "" : "s",
+                dir.c_str());
     return 0;
 }
 
@@ -139,7 +142,8 @@ int join_command(const std::vector<std::string>& args) {
         command_tell(JOIN, error);
         return 1;
     }
-    std::printf("%s: %d slots from %s\n", path.c_str(), bank.count(), dir.c_str());
+    std::printf("%s: %d slot%s from %s\n", path.c_str(), bank.count(),
+                bank.count() == 1 ? "" : "s", dir.c_str());
     return 0;
 }
 

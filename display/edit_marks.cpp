@@ -4,6 +4,7 @@
 // patch the synthesizer is playing. Both keep the drawing colour and the fill
 // that the other drawing routines leave behind for one another.
 #include "display/display.h"
+#include "display/drawing_state.h"
 #include "platform/pc.h"
 
 namespace tw {
@@ -18,20 +19,6 @@ constexpr int rows = 24;
 constexpr int strip_right = 8;          // the marker strip ends left of the labels at x 10
 constexpr int tag_l = 304, tag_r = 396; // right of the name field, left of the channel caption
 constexpr int tag_x = 308, tag_y = 0;
-
-// Puts the drawing colour and fill back as they were when it was made.
-class KeepDrawingState {
-  public:
-    KeepDrawingState() : color_(getcolor()) { getfillsettings(&fill_); }
-    ~KeepDrawingState() {
-        setcolor(color_);
-        setfillstyle(fill_.pattern, fill_.color);
-    }
-
-  private:
-    int color_;
-    fillsettingstype fill_{};
-};
 
 void draw_marker() {
     int y = first_row_y + row_step * editmarks.row;

@@ -1,6 +1,7 @@
 // F9: a patch file loaded into the receive buffer mdata as if the synthesizer
 // had just sent the patch dump it holds; the main loop takes it from there.
 // The file is opened for reading only, so a read-only patch file loads too.
+// Each patch loaded is kept in the patch library, with the file it came from.
 #include "library/library.h"
 
 #include "core/helpers.h"
@@ -49,12 +50,13 @@ int getinst() {
     int dn = 0;                    // bytes read so far: the next position in head
     std::FILE* fptr;               // the open patch file
     const std::uint8_t* patch;     // the whole patch message in head
+    std::string opened;            // the file that opened: fname, or one differing in case
 
     std::strcpy(before, patchname);
     if (!name_prompt(load_prompt, fname, sizeof fname)) return 0;
     std::strcat(fname, ".jno");
 
-    fptr = open_patch(fname);
+    fptr = open_patch(fname, &opened);
     if (!fptr) {
         report_open_error();
         return 0;
@@ -72,6 +74,7 @@ int getinst() {
         return 0;
     }
     std::memcpy(mdata, patch, DUMP_LENGTH);
+    library_add(patch + DUMP_SLIDERS, opened.c_str(), long(patch - head), patchname);
     return 1;
 }
 

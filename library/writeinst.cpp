@@ -1,6 +1,7 @@
 // F10: the patch on the screen saved as a patch file NAME.jno, the Juno-106
 // patch-dump message of exactly 24 bytes. The channel and patch-number bytes
 // are always 0 in a file, so a file does not depend on the send channel.
+// Each patch saved is kept in the patch library, named as it was saved.
 #include "library/library.h"
 
 #include "core/helpers.h"
@@ -86,6 +87,7 @@ int writeinst() {
         report_write_error();
         return 0;
     }
+    library_add(bytes + DUMP_SLIDERS, target.c_str(), 0, patchname);
     return 1;
 }
 

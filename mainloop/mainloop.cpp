@@ -6,6 +6,7 @@
 #include "display/display.h"
 #include "edit/edit.h"
 #include "edit/parameter_change.h"
+#include "libscreen/libscreen.h"
 #include "library/library.h"
 #include "midi/io401.h"
 #include "midi/message_check.h"
@@ -25,6 +26,16 @@ bool command_key() {
     n = getch();
     if (n == SCAN_F1) return false;
     if (editkey(n)) return true; // the editing keys leave the send-pending flag alone
+    if (n == SCAN_SHIFT_F2) {
+        // The library screen: a patch chosen there is taken in as F9 takes a
+        // file; left with ESC, it leaves the send-pending flag alone too.
+        if (libscreen() == 1) {
+            mdata[MSG_TYPE] = PATCH_DUMP;
+            sp = 1;
+            fr = 1;
+        }
+        return true;
+    }
     if (n == SCAN_F2) listfiles();
     if (n == SCAN_F3) chchannel(0);
     if (n == SCAN_F4) chchannel(1);

@@ -10,9 +10,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tw {
+
+struct MidiTransport;
 
 // Something that needs the host's attention at a time of its own
 // (a simulated synthesizer's next byte, a transport's reconnect attempt).
@@ -42,6 +45,13 @@ public:
     // one line on standard error.
     virtual bool start_graphics() = 0;
     virtual void stop_graphics() = 0;
+    // A few words added to the window's title, for what a device must say
+    // where the editor's own screens have no room for it (a patch library
+    // that cannot be written). A host without a window has no title.
+    virtual void title_note(const std::string& /*note*/) {}
+    // The transport behind the MPU-401 (nullptr: none), told once by power-on
+    // and again by power-off. A host may name it or read it in its wait.
+    virtual void set_transport(MidiTransport* /*t*/) {}
 
     void add_timed(Timed* t);
     void remove_timed(Timed* t);

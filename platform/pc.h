@@ -9,6 +9,7 @@
 #include "platform/ega.h"
 #include "platform/ega_colors.h"
 #include "platform/keyboard.h"
+#include "platform/patch_library.h"
 #include "platform/ports.h"
 #include "platform/printer.h"
 #include "platform/process.h"

@@ -6,6 +6,7 @@
 #include "bank/dump_stream.h"
 #include "platform/safe_write.h"
 #include "tests/support/e2e_process.h"
+#include "tests/support/juno_messages.h"
 #include "tests/support/patch_files.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +85,7 @@ const std::vector<FileCase> file_cases = {
     {"other System Exclusive between the dumps is skipped",
      cat({other_maker, dump(5, 7), parameter_change, dump(6, 8)}),
      {{5, 7}, {6, 8}},
-     2,
+     1,
      ""},
     {"patch sends of a file without slots take slots in file order",
      cat({dump(0, 1, 0x31), dump(0, 2, 0x31), dump(0, 3, 0x31)}),
@@ -131,7 +132,7 @@ const std::vector<FileCase> file_cases = {
      cat({dump(0, 1), {0x43, 0x10}}),
      {},
      0,
-     "byte 24: 0x43 is not part of a System Exclusive message"},
+     "byte 24: 0x43 is not part of any MIDI message"},
     {"a text file", {'J', 'U', 'N', 'O'}, {}, 0, "byte 0: 0x4A is not part"},
     {"another maker's message without its F7",
      cat({dump(0, 1), cut(other_maker, 4)}),
@@ -169,12 +170,116 @@ TEST(BankRead, GoodAndBadFiles) {
     }
 }
 
-TEST(BankRead, SkippedMessagesAreNamedInOneLine) {
-    Bytes b = cat({other_maker, dump(5, 7), parameter_change});
-    BankRead r = read_bank(b.data(), b.size());
-    EXPECT_EQ(skipped_line("x.syx", r),
-              "x.syx: skipped 2 other System Exclusive messages: "
-              "byte 0 (maker 0x43, 6 bytes), byte 30 (maker 0x41, 7 bytes)");
+// What a MIDI recording of the patch buttons pressed holds besides the dumps
+// (amidi -r): a program change before every dump, clock and active sensing,
+// notes played, the synthesizer's own parameter changes, CR/LF of a text
+// transfer. All passed over and counted in one line; what is not a whole
+// message stays an error with its offset.
+struct RecordingCase {
+    const char* what;
+    Bytes bytes;
+    int slots;         // patches read
+    std::string line;  // skipped_line("r.syx", ...), or the error when `slots` is -1
+};
+
+// A patch dump as the synthesizer sends it for `slot`, every slider at `v`.
+Bytes juno_dump(std::uint8_t slot, std::uint8_t v) {
+    return test::dump_message(slot, v, 0x12, 0x08, true);
+}
+
+Bytes many(const Bytes& b, int times) {
+    Bytes all;
+    for (int k = 0; k < times; ++k)
+        all.insert(all.end(), b.begin(), b.end());
+    return all;
+}
+
+const std::vector<RecordingCase> recording_cases = {
+    {"a program change before every dump",
+     cat({{0xC0, 0x00}, juno_dump(0, 1), {0xC0, 0x01}, juno_dump(1, 2)}),
+     2,
+     "r.syx: skipped 2 program changes"},
+    {"active sensing and clock between dumps and inside one",
+     cat({{0xFE}, cut(juno_dump(0, 1), 10), {0xF8, 0xF8}, rest(juno_dump(0, 1), 10), {0xFE}}),
+     1,
+     "r.syx: skipped 4 real-time bytes"},
+    {"CR/LF between dumps and at the end",
+     cat({juno_dump(0, 1), {0x0D, 0x0A}, juno_dump(1, 2), {0x0A}}),
+     2,
+     "r.syx: skipped 3 CR/LF bytes"},
+    {"the synthesizer's parameter changes are counted, not listed",
+     cat({many(test::change_message(0x05, 0x40), 46), juno_dump(0, 1)}),
+     1,
+     "r.syx: skipped 46 parameter changes"},
+    {"notes with running status, pitch bend and channel pressure",
+     cat({{0x90, 0x3C, 0x40, 0x3E, 0x40, 0x3C, 0x00, 0xE0, 0x00, 0x40, 0xD0, 0x10, 0x20},
+          juno_dump(0, 1)}),
+     1,
+     "r.syx: skipped 6 other channel messages"},
+    {"system common messages with their data bytes",
+     cat({{0xF2, 0x00, 0x10, 0xF3, 0x01, 0xF6, 0xF1, 0x22}, juno_dump(0, 1)}),
+     1,
+     "r.syx: skipped 4 system common messages"},
+    {"all of it in one line, other makers' messages named last",
+     cat({{0xF0, 0x43, 0x10, 0x01, 0x02, 0xF7}, {0xC0, 0x00}, test::change_message(0x10, 0x31),
+          juno_dump(0, 1), {0xB0, 0x01, 0x00, 0xF6, 0xFE, 0x0D, 0x0A},
+          {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}}),
+     1,
+     "r.syx: skipped 1 parameter change, 1 program change, 1 other channel message, 1 system "
+     "common message, 1 real-time byte, 2 CR/LF bytes, 2 other System Exclusive messages: "
+     "byte 0 (maker 0x43, 6 bytes), byte 46 (maker 0x7E, 6 bytes)"},
+    {"a bank file with nothing else says nothing", cat({juno_dump(0, 1), juno_dump(1, 2)}), 2, ""},
+    {"a data byte after a dump: a System Exclusive message ends running status",
+     cat({{0xC0, 0x05}, juno_dump(5, 1), {0x05}}),
+     -1,
+     "byte 26: 0x05 is not part of any MIDI message"},
+    {"a data byte after a system common message",
+     {0x90, 0x3C, 0x40, 0xF6, 0x3C, 0x40},
+     -1,
+     "byte 4: 0x3C is not part of any MIDI message"},
+    {"a program change cut short by a dump",
+     cat({{0xC0}, juno_dump(0, 1)}),
+     -1,
+     "byte 0: a MIDI message (status 0xC0) is cut short: 0 of its 1 data bytes, then 0xF0"},
+    {"a note under running status cut short by the end",
+     {0x90, 0x3C, 0x40, 0x3E},
+     -1,
+     "byte 3: a MIDI message (status 0x90) is cut short: 1 of its 2 data bytes, then the end of "
+     "the file"},
+    {"an F7 with no message to end", cat({juno_dump(0, 1), {0xF7}}), -1,
+     "byte 24: 0xF7 ends no System Exclusive message"},
+    {"a CR/LF inside a dump is no line end: the dump is 25 bytes",
+     cat({cut(juno_dump(0, 10), 5), {0x0D}, rest(juno_dump(0, 10), 5)}),
+     -1,
+     "byte 0: the patch dump lacks its F7 (byte 23 is 0x08)"},
+    {"offsets count the real-time bytes inside a dump",
+     cat({cut(juno_dump(0, 1), 3), {0xF8}, rest(with(juno_dump(0, 1), 23, 0x11), 3), {0xF0}}),
+     -1,
+     "byte 0: the patch dump lacks its F7 (byte 24 is 0x11)"},
+    {"a data byte at the start of a recording begun mid-message",
+     cat({{0x40, 0x00}, juno_dump(0, 1)}),
+     -1,
+     "byte 0: 0x40 is not part of any MIDI message"},
+};
+
+TEST(BankRead, RecordingsAreReadAndWhatTheyPassOverIsCountedInOneLine) {
+    for (const RecordingCase& c : recording_cases) {
+        SCOPED_TRACE(c.what);
+        BankRead r = read_bank(c.bytes.data(), c.bytes.size());
+        if (c.slots < 0) {
+            EXPECT_EQ(r.error, c.line);
+            EXPECT_EQ(r.bank.count(), 0);
+            continue;
+        }
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.bank.count(), c.slots);
+        EXPECT_EQ(skipped_line("r.syx", r), c.line);
+    }
+    // The patch of a recorded dump is what the synthesizer sent, whatever stood inside it.
+    const RecordingCase& sensed = recording_cases[1];
+    BankRead r = read_bank(sensed.bytes.data(), sensed.bytes.size());
+    ASSERT_TRUE(r.bank.slot[0]);
+    EXPECT_EQ(*r.bank.slot[0], (PatchBody{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0x12, 0x08}));
 }
 
 TEST(BankWrite, SlotOrderChannelZeroAndBackUnchanged) {

@@ -627,11 +627,13 @@ TEST(BankFiles, SplitThenJoinGivesTheSameBytes) {
     Ran split = run(dir, {"split", "b.syx", "patches"});
     ASSERT_EQ(split.status, 0) << split.err;
     EXPECT_EQ(split.out, "b.syx: 128 patch files in patches\n");
-    // Each exactly as the editor saves a patch: channel and patch number 0.
+    // Each as the editor saves a patch, channel byte 0, with its slot (B45 is 92) in byte 4.
     int b45 = 0;
     ASSERT_TRUE(slot_of("B45", b45));
-    PatchMessage file = patch_file_message(*bank.slot[b45]);
-    EXPECT_EQ(read_file(dir / "patches/B45.jno"), Bytes(file.begin(), file.end()));
+    Bytes file = {0xF0, 0x41, 0x30, 0x00, 0x5C};
+    file.insert(file.end(), bank.slot[b45]->begin(), bank.slot[b45]->end());
+    file.push_back(0xF7);
+    EXPECT_EQ(read_file(dir / "patches/B45.jno"), file);
 
     Ran again = run(dir, {"split", "b.syx", "patches"});
     EXPECT_EQ(again.status, 2);
@@ -676,13 +678,61 @@ TEST(BankFiles, ShowPrintsTheListingOfF7OrALineASlot) {
     Ran bank = run(dir, {"show", "b.syx"});
     ASSERT_EQ(bank.status, 0) << bank.err;
     lines = lines_of(bank.out);
-    ASSERT_EQ(lines.size(), 128u);
-    EXPECT_EQ(lines[0], "A11   30   0   0   0   0  40   8  72   0  50  70  18  56  80  28  30  "
+    ASSERT_EQ(lines.size(), 129u);
+    EXPECT_EQ(lines[0], "Slot Rat Dly DCO PWM Noi Cut Res Env LFO Kbd Lev   A   D   S   R Sub  "
+                        "Switches");
+    EXPECT_EQ(lines[1], "A11   30   0   0   0   0  40   8  72   0  50  70  18  56  80  28  30  "
                         "Chorus OFF, Sawtooth ON, Pulse OFF, Range 8, HP Filter 2, VCA ENV, ENV +, "
                         "PWM LFO");
     Ran slot = run(dir, {"show", "b.syx", "--patch", "a12"});
     EXPECT_EQ(lines_of(slot.out).size(), 27u);
     EXPECT_EQ(lines_of(slot.out)[2], " INSTRUMENT NAME - b ");
+}
+
+struct OneOf {
+    const char* what;
+    std::vector<std::string> args;
+    std::string out; // all of standard output
+};
+
+// B45 (slot 92): sliders 10 .. 25, SW1 0x4A, SW2 0x18 (PWM LFO).
+const Bytes b45_dump = {0xF0, 0x41, 0x30, 0x00, 0x5C, 10, 11, 12, 13, 14, 15, 16, 17,
+                        18,   19,   20,   21,   22,   23, 24, 25, 0x4A, 0x18, 0xF7};
+
+const OneOf one_of[] = {
+    {"a bank of one slot is shown as a bank, the slot named",
+     {"show", "one.syx"},
+     "Slot Rat Dly DCO PWM Noi Cut Res Env LFO Kbd Lev   A   D   S   R Sub  Switches\n"
+     "B45   10  11  12  13  14  15  16  17  18  19  20  21  22  23  24  25  Chorus 1, Sawtooth "
+     "OFF, Pulse ON, Range 8, HP Filter 0, VCA ENV, ENV +, PWM LFO\n"},
+    {"its listing ends with the page eject and then a line end",
+     {"show", "one.syx", "--patch", "B45"},
+     ""}, // checked by its end below
+    {"join of one patch file", {"join", "in", "j.syx"}, "j.syx: 1 slot from in\n"},
+    {"split of one slot", {"split", "one.syx", "out1"}, "one.syx: 1 patch file in out1\n"},
+};
+
+// A bank of a single slot and the counts of one, as an owner reads them.
+TEST(BankFiles, OneSlotIsShownAsABankAndCountedInTheSingular) {
+    TempDir dir("tw-one");
+    write_file(dir / "one.syx", b45_dump);
+    std::filesystem::create_directory(dir / "in");
+    write_file(dir / "in/B45.jno", b45_dump);
+    for (const OneOf& c : one_of) {
+        SCOPED_TRACE(c.what);
+        Ran r = run(dir, c.args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        if (!c.out.empty()) {
+            EXPECT_EQ(r.out, c.out);
+            continue;
+        }
+        ASSERT_GE(r.out.size(), 5u);
+        EXPECT_EQ(r.out.substr(r.out.size() - 5), "LFO\f\n") << r.out;
+        EXPECT_EQ(lines_of(r.out)[2], " INSTRUMENT NAME - one ");
+    }
+    EXPECT_EQ(read_file(dir / "out1/B45.jno"), b45_dump);
+    EXPECT_EQ(read_file(dir / "j.syx"), b45_dump);
 }
 
 // What reading passes over is told in one line, and the command goes on:
@@ -702,15 +752,34 @@ TEST(BankFiles, OtherSystemExclusiveIsNamedAndPatchSendsTakeTheFreeSlots) {
     EXPECT_EQ(show.err, "tonewright show: sends.syx: skipped 1 other System Exclusive message: "
                         "byte 0 (maker 0x43, 6 bytes)\n");
     std::vector<std::string> lines = lines_of(show.out);
-    ASSERT_EQ(lines.size(), 2u) << show.out;
-    EXPECT_EQ(lines[0].substr(0, 4), "A11 ");
-    EXPECT_EQ(lines[1].substr(0, 4), "A12 ");
+    ASSERT_EQ(lines.size(), 3u) << show.out;
+    EXPECT_EQ(lines[1].substr(0, 4), "A11 ");
+    EXPECT_EQ(lines[2].substr(0, 4), "A12 ");
 
     Ran split = run(dir, {"split", "sends.syx", "out"});
     EXPECT_EQ(split.status, 0) << split.err;
-    PatchMessage a12 = patch_file_message(*bank.slot[1]);
-    EXPECT_EQ(read_file(dir / "out/A12.jno"), Bytes(a12.begin(), a12.end()));
+    // A send names no slot; the file of the slot it took says A12 (1) all the same.
+    Bytes a12 = {0xF0, 0x41, 0x30, 0x00, 0x01};
+    a12.insert(a12.end(), bank.slot[1]->begin(), bank.slot[1]->end());
+    a12.push_back(0xF7);
+    EXPECT_EQ(read_file(dir / "out/A12.jno"), a12);
     EXPECT_EQ(read_file(dir / "sends.syx"), file); // reading never rewrites the file
+
+    // A recording of patch buttons A11 and A12 pressed, as amidi -r keeps it: a program
+    // change before each dump, active sensing, a slider moved, a line end at the end.
+    Bytes rec;
+    for (std::uint8_t s : {0, 1}) {
+        rec.insert(rec.end(), {0xFE, 0xC0, s, 0xF0, 0x41, 0x30, 0x00, s});
+        rec.insert(rec.end(), bank.slot[s]->begin(), bank.slot[s]->end());
+        rec.insert(rec.end(), {0xF7, 0xF0, 0x41, 0x32, 0x00, 0x05, 0x40, 0xF7});
+    }
+    rec.push_back(0x0A);
+    write_file(dir / "rec.syx", rec);
+    Ran recorded = run(dir, {"show", "rec.syx"});
+    EXPECT_EQ(recorded.status, 0) << recorded.err;
+    EXPECT_EQ(recorded.err, "tonewright show: rec.syx: skipped 2 parameter changes, 2 program "
+                            "changes, 2 real-time bytes, 1 CR/LF byte\n");
+    EXPECT_EQ(lines_of(recorded.out).size(), 3u) << recorded.out;
 }
 
 struct Refused {
@@ -765,6 +834,54 @@ TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
         EXPECT_EQ(help.status, 0) << name;
         EXPECT_EQ(help.out.rfind(std::string("Usage: tonewright ") + name, 0), 0u) << help.out;
     }
+}
+
+struct WithoutInterface {
+    const char* why;
+    std::vector<std::string> args;
+};
+
+const WithoutInterface without_interface[] = {
+    {"capture with the default port", {"capture", "new.syx"}},
+    {"capture with auto named", {"capture", "new.syx", "--midi", "auto"}},
+    {"restore", {"restore", "b.syx"}},
+    {"send", {"send", "b.syx", "--patch", "A12"}},
+    {"send with only one direction auto", {"send", "b.syx", "--patch", "A12", "--midi-in",
+                                            "auto", "--midi-out", "sim"}},
+};
+
+// With no interface connected the commands that store or send patches never
+// take the simulated synthesizer: a backup of simulated patches would pass
+// for the owner's. They stop at once, with the way to the ports, and write
+// nothing; --midi sim still reaches the simulation.
+TEST(BankFiles, WithoutAnInterfaceCommandsStopAndNeverUseTheSimulation) {
+    if (file_exists("/dev/snd")) GTEST_SKIP() << "sound devices here: an interface may be found";
+    TempDir dir("tw-no-interface");
+    std::string error;
+    ASSERT_TRUE(save_bank(dir / "b.syx", other_bank(), error)) << error;
+    const Bytes bank = read_file(dir / "b.syx");
+    // No JACK server to find either, also while other tests run one.
+    const std::vector<std::pair<std::string, std::string>> env = {
+        {"JACK_DEFAULT_SERVER", "tw-no-such-server"}, {"XDG_RUNTIME_DIR", dir.path()}};
+    for (const WithoutInterface& c : without_interface) {
+        SCOPED_TRACE(c.why);
+        Command r;
+        ASSERT_TRUE(r.start(dir, "run", c.args, true, env));
+        EXPECT_EQ(exit_status(r.child.wait_exit(20s)), 2);
+        EXPECT_EQ(r.child.out(), "");
+        const std::string err = r.child.err();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("no MIDI interface found"), std::string::npos) << err;
+        EXPECT_NE(err.find("'tonewright --list-ports'"), std::string::npos) << err;
+        EXPECT_NE(err.find("--midi sim"), std::string::npos) << err;
+        EXPECT_FALSE(file_exists(dir / "new.syx"));
+        EXPECT_EQ(read_file(dir / "b.syx"), bank);
+    }
+    Command sim;
+    ASSERT_TRUE(sim.start(dir, "sim", {"send", "b.syx", "--patch", "A12", "--midi", "sim"}, true,
+                          env));
+    EXPECT_EQ(exit_status(sim.child.wait_exit(20s)), 0) << sim.child.err();
+    EXPECT_EQ(sim.child.err(), "");
 }
 
 } // namespace

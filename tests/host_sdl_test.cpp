@@ -426,8 +426,7 @@ TEST_F(SdlHostTest, AStreamReadByTheWaitIsTakenWholeAndItsLastChangeShown) {
     char path[256];
     ASSERT_EQ(::openpty(&master, &slave, path, nullptr, nullptr), 0);
     std::string error, notice;
-    auto port = RawTransport::open(path, MidiDirection::In, error, notice,
-                                   [this] { host_->wake(); });
+    auto port = RawTransport::open(host_.get(), path, MidiDirection::In, error, notice);
     ASSERT_TRUE(port) << error;
     host_->set_transport(port.get());
     ASSERT_GE(port->ready_fd(), 0) << "the wait does not read the device";

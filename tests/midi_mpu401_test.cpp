@@ -224,7 +224,7 @@ TEST_F(Mpu401Test, BytesHeldInTheDeviceByAReaderHeldUpAreNoGap) {
     const std::string fifo = dir.path() + "/midi";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string error, notice;
-    auto t = RawTransport::open(fifo, MidiDirection::In, error, notice, [] {});
+    auto t = RawTransport::open(nullptr, fifo, MidiDirection::In, error, notice, [] {});
     ASSERT_TRUE(t) << error;
     t->read_in_host_wait(true);
     const int device = t->ready_fd();

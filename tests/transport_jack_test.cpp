@@ -89,7 +89,7 @@ TEST(JackTransport, APortThatGoesAwayIsReopenedWhenBack) {
         std::vector<std::string>{"--virtual", "--name", name, "--stay"});
     ASSERT_EQ(juno->line(), "virtual " + name + " (JACK)");
     std::string error;
-    auto port = RtMidiTransport::open(name, MidiDirection::Both, error, nullptr, "TONEWRIGHT", [] {});
+    auto port = RtMidiTransport::open(nullptr, name, MidiDirection::Both, error, "TONEWRIGHT", [] {});
     ASSERT_TRUE(port) << error;
     EXPECT_TRUE(port->check());
 

@@ -39,8 +39,7 @@ class JunosimPty : public ::testing::Test {
         ASSERT_TRUE(juno->running());
         ASSERT_EQ(juno->line(), dir + "/juno");
         std::string error, notice;
-        line = RawTransport::open(dir + "/juno", MidiDirection::Both, error, notice,
-                                  [this] { real.wake(); });
+        line = RawTransport::open(&real, dir + "/juno", MidiDirection::Both, error, notice);
         ASSERT_TRUE(line) << error;
         mpu401_connect(line.get());
         real.give_up_at_us = real.now_us() + 20'000'000;

@@ -80,7 +80,7 @@ TEST(RawTransport, CarriesBytesBothWaysUnchangedOnATerminal) {
     Pty pty;
     ASSERT_FALSE(pty.path.empty());
     std::string error, notice;
-    auto t = RawTransport::open(pty.path, MidiDirection::Both, error, notice, [] {});
+    auto t = RawTransport::open(nullptr, pty.path, MidiDirection::Both, error, notice, [] {});
     ASSERT_TRUE(t) << error;
     EXPECT_EQ(t->name(), "raw:" + pty.path);
     EXPECT_TRUE(t->connected());
@@ -124,7 +124,7 @@ TEST(RawTransport, ReopensTheSamePathAfterAHangUp) {
     auto first = std::make_unique<Pty>();
     ASSERT_EQ(::symlink(first->path.c_str(), link.c_str()), 0);
     std::string error, notice;
-    auto t = RawTransport::open(link, MidiDirection::Both, error, notice, [] {});
+    auto t = RawTransport::open(nullptr, link, MidiDirection::Both, error, notice, [] {});
     ASSERT_TRUE(t) << error;
 
     first->close(); // the other end hangs up
@@ -146,9 +146,10 @@ TEST(RawTransport, ReopensTheSamePathAfterAHangUp) {
 // What a host whose wait polls the device does: poll ready_fd and hand over
 // what the poll saw.
 void host_wait(MidiTransport& t) {
-    int fd = t.ready_fd();
+    MidiHostWait& w = *t.host_wait();
+    int fd = w.ready_fd();
     pollfd pf{fd, POLLIN, 0};
-    if (fd >= 0 && poll(&pf, 1, 50) > 0) t.take_ready(pf.revents);
+    if (fd >= 0 && poll(&pf, 1, 50) > 0) w.take_ready(pf.revents);
 }
 
 Bytes host_receive_n(MidiTransport& t, std::size_t n) {
@@ -169,7 +170,7 @@ TEST(RawTransport, TheHostsWaitReadsTheDeviceInOrderAcrossAHangUp) {
     auto first = std::make_unique<Pty>();
     ASSERT_EQ(::symlink(first->path.c_str(), link.c_str()), 0);
     std::string error, notice;
-    auto t = RawTransport::open(link, MidiDirection::Both, error, notice, [] {});
+    auto t = RawTransport::open(nullptr, link, MidiDirection::Both, error, notice, [] {});
     ASSERT_TRUE(t) << error;
     EXPECT_EQ(t->last_arrival_ns(), -1);
     t->read_in_host_wait(true);
@@ -207,7 +208,7 @@ TEST(RawTransport, FifoIsReadOnlyWhenNamedForBothDirections) {
     std::string fifo = dir.path() + "/midi";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string error, notice;
-    auto t = RawTransport::open(fifo, MidiDirection::Both, error, notice, [] {});
+    auto t = RawTransport::open(nullptr, fifo, MidiDirection::Both, error, notice, [] {});
     ASSERT_TRUE(t) << error;
     EXPECT_NE(notice.find("--midi-out"), std::string::npos) << notice;
     Bytes send = {0xF0, 0x41, 0x31, 0xF7};

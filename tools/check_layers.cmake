@@ -1,6 +1,7 @@
 # The layer rules of the source tree, checked on every build (cmake -P):
-#   editor  (core mainloop edit midi display library panel): the editor, as the PC
-#           program had it; reaches the PC only through platform/pc.h
+#   editor  (core mainloop edit midi display library libscreen panel): the
+#           editor, as the PC program had it, and its library screen;
+#           reaches the PC only through platform/pc.h
 #   pc      (platform): the emulated PC; includes nothing outside platform/
 #   bank    (bank): bank and patch files, pure code; the PC's headers and
 #           the message facts of midi/messages.h
@@ -20,10 +21,10 @@
 
 cmake_minimum_required(VERSION 3.20)
 
-set(roots core mainloop edit midi display library panel platform bank sim commands app tests bench)
+set(roots core mainloop edit midi display library libscreen panel platform bank sim commands app tests bench)
 
 function(layer_of dir out)
-  if(dir MATCHES "^(core|mainloop|edit|midi|display|library|panel)(/|$)")
+  if(dir MATCHES "^(core|mainloop|edit|midi|display|library|libscreen|panel)(/|$)")
     set(${out} editor PARENT_SCOPE)
   elseif(dir MATCHES "^platform/host(/|$)")
     set(${out} host PARENT_SCOPE)

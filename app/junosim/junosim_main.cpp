@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<tw::RtMidiTransport> port;
     if (o.mode == Options::VIRTUAL) {
         // No host: junosim reads on RtMidi's thread and never checks the port.
-        port = tw::RtMidiTransport::open("virtual", tw::MidiDirection::Both, error, nullptr,
+        port = tw::RtMidiTransport::open(nullptr, "virtual", tw::MidiDirection::Both, error,
                                          o.name, [&receiver, &vport] {
                                              std::uint8_t b = 0;
                                              while (vport && vport->receive(b))

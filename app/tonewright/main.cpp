@@ -65,11 +65,9 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     if (!o.bank.empty())
         midi = std::make_unique<tw::BankRecorder>(std::move(midi), std::move(bank), tell);
 
-    host.set_transport(midi.get());
     tw::pc_power_on(host, midi.get(), printer.get());
     int status = tw::editor_main();
     tw::pc_power_off();
-    host.set_transport(nullptr);
     return status;
 }
 

@@ -188,7 +188,10 @@ const char* usage_text() {
            "  tonewright split BANK.syx DIR   the bank as DIR/A11.jno .. DIR/B88.jno\n"
            "  tonewright join DIR BANK.syx    patch files named by slot into a bank\n"
            "  tonewright show FILE [--patch A11]\n"
-           "                     the parameter listing of F7, or one line a slot\n";
+           "                     the parameter listing of F7, or one line a slot\n"
+           "  capture, restore and send use a connected interface or the port named; with\n"
+           "  none they stop (status 2) and never take the simulated synthesizer unless\n"
+           "  --midi sim says so.\n";
 }
 
 } // namespace tw

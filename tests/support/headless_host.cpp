@@ -39,6 +39,7 @@ void HeadlessHost::reset() {
     blocks = 0;
     fail_graphics = false;
     graphics_stopped = false;
+    title_notes.clear();
     max_block_us = 60'000'000;
 }
 

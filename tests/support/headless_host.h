@@ -27,6 +27,7 @@ public:
     void sleep_ms(unsigned ms) override { now_ += std::int64_t(ms) * 1000; }
     bool start_graphics() override; // refused (fail_graphics): says so as a real host does
     void stop_graphics() override { graphics_stopped = true; }
+    void title_note(const std::string& note) override { title_notes.push_back(note); }
 
     // Run `action` when the clock reaches `at_us` (a key typed later, bytes arriving ...).
     void at(std::int64_t at_us, std::function<void()> action);
@@ -40,6 +41,7 @@ public:
     int blocks = 0;                  // how often a wait slept
     bool fail_graphics = false;      // make start_graphics fail
     bool graphics_stopped = false;
+    std::vector<std::string> title_notes; // every title_note(), in order
     std::int64_t max_block_us = 60'000'000; // a wait longer than this with nothing due is a stall
 
 protected:

@@ -1,7 +1,8 @@
 // The PC switched on for a test: every device at power-on on the headless
 // host (its clock at 0, nothing scripted, records cleared), `midi` behind the
-// MPU-401 and `printer` on the printer port (nullptr: none), and the editor's
-// patch record, shared state and editing keys' state as at start-up.
+// MPU-401, `printer` on the printer port and `library` on the library port
+// (nullptr: none), and the editor's patch record, shared state and editing
+// keys' state as at start-up.
 #pragma once
 
 #include "core/state.h"
@@ -12,9 +13,10 @@
 
 namespace tw::test {
 
-inline void reset_pc(MidiTransport* midi = nullptr, PrinterDestination* printer = nullptr) {
+inline void reset_pc(MidiTransport* midi = nullptr, PrinterDestination* printer = nullptr,
+                     PatchLibraryPort* library = nullptr) {
     headless_host().reset();
-    pc_power_on(headless_host(), midi, printer);
+    pc_power_on(headless_host(), midi, printer, library);
     state_reset();
     edit_reset();
 }

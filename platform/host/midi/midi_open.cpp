@@ -6,6 +6,7 @@
 #include "platform/host/midi/midi_diagnosis.h"
 #include "platform/host/midi/midi_raw.h"
 #include "platform/host/midi/midi_rtmidi.h"
+#include "platform/host/midi/split_transport.h"
 #include "sim/sim_transport.h"
 
 #include <algorithm>
@@ -18,30 +19,6 @@ namespace {
 
 constexpr const char* RAW_PREFIX = "raw:";
 constexpr const char* SIM_FALLBACK_NAME = "simulated Juno-106 (no MIDI interface found)";
-
-// Input from one port, output to another.
-class SplitTransport : public MidiTransport {
-  public:
-    SplitTransport(std::unique_ptr<MidiTransport> in, std::unique_ptr<MidiTransport> out)
-        : in_(std::move(in)), out_(std::move(out)) {}
-    std::string name() const override { return in_->name() + " / " + out_->name(); }
-    bool connected() const override { return in_->connected() && out_->connected(); }
-    bool receive(std::uint8_t& byte) override { return in_->receive(byte); }
-    void take_held() override { in_->take_held(); }
-    void send(const std::uint8_t* msg, std::size_t n) override { out_->send(msg, n); }
-    void uart_mode(bool on) override {
-        in_->uart_mode(on);
-        out_->uart_mode(on);
-    }
-
-  private:
-    std::unique_ptr<MidiTransport> in_, out_;
-};
-
-// A transport's thread tells the editor of bytes or a connection change.
-std::function<void()> wake(Host& host) {
-    return [&host] { host.wake(); };
-}
 
 bool contains(const std::string& s, const char* part) {
     std::string a = s, b = part;
@@ -89,7 +66,8 @@ void explain_systems(std::string& error) {
 // The first interface with both an input and an output port (the output
 // with the input's name, else one of the same client); else the first raw
 // MIDI device; else the simulated synthesizer.
-std::unique_ptr<MidiTransport> open_auto(Host& host, MidiDirection dir, std::string& notice) {
+std::unique_ptr<MidiTransport> open_auto(Host& host, MidiDirection dir, NoInterface none,
+                                         std::string& error, std::string& notice) {
     std::vector<RtMidiPortInfo> ports = rtmidi_ports();
     std::vector<const RtMidiPortInfo*> ins, outs;
     for (const RtMidiPortInfo& p : ports)
@@ -108,15 +86,22 @@ std::unique_ptr<MidiTransport> open_auto(Host& host, MidiDirection dir, std::str
     }
     std::string e;
     if (in && out && in->name != out->name) {
-        auto a = RtMidiTransport::open(in->name, MidiDirection::In, e, &host);
-        auto b = a ? RtMidiTransport::open(out->name, MidiDirection::Out, e, &host) : nullptr;
+        auto a = RtMidiTransport::open(&host, in->name, MidiDirection::In, e);
+        auto b = a ? RtMidiTransport::open(&host, out->name, MidiDirection::Out, e) : nullptr;
         if (a && b) return std::make_unique<SplitTransport>(std::move(a), std::move(b));
     } else if (in || out) {
-        if (auto t = RtMidiTransport::open(in ? in->name : out->name, dir, e, &host)) return t;
+        if (auto t = RtMidiTransport::open(&host, in ? in->name : out->name, dir, e)) return t;
     }
     std::string raw_notice; // a device node is never a one-way FIFO
     for (const std::string& path : system_midi_probe().raw_devices())
-        if (auto t = RawTransport::open(path, dir, e, raw_notice, wake(host))) return t;
+        if (auto t = RawTransport::open(&host, path, dir, e, raw_notice)) return t;
+    if (none == NoInterface::refuse) {
+        error = "no MIDI interface found: connect the Juno-106's interface, or name a port "
+                "with --midi ('tonewright --list-ports' lists the ports and what is missing; "
+                "--midi sim is the simulated synthesizer)";
+        explain_systems(error);
+        return nullptr;
+    }
     // Said plainly, in the window title too: an owner whose cable or port is
     // wrong must not take the simulated patches for the synthesizer's.
     notice = "no MIDI interface found: using the simulated synthesizer; 'tonewright "
@@ -125,16 +110,17 @@ std::unique_ptr<MidiTransport> open_auto(Host& host, MidiDirection dir, std::str
 }
 
 std::unique_ptr<MidiTransport> open_one(Host& host, const std::string& port, MidiDirection dir,
-                                        std::string& error, std::string& notice) {
+                                        NoInterface none, std::string& error,
+                                        std::string& notice) {
     if (port == "sim") return std::make_unique<SimTransport>(host);
-    if (port == "auto") return open_auto(host, dir, notice);
+    if (port == "auto") return open_auto(host, dir, none, error, notice);
     if (port.rfind(RAW_PREFIX, 0) == 0) {
         std::string path = port.substr(std::string(RAW_PREFIX).size());
         if (path.empty()) {
             error = "raw: needs a device path, as in raw:/dev/snd/midiC1D0 (see --list-ports)";
             return nullptr;
         }
-        auto t = RawTransport::open(path, dir, error, notice, wake(host));
+        auto t = RawTransport::open(&host, path, dir, error, notice);
         if (!t) explain_raw(path, error);
         return t;
     }
@@ -142,7 +128,7 @@ std::unique_ptr<MidiTransport> open_one(Host& host, const std::string& port, Mid
         error = "no MIDI port named (see --list-ports)";
         return nullptr;
     }
-    auto t = RtMidiTransport::open(port, dir, error, &host);
+    auto t = RtMidiTransport::open(&host, port, dir, error);
     if (!t) explain_systems(error);
     return t;
 }
@@ -151,13 +137,14 @@ std::unique_ptr<MidiTransport> open_one(Host& host, const std::string& port, Mid
 
 std::unique_ptr<MidiTransport> open_midi(Host& host, const std::string& in_port,
                                          const std::string& out_port, std::string& error,
-                                         std::string& notice) {
+                                         std::string& notice, NoInterface none) {
     if (out_port.empty() || out_port == in_port)
-        return open_one(host, in_port, MidiDirection::Both, error, notice);
-    std::unique_ptr<MidiTransport> in = open_one(host, in_port, MidiDirection::In, error, notice);
+        return open_one(host, in_port, MidiDirection::Both, none, error, notice);
+    std::unique_ptr<MidiTransport> in =
+        open_one(host, in_port, MidiDirection::In, none, error, notice);
     if (!in) return nullptr;
     std::unique_ptr<MidiTransport> out =
-        open_one(host, out_port, MidiDirection::Out, error, notice);
+        open_one(host, out_port, MidiDirection::Out, none, error, notice);
     if (!out) return nullptr;
     return std::make_unique<SplitTransport>(std::move(in), std::move(out));
 }

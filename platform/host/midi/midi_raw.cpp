@@ -2,6 +2,7 @@
 
 #include "platform/host/fd_io.h"
 #include "platform/host/monotonic.h"
+#include "platform/host.h"
 
 #include <cerrno>
 #include <cstring>
@@ -39,9 +40,11 @@ int raw_midi_open(const std::string& path, bool fifo) {
     return fd;
 }
 
-std::unique_ptr<RawTransport> RawTransport::open(const std::string& path, MidiDirection dir,
-                                                 std::string& error, std::string& notice,
+std::unique_ptr<RawTransport> RawTransport::open(Host* host, const std::string& path,
+                                                 MidiDirection dir, std::string& error,
+                                                 std::string& notice,
                                                  std::function<void()> on_event) {
+    if (!on_event && host) on_event = [host] { host->wake(); };
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         error = "cannot open MIDI device raw:" + path + ": " + std::strerror(errno) +

@@ -20,19 +20,22 @@
 
 namespace tw {
 
+class Host;
+
 constexpr int RAW_REOPEN_INTERVAL_MS = 1000;     // between attempts while the device is gone
 constexpr int RAW_WRITE_WAIT_MS = 100;           // how long a full device may hold up a message
 
-class RawTransport : public MidiTransport {
+class RawTransport : public MidiTransport, public MidiHostWait {
   public:
     // nullptr and one line in `error` when the path cannot be opened or is no
     // device. `notice` gets a line for standard error when the device cannot
     // carry both directions (a FIFO is read only). `on_event` runs on the
-    // reader thread after bytes arrived or the connection changed (the
-    // editor's: wake its host).
-    static std::unique_ptr<RawTransport> open(const std::string& path, MidiDirection dir,
-                                              std::string& error, std::string& notice,
-                                              std::function<void()> on_event);
+    // reader thread after bytes arrived or the connection changed (default:
+    // wake `host`; `host` may be nullptr, and then nothing is woken).
+    static std::unique_ptr<RawTransport> open(Host* host, const std::string& path,
+                                              MidiDirection dir, std::string& error,
+                                              std::string& notice,
+                                              std::function<void()> on_event = {});
     ~RawTransport() override;
     RawTransport(const RawTransport&) = delete;
     RawTransport& operator=(const RawTransport&) = delete;
@@ -40,12 +43,14 @@ class RawTransport : public MidiTransport {
     std::string name() const override { return "raw:" + path_; }
     bool connected() const override { return connected_; }
     bool receive(std::uint8_t& byte) override;
+    void take_held() override;
+    void send(const std::uint8_t* msg, std::size_t n) override;
+    MidiHostWait* host_wait() override { return this; }
+
     std::int64_t last_arrival_ns() const override { return last_arrival_ns_; }
     void read_in_host_wait(bool on) override;
     int ready_fd() override;
     void take_ready(short revents) override;
-    void take_held() override;
-    void send(const std::uint8_t* msg, std::size_t n) override;
 
   private:
     RawTransport(std::string path, MidiDirection dir, bool fifo, int fd,

@@ -6,8 +6,8 @@
 
 namespace tw {
 
-std::unique_ptr<RtMidiTransport> RtMidiTransport::open(const std::string& port, MidiDirection dir,
-                                                       std::string& error, Host* host,
+std::unique_ptr<RtMidiTransport> RtMidiTransport::open(Host* host, const std::string& port,
+                                                       MidiDirection dir, std::string& error,
                                                        const std::string& own_name,
                                                        std::function<void()> on_event) {
     std::unique_ptr<RtMidiTransport> t(new RtMidiTransport());

@@ -33,8 +33,8 @@ class RtMidiTransport : public MidiTransport, public Timed {
     // or it cannot be opened. `host` (may be nullptr) serves the reconnect
     // checks in its waits; `on_event` runs on RtMidi's thread after bytes
     // arrived or the connection changed (default: wake `host`).
-    static std::unique_ptr<RtMidiTransport> open(const std::string& port, MidiDirection dir,
-                                                 std::string& error, Host* host,
+    static std::unique_ptr<RtMidiTransport> open(Host* host, const std::string& port,
+                                                 MidiDirection dir, std::string& error,
                                                  const std::string& own_name = "TONEWRIGHT",
                                                  std::function<void()> on_event = {});
     ~RtMidiTransport() override;

@@ -118,13 +118,20 @@ void SdlHost::set_transport(MidiTransport* t) {
     if (t == transport_) return;
     read_transport_here(false);
     transport_ = t;
+    fast_ = t ? t->host_wait() : nullptr;
     read_transport_here(true);
     title_asked_ = true;
     update_title();
 }
 
 void SdlHost::read_transport_here(bool on) {
-    if (transport_) transport_->read_in_host_wait(on && poll_x_);
+    if (fast_) fast_->read_in_host_wait(on && poll_x_);
+}
+
+void SdlHost::title_note(const std::string& note) {
+    note_ = note;
+    title_asked_ = true;
+    update_title();
 }
 
 // Built again only when its parts may have changed: it is asked for at every wait.
@@ -138,6 +145,7 @@ void SdlHost::update_title() {
     std::string t = base_title;
     if (!name.empty()) t += " - " + name;
     if (transport_ && !transport_->connected()) t += " (MIDI disconnected)";
+    if (!note_.empty()) t += " (" + note_ + ")";
     if (t == title_) return;
     title_ = t;
     screen_.set_title(title_);
@@ -154,7 +162,7 @@ void SdlHost::present() {
     const std::int64_t end = monotonic_ns();
     std::fprintf(trace_, "tonewright: present %u at %lld us, %d rects in %.1f us",
                  screen_.presents(), (long long)(end / 1000), rects, double(end - start) / 1000.0);
-    std::int64_t arrival = transport_ ? transport_->last_arrival_ns() : -1;
+    std::int64_t arrival = fast_ ? fast_->last_arrival_ns() : -1;
     if (arrival >= 0 && arrival != traced_arrival_ns_) {
         traced_arrival_ns_ = arrival;
         std::fprintf(trace_, ", %.1f us after the last MIDI byte", double(end - arrival) / 1000.0);
@@ -200,7 +208,7 @@ void SdlHost::block(std::int64_t deadline_us) {
 // The MIDI device in the wait, or left alone while a present waits for its
 // frame; then returns when to read it again (else -1).
 std::int64_t SdlHost::watch_midi() {
-    const int fd = transport_ ? transport_->ready_fd() : -1;
+    const int fd = fast_ ? fast_->ready_fd() : -1;
     const std::int64_t gather = last_present_us_ + frame_us;
     events_wait_.watch_midi(fd);
     const bool paused = fd >= 0 && screen_.stale() && now_us() < gather;
@@ -215,7 +223,7 @@ std::int64_t SdlHost::watch_midi() {
 bool SdlHost::gather_for_frame() {
     if (gathered_ || !screen_.stale() || now_us() < last_present_us_ + frame_us) return false;
     gathered_ = true;
-    if (watch_midi() >= 0 || !transport_ || transport_->ready_fd() < 0) return false;
+    if (watch_midi() >= 0 || !fast_ || fast_->ready_fd() < 0) return false;
     return take(events_wait_.wait(0));
 }
 
@@ -248,8 +256,8 @@ bool SdlHost::x_events_may_be_held() {
 
 bool SdlHost::take(const EventWait::Seen& seen) {
     last_x_check_us_ = now_us();
-    if (seen.midi && transport_) {
-        transport_->take_ready(seen.midi);
+    if (seen.midi && fast_) {
+        fast_->take_ready(seen.midi);
         // A device lost was closed: one opened later may get its number.
         if (!transport_->connected()) events_wait_.forget_midi();
     }

@@ -25,6 +25,7 @@ union SDL_Event;
 namespace tw {
 
 struct MidiTransport;
+struct MidiHostWait;
 
 class SdlHost : public Host {
   public:
@@ -39,10 +40,13 @@ class SdlHost : public Host {
     void sleep_ms(unsigned ms) override;
     bool start_graphics() override; // refused: the reason on standard error
     void stop_graphics() override;
+    // Stays in the title, in brackets after the port, for the rest of the run.
+    void title_note(const std::string& note) override;
 
     // The MIDI port the window title names, with its connection state. While
-    // the window is open on X, the wait reads the port's device itself.
-    void set_transport(MidiTransport* t);
+    // the window is open on X, the wait reads the port's device itself, when
+    // the port offers that.
+    void set_transport(MidiTransport* t) override;
     // Where PrtSc saves its pictures (the current directory unless a test says otherwise).
     void set_screenshot_dir(const std::string& dir) { screenshot_dir_ = dir; }
     std::string title() const { return screen_.title(); }
@@ -93,8 +97,10 @@ class SdlHost : public Host {
     std::FILE* trace_ = nullptr; // TW_TRACE_PRESENTS
     std::int64_t traced_arrival_ns_ = -1; // the last MIDI byte's arrival a traced present showed
     MidiTransport* transport_ = nullptr;
+    MidiHostWait* fast_ = nullptr; // transport_'s host-wait reading; nullptr: it has none
     void read_transport_here(bool on); // the wait reads transport_ (when it can)
     std::string title_; // the title last set
+    std::string note_;  // title_note's words
     bool title_asked_ = true;     // its parts were set since it was built
     bool title_connected_ = true; // the transport's state it shows
     std::string screenshot_dir_ = ".";

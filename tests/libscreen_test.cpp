@@ -1,0 +1,420 @@
+// The library screen through the editor's main loop on the headless host:
+// what it shows, how its keys move, find, name and mark, what Enter brings
+// to the patch screen and the synthesizer, and that ESC leaves the patch
+// screen exactly as it was. And F9 and F10 reaching the library port.
+#include "libscreen/libscreen.h"
+#include "mainloop/mainloop.h"
+#include "platform/mpu401.h"
+#include "tests/support/fake_library.h"
+#include "tests/support/library_fixture.h"
+#include "tests/support/pc_reset.h"
+#include "tests/support/script_transport.h"
+
+#include <memory>
+#include <string>
+
+namespace tw::test {
+namespace {
+
+constexpr Key ENTER{13};
+constexpr Key ESC{27};
+constexpr Key BACKSPACE{8};
+const Key LIBRARY = ext(SCAN_SHIFT_F2);
+constexpr std::int64_t SECOND = 1'000'000;
+
+// The y of list row k (0 the first) and the x of its columns.
+int row_y(int k) { return 30 + 10 * k; }
+constexpr int MARK_X = 10, NAME_X = 26, TAGS_X = 362;
+
+class LibraryScreenTest : public LibraryTest {
+  protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        transport = std::make_unique<ScriptTransport>();
+        power_on(&library);
+    }
+    void TearDown() override {
+        mpu401_connect(nullptr);
+        transport.reset();
+        LibraryTest::TearDown();
+    }
+
+    void power_on(PatchLibraryPort* port) {
+        tw::test::reset_pc(transport.get(), nullptr, port);
+        libscreen_reset();
+        int driver = 3, gmode = 1;
+        initgraph(&driver, &gmode, "");
+        keyboard_push(' '); // leaves the intro
+    }
+
+    std::vector<Bytes> patch_sends() const {
+        std::vector<Bytes> out;
+        for (const auto& m : transport->sent)
+            if (m.size() == 24 && m[0] == 0xF0 && m[2] == 0x31) out.push_back(m);
+        return out;
+    }
+
+    // Patches named "PATCH 1" .. "PATCH n", body bytes k.
+    void fill(int n) {
+        for (int k = 1; k <= n; ++k)
+            library.put("PATCH " + std::to_string(k), "", false, std::uint8_t(k));
+    }
+
+    FakeLibrary library;
+    std::unique_ptr<ScriptTransport> transport;
+};
+
+TEST_F(LibraryScreenTest, ShowsNamesTagsAndFavouritesWithTheCursorOnTheFirst) {
+    library.put("Warm Brass", "brass pad", true);
+    library.put("Glass Bell", "bell");
+    library.put(std::string(50, 'L'), std::string(40, 't'));
+    Script(SECOND)
+        .key(LIBRARY)
+        .then([] {
+            EXPECT_EQ(ega.visual, 1);
+            EXPECT_TRUE(text_at(1, 10, 0, "Find Words = ", color::light_red));
+            EXPECT_TRUE(text_at(1, 114, 0, "_", color::white));
+            EXPECT_TRUE(text_at(1, 456, 0, "Patch No. = ", color::light_red));
+            EXPECT_TRUE(text_at(1, 552, 0, "1", color::white));
+            EXPECT_TRUE(text_at(1, NAME_X, 20, "Name", color::light_red));
+            EXPECT_TRUE(text_at(1, TAGS_X, 20, "Tags", color::light_red));
+            // The cursor row: black on light green, as a live-change cell.
+            EXPECT_TRUE(text_at(1, MARK_X, row_y(0), "*", color::black, color::light_green));
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "Warm Brass", color::black, color::light_green));
+            EXPECT_TRUE(text_at(1, TAGS_X, row_y(0), "brass pad", color::black, color::light_green));
+            EXPECT_TRUE(region_is(1, 8, row_y(0) - 1, 633, row_y(0) - 1, color::light_green));
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(1), "Glass Bell", color::light_cyan));
+            EXPECT_TRUE(text_at(1, TAGS_X, row_y(1), "bell", color::light_cyan));
+            EXPECT_TRUE(region_is(1, MARK_X, row_y(1), MARK_X + 7, row_y(1) + 7, color::black));
+            // Too long for its column: cut, with '~' in its last place.
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(2), (std::string(39, 'L') + "~").c_str(),
+                                color::light_cyan));
+            EXPECT_TRUE(text_at(1, TAGS_X, row_y(2), (std::string(33, 't') + "~").c_str(),
+                                color::light_cyan));
+            EXPECT_TRUE(region_is(1, 8, row_y(3) - 1, 633, 300, color::black));
+            EXPECT_TRUE(text_at(1, 10, 310,
+                                "ENTER - SHOW AND SEND   F10 - NAME   INS - FAVOURITE   ESC - BACK",
+                                color::light_red));
+        })
+        .key(ESC)
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+}
+
+TEST_F(LibraryScreenTest, EscBringsThePatchScreenBackExactlyAsItWas) {
+    library.put("Warm Brass");
+    std::vector<std::uint8_t> before;
+    int colour = -1;
+    fillsettingstype fill{};
+    Script(SECOND)
+        .key(ext(SCAN_DOWN)) // the editing marks are on the screen too
+        .then([&] {
+            before = snapshot(0);
+            colour = getcolor();
+            getfillsettings(&fill);
+            sp = 0;
+        })
+        .key(LIBRARY)
+        .type("wa")
+        .key(ext(SCAN_INSERT))
+        .key(ESC)
+        .then([&] {
+            EXPECT_EQ(ega.visual, 0);
+            EXPECT_EQ(ega.active, 0);
+            EXPECT_TRUE(unchanged(before, 0));
+            EXPECT_EQ(getcolor(), colour);
+            fillsettingstype now{};
+            getfillsettings(&now);
+            EXPECT_EQ(now.color, fill.color);
+            EXPECT_EQ(sp, 0); // a patch that arrives now is not sent back
+            EXPECT_EQ(mdata[2], 0);
+        })
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+    EXPECT_TRUE(patch_sends().empty());
+}
+
+// Keys from the first patch of 100, and where the cursor ends: the number
+// shown, the name under it, and its row on the page.
+struct MoveCase {
+    const char* what;
+    std::vector<Key> keys;
+    const char* number;
+    int row;
+};
+
+const MoveCase move_cases[] = {
+    {"Down", {ext(SCAN_DOWN)}, "2", 1},
+    {"Up at the first stays", {ext(SCAN_UP)}, "1", 0},
+    {"PgDn a page on, the cursor on its row", {ext(SCAN_DOWN), ext(SCAN_PAGE_DOWN)}, "29", 1},
+    {"PgDn, PgUp back", {ext(SCAN_PAGE_DOWN), ext(SCAN_PAGE_UP)}, "1", 0},
+    {"PgUp on the first page: to its first row", {ext(SCAN_DOWN), ext(SCAN_DOWN), ext(SCAN_PAGE_UP)}, "1", 0},
+    {"Down past the page scrolls one row", std::vector<Key>(27, ext(SCAN_DOWN)), "28", 26},
+    {"Up past the page scrolls back one row",
+     {ext(SCAN_PAGE_DOWN), ext(SCAN_UP)}, "27", 0},
+    {"PgDn on the last page: to its last row",
+     {ext(SCAN_PAGE_DOWN), ext(SCAN_PAGE_DOWN), ext(SCAN_PAGE_DOWN), ext(SCAN_PAGE_DOWN),
+      ext(SCAN_PAGE_DOWN)},
+     "100", 18},
+    {"Down at the very last stays",
+     {ext(SCAN_PAGE_DOWN), ext(SCAN_PAGE_DOWN), ext(SCAN_PAGE_DOWN), ext(SCAN_PAGE_DOWN),
+      ext(SCAN_PAGE_DOWN), ext(SCAN_DOWN)},
+     "100", 18},
+    {"Home from the third page", {ext(SCAN_PAGE_DOWN), ext(SCAN_PAGE_DOWN), ext(SCAN_HOME)}, "1", 0},
+};
+
+TEST_F(LibraryScreenTest, CursorKeysAndPagesMove) {
+    for (const MoveCase& c : move_cases) {
+        SCOPED_TRACE(c.what);
+        library = FakeLibrary{};
+        fill(100);
+        power_on(&library);
+        Script(SECOND).key(LIBRARY).keys(c.keys).then([&] {
+            EXPECT_TRUE(text_at(1, 552, 0, c.number, color::white));
+            const std::string name = std::string("PATCH ") + c.number;
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(c.row), name.c_str(), color::black,
+                                color::light_green));
+            // Only the page is asked for, never the whole library.
+            for (const FakeLibrary::Asked& a : library.asked)
+                EXPECT_EQ(a.limit, 28);
+        });
+        Script(SECOND * (3 + long(c.keys.size()))).key(ESC).key(ext(SCAN_F1));
+        EXPECT_EQ(editor_main(), 0);
+    }
+}
+
+TEST_F(LibraryScreenTest, MovingWithinThePageRedrawsTwoRowsAndAsksNothing) {
+    fill(10);
+    std::vector<std::uint8_t> before;
+    std::size_t asked = 0;
+    Script(SECOND)
+        .key(LIBRARY)
+        .then([&] {
+            before = snapshot(1);
+            asked = library.asked.size();
+        })
+        .key(ext(SCAN_DOWN))
+        .then([&] {
+            EXPECT_EQ(library.asked.size(), asked);
+            // The two rows and the number; nothing else of the page.
+            EXPECT_TRUE(unchanged_outside(before, 1,
+                                          {{8, row_y(0) - 1, 633, row_y(1) + 8}, {552, 0, 639, 9}}));
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "PATCH 1", color::light_cyan));
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(1), "PATCH 2", color::black, color::light_green));
+        })
+        .key(ESC)
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+}
+
+TEST_F(LibraryScreenTest, TypedWordsFindAsFindDoes) {
+    library.put("Warm Brass", "pad");
+    library.put("Glass Bell", "bell");
+    library.put("Brass Stab", "short");
+    Script(SECOND)
+        .key(LIBRARY)
+        .type("brass")
+        .then([this] {
+            EXPECT_TRUE(text_at(1, 114, 0, "brass_", color::white));
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "Warm Brass", color::black, color::light_green));
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(1), "Brass Stab", color::light_cyan));
+            EXPECT_TRUE(region_is(1, 8, row_y(2) - 1, 633, row_y(2) + 8, color::black));
+            EXPECT_EQ(library.asked.back().words, "brass");
+            EXPECT_EQ(library.asked.back().offset, 0);
+        })
+        .type(" pad")
+        .then([] {
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "Warm Brass", color::black, color::light_green));
+            EXPECT_TRUE(region_is(1, 8, row_y(1) - 1, 633, row_y(1) + 8, color::black));
+        })
+        .type("x")
+        .then([] {
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "No Patches Found", color::light_green));
+            EXPECT_TRUE(region_is(1, 552, 0, 639, 9, color::black)); // no number
+        })
+        .keys({BACKSPACE, BACKSPACE, BACKSPACE, BACKSPACE, BACKSPACE})
+        .then([] {
+            EXPECT_TRUE(text_at(1, 114, 0, "brass_", color::white));
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(1), "Brass Stab", color::light_cyan));
+        })
+        .key(ESC)
+        .key(LIBRARY) // opens again where it was left
+        .then([] { EXPECT_TRUE(text_at(1, 114, 0, "brass_", color::white)); })
+        .key(ESC)
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+}
+
+TEST_F(LibraryScreenTest, EnterShowsThePatchOnThePatchScreenAndSendsIt) {
+    library.put("Warm Brass");
+    const LibraryId id = library.put("Glass Bell Long Name");
+    const std::uint8_t body[18] = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                   20, 21, 22, 23, 24, 25, 0x11, 0x05};
+    std::memcpy(library.patches[std::size_t(id - 1)].body, body, 18);
+    channel = 3;
+    Script(SECOND)
+        .key(LIBRARY)
+        .key(ext(SCAN_DOWN))
+        .key(ENTER)
+        .then([] {
+            EXPECT_EQ(ega.visual, 0);
+            EXPECT_TRUE(text_at(0, 220, 0, "Glass Be", color::white));
+            EXPECT_TRUE(text_at(0, 110, 10, "10", color::light_cyan)); // LFO Rate
+            EXPECT_TRUE(text_at(0, 110, 160, "25", color::light_cyan)); // Sub Level
+            EXPECT_TRUE(text_at(0, 10, 180, "Sawtooth  = ON", color::light_cyan));
+            EXPECT_EQ(sp, 0); // sent, as F9 sends
+        })
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+    const Bytes sent = {0xF0, 0x41, 0x31, 0x02, 0x00, 10, 11, 12, 13, 14, 15, 16, 17,
+                        18,   19,   20,   21,   22,   23, 24, 25, 0x11, 0x05, 0xF7};
+    ASSERT_EQ(patch_sends().size(), 1u);
+    EXPECT_EQ(patch_sends()[0], sent);
+    EXPECT_STREQ(patchname, "Glass Be");
+}
+
+TEST_F(LibraryScreenTest, F10NamesAndInsMarksTheChosenPatch) {
+    library.put("Warm Brass");
+    library.put("Glass Bell");
+    Script(SECOND)
+        .key(LIBRARY)
+        .key(ext(SCAN_DOWN))
+        .key(ext(SCAN_INSERT))
+        .then([this] {
+            EXPECT_TRUE(library.patches[1].favourite);
+            EXPECT_TRUE(text_at(1, MARK_X, row_y(1), "*", color::black, color::light_green));
+        })
+        .key(ext(SCAN_F10))
+        .then([] {
+            EXPECT_TRUE(text_at(1, 10, 340, "ENTER NAME: ", color::light_red));
+            EXPECT_TRUE(text_at(1, 114, 340, "Glass Bell_", color::cyan));
+        })
+        .keys({BACKSPACE, BACKSPACE, BACKSPACE, BACKSPACE})
+        .type("Pad 2")
+        .then([] { EXPECT_TRUE(text_at(1, 114, 340, "Glass Pad 2_", color::cyan)); })
+        .key(ENTER)
+        .then([this] {
+            EXPECT_EQ(library.patches[1].name, "Glass Pad 2");
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(1), "Glass Pad 2", color::black, color::light_green));
+            EXPECT_TRUE(region_is(1, 0, 335, 639, 348, color::black));
+        })
+        .key(ext(SCAN_F10))
+        .type("Other")
+        .key(ESC) // changes nothing
+        .then([this] {
+            EXPECT_EQ(library.patches[1].name, "Glass Pad 2");
+            EXPECT_TRUE(region_is(1, 0, 335, 639, 348, color::black));
+        })
+        .key(ext(SCAN_INSERT))
+        .then([this] {
+            EXPECT_FALSE(library.patches[1].favourite);
+            EXPECT_TRUE(region_is(1, MARK_X, row_y(1), MARK_X + 7, row_y(1) + 7, color::light_green));
+        })
+        .key(ESC)
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+    EXPECT_TRUE(patch_sends().empty());
+}
+
+TEST_F(LibraryScreenTest, ALibraryThatFailsIsSaidOnTheScreenAndTheTitleOnce) {
+    library.put("Warm Brass");
+    Script(SECOND)
+        .key(LIBRARY)
+        .then([this] {
+            library.fail_writes = true;
+            library.fail_reads = true;
+        })
+        .key(ext(SCAN_INSERT))
+        .then([] {
+            EXPECT_TRUE(text_at(1, 10, 340, "Library Error: disk I/O error", color::cyan));
+        })
+        .type("w")
+        .then([] {
+            EXPECT_TRUE(text_at(1, 10, 340, "Library Error: disk I/O error", color::cyan));
+            EXPECT_TRUE(region_is(1, 8, row_y(0) - 1, 633, row_y(0) + 8, color::black));
+        })
+        .key(ENTER) // nothing to choose: stays
+        .then([] { EXPECT_EQ(ega.visual, 1); })
+        .key(ESC)
+        .key(ext(SCAN_F10))
+        .type("piano1")
+        .key(ENTER)
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+    EXPECT_EQ(read_file("PIANO1.jno").size(), 24u); // the file is saved all the same
+    EXPECT_EQ(headless_host().title_notes,
+              std::vector<std::string>{"patch library not written: disk I/O error"});
+}
+
+TEST_F(LibraryScreenTest, WithoutALibraryTheKeySaysSoAndChangesNothing) {
+    power_on(nullptr);
+    std::vector<std::uint8_t> before;
+    Script(SECOND)
+        .then([&] {
+            before = snapshot(0);
+            sp = 0;
+        })
+        .key(LIBRARY)
+        .then([] {
+            EXPECT_EQ(ega.visual, 1);
+            EXPECT_TRUE(text_at(1, 200, 240, "No Patch Library", color::light_green));
+            EXPECT_TRUE(text_at(1, 200, 260, "Hit Any Key To Continue", color::light_green));
+        })
+        .key(ext(SCAN_F9)) // the key that ends it runs no command
+        .then([&] {
+            EXPECT_EQ(ega.visual, 0);
+            EXPECT_TRUE(unchanged(before, 0));
+            EXPECT_EQ(sp, 0);
+        })
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+}
+
+// F9 and F10 keep their patch in the library: its 18 bytes, the file it
+// was found in with the dump's offset there, and the name.
+TEST_F(LibraryScreenTest, F9AndF10KeepTheirPatchInTheLibrary) {
+    Bytes bank = {'J', 'U', 'N', 'O', '\n'};
+    const Bytes first = patch_file(40, 0x19, 0x0A);
+    bank.insert(bank.end(), first.begin(), first.end());
+    write_file("Bank.JNO", bank);
+    Script(SECOND)
+        .key(ext(SCAN_F9))
+        .type("bank")
+        .key(ENTER)
+        .key(ext(SCAN_F10))
+        .type("saved1")
+        .key(ENTER)
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+
+    ASSERT_EQ(library.added.size(), 2u);
+    const Body loaded = {40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 0x19, 0x0A};
+    EXPECT_EQ(library.added[0].body, loaded);
+    EXPECT_EQ(library.added[0].where.file, "Bank.JNO");
+    EXPECT_EQ(library.added[0].where.offset, 5);
+    EXPECT_EQ(library.added[0].name, "BANK");
+    EXPECT_EQ(library.added[1].body, loaded);
+    EXPECT_EQ(library.added[1].where.file, "SAVED1.jno");
+    EXPECT_EQ(library.added[1].where.offset, 0);
+    EXPECT_EQ(library.added[1].name, "SAVED1");
+}
+
+TEST_F(LibraryScreenTest, NothingReachesTheLibraryWhenNothingWasLoadedOrSaved) {
+    write_file("NOPATCH.jno", Bytes(24, 0xFF));
+    Script(SECOND)
+        .key(ext(SCAN_F9))
+        .type("nopatch")
+        .key(ENTER)
+        .key({' '}) // ends the error message
+        .key(ext(SCAN_F9))
+        .key(ESC)
+        .key(ext(SCAN_F10))
+        .key(ESC)
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+    EXPECT_TRUE(library.added.empty());
+    EXPECT_TRUE(headless_host().title_notes.empty());
+}
+
+} // namespace
+} // namespace tw::test
