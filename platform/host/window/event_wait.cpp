@@ -66,6 +66,12 @@ void EventWait::pause_midi(bool paused) {
     change(EPOLL_CTL_MOD, midi_, tag_midi, paused ? 0u : std::uint32_t(EPOLLIN));
 }
 
+short EventWait::look_at_midi() {
+    if (midi_ < 0) return 0;
+    pollfd p{midi_, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 ? p.revents : 0;
+}
+
 void EventWait::wake() {
     if (pending_.exchange(true)) return;
     const std::uint64_t one = 1;

@@ -27,6 +27,8 @@ class EventWait {
     // ends it either way.
     void pause_midi(bool paused);
     void forget_midi() { midi_ = -1; }
+    // The poll events of the MIDI device now, paused or not (0: nothing).
+    short look_at_midi();
 
     // Thread-safe and async-signal-safe; wake-ups before the next wait come as one.
     void wake();

@@ -23,11 +23,11 @@ namespace {
 // One display frame, from the start of a present to the start of the next:
 // the most often a page is shown, and the longest a change waits to be shown.
 constexpr std::int64_t frame_us = 16'000;
-// While a present waits for its frame, MIDI bytes that arrive cannot be shown
-// before it: the wait leaves the device alone until the frame's time, then
-// reads what came meanwhile at once (one wake-up for the lot) and lets the
-// editor take it before the frame is presented, so that the frame shows the
-// newest state.
+// MIDI bytes that arrive within a frame of a present cannot be shown before
+// the frame's time: the wait leaves the device alone from a present until
+// then, reads what came meanwhile at once (one wake-up for the lot, in a
+// stream one a frame) and lets the editor take it before the next present,
+// so that each frame shows the newest state.
 // How often a poll of events without sleeping asks the X connection and the
 // MIDI device whether they brought anything, when no wait did meanwhile.
 constexpr std::int64_t x_check_us = 10'000;
@@ -205,26 +205,33 @@ void SdlHost::block(std::int64_t deadline_us) {
     update_title();
 }
 
-// The MIDI device in the wait, or left alone while a present waits for its
-// frame; then returns when to read it again (else -1).
+// The MIDI device in the wait, or left alone from a present until what came
+// within its frame was gathered; then returns when to gather it (else -1).
 std::int64_t SdlHost::watch_midi() {
     const int fd = fast_ ? fast_->ready_fd() : -1;
-    const std::int64_t gather = last_present_us_ + frame_us;
     events_wait_.watch_midi(fd);
-    const bool paused = fd >= 0 && screen_.stale() && now_us() < gather;
+    const bool paused = fd >= 0 && !gathered_;
     events_wait_.pause_midi(paused);
-    return paused ? gather : -1;
+    return paused ? last_present_us_ + frame_us : -1;
 }
 
-// At the time of a frame that waits: what the MIDI device (left alone until
-// now) and the X connection brought meanwhile, read at once. True when
-// anything came: the editor takes it, and the frame is presented at its next
-// wait. Once a frame.
+// At the frame's time: what the MIDI device brought since the present, read
+// at once (a look at the device alone, which stays left alone if a stream
+// goes on). True when it brought anything: the editor takes it, and the
+// frame is presented at its next wait. Once a frame.
 bool SdlHost::gather_for_frame() {
-    if (gathered_ || !screen_.stale() || now_us() < last_present_us_ + frame_us) return false;
+    if (gathered_ || now_us() < last_present_us_ + frame_us) return false;
     gathered_ = true;
-    if (watch_midi() >= 0 || !fast_ || fast_->ready_fd() < 0) return false;
-    return take(events_wait_.wait(0));
+    const short revents = events_wait_.look_at_midi();
+    take_midi(revents);
+    return revents != 0;
+}
+
+void SdlHost::take_midi(short revents) {
+    if (!revents || !fast_) return;
+    fast_->take_ready(revents);
+    // A device lost was closed: one opened later may get its number.
+    if (!transport_->connected()) events_wait_.forget_midi();
 }
 
 // True when something came: an X event, MIDI bytes, a wake() or a signal.
@@ -256,11 +263,7 @@ bool SdlHost::x_events_may_be_held() {
 
 bool SdlHost::take(const EventWait::Seen& seen) {
     last_x_check_us_ = now_us();
-    if (seen.midi && fast_) {
-        fast_->take_ready(seen.midi);
-        // A device lost was closed: one opened later may get its number.
-        if (!transport_->connected()) events_wait_.forget_midi();
-    }
+    take_midi(seen.midi);
     // A signal: SDL turns SIGINT and SIGTERM into its quit event when pumped.
     if (seen.x || seen.interrupted) pump_x();
     return seen.any();
