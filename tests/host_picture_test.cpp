@@ -47,9 +47,14 @@ void present(const Picture& p, Window& win, int& shown_page, ShownPage* shown = 
         p.draw_all(page, win.pixels.data(), win.pitch());
         if (shown) shown->take_all(page);
     } else {
-        for (int i = 0; i < d.count; ++i)
-            p.draw(page, shown ? shown->take_change(page, d.rect[i]) : d.rect[i],
-                   win.pixels.data(), win.pitch());
+        std::vector<EgaRect> rects(d.rect, d.rect + d.count);
+        if (shown) {
+            rects.clear();
+            for (int i = 0; i < d.count; ++i)
+                shown->take_changes(page, d.rect[i], rects);
+        }
+        for (const EgaRect& r : rects)
+            p.draw(page, r, win.pixels.data(), win.pitch());
     }
     shown_page = page;
 }
@@ -63,6 +68,17 @@ void text_rows(int colour) {
     setcolor(colour);
     for (int y = 0; y < Ega::height; y += 37)
         outtextxy(3, y, "F1 F2 F3 F4 F5 F6 F7 F8 F9 F10 PATCH A11 VCF CUTOFF 127 ENV");
+}
+
+// The envelope box cleared, as the graph is drawn, and a triangle filled in
+// it from its lower left corner to a right edge at x = right.
+void triangle_in_a_cleared_box(int right) {
+    setfillstyle(1, 0);
+    bar(250, 280, 550, 330);
+    setfillstyle(1, 10);
+    setcolor(0);
+    const int pts[] = {250, 330, right, 330, right, 280};
+    fillpoly(3, pts);
 }
 
 const Script scripts[] = {
@@ -129,17 +145,9 @@ const Script scripts[] = {
     {"the screen cleared", [] { cleardevice(); }},
     {"a box cleared and filled as it was, and a shape in it moved by a pixel",
      [] {
-         setfillstyle(1, 0);
-         bar(250, 280, 550, 330);
-         setfillstyle(1, 10);
-         setcolor(0);
-         const int pts[] = {250, 330, 275, 330, 275, 280};
-         fillpoly(3, pts);
-         setfillstyle(1, 0);
-         bar(250, 280, 550, 330);
-         setfillstyle(1, 10);
-         const int moved[] = {250, 330, 276, 330, 276, 280};
-         fillpoly(3, moved);
+         triangle_in_a_cleared_box(275);
+         triangle_in_a_cleared_box(275);
+         triangle_in_a_cleared_box(276);
      }},
 };
 
@@ -187,12 +195,15 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PictureDamage,
                                            exact_layout(1280, 960)));
 
 // Held against what the window shows, a changed rectangle shrinks to the
-// pixels that differ, whatever the drawing touched on the way.
+// pixels that differ, whatever the drawing touched on the way; a shape moved
+// by a pixel comes as pieces along its edges, far smaller than its box.
 TEST(PictureDamageRects, HeldAgainstTheShownPageOnlyThePixelsThatDifferRemain) {
     const struct {
         const char* what;
         void (*draw)();
-        EgaRect want; // empty: nothing to send
+        EgaRect want;         // around all that is sent; empty: nothing
+        long most_pixels = 0; // the pieces' area at most (0: their box's)
+        bool on_a_triangle = false; // drawn over a triangle already shown
     } cases[] = {
         {"a bar drawn and cleared again",
          [] {
@@ -225,31 +236,45 @@ TEST(PictureDamageRects, HeldAgainstTheShownPageOnlyThePixelsThatDifferRemain) {
              putpixel(31, 10, 5);
          },
          {8, 10, 32, 11}},
+        {"a triangle filled again one pixel to the right", [] { triangle_in_a_cleared_box(401); },
+         // Only where the long edge's pixels fall otherwise, and the old right edge.
+         {327, 281, 401, 330}, 74L * 49 / 2, true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         test::reset_pc();
+        if (k.on_a_triangle) triangle_in_a_cleared_box(400);
         ShownPage shown;
         shown.take_all(0);
         bool whole = false;
         ega_take_damage(0, whole);
         k.draw();
         const EgaDamage d = ega_take_damage(0, whole);
-        EgaRect got{Ega::width, Ega::height, 0, 0}; // the rectangles' union
-        for (int i = 0; i < d.count; ++i) {
-            const EgaRect r = shown.take_change(0, d.rect[i]);
-            if (r.x0 < r.x1)
-                got = {std::min(got.x0, r.x0), std::min(got.y0, r.y0), std::max(got.x1, r.x1),
-                       std::max(got.y1, r.y1)};
+        std::vector<EgaRect> pieces;
+        for (int i = 0; i < d.count; ++i)
+            shown.take_changes(0, d.rect[i], pieces);
+        EgaRect got{Ega::width, Ega::height, 0, 0}; // around all pieces
+        long pixels = 0;
+        for (const EgaRect& r : pieces) {
+            ASSERT_LT(r.x0, r.x1);
+            ASSERT_LT(r.y0, r.y1);
+            got = {std::min(got.x0, r.x0), std::min(got.y0, r.y0), std::max(got.x1, r.x1),
+                   std::max(got.y1, r.y1)};
+            pixels += long(r.x1 - r.x0) * (r.y1 - r.y0);
         }
         if (got.x0 >= got.x1) got = {};
         EXPECT_EQ(got.x0, k.want.x0);
         EXPECT_EQ(got.y0, k.want.y0);
         EXPECT_EQ(got.x1, k.want.x1);
         EXPECT_EQ(got.y1, k.want.y1);
-        // Taken: the same rectangle again finds nothing new.
+        if (k.most_pixels > 0) {
+            EXPECT_LE(pixels, k.most_pixels);
+        }
+        // Taken: the same rectangles again find nothing new.
+        pieces.clear();
         for (int i = 0; i < d.count; ++i)
-            EXPECT_EQ(shown.take_change(0, d.rect[i]).x1, 0);
+            shown.take_changes(0, d.rect[i], pieces);
+        EXPECT_TRUE(pieces.empty());
     }
 }
 

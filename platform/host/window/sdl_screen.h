@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -62,6 +63,7 @@ class SdlScreen {
     SDL_Surface* shadow_ = nullptr;  // 32-bit pixels for a window surface of another format
     Picture picture_;
     ShownPage shown_; // what the window shows, pixel for pixel
+    std::vector<EgaRect> changed_; // where a present finds it differs from the page
     int x11_fd_ = -1;
     int shown_page_ = -1;             // page last presented; -1: none yet
     std::uint64_t shown_version_ = 0; // its version then

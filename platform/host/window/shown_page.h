@@ -2,7 +2,10 @@
 // (the envelope box cleared and its shapes filled again, a number's cell
 // cleared and written anew) marks all it touched as changed; held against
 // this copy, a present sends the window only the pixels that differ from
-// what it shows.
+// what it shows. A shape moved by a pixel differs along its edges only: the
+// differences are gathered in bands of a few rows, each band's in stretches
+// apart, so that a slanted edge costs a chain of small rectangles, not the
+// box around the shape.
 #pragma once
 
 #include "platform/ega.h"
@@ -14,12 +17,15 @@ namespace tw {
 
 class ShownPage {
   public:
+    static constexpr int band_rows = 8;      // rows gathered into one band
+    static constexpr int max_rects = 48;     // from one changed rectangle, else the box around them
     ShownPage() : px_(std::size_t(Ega::width) * Ega::height) {}
     // All of the page is shown now.
     void take_all(int page);
-    // The smallest rectangle inside r around the pixels of the page that
-    // differ from what is shown (empty: none); they count as shown from now.
-    EgaRect take_change(int page, const EgaRect& r);
+    // Appends to `out` rectangles inside r that hold every pixel of the page
+    // that differs from what is shown (none: nothing appended); the pixels
+    // of r count as shown from now.
+    void take_changes(int page, const EgaRect& r, std::vector<EgaRect>& out);
 
   private:
     std::vector<std::uint8_t> px_; // Ega::height rows of Ega::width colour numbers
