@@ -26,6 +26,9 @@ struct Bank {
 struct BankRead {
     Bank bank;
     std::string error; // "" when the bytes are a bank; else "byte N: what is wrong"
+    // The MIDI channel (1..16) that every dump and send of the file carries:
+    // the synthesizer's when it sent them. 0 when they differ or there are none.
+    int channel = 0;
     // Other System Exclusive messages passed over: "byte N (maker 0x43, 12 bytes)".
     std::vector<std::string> skipped;
     // The rest passed over, only counted.
@@ -47,16 +50,20 @@ struct BankRead {
 // message cut short, or a data byte where no message runs is an error.
 BankRead read_bank(const std::uint8_t* bytes, std::size_t n);
 
-// The bank as its file holds it: a dump for each slot present, in slot order.
-std::vector<std::uint8_t> bank_bytes(const Bank& bank);
+// The bank as its file holds it: a dump for each slot present, in slot order,
+// each with the channel byte of MIDI channel `channel` (1..16).
+std::vector<std::uint8_t> bank_bytes(const Bank& bank, int channel = 1);
 
 // The file `path` read as a bank. False with one line in `error` naming the
 // file ("b.syx: byte 48: the patch dump is cut short ..." or why it cannot be
 // read); a missing file is an error unless `missing_is_empty`.
 bool load_bank(const std::string& path, BankRead& out, std::string& error,
                bool missing_is_empty = false);
-// Writes `bank` to `path` atomically. False with one line in `error`.
-bool save_bank(const std::string& path, const Bank& bank, std::string& error);
+// Writes `bank` to `path` atomically, its dumps on `channel`. False with one line in `error`.
+bool save_bank(const std::string& path, const Bank& bank, std::string& error, int channel = 1);
+// A bank could be written to `path` now (its folder takes a new file, the
+// file there may be replaced). False with one line in `error`.
+bool bank_writable(const std::string& path, std::string& error);
 // Writes one patch as the editor saves it (24 bytes), atomically; refuses
 // to replace an existing file. `slot` goes in the patch-number byte, where
 // the editor's save puts 0 and a patch loaded from it ignores what stands.

@@ -56,10 +56,16 @@ bool load_bank(const std::string& path, BankRead& out, std::string& error, bool 
     return true;
 }
 
-bool save_bank(const std::string& path, const Bank& bank, std::string& error) {
-    std::vector<std::uint8_t> bytes = bank_bytes(bank);
+bool save_bank(const std::string& path, const Bank& bank, std::string& error, int channel) {
+    std::vector<std::uint8_t> bytes = bank_bytes(bank, channel);
     errno = 0;
     if (safe_write(path.c_str(), bytes.data(), bytes.size())) return true;
+    error = "cannot write " + path + ": " + why();
+    return false;
+}
+
+bool bank_writable(const std::string& path, std::string& error) {
+    if (save_possible(path.c_str())) return true;
     error = "cannot write " + path + ": " + why();
     return false;
 }

@@ -7,21 +7,23 @@ bool BankKeeper::open(const std::string& path, std::string& error, std::string& 
     BankRead read;
     if (!load_bank(path, read, error, true)) return false;
     bank_ = read.bank;
+    channel_ = read.channel ? read.channel : 1;
     skipped = skipped_line(path, read);
     return true;
 }
 
-bool BankKeeper::take(int slot, const PatchBody& body, Taken& taken, std::string& error) {
+bool BankKeeper::take(int slot, const PatchBody& body, Taken& taken, std::string& error,
+                      int channel) {
     std::optional<PatchBody>& s = bank_.slot[slot & (BANK_SLOTS - 1)];
-    if (s && *s == body) {
-        taken = Taken::unchanged;
-        return true;
-    }
+    const int channel_before = channel_;
+    if (channel >= 1 && channel <= 16) channel_ = channel;
+    taken = !s ? Taken::added : *s == body ? Taken::unchanged : Taken::replaced;
+    if (taken == Taken::unchanged && channel_ == channel_before) return true;
     const std::optional<PatchBody> before = s;
-    taken = s ? Taken::replaced : Taken::added;
     s = body;
-    if (save_bank(path_, bank_, error)) return true;
+    if (save_bank(path_, bank_, error, channel_)) return true;
     s = before; // what the file holds
+    channel_ = channel_before;
     return false;
 }
 

@@ -128,6 +128,7 @@ BankRead read_bank(const std::uint8_t* b, std::size_t n) {
     dumped_at.fill(-1);
     std::vector<Send> sends;
     std::uint8_t running = 0; // the channel status that data bytes continue, 0 = none
+    unsigned channels = 0;    // a bit for each MIDI channel a dump or send carries
     std::size_t k = 0;
     while (k < n) {
         const std::size_t start = k;
@@ -168,6 +169,7 @@ BankRead read_bank(const std::uint8_t* b, std::size_t n) {
             msg.push_back(SYSEX_END);
             JunoMessage jm = read_juno_message(msg.data(), msg.size());
             if (jm.kind == JunoMessage::bad) return failed(at(k) + what(m) + jm.problem);
+            channels |= 1u << (jm.channel - 1);
             if (jm.kind == JunoMessage::send) {
                 sends.push_back({k, jm.body});
             } else if (dumped_at[jm.slot] >= 0) {
@@ -200,14 +202,16 @@ BankRead read_bank(const std::uint8_t* b, std::size_t n) {
         }
         r.bank.slot[next] = s.body;
     }
+    for (int c = 1; c <= 16; ++c)
+        if (channels == 1u << (c - 1)) r.channel = c;
     return r;
 }
 
-std::vector<std::uint8_t> bank_bytes(const Bank& bank) {
+std::vector<std::uint8_t> bank_bytes(const Bank& bank, int channel) {
     std::vector<std::uint8_t> out;
     for (int s = 0; s < BANK_SLOTS; ++s)
         if (bank.slot[s]) {
-            PatchMessage m = dump_message(s, *bank.slot[s]);
+            PatchMessage m = dump_message(s, *bank.slot[s], channel);
             out.insert(out.end(), m.begin(), m.end());
         }
     return out;

@@ -29,8 +29,8 @@ std::string hex_byte(std::uint8_t b) {
     return s;
 }
 
-PatchMessage dump_message(int slot, const PatchBody& body) {
-    return message(PATCH_DUMP, 0, slot, body);
+PatchMessage dump_message(int slot, const PatchBody& body, int channel) {
+    return message(PATCH_DUMP, channel - 1, slot, body);
 }
 
 PatchMessage patch_file_message(const PatchBody& body) {
@@ -66,6 +66,7 @@ JunoMessage read_juno_message(const std::uint8_t* msg, std::size_t n) {
         }
     m.kind = msg[MSG_TYPE] == PATCH_DUMP ? JunoMessage::dump : JunoMessage::send;
     m.slot = msg[DUMP_PATCH];
+    m.channel = (msg[MSG_CHANNEL] & 0x0F) + 1;
     for (std::size_t k = 0; k < PATCH_BODY_LENGTH; ++k)
         m.body[k] = msg[DUMP_SLIDERS + k];
     return m;

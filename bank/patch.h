@@ -16,7 +16,8 @@ constexpr std::size_t PATCH_BODY_LENGTH = 18;
 using PatchBody = std::array<std::uint8_t, PATCH_BODY_LENGTH>;
 using PatchMessage = std::array<std::uint8_t, 24>;
 
-PatchMessage dump_message(int slot, const PatchBody& body);    // type 0x30, channel byte 0
+PatchMessage dump_message(int slot, const PatchBody& body,
+                          int channel = 1);                    // type 0x30; channel 1..16
 PatchMessage patch_file_message(const PatchBody& body);        // a dump with slot 0
 PatchMessage send_message(int channel, const PatchBody& body); // type 0x31; channel 1..16
 
@@ -29,6 +30,7 @@ struct JunoMessage {
         bad    // begins as a dump or a send but is not whole: `problem`
     } kind = other;
     int slot = 0;
+    int channel = 1; // the MIDI channel (1..16) its channel byte names: the synthesizer's
     PatchBody body{};
     std::string problem; // for `bad`: what is wrong, as "is cut short (20 of 24 bytes)"
 };

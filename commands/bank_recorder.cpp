@@ -12,7 +12,7 @@ bool BankRecorder::receive(std::uint8_t& byte) {
         Taken taken = Taken::unchanged;
         std::string error;
         const JunoMessage& m = stream_.last();
-        if (keeper_.take(m.slot, m.body, taken, error)) {
+        if (keeper_.take(m.slot, m.body, taken, error, m.channel)) {
             write_failed_ = false;
         } else if (!write_failed_) {
             write_failed_ = true;

@@ -23,14 +23,16 @@ const CommandForm CAPTURE = {
     "written after every new or changed slot, so nothing captured is lost. An\n"
     "existing BANK.syx is taken up where it was left. A dump for a slot that differs\n"
     "from the stored one replaces it and says so; a dump that is not whole is\n"
-    "reported and not stored.\n"
+    "reported and not stored. The dumps keep the MIDI channel they came on, the\n"
+    "synthesizer's, which restore then sends on.\n"
     "\n"
     "It ends when all 128 slots are in, on Ctrl+C, SIGTERM or the end of standard\n"
     "input (Ctrl+D), with a summary. On a terminal it shows both banks as grids\n"
     "(# captured, @ the last one); otherwise it prints one line a slot.\n"
     "\n",
     "0 done, 1 the port went away for good or a write failed (the\n"
-    "file keeps every slot written before), 2 bad arguments, port or file.",
+    "file keeps every slot written before), 2 bad arguments, port or file (a\n"
+    "BANK.syx that cannot be written is found before the first button).",
     1, true};
 
 struct Capture {
@@ -50,7 +52,7 @@ struct Capture {
             return true;
         }
         Taken taken = Taken::unchanged;
-        if (!keeper.take(m.slot, m.body, taken, error)) return false;
+        if (!keeper.take(m.slot, m.body, taken, error, m.channel)) return false;
         const std::string name = slot_name(m.slot);
         added += taken == Taken::added;
         replaced += taken == Taken::replaced;
@@ -79,6 +81,12 @@ int capture_command(const std::vector<std::string>& args) {
         return 2;
     }
     if (!skipped.empty()) command_tell(CAPTURE, skipped);
+    // Before the owner presses a button: a folder that takes no file would
+    // otherwise be found out only at the first dump.
+    if (!bank_writable(a.files[0], error)) {
+        command_tell(CAPTURE, error);
+        return 2;
+    }
     ConsoleHost host;
     CommandMidi midi(host);
     if (!midi.open(CAPTURE, a)) return 2;

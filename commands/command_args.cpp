@@ -74,6 +74,7 @@ bool parse_command_args(const CommandForm& form, const std::vector<std::string>&
                 error = command_error(form, "bad value '" + v + "' for --channel: 1 to 16");
                 return false;
             }
+            out.channel_named = true;
         } else if (!slot_of(v, name == "--patch" ? out.patch : out.from)) {
             error = command_error(form, "bad value '" + v + "' for " + name + ": A11 to B88");
             return false;
@@ -116,7 +117,8 @@ int begin_command(const CommandForm& form, const std::vector<std::string>& args,
                        "  --midi-out PORT    the port to send to, with --midi-in\n",
                        stdout);
         if (form.channel)
-            std::fputs("  --channel N        the send channel, 1 to 16 (default: 1)\n", stdout);
+            std::printf("  --channel N        the send channel, 1 to 16 (default: %s)\n",
+                        form.channel_default);
         std::printf("  --help             show this text and exit\n\nExit status: %s\n",
                     form.status);
         return 0;

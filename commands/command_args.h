@@ -18,6 +18,7 @@ struct CommandForm {
     bool channel = false; // takes --channel N
     bool patch = false;   // takes --patch A11
     bool from = false;    // takes --from A11
+    const char* channel_default = "1"; // what the send channel is without --channel
 };
 
 struct CommandArgs {
@@ -25,6 +26,7 @@ struct CommandArgs {
     std::string midi_in = "auto";
     std::string midi_out; // "": the same as midi_in
     int channel = 1;      // 1..16
+    bool channel_named = false; // --channel was given
     int patch = -1;       // slot of --patch, -1 when not given
     int from = 0;         // slot of --from
     bool help = false;

@@ -151,18 +151,42 @@ bool may_replace(const char* path) {
     return mode_allows_writing(st.st_mode) && faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
 }
 
-bool safe_write(const char* path, const unsigned char* bytes, std::size_t n) {
-    const std::string target = target_of(path);
-    struct stat old {};
-    const bool exists = stat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) return false;
+// The target of a save to `path` may be replaced (or made): `old` and
+// `exists` say what is there.
+static bool replaceable(const std::string& target, struct stat& old, bool& exists) {
+    exists = stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        errno = 0;
+        return false;
+    }
     if (exists && old.st_nlink > 1) {
         // A new file under this name would leave the other names with the
         // old content: the links would silently part.
         errno = EMLINK;
         return false;
     }
-    if (!may_replace(target.c_str())) return false;
+    errno = 0;
+    return may_replace(target.c_str());
+}
+
+bool save_possible(const char* path) {
+    const std::string target = target_of(path);
+    struct stat old {};
+    bool exists = false;
+    if (!replaceable(target, old, exists)) return false;
+    std::string temp;
+    const int fd = create_temp(target, temp);
+    if (fd < 0) return false;
+    close(fd);
+    unlink(temp.c_str());
+    return true;
+}
+
+bool safe_write(const char* path, const unsigned char* bytes, std::size_t n) {
+    const std::string target = target_of(path);
+    struct stat old {};
+    bool exists = false;
+    if (!replaceable(target, old, exists)) return false;
 
     std::string temp;
     const int fd = injected(SaveStep::open) ? -1 : create_temp(target, temp);

@@ -28,6 +28,12 @@ bool mode_allows_writing(unsigned mode);
 // may always be created (the directory decides).
 bool may_replace(const char* path);
 
+// A save to `path` could be made now: the checks safe_write makes before it
+// writes hold, and a new file can be made beside the target (it is removed
+// at once). False with errno, or errno 0 for a file that may not be
+// replaced (read-only, not a regular file).
+bool save_possible(const char* path);
+
 // Puts exactly `n` bytes into `path` (through a symbolic link, into the file
 // it points to), keeping the old file's permission bits and, where this
 // process may set them, its owner and group. True once the new content is

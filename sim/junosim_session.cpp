@@ -31,7 +31,7 @@ bool hex_byte(const std::string& s, std::uint8_t& b) {
 
 constexpr const char* USAGE = "commands: patch A11..B88, press-all [MS], manual, write A11..B88, "
                               "clear, slider N V, sweep N FROM TO, sw1 V, sw2 V, send HEX..., "
-                              "wait MS, pace on|off, hangup [MS], panel";
+                              "wait MS, pace on|off, hangup [MS], panel, channel N";
 
 } // namespace
 
@@ -194,6 +194,14 @@ std::string JunosimSession::run(const std::string& line) {
     if (cmd == "panel") {
         if (w.size() != 1) return "usage: panel";
         if (io_.print) io_.print(panel_line(juno().panel));
+        return "";
+    }
+    if (cmd == "channel") {
+        int ch = 0;
+        if (w.size() != 2 || !junosim_number(w[1], 1, 16, ch))
+            return "usage: channel N (the MIDI channel it sends and listens on, 1 to 16)";
+        std::lock_guard<std::mutex> lock(mutex_);
+        juno_.channel = ch - 1;
         return "";
     }
     if (cmd == "hangup") {

@@ -282,6 +282,28 @@ TEST(BankRead, RecordingsAreReadAndWhatTheyPassOverIsCountedInOneLine) {
     EXPECT_EQ(*r.bank.slot[0], (PatchBody{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0x12, 0x08}));
 }
 
+// The channel of a bank's dumps, the synthesizer's when it sent them: what
+// restore sends on unless told otherwise.
+TEST(BankRead, TheChannelEveryDumpCarries) {
+    const struct {
+        const char* what;
+        Bytes bytes;
+        int channel;
+    } cases[] = {
+        {"dumps on channel 5", cat({with(dump(0, 1), 3, 0x04), with(dump(1, 2), 3, 0x04)}), 5},
+        {"a bank as written, channel byte 0", cat({dump(0, 1), dump(1, 2)}), 1},
+        {"patch sends on channel 16", cat({with(dump(0, 1, 0x31), 3, 0x0F)}), 16},
+        {"dumps on two channels name none", cat({dump(0, 1), with(dump(1, 2), 3, 0x02)}), 0},
+        {"no dumps at all", other_maker, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BankRead r = read_bank(c.bytes.data(), c.bytes.size());
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.channel, c.channel);
+    }
+}
+
 TEST(BankWrite, SlotOrderChannelZeroAndBackUnchanged) {
     Bytes all = whole_bank();
     BankRead r = read_bank(all.data(), all.size());
@@ -352,6 +374,18 @@ TEST(BankKeeper, TakesUpAFileAndWritesEveryNewOrChangedSlot) {
     safe_write_reset();
     EXPECT_EQ(test::read_file(path), cat({dump(0, 1), dump(7, 9)}));
     EXPECT_FALSE(k.bank().slot[8]); // the bank is what the file holds
+
+    // A dump on channel 5: every dump of the file then carries it, and a file
+    // taken up again keeps it.
+    ASSERT_TRUE(k.take(7, body_of(9), t, error, 5));
+    EXPECT_EQ(t, Taken::unchanged);
+    Bytes on5 = cat({with(dump(0, 1), 3, 0x04), with(dump(7, 9), 3, 0x04)});
+    EXPECT_EQ(test::read_file(path), on5);
+    BankKeeper again;
+    ASSERT_TRUE(again.open(path, error, skipped)) << error;
+    EXPECT_EQ(again.channel(), 5);
+    ASSERT_TRUE(again.take(1, body_of(2), t, error));
+    EXPECT_EQ(test::read_file(path)[3 + 24], 0x04); // the new dump, A12, on channel 5 too
 
     test::write_file(dir / "bad.syx", {0xF0, 0x41, 0x30});
     EXPECT_FALSE(k.open(dir / "bad.syx", error, skipped));

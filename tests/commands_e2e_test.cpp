@@ -401,28 +401,46 @@ TEST_F(WithJunosim, CaptureWhoseWriteFailsEndsWithStatusOneKeepingTheSlotsBefore
     EXPECT_EQ(left, std::vector<std::string>{"b.syx"});
 }
 
-// Restore with the test as the synthesizer, on a pseudo-terminal of its own:
-// ten wrong dumps in one burst make ten sends again, never two closer than
-// 20 ms; then the synthesizer goes away and restore ends with status 1.
-TEST(RestorePacing, SendsNeverCloserThan20msAndAPortGoneEndsWithStatusOne) {
-    TempDir dir("tw-restore-pace");
-    int master = -1, slave = -1;
-    char name[256];
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    // Not inherited: restore would hold the line open through its own copy.
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-    fcntl(slave, F_SETFD, FD_CLOEXEC);
-    // Through a link of its own, which goes with the line: a new terminal of
-    // another program may take the freed /dev/pts number at once.
-    std::filesystem::create_symlink(name, dir / "line");
+// Restore with the test as the synthesizer, on a pseudo-terminal of its own.
+class RestorePacing : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        int slave = -1;
+        char name[256];
+        ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+        // Not inherited: restore would hold the line open through its own copy.
+        fcntl(master, F_SETFD, FD_CLOEXEC);
+        fcntl(slave, F_SETFD, FD_CLOEXEC);
+        // Through a link of its own, which goes with the line: a new terminal of
+        // another program may take the freed /dev/pts number at once.
+        std::filesystem::create_symlink(name, dir / "line");
+        std::string error;
+        ASSERT_TRUE(save_bank(dir / "r.syx", bank, error)) << error;
+        ASSERT_TRUE(r.start(dir, "restore", {"restore", "r.syx", "--midi", port}, true));
+        ::close(slave); // restore has its own; the line ends when the master closes
+    }
+    void TearDown() override {
+        if (master >= 0) ::close(master);
+    }
+    // `n` dumps of B11's patch, none of them A11's, in one burst.
+    void send_wrong_dumps(int n) {
+        Bytes burst;
+        for (int k = 0; k < n; ++k) {
+            PatchMessage d = dump_message(64, *bank.slot[64]);
+            burst.insert(burst.end(), d.begin(), d.end());
+        }
+        ASSERT_EQ(::write(master, burst.data(), burst.size()), ssize_t(burst.size()));
+    }
+    TempDir dir{"tw-restore-pace"};
     const std::string port = "raw:" + dir / "line";
     const Bank bank = other_bank();
-    std::string error;
-    ASSERT_TRUE(save_bank(dir / "r.syx", bank, error)) << error;
+    int master = -1;
     Command r;
-    ASSERT_TRUE(r.start(dir, "restore", {"restore", "r.syx", "--midi", port}, true));
-    ::close(slave); // restore has its own; the line ends when the master closes
+};
 
+// Ten wrong dumps in one burst make ten sends again, never two closer than
+// 20 ms; then the synthesizer goes away and restore ends with status 1.
+TEST_F(RestorePacing, SendsNeverCloserThan20msAndAPortGoneEndsWithStatusOne) {
     Bytes got;
     auto read_until = [&](std::size_t n) {
         return poll_until(
@@ -442,13 +460,8 @@ TEST(RestorePacing, SendsNeverCloserThan20msAndAPortGoneEndsWithStatusOne) {
     EXPECT_EQ(got, Bytes(a11.begin(), a11.end()));
 
     constexpr int wrong = 10;
-    Bytes burst;
-    for (int k = 0; k < wrong; ++k) {
-        PatchMessage d = dump_message(64, *bank.slot[64]); // B11's patch, not A11's
-        burst.insert(burst.end(), d.begin(), d.end());
-    }
     const auto t0 = std::chrono::steady_clock::now();
-    ASSERT_EQ(::write(master, burst.data(), burst.size()), ssize_t(burst.size()));
+    send_wrong_dumps(wrong);
     ASSERT_TRUE(read_until(24 * (1 + wrong))) << r.child.out() << r.child.err();
     const auto took = std::chrono::steady_clock::now() - t0;
     // The first send again follows the burst; each later one at least 20 ms after the one before.
@@ -460,11 +473,38 @@ TEST(RestorePacing, SendsNeverCloserThan20msAndAPortGoneEndsWithStatusOne) {
     ASSERT_TRUE(r.shows("A11: the synthesizer sent B11's patch; sending it again"));
 
     ::close(master); // the synthesizer's line is gone
+    master = -1;
     std::filesystem::remove(dir / "line");
     EXPECT_EQ(exit_status(r.child.wait_exit(30s)), 1) << r.child.out();
     EXPECT_EQ(r.child.err(), "tonewright restore: the MIDI port " + port + " is gone\n");
     EXPECT_EQ(lines_of(r.child.out()).back(),
-              "restore: 1 sent, 0 verified, 0 skipped (stopped at A11)");
+              "restore: 1 sent, 0 verified, 0 moved on unverified, 0 skipped (stopped at A11)");
+}
+
+// q typed while a burst of wrong dumps is being answered, one paced send
+// each: it is read between the sends and ends the restore there, not after
+// the whole run of sends.
+TEST_F(RestorePacing, QuitIsTakenBetweenThePacedSendsAgain) {
+    ASSERT_TRUE(r.shows("A11 sent:"));
+    constexpr int wrong = 100; // 100 sends again: 2.8 s at one each 27.7 ms
+    send_wrong_dumps(wrong);
+    ASSERT_TRUE(r.shows("A11: the synthesizer sent B11's patch; sending it again"));
+    ASSERT_TRUE(r.child.write_line("q"));
+    EXPECT_EQ(exit_status(r.child.wait_exit(20s)), 0);
+    EXPECT_EQ(lines_of(r.child.out()).back(),
+              "restore: 1 sent, 0 verified, 0 moved on unverified, 0 skipped (stopped at A11)");
+    Bytes got;
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) break;
+        std::uint8_t buf[4096];
+        ssize_t k = ::read(master, buf, sizeof buf);
+        if (k <= 0) break;
+        got.insert(got.end(), buf, buf + k);
+    }
+    // The first send and a few again before q was read; never the whole run.
+    EXPECT_GE(got.size(), 24u);
+    EXPECT_LT(got.size() / 24, std::size_t(1 + wrong / 2)) << got.size() / 24 << " sends";
 }
 
 // Restore with junosim doing what the owner is told: WRITE, then the patch
@@ -495,9 +535,15 @@ TEST_F(WithJunosim, RestoreIntoAClearedMemoryEverySlotVerified) {
     EXPECT_EQ(exit_status(r.child.wait_exit(1s)), 0);
     std::vector<std::string> lines = lines_of(r.child.out());
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "restore: 128 sent, 128 verified, 0 skipped");
-    EXPECT_EQ(lines[0], "A11 sent: press WRITE, then patch button A11");
-    EXPECT_EQ(lines[1], "A11 verified");
+    EXPECT_EQ(lines.back(), "restore: 128 sent, 128 verified, 0 moved on unverified, 0 skipped");
+    // What it does and its keys once, then each slot with how far it is.
+    EXPECT_EQ(lines[0], "r.syx: 128 slots to restore, A11 to B88, on MIDI channel 1 (the channel "
+                        "of the bank's dumps; --channel chooses another)");
+    EXPECT_EQ(lines[1], "Commands, a line each on standard input: an empty line moves on "
+                        "unverified, s skips the slot, q stops; its end stops too");
+    EXPECT_EQ(lines[2], "A11 sent: press WRITE, then patch button A11 (1 of 128)");
+    EXPECT_EQ(lines[3], "A11 verified");
+    EXPECT_EQ(lines[lines.size() - 3], "B88 sent: press WRITE, then patch button B88 (128 of 128)");
     EXPECT_EQ(r.child.err(), "");
 
     // junosim's memory now is the bank: pressing every button gives it back.
@@ -529,7 +575,81 @@ TEST_F(WithJunosim, RestoreKeysAndAWrongPatchSentAgain) {
     ASSERT_TRUE(r.child.write_line("q"));
     EXPECT_EQ(exit_status(r.child.wait_exit(10s)), 0);
     EXPECT_EQ(lines_of(r.child.out()).back(),
-              "restore: 3 sent, 0 verified, 1 skipped (stopped at A13)");
+              "restore: 3 sent, 0 verified, 1 moved on unverified, 1 skipped (stopped at A13)");
+}
+
+// A synthesizer on MIDI channel 5: capture keeps its channel in the bank's
+// dumps, and restore sends on it without being told. Sent on another channel,
+// the synthesizer stores its own panel with WRITE: the second different
+// answer for the slot says what usually causes it.
+TEST_F(WithJunosim, RestoreSendsOnTheBanksChannelAndSaysWhyASlotKeepsDiffering) {
+    juno->command("channel 5");
+    ASSERT_EQ(capture("c.syx", "press-all"), 0);
+    const Bytes file = read_file(dir / "c.syx");
+    ASSERT_EQ(file.size(), 3072u);
+    for (std::size_t k = 0; k < file.size(); k += 24)
+        ASSERT_EQ(file[k + 3], 0x04) << "the dump at byte " << k << " is not on channel 5";
+
+    Command r;
+    ASSERT_TRUE(r.start(dir, "restore", {"restore", "c.syx", "--from", "B88", "--midi", port}, true));
+    ASSERT_TRUE(r.shows("B88 sent: press WRITE, then patch button B88 (1 of 1)"));
+    EXPECT_EQ(lines_of(r.child.out())[0], "c.syx: 1 slot to restore, B88, on MIDI channel 5 (the "
+                                          "channel of the bank's dumps; --channel chooses another)");
+    PatchMessage b88 = send_message(5, *factory_bank().slot[127]);
+    EXPECT_EQ(juno->line(), hex_line(std::vector<std::uint8_t>(b88.begin(), b88.end())));
+    juno->command("patch B88");
+    EXPECT_EQ(exit_status(r.child.wait_exit(20s)), 0);
+    EXPECT_EQ(lines_of(r.child.out()).back(),
+              "restore: 1 sent, 1 verified, 0 moved on unverified, 0 skipped");
+
+    Command wrong;
+    ASSERT_TRUE(wrong.start(dir, "wrong",
+                            {"restore", "c.syx", "--from", "B87", "--midi", port, "--channel", "1"},
+                            true));
+    ASSERT_TRUE(wrong.shows("on MIDI channel 1 (--channel)"));
+    ASSERT_TRUE(wrong.shows("B87 sent: press WRITE, then patch button B87 (1 of 2)"));
+    const std::string hint = "B87: a different patch twice: usually the synthesizer is on another "
+                             "MIDI channel than the one sent on, MEMORY PROTECT on its back panel "
+                             "is on, or WRITE was not held while the patch button was pressed "
+                             "(sent on channel 1)";
+    juno->command("write B87"); // the panel, B88's patch: the send on channel 1 did not reach it
+    juno->command("patch B87");
+    ASSERT_TRUE(wrong.shows("B87: the synthesizer sent a different patch; sending it again"));
+    EXPECT_EQ(wrong.child.out().find(hint), std::string::npos); // not after the first
+    juno->command("patch B87");
+    ASSERT_TRUE(wrong.shows(hint));
+    ASSERT_TRUE(wrong.child.write_line("q"));
+    EXPECT_EQ(exit_status(wrong.child.wait_exit(10s)), 0);
+    EXPECT_EQ(lines_of(wrong.child.out()).back(),
+              "restore: 1 sent, 0 verified, 0 moved on unverified, 0 skipped (stopped at B87)");
+}
+
+// Commands from a pipe: each line a key, and the end of the input ends the
+// restore with its summary, as capture's does.
+TEST_F(WithJunosim, RestoreReadsItsCommandsFromAPipeAndEndsAtItsEnd) {
+    Bank bank;
+    for (int s : {0, 1, 2, 3})
+        bank.slot[s] = other_bank().slot[s];
+    std::string error;
+    ASSERT_TRUE(save_bank(dir / "r.syx", bank, error)) << error;
+    Command r;
+    ASSERT_TRUE(r.start(dir, "restore", {"restore", "r.syx", "--midi", port}, true));
+    ASSERT_TRUE(r.child.write_line("s"));
+    ASSERT_TRUE(r.child.write_line(""));
+    r.child.close_stdin();
+    EXPECT_EQ(exit_status(r.child.wait_exit(20s)), 0) << r.child.out();
+    const std::vector<std::string> want = {
+        "r.syx: 4 slots to restore, A11 to A14, on MIDI channel 1 (the channel of the bank's "
+        "dumps; --channel chooses another)",
+        "Commands, a line each on standard input: an empty line moves on unverified, s skips "
+        "the slot, q stops; its end stops too",
+        "A11 sent: press WRITE, then patch button A11 (1 of 4)",
+        "A11 skipped",
+        "A12 sent: press WRITE, then patch button A12 (2 of 4)",
+        "A12 moved on unverified",
+        "A13 sent: press WRITE, then patch button A13 (3 of 4)",
+        "restore: 3 sent, 0 verified, 1 moved on unverified, 1 skipped (input ended at A13)"};
+    EXPECT_EQ(lines_of(r.child.out()), want);
 }
 
 TEST_F(WithJunosim, SendOnePatchOfABankAsF6SendsIt) {
@@ -583,7 +703,7 @@ TEST(CommandsThroughJack, CaptureAll128ThenRestoreTwoSlotsVerified) {
         ASSERT_TRUE(r.shows(std::string(slot) + " verified")) << r.child.out();
     }
     EXPECT_EQ(exit_status(r.child.wait_exit(10s)), 0);
-    EXPECT_EQ(lines_of(r.child.out()).back(), "restore: 2 sent, 2 verified, 0 skipped");
+    EXPECT_EQ(lines_of(r.child.out()).back(), "restore: 2 sent, 2 verified, 0 moved on unverified, 0 skipped");
 }
 
 // The editor with --bank, in its window: the screen is the editor's own at
@@ -808,6 +928,18 @@ const Refused refused[] = {
      {"capture", "cut.syx", "--midi", "sim"},
      2,
      "cut.syx: byte 24"},
+    {"capture into a folder that is not there, before it waits",
+     {"capture", "nodir/new.syx", "--midi", "sim"},
+     2,
+     "cannot write nodir/new.syx: No such file or directory"},
+    {"capture into a read-only bank, before it waits",
+     {"capture", "one-ro.syx", "--midi", "sim"},
+     2,
+     "cannot write one-ro.syx: refused (read-only, or not a regular file)"},
+    {"capture into a folder that is a file, before it waits",
+     {"capture", "one.syx/new.syx", "--midi", "sim"},
+     2,
+     "one.syx/new.syx"},
 };
 
 TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
@@ -819,6 +951,8 @@ TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
         return b;
     }());
     write_file(dir / "one.syx", patch_file(1, 0, 0));
+    write_file(dir / "one-ro.syx", patch_file(1, 0, 0));
+    std::filesystem::permissions(dir / "one-ro.syx", std::filesystem::perms::owner_read);
     for (const Refused& c : refused) {
         SCOPED_TRACE(c.why);
         Ran r = run(dir, c.args);
@@ -829,6 +963,8 @@ TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
     EXPECT_EQ(read_file(dir / "cut.syx").size(), 34u); // nothing written over it
     EXPECT_FALSE(file_exists(dir / "out"));
     EXPECT_FALSE(file_exists(dir / "new.syx"));
+    EXPECT_FALSE(file_exists(dir / "nodir"));
+    EXPECT_EQ(read_file(dir / "one-ro.syx"), patch_file(1, 0, 0));
     for (const char* name : {"capture", "restore", "send", "split", "join", "show"}) {
         Ran help = run(dir, {name, "--help"});
         EXPECT_EQ(help.status, 0) << name;

@@ -96,6 +96,9 @@ TEST(JunosimCommands, BadLinesSendNothingAndSayWhy) {
         {"pace maybe", "usage: pace"},
         {"manual now", "usage: manual"},
         {"hangup -5", "usage: hangup"},
+        {"channel 0", "usage: channel"},
+        {"channel 17", "usage: channel"},
+        {"channel", "usage: channel"},
         {"explode", "unknown command 'explode'"},
     };
     for (const auto& c : cases) {
@@ -141,6 +144,26 @@ TEST(JunosimCommands, WhatTheEditorSendsSetsThePanel) {
     ASSERT_EQ(s.run("manual"), "");
     MidiBytes want = send; // MANUAL sends the panel as it now stands
     EXPECT_EQ(r.sent, want);
+}
+
+// On another MIDI channel it sends on that one and takes patch sends only there.
+TEST(JunosimCommands, ChannelMovesWhatItSendsAndWhatItTakes) {
+    Recorder r;
+    JunosimSession s(r.io());
+    ASSERT_EQ(s.run("channel 5"), "");
+    ASSERT_EQ(s.run("manual"), "");
+    EXPECT_EQ(MidiBytes(r.sent.begin(), r.sent.begin() + 4), (MidiBytes{0xF0, 0x41, 0x31, 0x04}));
+    MidiBytes send = {0xF0, 0x41, 0x31, 0x00, 0x00};
+    for (int k = 0; k < 16; ++k)
+        send.push_back(0x40);
+    send.push_back(0x11);
+    send.push_back(0x08);
+    send.push_back(0xF7);
+    s.received(send.data(), send.size()); // channel 1: not for it
+    EXPECT_NE(s.juno().panel.slider[0], 0x40);
+    send[3] = 0x04;
+    s.received(send.data(), send.size());
+    EXPECT_EQ(s.juno().panel.slider[0], 0x40);
 }
 
 } // namespace

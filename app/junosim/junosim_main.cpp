@@ -36,7 +36,8 @@ constexpr const char* USAGE =
     "in turn, MS apart), manual, write A11..B88 (WRITE and a patch button: the panel,\n"
     "as the last patch send set it, stored there), clear (every patch all zero),\n"
     "slider N V, sweep N FROM TO, sw1 V, sw2 V, send HEX..., wait MS, pace on|off,\n"
-    "hangup [MS], panel (print the panel's sixteen sliders and two switch bytes).\n";
+    "hangup [MS], panel (print the panel's sixteen sliders and two switch bytes),\n"
+    "channel N (the MIDI channel it sends and listens on, 1 to 16; at first 1).\n";
 
 struct Options {
     enum { NONE, PTY, RAW, VIRTUAL } mode = NONE;
