@@ -4,7 +4,11 @@
 // that end the read) and draws it (take_message: the live-change cell, and for
 // the four envelope sliders the envelope graph) on the EGA page. A sweep over
 // all sixteen sliders, the values walking 0 .. 127 .. 0. Prints the time a
-// change takes on the real clock, the read and the drawing apart.
+// change takes on the real clock, the read and the drawing apart. Then, for
+// frames of as many changes as 16 ms hold at the wire rate (7) and at ten
+// times it (71): what a present would send the window, the page pixels the
+// drawing marked as changed against those that differ from the frame
+// before, and in how many rectangles.
 //
 //   bench_draw [CHANGES]          (default 200000)
 //
@@ -19,10 +23,12 @@
 #include "platform/mpu401.h"
 #include "platform/pc.h"
 #include "platform/power.h"
+#include "platform/host/window/shown_page.h"
 #include "tests/support/windowless_host.h"
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -92,6 +98,37 @@ int main(int argc, char** argv) {
                 "%.0f\n",
                 (ns_each(reading) + ns_each(drawing)) * us, ns_each(reading) * us,
                 ns_each(drawing) * us, double(mpu.status_reads - reads0) / double(read));
+    for (const long per_frame : {7L, 71L}) {
+        ShownPage shown;
+        shown.take_all(0);
+        bool whole = false;
+        ega_take_damage(0, whole);
+        long frames = 0, rects = 0;
+        double marked = 0, differing = 0;
+        std::vector<EgaRect> pieces;
+        for (long k = 0; k < changes / 4; ++k) {
+            const long step = (k / 16) % 254;
+            const std::uint8_t msg[] = {0xF0, 0x41, 0x32, 0x00, std::uint8_t(k % 16),
+                                        std::uint8_t(step < 128 ? step : 253 - step), 0xF7};
+            std::copy(msg, msg + sizeof msg, mdata);
+            take_message();
+            if ((k + 1) % per_frame) continue;
+            const EgaDamage d = ega_take_damage(0, whole);
+            pieces.clear();
+            for (int i = 0; i < d.count; ++i) {
+                marked += double(d.rect[i].x1 - d.rect[i].x0) * (d.rect[i].y1 - d.rect[i].y0);
+                shown.take_changes(0, d.rect[i], pieces);
+            }
+            for (const EgaRect& r : pieces)
+                differing += double(r.x1 - r.x0) * (r.y1 - r.y0);
+            rects += long(pieces.size());
+            ++frames;
+        }
+        std::printf("frames of %ld changes: %.0f page pixels marked, %.0f to send in %.1f "
+                    "rectangles a frame\n",
+                    per_frame, marked / double(frames), differing / double(frames),
+                    double(rects) / double(frames));
+    }
     pc_power_off();
     return read == changes ? 0 : 1;
 }
