@@ -5,7 +5,7 @@ PREFIX ?= /usr/local
 # What tools/deps.sh installs: run (building and running), deb (and packaging), test (and testing).
 DEPS ?= run
 
-.PHONY: all deps build build-asan run test install deb clean
+.PHONY: all deps build build-asan run test fuzz-long install deb clean
 
 all: build
 
@@ -20,12 +20,20 @@ build-asan: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTW_SANITIZE=ON >/dev/null
 	cmake --build build-asan -j $(JOBS)
 
-run: build
+# Only what running needs: the editor and junosim, not the tests and benchmarks.
+run: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build build -j $(JOBS) --target tonewright junosim
 	./build/tonewright $(ARGS)
 
 test: DEPS = test
 test: build build-asan
 	tools/test.sh
+
+# Each fuzz target for FUZZ_SECONDS (default 600) instead of the 20 s of `make test`.
+fuzz-long: DEPS = test
+fuzz-long: deps
+	FUZZ_SECONDS=$${FUZZ_SECONDS:-600} tools/fuzz.sh
 
 # PREFIX=/usr/local by default; DESTDIR=... stages the files elsewhere.
 install: build

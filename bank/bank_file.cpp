@@ -2,6 +2,7 @@
 // save: a kill or a power cut leaves either the old file or the new one.
 #include "bank/bank.h"
 
+#include "platform/dos_files.h"
 #include "platform/safe_write.h"
 
 #include <cerrno>
@@ -17,6 +18,8 @@ namespace {
 constexpr std::size_t BANK_FILE_LIMIT = 1 << 20;
 
 std::string why() {
+    // A pipe, a device or a socket: read as a file it could wait for ever for a writer.
+    if (errno == ENXIO) return "not a regular file";
     // A file with other hard links is not replaced: the other names would keep the old bytes.
     if (errno == EMLINK) return "it has other hard links, which a new file would leave behind";
     // A read-only file or one that is not a regular file is refused without an errno.
@@ -27,7 +30,8 @@ std::string why() {
 
 bool load_bank(const std::string& path, BankRead& out, std::string& error, bool missing_is_empty) {
     out = BankRead{};
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    errno = 0;
+    std::FILE* f = fopen_rb(path.c_str());
     if (!f) {
         if (errno == ENOENT && missing_is_empty) return true;
         error = "cannot read " + path + ": " + why();

@@ -6,6 +6,15 @@ bool BankKeeper::open(const std::string& path, std::string& error, std::string& 
     path_ = path;
     BankRead read;
     if (!load_bank(path, read, error, true)) return false;
+    // The file is written as dumps alone: another maker's message in it, which
+    // a bank cannot hold, would be gone after the first dump taken.
+    if (!read.skipped.empty()) {
+        error = path + ": holds " + std::to_string(read.skipped.size()) +
+                " other System Exclusive message" + (read.skipped.size() == 1 ? "" : "s") +
+                ", which writing the bank would drop (" + read.skipped.front() +
+                (read.skipped.size() > 1 ? " ..." : "") + "); keep the bank in a file of its own";
+        return false;
+    }
     bank_ = read.bank;
     channel_ = read.channel ? read.channel : 1;
     skipped = skipped_line(path, read);

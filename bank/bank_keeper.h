@@ -13,8 +13,10 @@ enum class Taken { added, unchanged, replaced };
 
 class BankKeeper {
   public:
-    // Reads `path` when it exists (a bank that cannot be read is an error),
-    // else starts empty. `skipped` gets the line naming what its reading passed over.
+    // Reads `path` when it exists (a bank that cannot be read is an error,
+    // and so is a file with other makers' System Exclusive messages, which
+    // its writes would drop), else starts empty. `skipped` gets the line
+    // naming what its reading passed over, all of which carries no patch.
     bool open(const std::string& path, std::string& error, std::string& skipped);
     // The dump for `slot` (0..127) into the bank, written to the file when new or changed.
     // `channel` (1..16, 0: as before) is the one the dump came on: the file's dumps

@@ -1,6 +1,7 @@
 #include "commands/command_args.h"
 
 #include "bank/slot.h"
+#include "platform/host/preferences.h"
 
 #include <cstdio>
 
@@ -32,6 +33,10 @@ bool parse_command_args(const CommandForm& form, const std::vector<std::string>&
     bool pair = false, in = false, outp = false;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& a = args[k];
+        if (a == "-h") {
+            out.help = true;
+            continue;
+        }
         if (a.rfind("--", 0) != 0 || a.size() == 2) {
             if (a.size() > 1 && a[0] == '-') {
                 error = command_error(form, "unknown option '" + a + "'");
@@ -80,6 +85,7 @@ bool parse_command_args(const CommandForm& form, const std::vector<std::string>&
             return false;
         }
     }
+    out.midi_given = pair || in || outp;
     if (out.help) return true;
     if (pair && (in || outp)) {
         error = command_error(form, "--midi cannot be combined with --midi-in or --midi-out");
@@ -119,9 +125,26 @@ int begin_command(const CommandForm& form, const std::vector<std::string>& args,
         if (form.channel)
             std::printf("  --channel N        the send channel, 1 to 16 (default: %s)\n",
                         form.channel_default);
-        std::printf("  --help             show this text and exit\n\nExit status: %s\n",
+        if (form.midi || form.channel)
+            std::fputs("  (the defaults of these options can be set in the preferences file,\n"
+                       "  $XDG_CONFIG_HOME/tonewright/tonewright.conf: see man tonewright)\n",
+                       stdout);
+        std::printf("  -h, --help         show this text and exit\n\nExit status: %s\n",
                     form.status);
         return 0;
+    }
+    Preferences prefs;
+    if (!read_preferences(prefs, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    if (form.midi && !out.midi_given && !prefs.midi.empty() && prefs.midi != "sim") {
+        out.midi_in = prefs.midi;
+        out.midi_out.clear();
+    }
+    if (form.channel && !out.channel_named && prefs.channel > 0) {
+        out.channel = prefs.channel;
+        out.channel_preferred = prefs.file;
     }
     return -1;
 }

@@ -27,6 +27,8 @@ struct CommandArgs {
     std::string midi_out; // "": the same as midi_in
     int channel = 1;      // 1..16
     bool channel_named = false; // --channel was given
+    bool midi_given = false;    // --midi, or --midi-in and --midi-out, on the command line
+    std::string channel_preferred; // the preferences file that set the channel; "" when none
     int patch = -1;       // slot of --patch, -1 when not given
     int from = 0;         // slot of --from
     bool help = false;
@@ -39,8 +41,11 @@ bool parse_command_args(const CommandForm& form, const std::vector<std::string>&
 // "tonewright capture: what" and the way to the help.
 std::string command_error(const CommandForm& form, const std::string& what);
 
-// Parses `args` and answers --help: the exit status to end with (0 after the
-// help, 2 after the one line on standard error), or -1 to go on.
+// Parses `args` and answers --help, then takes the defaults the preferences
+// file gives for the options not on the command line (a `midi = sim` there
+// is the editor's only: a command uses the simulation only when its own
+// --midi says so). The exit status to end with (0 after the help, 2 after
+// the one line on standard error), or -1 to go on.
 int begin_command(const CommandForm& form, const std::vector<std::string>& args, CommandArgs& out);
 
 // "tonewright capture: LINE" on standard error.

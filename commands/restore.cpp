@@ -179,6 +179,10 @@ int send_channel(const CommandArgs& a, const BankRead& read, std::string& why) {
         why = "--channel";
         return a.channel;
     }
+    if (!a.channel_preferred.empty()) {
+        why = "the channel of " + a.channel_preferred + "; --channel chooses another";
+        return a.channel;
+    }
     if (read.channel) {
         why = "the channel of the bank's dumps; --channel chooses another";
         return read.channel;

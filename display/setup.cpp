@@ -9,11 +9,11 @@ namespace {
 constexpr int EGA = 3;   // graphics driver: EGA
 constexpr int EGAHI = 1; // 640 x 350, 16 colours, two pages
 
-// Graphics could not start: the PC's message on standard output (no line end)
-// and a failure status for the shell; the host has said why on standard error.
-[[noreturn]] void graphics_failed() {
-    std::fputs("Error initializing graphics", stdout);
-    std::fflush(stdout);
+// Graphics could not start: the PC's message, with why, as one line on
+// standard error (where a desktop's log keeps it), and a failure status.
+[[noreturn]] void graphics_failed(int ck) {
+    std::fprintf(stderr, "Error initializing graphics: %s\n", grapherrormsg(ck));
+    std::fflush(stderr);
     exit(1);
 }
 
@@ -24,7 +24,7 @@ void setup() {
     int gmode = EGAHI;
     initgraph(&driver, &gmode, "");
     int ck = graphresult();
-    if (ck != 0) graphics_failed();
+    if (ck != 0) graphics_failed(ck);
     intro();
     setactivepage(0);
 }

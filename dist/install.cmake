@@ -35,15 +35,19 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/tonewright-48.png
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps RENAME tonewright.png)
 # Manual pages go in compressed, as Debian installs them (gzip -9n: no name or
 # time stamp inside, so a rebuild gives the same bytes).
-foreach(page tonewright.1 junosim.1)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/dist/${page}.gz
-    COMMAND gzip -9nc ${CMAKE_CURRENT_LIST_DIR}/${page} > ${CMAKE_BINARY_DIR}/dist/${page}.gz
-    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${page} VERBATIM)
-  list(APPEND TW_MAN_PAGES ${CMAKE_BINARY_DIR}/dist/${page}.gz)
+# The changelog likewise, as Debian keeps a package's own.
+foreach(file tonewright.1 junosim.1 changelog)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/dist/${file}.gz
+    COMMAND gzip -9nc ${CMAKE_CURRENT_LIST_DIR}/${file} > ${CMAKE_BINARY_DIR}/dist/${file}.gz
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${file} VERBATIM)
+  list(APPEND TW_GZIPPED ${CMAKE_BINARY_DIR}/dist/${file}.gz)
 endforeach()
-add_custom_target(manual_pages ALL DEPENDS ${TW_MAN_PAGES})
-install(FILES ${TW_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+add_custom_target(manual_pages ALL DEPENDS ${TW_GZIPPED})
+install(FILES ${CMAKE_BINARY_DIR}/dist/tonewright.1.gz ${CMAKE_BINARY_DIR}/dist/junosim.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The licence (MIT) as Debian's machine-readable copyright file, beside the README.
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/copyright
+  ${CMAKE_BINARY_DIR}/dist/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package: its dependencies are the shared libraries the programs
 # load, as dpkg-shlibdeps finds them; nothing for building or testing.
@@ -52,10 +56,12 @@ set(CPACK_PACKAGE_NAME tonewright)
 set(CPACK_PACKAGE_VENDOR TONEWRIGHT)
 set(CPACK_PACKAGE_CONTACT "TONEWRIGHT <tonewright@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "patch editor and librarian for the Roland Juno-106")
-set(CPACK_PACKAGE_DESCRIPTION "A full-screen editor for the patches of the Roland Juno-106 \
-synthesizer over MIDI. It shows every parameter of the patch the synthesizer sends, with its \
-envelope, and the sliders as they move, and it sends, saves, loads, lists and prints patches. \
-With junosim, a simulated Juno-106 for trying it without the synthesizer.")
+# Lines of at most 80 characters, as the package's description is shown.
+set(CPACK_PACKAGE_DESCRIPTION "A full-screen editor for the patches of the Roland Juno-106
+synthesizer over MIDI. It shows every parameter of the patch the synthesizer
+sends, with its envelope, and the sliders as they move, and it sends, saves,
+loads, lists and prints patches. With junosim, a simulated Juno-106 for
+trying it without the synthesizer.")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

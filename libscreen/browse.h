@@ -10,6 +10,8 @@
 
 namespace tw {
 
+// Pages are fetched by the ids they border on (the patches after the last
+// one shown, or just before the first), never by counting from the start.
 struct Browse {
     std::string words;              // typed, in the PC's character set
     long top = 0;                   // the place among the patches found of the first row
@@ -21,8 +23,9 @@ struct Browse {
 
 extern Browse browse;
 
-// The page at browse.top for browse.words, the cursor kept on it. False
-// when the library failed (browse.rows is then empty).
+// The page from its first row again (the first patch when none is shown),
+// the cursor kept on it. False when the library failed (browse.rows is then
+// empty).
 bool fetch_page();
 
 // Drawing on the library page (page 1, the active page).

@@ -22,14 +22,12 @@ Browse browse;
 
 void libscreen_reset() { browse = Browse{}; }
 
-bool fetch_page() {
+namespace {
+
+// The page of the patches after `after` (0: from the first).
+bool fetch_after(LibraryId after) {
     std::vector<LibraryEntry> found;
-    browse.failed = !library_find(browse.words.c_str(), browse.top, ROWS + 1, found);
-    if (!browse.failed && found.empty() && browse.top > 0) {
-        // The patches beyond the first page went away meanwhile: back to the start.
-        browse.top = 0;
-        browse.failed = !library_find(browse.words.c_str(), 0, ROWS + 1, found);
-    }
+    browse.failed = !library_find(LibraryPage{browse.words, after, 0, ROWS + 1}, found);
     browse.more = int(found.size()) > ROWS;
     if (browse.more) found.resize(ROWS);
     browse.rows = std::move(found);
@@ -37,13 +35,37 @@ bool fetch_page() {
     return !browse.failed;
 }
 
+// Up to n patches just before the first row, in order.
+bool fetch_before(int n, std::vector<LibraryEntry>& out) {
+    browse.failed = !library_find(LibraryPage{browse.words, 0, browse.rows.front().id, n}, out);
+    return !browse.failed;
+}
+
+} // namespace
+
+bool fetch_page() {
+    if (browse.rows.empty()) {
+        browse.top = 0;
+        return fetch_after(0);
+    }
+    if (!fetch_after(browse.rows.front().id - 1)) return false;
+    // The patches from the first row on went away meanwhile: back to the start.
+    if (browse.rows.empty() && browse.top > 0) {
+        browse.top = 0;
+        return fetch_after(0);
+    }
+    return true;
+}
+
 namespace {
 
 bool is_text(int ch) { return ch >= ' ' && ch != 127; } // printable ASCII and the PC's upper half
 
-void redraw_page() {
-    if (!fetch_page()) show_library_error();
-    else clear_message();
+void show_page(bool ok) {
+    if (!ok)
+        show_library_error();
+    else
+        clear_message();
     draw_rows();
     draw_number();
 }
@@ -56,43 +78,55 @@ void move_cursor(int to) {
     draw_number();
 }
 
-void scroll_to(long top, int cursor) {
+// The page after `after`, its first row the `top`-th patch found.
+void scroll_to(LibraryId after, long top, int cursor) {
     browse.top = std::max(0L, top);
     browse.cursor = cursor;
-    redraw_page();
+    show_page(fetch_after(after));
 }
+
+// The page that ends `n` patches earlier, or the first page.
+void scroll_back(int n, int cursor) {
+    std::vector<LibraryEntry> before;
+    if (!fetch_before(n, before)) return show_page(false);
+    if (before.empty()) return;
+    const long top = int(before.size()) < n ? 0 : browse.top - n;
+    scroll_to(before.front().id - 1, top, cursor);
+}
+
+bool at_start() { return browse.top == 0; }
 
 void down() {
     if (browse.cursor + 1 < int(browse.rows.size()))
         move_cursor(browse.cursor + 1);
     else if (browse.more)
-        scroll_to(browse.top + 1, browse.cursor);
+        scroll_to(browse.rows.front().id, browse.top + 1, browse.cursor);
 }
 
 void up() {
     if (browse.cursor > 0)
         move_cursor(browse.cursor - 1);
-    else if (browse.top > 0)
-        scroll_to(browse.top - 1, 0);
+    else if (!at_start() && !browse.rows.empty())
+        scroll_back(1, 0);
 }
 
 void page_down() {
     if (browse.more)
-        scroll_to(browse.top + ROWS, browse.cursor);
+        scroll_to(browse.rows.back().id, browse.top + ROWS, browse.cursor);
     else if (!browse.rows.empty())
         move_cursor(int(browse.rows.size()) - 1);
 }
 
 void page_up() {
-    if (browse.top > 0)
-        scroll_to(browse.top - ROWS, browse.cursor);
+    if (!at_start() && !browse.rows.empty())
+        scroll_back(ROWS, browse.cursor);
     else if (!browse.rows.empty())
         move_cursor(0);
 }
 
 void home() {
-    if (browse.top > 0)
-        scroll_to(0, 0);
+    if (!at_start())
+        scroll_to(0, 0, 0);
     else if (!browse.rows.empty())
         move_cursor(0);
 }
@@ -100,7 +134,7 @@ void home() {
 // The words changed: the patches found for them, from the first.
 void refind() {
     draw_words();
-    scroll_to(0, 0);
+    scroll_to(0, 0, 0);
 }
 
 void favourite() {
@@ -117,11 +151,11 @@ void name() {
     std::string typed = p.name;
     if (!enter_library_name(typed)) return clear_message();
     if (!library_name(p.id, typed.c_str())) return show_library_error();
-    redraw_page(); // under words, a new name may leave the page or bring another
+    show_page(fetch_page()); // under words, a new name may leave the page or bring another
 }
 
 // The chosen patch into mdata as its patch dump, and its name (as much as
-// the patch screen's name holds) into patchname.
+// the patch screen's eight characters hold) into patchname.
 bool choose() {
     if (browse.rows.empty()) return false;
     LibraryEntry p;
@@ -138,6 +172,9 @@ bool choose() {
     mdata[DUMP_END] = SYSEX_END;
     std::memset(patchname, 0, sizeof patchname);
     std::strncpy(patchname, p.name.c_str(), sizeof patchname - 1);
+    // A longer name ends in '~' where it is cut, so that "Brass 465" is not
+    // taken for a patch named "Brass 46".
+    if (p.name.size() > sizeof patchname - 1) patchname[sizeof patchname - 2] = '~';
     return true;
 }
 

@@ -88,6 +88,23 @@ int graphresult() {
     return ega.result;
 }
 
+const char* grapherrormsg(int code) {
+    static std::string problem;
+    switch (code) {
+    case 0:
+        return "No error";
+    case gr_not_detected:
+        problem = ega_host ? ega_host->graphics_problem() : "";
+        return problem.empty() ? "Graphics hardware not detected" : problem.c_str();
+    case gr_invalid_driver:
+        return "Invalid device driver file";
+    case gr_invalid_mode:
+        return "Invalid graphics mode for selected driver";
+    default:
+        return "Graphics error";
+    }
+}
+
 void restorecrtmode() {
     on_host().stop_graphics();
     ega.graphics_on = false;

@@ -54,6 +54,9 @@ EgaDamage ega_take_damage(int p, bool& whole);
 
 void initgraph(int* driver, int* mode, const char* path);
 int graphresult();
+// Borland's text for a graphresult() code; for hardware not detected, the
+// host's own reason when it gave one.
+const char* grapherrormsg(int code);
 void restorecrtmode();
 void setactivepage(int p);
 void setvisualpage(int p);

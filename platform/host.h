@@ -41,13 +41,15 @@ public:
     virtual void wake() = 0;                // thread-safe: ends a wait at once
     virtual void tone(unsigned hz) = 0;     // 0 = silence
     virtual void sleep_ms(unsigned ms) = 0; // a plain pause (the speaker's delay)
-    // False when the display cannot be had; the host has then said why, in
-    // one line on standard error.
+    // False when the display cannot be had; graphics_problem() then says why.
     virtual bool start_graphics() = 0;
+    // Why the last start_graphics() failed, in a few words; "" when it did not.
+    virtual std::string graphics_problem() const { return ""; }
     virtual void stop_graphics() = 0;
     // A few words added to the window's title, for what a device must say
     // where the editor's own screens have no room for it (a patch library
-    // that cannot be written). A host without a window has no title.
+    // that cannot be written). A host without a window has no title. Any
+    // thread may call it.
     virtual void title_note(const std::string& /*note*/) {}
     // The transport behind the MPU-401 (nullptr: none), told once by power-on
     // and again by power-off. A host may name it or read it in its wait.

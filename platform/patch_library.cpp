@@ -5,6 +5,8 @@
 
 #include "platform/host.h"
 
+#include <algorithm>
+
 namespace tw {
 
 LibraryDevice library_device;
@@ -48,15 +50,15 @@ bool library_add(const std::uint8_t body[LIB_BODY_SIZE], const char* file, long 
     return true;
 }
 
-bool library_find(const char* words, long offset, int limit, std::vector<LibraryEntry>& out) {
+bool library_find(const LibraryPage& page, std::vector<LibraryEntry>& out) {
     out.clear();
     if (!library_device.port) return failed(NO_LIBRARY);
     std::string error;
-    if (!library_device.port->find(words, offset, limit, out, error)) {
+    if (!library_device.port->find(page, out, error)) {
         out.clear();
         return failed(error);
     }
-    if (int(out.size()) > limit) out.resize(std::size_t(limit));
+    if (int(out.size()) > page.limit) out.resize(std::size_t(std::max(0, page.limit)));
     return true;
 }
 

@@ -35,6 +35,14 @@ struct LibrarySource {
     long offset = 0;
 };
 
+// A page of patches: those after one patch, or those just before one.
+struct LibraryPage {
+    std::string words;    // separated by spaces; none: every patch
+    LibraryId after = 0;  // the patches with a greater id (0: from the first)
+    LibraryId before = 0; // > 0: instead the `limit` patches with the greatest ids below it
+    int limit = 0;
+};
+
 // What stands behind the port. Every call returns false on failure and then
 // says why in `error` (one line, no line end).
 struct PatchLibraryPort {
@@ -42,11 +50,12 @@ struct PatchLibraryPort {
     // The patch, found at `where`, is kept; `name` becomes its name when it has none yet.
     virtual bool add(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySource& where,
                      const std::string& name, std::string& error) = 0;
-    // At most `limit` patches whose name, tags or note hold every one of the
-    // words (separated by spaces; none: every patch), from the `offset`-th
-    // on, in the library's own order.
-    virtual bool find(const std::string& words, long offset, int limit,
-                      std::vector<LibraryEntry>& out, std::string& error) = 0;
+    // The patches whose name, tags or note hold every one of the words, in
+    // the library's order, which is the order of their ids: at most `limit`
+    // of them (see LibraryPage), so that a page costs the same at the end of
+    // a million patches as at the start.
+    virtual bool find(const LibraryPage& page, std::vector<LibraryEntry>& out,
+                      std::string& error) = 0;
     // The patch as it is now; false with an error when it is not there.
     virtual bool get(LibraryId id, LibraryEntry& out, std::string& error) = 0;
     virtual bool set_name(LibraryId id, const std::string& name, std::string& error) = 0;
@@ -71,7 +80,7 @@ void library_connect_host(Host* host); // the host whose title tells a failed wr
 bool library_present();
 bool library_add(const std::uint8_t body[LIB_BODY_SIZE], const char* file, long offset,
                  const char* name);
-bool library_find(const char* words, long offset, int limit, std::vector<LibraryEntry>& out);
+bool library_find(const LibraryPage& page, std::vector<LibraryEntry>& out);
 bool library_get(LibraryId id, LibraryEntry& out);
 bool library_name(LibraryId id, const char* name);
 bool library_favourite(LibraryId id, bool on);

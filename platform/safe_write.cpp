@@ -30,20 +30,30 @@ bool injected(SaveStep step) {
     return true;
 }
 
-// The file a save must replace: a symbolic link stands for its target.
-std::string target_of(const char* path) {
-    struct stat st {};
-    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-        char resolved[PATH_MAX];
-        if (realpath(path, resolved)) return resolved;
-    }
-    return path;
-}
-
 // The directory part of `path` with its trailing '/', "" for the current directory.
 std::string directory_of(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The file a save must replace: a symbolic link stands for its target, also
+// one that is not there yet (a dangling link gets its file where it points,
+// so the link is kept). A chain longer than the kernel follows is left as it
+// is: the save then finds no file to replace and is refused.
+std::string target_of(const char* path) {
+    constexpr int max_links = 40; // as the kernel's ELOOP limit
+    std::string p = path;
+    for (int hop = 0; hop < max_links; ++hop) {
+        struct stat st {};
+        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        char resolved[PATH_MAX];
+        if (realpath(p.c_str(), resolved)) return resolved;
+        const ssize_t n = readlink(p.c_str(), resolved, sizeof resolved - 1);
+        if (n <= 0) return p;
+        resolved[n] = '\0';
+        p = resolved[0] == '/' ? std::string(resolved) : directory_of(p) + resolved;
+    }
+    return p;
 }
 
 std::string base_of(const std::string& path) {

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -936,10 +937,25 @@ const Refused refused[] = {
      {"capture", "one-ro.syx", "--midi", "sim"},
      2,
      "cannot write one-ro.syx: refused (read-only, or not a regular file)"},
+    {"capture into a file with another maker's message, which a bank would drop",
+     {"capture", "mixed.syx", "--midi", "sim"},
+     2,
+     "mixed.syx: holds 1 other System Exclusive message, which writing the bank would drop "
+     "(byte 24 (maker 0x43, 6 bytes)); keep the bank in a file of its own"},
+    {"the editor with such a bank", {"--bank", "mixed.syx"}, 2, "which writing the bank would drop"},
     {"capture into a folder that is a file, before it waits",
      {"capture", "one.syx/new.syx", "--midi", "sim"},
      2,
      "one.syx/new.syx"},
+    // A FIFO with no writer: read as a file it would wait for ever.
+    {"the editor with a bank that is a FIFO", {"--bank", "pipe.syx"}, 2, "pipe.syx: not a regular file"},
+    {"capture into a FIFO", {"capture", "pipe.syx", "--midi", "sim"}, 2, "pipe.syx: not a regular file"},
+    {"restore of a FIFO", {"restore", "pipe.syx", "--midi", "sim"}, 2, "pipe.syx: not a regular file"},
+    {"send of a FIFO", {"send", "pipe.syx", "--midi", "sim"}, 2, "pipe.syx: not a regular file"},
+    {"show of a FIFO", {"show", "pipe.syx"}, 2, "pipe.syx: not a regular file"},
+    {"split of a FIFO", {"split", "pipe.syx", "out"}, 2, "pipe.syx: not a regular file"},
+    {"join of a patch file that is a FIFO", {"join", "pipes", "new.syx"}, 2, "A11.jno: not a regular file"},
+    {"show of a directory", {"show", "adir.syx"}, 2, "adir.syx: Is a directory"},
 };
 
 TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
@@ -952,7 +968,14 @@ TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
     }());
     write_file(dir / "one.syx", patch_file(1, 0, 0));
     write_file(dir / "one-ro.syx", patch_file(1, 0, 0));
+    Bytes mixed = patch_file(1, 0, 0);
+    mixed.insert(mixed.end(), {0xF0, 0x43, 0x10, 0x01, 0x02, 0xF7});
+    write_file(dir / "mixed.syx", mixed);
     std::filesystem::permissions(dir / "one-ro.syx", std::filesystem::perms::owner_read);
+    ASSERT_EQ(::mkfifo((dir / "pipe.syx").c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir((dir / "adir.syx").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir / "pipes").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo((dir / "pipes/A11.jno").c_str(), 0644), 0);
     for (const Refused& c : refused) {
         SCOPED_TRACE(c.why);
         Ran r = run(dir, c.args);
@@ -965,10 +988,14 @@ TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
     EXPECT_FALSE(file_exists(dir / "new.syx"));
     EXPECT_FALSE(file_exists(dir / "nodir"));
     EXPECT_EQ(read_file(dir / "one-ro.syx"), patch_file(1, 0, 0));
+    EXPECT_EQ(read_file(dir / "mixed.syx"), mixed);
     for (const char* name : {"capture", "restore", "send", "split", "join", "show"}) {
         Ran help = run(dir, {name, "--help"});
         EXPECT_EQ(help.status, 0) << name;
         EXPECT_EQ(help.out.rfind(std::string("Usage: tonewright ") + name, 0), 0u) << help.out;
+        Ran short_help = run(dir, {name, "-h"});
+        EXPECT_EQ(short_help.status, 0) << name;
+        EXPECT_EQ(short_help.out, help.out) << name;
     }
 }
 

@@ -76,11 +76,9 @@ TEST_F(SetupTest, GraphicsFailureSaysSoAndEndsWithAFailureStatus) {
     const std::string err = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(out, "Error initializing graphics");
-    // One line, naming the host's reason.
-    ASSERT_FALSE(err.empty());
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
-    EXPECT_NE(err.find("no display (headless test)"), std::string::npos) << err;
+    EXPECT_EQ(out, "");
+    // One line: the PC's message first, then the host's reason.
+    EXPECT_EQ(err, "Error initializing graphics: no display (headless test)\n");
     // Nothing else ran: no intro, no MIDI interface, the key unread.
     EXPECT_EQ(spy.reads + spy.writes, 0);
     EXPECT_EQ(count_color(1, 0, 0, 639, 349, 0), 640 * 350);

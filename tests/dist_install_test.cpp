@@ -32,6 +32,8 @@ const char* const installed_files[] = {
     "share/icons/hicolor/48x48/apps/tonewright.png",
     "share/man/man1/tonewright.1.gz",
     "share/man/man1/junosim.1.gz",
+    "share/doc/tonewright/copyright",
+    "share/doc/tonewright/changelog.gz",
 };
 
 // A tool of the test set-up (tools/deps.sh test), by its full path.
@@ -119,10 +121,20 @@ TEST(Package, HoldsTheProgramsAndDependsOnRuntimeLibrariesOnly) {
         EXPECT_EQ(n.find("-dev"), std::string::npos) << n;
     }
 
+    // Debian's own checks of a package: no error (E:) line; its licence is
+    // the MIT licence of the repository.
+    Ran checked = run_program({tool("lintian"), "--no-tag-display-limit", debs[0]}, 120s);
+    EXPECT_TRUE(checked.ok()) << checked.out << show(checked);
+    EXPECT_EQ(checked.out.find("E: "), std::string::npos) << checked.out;
+
     std::string root = dir / "root";
     Ran unpacked = run_program({tool("dpkg-deb"), "-x", debs[0], root}, 30s);
     ASSERT_TRUE(unpacked.ok()) << show(unpacked);
     check_installed(root + "/usr", "/usr/" + launcher, dir / "home");
+    const std::string copyright = read_file_text(root + "/usr/share/doc/tonewright/copyright");
+    EXPECT_NE(copyright.find("License: Expat"), std::string::npos) << copyright;
+    EXPECT_NE(read_file_text(std::string(TW_SOURCE_DIR) + "/LICENSE").find("MIT License"),
+              std::string::npos);
 }
 
 // make install PREFIX=... and cmake --install --prefix: the desktop entry
@@ -218,4 +230,22 @@ TEST(ManualPage, TheEditorsPageHasEveryKeyThatHelpNames) {
 }
 
 } // namespace
+// `make run` builds the two programs only (a first start does not wait for
+// the tests and benchmarks to build); `make test` builds every target.
+TEST(Make, RunBuildsOnlyTheProgramsAndTestBuildsEverything) {
+    const struct {
+        const char* target;
+        const char* build_line; // the line that builds
+    } cases[] = {
+        {"run", "cmake --build build -j 3 --target tonewright junosim\n"},
+        {"test", "cmake --build build -j 3\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        Ran r = run_program({tool("make"), "-n", "-C", TW_SOURCE_DIR, "JOBS=3", c.target}, 30s);
+        ASSERT_TRUE(r.ok()) << show(r);
+        EXPECT_NE(r.out.find(c.build_line), std::string::npos) << r.out;
+    }
+}
+
 } // namespace tw::test

@@ -4,7 +4,9 @@
 // own behaviour (the printer error prompt), never a hang or a crash.
 #include "tests/support/e2e_journey.h"
 #include "tests/support/e2e_process.h"
+#include "tests/support/patch_files.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <string>
@@ -112,9 +114,25 @@ TEST(ProgramOptions, HelpVersionAndThePortListEndAtOnce) {
     EXPECT_NE(help.out.find("current directory"), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
 
-    Outcome version = run_tonewright({"--version"});
-    ASSERT_TRUE(version.ended);
-    EXPECT_EQ(version.out, "tonewright " TW_VERSION "\n");
+    for (const char* v : {"--version", "-V"}) {
+        Outcome version = run_tonewright({v});
+        ASSERT_TRUE(version.ended);
+        EXPECT_EQ(version.out, "tonewright " TW_VERSION "\n") << v;
+    }
+    Outcome short_help = run_tonewright({"-h"});
+    ASSERT_TRUE(short_help.ended);
+    EXPECT_EQ(short_help.out, help.out);
+    // junosim answers the same two, long and short.
+    for (const char* v : {"--version", "-V"}) {
+        Ran r = run_program({junosim_program(), v}, 10s);
+        EXPECT_TRUE(r.ok()) << v << ": " << r.err;
+        EXPECT_EQ(r.out, "junosim " TW_VERSION "\n") << v;
+    }
+    for (const char* h : {"--help", "-h"}) {
+        Ran r = run_program({junosim_program(), h}, 10s);
+        EXPECT_TRUE(r.ok()) << h << ": " << r.err;
+        EXPECT_EQ(r.out.rfind("usage: junosim", 0), 0u) << h << ": " << r.out;
+    }
 
     Outcome ports = run_tonewright({"--list-ports"});
     ASSERT_TRUE(ports.ended) << "--list-ports did not end";
@@ -144,14 +162,76 @@ TEST(ProgramOptions, TheMissingSequencerIsNamedWithTheFix) {
     EXPECT_NE(named.err.find("modprobe snd-seq"), std::string::npos) << named.err;
 }
 
-// The PC's message on standard output, without a line end, the host's reason
-// in one line on standard error, and a failure status.
+// The PC's message and the host's reason in one line on standard error, and
+// a failure status: without DISPLAY, and with one no X server answers at.
 TEST(ProgramOptions, NoDisplayEndsWithTheGraphicsErrorAndStatusOne) {
-    Outcome r = run_tonewright({"--midi", "sim", "--printer", "none"});
-    ASSERT_TRUE(r.ended) << "the program did not end without a display; standard error: " << r.err;
-    EXPECT_EQ(r.out, "Error initializing graphics");
-    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << describe_status(r.status);
-    EXPECT_EQ(lines_in(r.err), 1) << r.err;
+    const struct {
+        const char* why;
+        std::vector<std::pair<std::string, std::string>> env;
+        const char* said;
+    } cases[] = {
+        {"no DISPLAY", {}, "Error initializing graphics: no X display was found (DISPLAY is not set)\n"},
+        {"a DISPLAY with no server",
+         {{"DISPLAY", ":9999"}},
+         "Error initializing graphics: no X display was found at ':9999' (cannot connect)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Outcome r = run_tonewright({"--midi", "sim", "--printer", "none"}, c.env);
+        ASSERT_TRUE(r.ended) << "the program did not end without a display; standard error: "
+                             << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << describe_status(r.status);
+        EXPECT_EQ(r.err, c.said);
+    }
+}
+
+// The preferences file gives the defaults, the command line wins, and a bad
+// line is named with its file and line number (status 2) but leaves --help
+// and --version alone.
+TEST(ProgramOptions, ThePreferencesSetTheDefaultsAndTheCommandLineWins) {
+    const struct {
+        const char* why;
+        const char* prefs;
+        std::vector<std::string> args;
+        int status;
+        const char* said; // on standard error (the file's path stands for PREFS)
+        const char* not_said;
+    } cases[] = {
+        {"the port of the preferences", "midi = raw:/nonexistent/pref-midi\n", {}, 2,
+         "/nonexistent/pref-midi", nullptr},
+        {"the port of the command line",
+         "midi = raw:/nonexistent/pref-midi\n",
+         {"--midi", "raw:/nonexistent/line-midi"},
+         2,
+         "/nonexistent/line-midi",
+         "pref-midi"},
+        {"a bad line", "# mine\nscale = 9\n", {}, 2, "tonewright: PREFS:2: bad scale '9': 1 to 8\n",
+         nullptr},
+        {"a bad line and --help", "scale = 9\n", {"--help"}, 0, "", nullptr},
+        {"a bad line and -V", "scale = 9\n", {"--version"}, 0, "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TempDir config("tw-config");
+        ASSERT_EQ(::mkdir((config / "tonewright").c_str(), 0755), 0);
+        const std::string prefs = config / "tonewright/tonewright.conf";
+        write_text_file(prefs, c.prefs);
+        Outcome r = run_tonewright(c.args, {{"XDG_CONFIG_HOME", config.path()}});
+        ASSERT_TRUE(r.ended);
+        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == c.status)
+            << describe_status(r.status) << ": " << r.err;
+        std::string said = c.said;
+        if (auto at = said.find("PREFS"); at != std::string::npos) said.replace(at, 5, prefs);
+        if (said.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+        }
+        if (c.not_said) {
+            EXPECT_EQ(r.err.find(c.not_said), std::string::npos) << r.err;
+        }
+    }
 }
 
 using WithoutDevices = WindowTest;

@@ -36,10 +36,15 @@ const OptionsCase options_cases[] = {
     {{"--list-ports"}, "in=auto out= printer=auto scale=0 list-ports"},
     {{"--help"}, "in=auto out= printer=auto scale=0 help"},
     {{"--version"}, "in=auto out= printer=auto scale=0 version"},
+    // The short forms of those two, and no other short options.
+    {{"-h"}, "in=auto out= printer=auto scale=0 help"},
+    {{"-V"}, "in=auto out= printer=auto scale=0 version"},
+    {{"--midi", "sim", "-V"}, "in=sim out= printer=auto scale=0 version"},
+    {{"-v"}, "tonewright: unknown option '-v' (see --help)"},
+    {{"-hV"}, "tonewright: unknown option '-hV' (see --help)"},
     // Unknown options and stray arguments.
     {{"--foo"}, "tonewright: unknown option '--foo' (see --help)"},
     {{"--foo=1"}, "tonewright: unknown option '--foo' (see --help)"},
-    {{"-h"}, "tonewright: unknown option '-h' (see --help)"},
     {{"--"}, "tonewright: unknown option '--' (see --help)"},
     {{"--midi", "sim", "extra"}, "tonewright: unexpected argument 'extra' (see --help)"},
     {{"--Help"}, "tonewright: unknown option '--Help' (see --help)"},

@@ -41,7 +41,6 @@ class LibraryScreenTest : public LibraryTest {
 
     void power_on(PatchLibraryPort* port) {
         tw::test::reset_pc(transport.get(), nullptr, port);
-        libscreen_reset();
         int driver = 3, gmode = 1;
         initgraph(&driver, &gmode, "");
         keyboard_push(' '); // leaves the intro
@@ -174,11 +173,44 @@ TEST_F(LibraryScreenTest, CursorKeysAndPagesMove) {
             const std::string name = std::string("PATCH ") + c.number;
             EXPECT_TRUE(text_at(1, NAME_X, row_y(c.row), name.c_str(), color::black,
                                 color::light_green));
-            // Only the page is asked for, never the whole library.
-            for (const FakeLibrary::Asked& a : library.asked)
-                EXPECT_EQ(a.limit, 28);
+            // Only a page is asked for, never the whole library.
+            for (const LibraryPage& a : library.asked)
+                EXPECT_LE(a.limit, 28);
         });
         Script(SECOND * (3 + long(c.keys.size()))).key(ESC).key(ext(SCAN_F1));
+        EXPECT_EQ(editor_main(), 0);
+    }
+}
+
+// Under words the patches found have ids with gaps: pages border on the
+// patches shown, never on a count of ids.
+TEST_F(LibraryScreenTest, PagesOfWhatTheWordsFoundGoOnAndBack) {
+    struct Case {
+        const char* what;
+        std::vector<Key> keys;
+        const char* number;
+        const char* name; // under the cursor
+    };
+    const Case cases[] = {
+        {"PgDn", {ext(SCAN_PAGE_DOWN)}, "28", "PATCH 55"},
+        {"PgDn, PgUp", {ext(SCAN_PAGE_DOWN), ext(SCAN_PAGE_UP)}, "1", "PATCH 1"},
+        {"PgDn, Up", {ext(SCAN_PAGE_DOWN), ext(SCAN_UP)}, "27", "PATCH 53"},
+        {"PgDn, PgDn: the last", {ext(SCAN_PAGE_DOWN), ext(SCAN_PAGE_DOWN)}, "50", "PATCH 99"},
+        {"PgDn, Home", {ext(SCAN_PAGE_DOWN), ext(SCAN_HOME)}, "1", "PATCH 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        library = FakeLibrary{};
+        for (int k = 1; k <= 100; ++k)
+            library.put("PATCH " + std::to_string(k), k % 2 ? "odd" : "even");
+        power_on(&library);
+        Script(SECOND).key(LIBRARY).type("odd").keys(c.keys).then([&] {
+            EXPECT_TRUE(text_at(1, 552, 0, c.number, color::white));
+            bool found = false;
+            for (int k = 0; k < 27 && !found; ++k)
+                found = text_at(1, NAME_X, row_y(k), c.name, color::black, color::light_green);
+            EXPECT_TRUE(found) << c.name << " is not under the cursor";
+        }).key(ESC).key(ext(SCAN_F1));
         EXPECT_EQ(editor_main(), 0);
     }
 }
@@ -220,7 +252,7 @@ TEST_F(LibraryScreenTest, TypedWordsFindAsFindDoes) {
             EXPECT_TRUE(text_at(1, NAME_X, row_y(1), "Brass Stab", color::light_cyan));
             EXPECT_TRUE(region_is(1, 8, row_y(2) - 1, 633, row_y(2) + 8, color::black));
             EXPECT_EQ(library.asked.back().words, "brass");
-            EXPECT_EQ(library.asked.back().offset, 0);
+            EXPECT_EQ(library.asked.back().after, 0);
         })
         .type(" pad")
         .then([] {
@@ -258,7 +290,7 @@ TEST_F(LibraryScreenTest, EnterShowsThePatchOnThePatchScreenAndSendsIt) {
         .key(ENTER)
         .then([] {
             EXPECT_EQ(ega.visual, 0);
-            EXPECT_TRUE(text_at(0, 220, 0, "Glass Be", color::white));
+            EXPECT_TRUE(text_at(0, 220, 0, "Glass B~", color::white));
             EXPECT_TRUE(text_at(0, 110, 10, "10", color::light_cyan)); // LFO Rate
             EXPECT_TRUE(text_at(0, 110, 160, "25", color::light_cyan)); // Sub Level
             EXPECT_TRUE(text_at(0, 10, 180, "Sawtooth  = ON", color::light_cyan));
@@ -270,7 +302,32 @@ TEST_F(LibraryScreenTest, EnterShowsThePatchOnThePatchScreenAndSendsIt) {
                         18,   19,   20,   21,   22,   23, 24, 25, 0x11, 0x05, 0xF7};
     ASSERT_EQ(patch_sends().size(), 1u);
     EXPECT_EQ(patch_sends()[0], sent);
-    EXPECT_STREQ(patchname, "Glass Be");
+    EXPECT_STREQ(patchname, "Glass B~");
+}
+
+// The name a chosen patch has on the patch screen, which holds eight characters.
+TEST_F(LibraryScreenTest, TheChosenNameAsThePatchScreenHoldsIt) {
+    struct Case {
+        const char* name;
+        const char* shown;   // in the name field
+        const char* kept;    // in patchname
+    };
+    const Case cases[] = {
+        {"PIANO 12", "PIANO 12", "PIANO 12"},
+        {"Brass 465", "Brass 4~", "Brass 4~"},
+        {"", "NO NAME", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        library = FakeLibrary{};
+        library.put(c.name);
+        power_on(&library);
+        Script(SECOND).key(LIBRARY).key(ENTER).then([&] {
+            EXPECT_TRUE(text_at(0, 220, 0, c.shown, color::white));
+        }).key(ext(SCAN_F1));
+        EXPECT_EQ(editor_main(), 0);
+        EXPECT_STREQ(patchname, c.kept);
+    }
 }
 
 TEST_F(LibraryScreenTest, F10NamesAndInsMarksTheChosenPatch) {

@@ -647,7 +647,9 @@ TEST_F(EgaTest, InitgraphStartsTheModeWithBothPagesBlackAndWhiteDrawing) {
     EXPECT_TRUE(headless_host().graphics_stopped);
 }
 
-// The display refused: a code for the program; the host says why itself.
+// The display refused: a code for the program, and grapherrormsg gives the
+// host's reason for it; nothing is written meanwhile. Borland's texts for the
+// other codes.
 TEST_F(EgaTest, InitgraphFailureLeavesACodeAndTheHostSaysWhy) {
     headless_host().fail_graphics = true;
     int driver = 3, mode = 1;
@@ -656,7 +658,8 @@ TEST_F(EgaTest, InitgraphFailureLeavesACodeAndTheHostSaysWhy) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(graphresult(), -2);
     EXPECT_FALSE(ega.graphics_on);
-    EXPECT_EQ(err, "tonewright: cannot open a window: no display (headless test)\n");
+    EXPECT_EQ(err, "");
+    EXPECT_STREQ(grapherrormsg(-2), "no display (headless test)");
 
     const struct {
         int driver, mode, result;
@@ -674,6 +677,10 @@ TEST_F(EgaTest, InitgraphFailureLeavesACodeAndTheHostSaysWhy) {
         EXPECT_EQ(graphresult(), a.result);
         EXPECT_EQ(ega.graphics_on, a.result == 0);
     }
+    EXPECT_STREQ(grapherrormsg(0), "No error");
+    EXPECT_STREQ(grapherrormsg(-2), "Graphics hardware not detected"); // the host gave no reason
+    EXPECT_STREQ(grapherrormsg(-4), "Invalid device driver file");
+    EXPECT_STREQ(grapherrormsg(-10), "Invalid graphics mode for selected driver");
 }
 
 // Every colour and every glyph on the page, so the picture shows the font.

@@ -302,15 +302,56 @@ TEST_F(FilesTest, SaveRemovesTheTemporariesThatKilledSavesOfThatNameLeft) {
     EXPECT_EQ(entries(), want);
 }
 
+// A save through a symbolic link writes where the link points and keeps the
+// link: a file that is there, one that is not there yet (a dangling link,
+// also at the end of a chain, relative to the link's own directory); a link
+// that points nowhere a file can be (a missing directory, a loop) is refused
+// and stays as it was.
 TEST_F(FilesTest, SaveThroughALinkWritesTheFileItPointsTo) {
-    fs::create_directory("bank");
-    write_file("bank/REAL.jno", old_content);
-    fs::create_symlink("bank/REAL.jno", "LINK.jno");
-    ASSERT_TRUE(safe_write("LINK.jno", new_content.data(), new_content.size()));
-    EXPECT_TRUE(fs::is_symlink("LINK.jno"));
-    EXPECT_EQ(read_file("bank/REAL.jno"), new_content);
-    EXPECT_EQ(entries(), (std::vector<std::string>{"LINK.jno", "bank"}));
-    EXPECT_EQ(std::distance(fs::directory_iterator("bank"), fs::directory_iterator()), 1);
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> links; // link, what it points to
+        const char* saved_as;
+        const char* written; // nullptr: refused
+    } cases[] = {
+        {"to a file that is there", {{"LINK.jno", "bank/REAL.jno"}}, "LINK.jno", "bank/REAL.jno"},
+        {"to a file not there yet", {{"LINK.jno", "bank/NEW.jno"}}, "LINK.jno", "bank/NEW.jno"},
+        {"relative to the link's directory",
+         {{"bank/LINK.jno", "NEW.jno"}},
+         "bank/LINK.jno",
+         "bank/NEW.jno"},
+        {"through a chain of links to a file not there",
+         {{"LINK.jno", "bank/MID.jno"}, {"bank/MID.jno", "NEW.jno"}},
+         "LINK.jno",
+         "bank/NEW.jno"},
+        {"into a directory that is not there", {{"LINK.jno", "nowhere/NEW.jno"}}, "LINK.jno", nullptr},
+        {"round in a loop", {{"LINK.jno", "LOOP.jno"}, {"LOOP.jno", "LINK.jno"}}, "LINK.jno", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("bank");
+        for (const auto& e : entries())
+            fs::remove(e);
+        fs::create_directory("bank");
+        write_file("bank/REAL.jno", old_content);
+        for (const auto& [link, to] : c.links)
+            fs::create_symlink(to, link);
+        const bool saved = safe_write(c.saved_as, new_content.data(), new_content.size());
+        EXPECT_EQ(saved, c.written != nullptr);
+        for (const auto& [link, to] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(link)) << link;
+            EXPECT_EQ(fs::read_symlink(link), to) << link;
+        }
+        if (c.written) {
+            EXPECT_EQ(read_file(c.written), new_content);
+        }
+        if (!c.written || std::string(c.written) != "bank/REAL.jno") {
+            EXPECT_EQ(read_file("bank/REAL.jno"), old_content);
+        }
+        // No temporary file left anywhere.
+        for (const auto& e : fs::recursive_directory_iterator("."))
+            EXPECT_EQ(e.path().filename().string().find(".tw"), std::string::npos) << e.path();
+    }
 }
 
 // What a save does to the replaced file's owner, group and mode: kept where

@@ -153,7 +153,9 @@ TEST(JackTransport, AClientTheServerDoesNotGiveIsNoClient) {
     EXPECT_TRUE(in_failed);
     EXPECT_FALSE(out);
     EXPECT_TRUE(out_failed);
-    if (out) EXPECT_EQ(out->getPortCount(), 0u);
+    if (out) {
+        EXPECT_EQ(out->getPortCount(), 0u);
+    }
 }
 
 TEST(JackTransport, APortThatIsNotThereIsNamedWithTheWayOut) {

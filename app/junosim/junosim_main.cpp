@@ -24,6 +24,7 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: junosim (--pty [--link PATH] | --raw PATH | --virtual [--name NAME]) [--stay]\n"
+    "       junosim -h|--help, -V|--version\n"
     "  --pty        make a pseudo-terminal and print its path as the first line\n"
     "  --link PATH  keep a symbolic link PATH pointing at it (printed instead),\n"
     "               also across `hangup`\n"
@@ -157,8 +158,13 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     Options o;
     std::string error;
-    if (argc == 2 && std::string(argv[1]) == "--help") {
+    const std::string only = argc == 2 ? argv[1] : "";
+    if (only == "--help" || only == "-h") {
         std::fputs(USAGE, stdout);
+        return 0;
+    }
+    if (only == "--version" || only == "-V") {
+        std::fputs("junosim " TW_VERSION "\n", stdout);
         return 0;
     }
     if (!parse(argc, argv, o, error)) {

@@ -6,6 +6,7 @@
 #include "commands/commands.h"
 #include "mainloop/mainloop.h"
 #include "platform/host/midi/midi_open.h"
+#include "platform/host/preferences.h"
 #include "platform/host/printer/printer_open.h"
 #include "platform/host/window/sdl_host.h"
 #include "platform/power.h"
@@ -74,7 +75,7 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
 int run(const tw::HostOptions& o) {
     // The host first: the transports opened on it are served in its waits.
     tw::SdlHost host(tw::SdlScreenOptions{o.scale, o.fullscreen, o.exact_aspect});
-    tw::QuitSignals signals(host);
+    tw::QuitSignals signals(host, [&host] { return host.graphics_started(); });
     int status = run_on(host, o);
     if (host.display_lost()) {
         tell(host.display_lost_reason());
@@ -83,18 +84,33 @@ int run(const tw::HostOptions& o) {
     return status;
 }
 
+// The options the preferences file sets, under those of the command line.
+tw::HostOptions preferred(const tw::Preferences& p) {
+    tw::HostOptions o;
+    if (!p.midi.empty()) o.midi_in = p.midi;
+    if (!p.printer.empty()) o.printer = p.printer;
+    if (p.scale > 0) o.scale = p.scale;
+    if (p.exact_aspect_set) o.exact_aspect = p.exact_aspect;
+    if (!p.library.empty()) o.library = p.library;
+    return o;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && tw::is_command(args[0]))
         return tw::run_command(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
-    tw::OptionsResult parsed = tw::parse_options(args);
+    tw::Preferences prefs;
+    std::string prefs_error;
+    const bool prefs_read = tw::read_preferences(prefs, prefs_error);
+    tw::OptionsResult parsed = tw::parse_options(args, preferred(prefs));
     if (!parsed.error.empty()) {
         std::cerr << parsed.error << '\n';
         return 2;
     }
     const tw::HostOptions& o = parsed.options;
+    // The help and the version whatever the preferences say.
     if (o.help) {
         std::cout << tw::usage_text();
         return 0;
@@ -102,6 +118,10 @@ int main(int argc, char** argv) {
     if (o.version) {
         std::cout << "tonewright " TW_VERSION "\n";
         return 0;
+    }
+    if (!prefs_read) {
+        std::cerr << prefs_error << '\n';
+        return 2;
     }
     if (o.list_ports) {
         tw::list_midi_ports(std::cout);

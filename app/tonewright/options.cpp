@@ -58,6 +58,9 @@ struct Parser {
     }
 
     bool one(const std::string& arg, std::string& error) {
+        // The short forms of the two options every program answers.
+        if (arg == "-h") return flag("--help", false, o.help, error);
+        if (arg == "-V") return flag("--version", false, o.version, error);
         if (arg.rfind("--", 0) != 0 || arg.size() == 2) {
             error = fail(arg.rfind("-", 0) == 0 ? "unknown option '" + arg + "'"
                                                 : "unexpected argument '" + arg + "'");
@@ -124,7 +127,11 @@ struct Parser {
 } // namespace
 
 OptionsResult parse_options(const std::vector<std::string>& args) {
-    Parser p{args, 0, {}};
+    return parse_options(args, HostOptions{});
+}
+
+OptionsResult parse_options(const std::vector<std::string>& args, const HostOptions& defaults) {
+    Parser p{args, 0, defaults};
     OptionsResult r;
     while (p.next < args.size()) {
         const std::string& arg = args[p.next++];
@@ -155,8 +162,8 @@ const char* usage_text() {
            "                     fits the screen, the nearest to 4:3)\n"
            "  --fullscreen       fill the whole screen\n"
            "  --exact-aspect     an exact 4:3 picture at any size, smoothly scaled\n"
-           "  --help             show this text and exit\n"
-           "  --version          show the version and exit\n"
+           "  -h, --help         show this text and exit\n"
+           "  -V, --version      show the version and exit\n"
            "\n"
            "PORT: auto (the first connected MIDI interface, else sim), sim (the built-in\n"
            "      simulated synthesizer), virtual (a port pair named TONEWRIGHT for other\n"
@@ -167,7 +174,9 @@ const char* usage_text() {
            "\n"
            "The Juno-106 sends and takes patches only with the MIDI FUNCTION switch on its\n"
            "back panel at III. Patch files (NAME.jno) are saved, loaded and listed in the\n"
-           "current directory.\n"
+           "current directory. Defaults for --midi, --printer, --scale, --exact-aspect,\n"
+           "--library and the commands' --channel can be set in\n"
+           "$XDG_CONFIG_HOME/tonewright/tonewright.conf (key = value; see man tonewright).\n"
            "\n"
            "Keys: F1 quit, F2 list files, F3/F4 channel down/up, F5 receive mode on/off,\n"
            "      F6 send patch, F7 print, F8 random patch, F9 load, F10 save.\n"
@@ -175,6 +184,9 @@ const char* usage_text() {
            "      PgDn/PgUp by 8, Home/End to its lowest/highest (each change is sent\n"
            "      at once); F11 compare with the patch as received, F12 undo,\n"
            "      Shift+F12 redo.\n"
+           "      Shift+F2 the patch library: type words to find, Up/Down/PgUp/PgDn/Home\n"
+           "      move, Enter shows and sends the patch, F10 names it, Ins marks it a\n"
+           "      favourite, ESC back.\n"
            "      PrtSc saves the screen as tonewright-YYYYMMDD-HHMMSS.png.\n"
            "      Closing the window, Ctrl+C or SIGTERM end the program as F1 does.\n"
            "\n"

@@ -11,6 +11,8 @@ struct HostOptions {
     std::string midi_out;         // --midi-out; empty: the same as midi_in
     std::string printer = "auto"; // --printer
     std::string bank;             // --bank: the bank file every received dump goes into
+    std::string library;          // --library: the patch library's file; empty: the default
+    bool no_library = false;      // --no-library: received patches are not kept in a library
     int scale = 0;                // --scale; 0: fit the screen
     bool fullscreen = false;
     bool exact_aspect = false; // --exact-aspect: exactly 4:3 at any size, area-weighted
@@ -26,6 +28,8 @@ struct OptionsResult {
 
 // args are the arguments after the program name.
 OptionsResult parse_options(const std::vector<std::string>& args);
+// The same over other defaults (the preferences): what args give wins.
+OptionsResult parse_options(const std::vector<std::string>& args, const HostOptions& defaults);
 
 // The text --help prints.
 const char* usage_text();

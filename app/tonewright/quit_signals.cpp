@@ -3,6 +3,9 @@
 #include "platform/host.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -13,6 +16,8 @@ namespace {
 
 constexpr int caught[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 constexpr unsigned char stop_byte = 0; // no signal has number 0
+// How long a start-up that a signal interrupted may still take to finish.
+constexpr std::chrono::milliseconds start_up_grace{1000};
 
 volatile int handler_fd = -1; // the write end of the pipe, for the handler
 
@@ -28,7 +33,8 @@ void on_signal(int sig) {
 
 } // namespace
 
-QuitSignals::QuitSignals(Host& host) : host_(host) {
+QuitSignals::QuitSignals(Host& host, std::function<bool()> started)
+    : host_(host), started_(std::move(started)) {
     if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) pipe_[0] = pipe_[1] = -1;
     handler_fd = pipe_[1];
     if (pipe_[0] >= 0) thread_ = std::thread([this] { run(); });
@@ -65,8 +71,31 @@ void QuitSignals::run() {
         while (::read(pipe_[0], &b, 1) == 1) {
             if (b == stop_byte) return;
             host_.request_quit();
+            if (started_ && !started_() && !end_a_stuck_start_up(b)) return;
         }
     }
+}
+
+// False when the stop byte came meanwhile: the program is ending by itself.
+bool QuitSignals::end_a_stuck_start_up(int sig) {
+    constexpr auto step = std::chrono::milliseconds(10);
+    for (auto waited = step * 0; waited < start_up_grace; waited += step) {
+        if (started_()) return true;
+        pollfd pf{pipe_[0], POLLIN, 0};
+        unsigned char b = 0;
+        if (::poll(&pf, 1, int(step.count())) > 0 && ::read(pipe_[0], &b, 1) == 1 &&
+            b == stop_byte)
+            return false;
+    }
+    if (started_()) return true;
+    const char* name = sigabbrev_np(sig);
+    char line[96];
+    int n = std::snprintf(line, sizeof line, "tonewright: ended by SIG%s during start-up\n",
+                          name ? name : "?");
+    if (n > 0 && ::write(2, line, std::size_t(n)) < 0) {
+        // Nowhere to say it.
+    }
+    ::_exit(1);
 }
 
 } // namespace tw

@@ -330,17 +330,6 @@ void act(JourneyRun& run, const Step& s) {
            << run.synth_errors();
 }
 
-// The ALSA library's own complaints when the machine has no sound card (the
-// first beep opens the audio device); everything else the editor writes on
-// standard error is a complaint of its own.
-std::string without_alsa_noise(const std::string& text) {
-    std::istringstream lines(text);
-    std::string line, kept;
-    while (std::getline(lines, line))
-        if (line.rfind("ALSA lib ", 0) != 0) kept += line + "\n";
-    return kept;
-}
-
 // With TW_E2E_PICTURES set to a directory, the picture of every step is kept
 // there (TEST-STEP.png), to be looked at by eye.
 void keep_picture(JourneyRun& run, std::size_t k) {
@@ -402,6 +391,17 @@ void end_program(JourneyRun& run, Ending ending) {
 }
 
 } // namespace
+
+// The ALSA library's own complaints when the machine has no sound card (the
+// first beep opens the audio device); everything else the editor writes on
+// standard error is a complaint of its own.
+std::string without_alsa_noise(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line, kept;
+    while (std::getline(lines, line))
+        if (line.rfind("ALSA lib ", 0) != 0) kept += line + "\n";
+    return kept;
+}
 
 void run_journey(const std::vector<Step>& journey, const JourneyOptions& o) {
     std::vector<Step> steps = {keys("the intro screen", {})};

@@ -121,6 +121,9 @@ void run_journey(const std::vector<Step>& steps, const JourneyOptions& o);
 // The PC key codes a keysym stands for: a character code, or 0 and a scan code.
 std::vector<std::uint8_t> pc_codes(const std::string& keysym);
 
+// Standard error without the ALSA library's complaints on a machine with no sound card.
+std::string without_alsa_noise(const std::string& text);
+
 // Keysyms for typing `text` (letters, digits).
 std::vector<std::string> typed(const std::string& text);
 

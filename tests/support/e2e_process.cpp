@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +22,7 @@ namespace {
 
 // Only async-signal-safe calls between fork and exec.
 [[noreturn]] void exec_child(const ChildOptions& o, int stdin_read, char* const* argv,
-                             char* const* envp) {
+                             char* const* envp, pid_t parent) {
     int in = stdin_read >= 0 ? stdin_read : open("/dev/null", O_RDONLY);
     int out = o.out_path.empty() ? open("/dev/null", O_WRONLY)
                                  : open(o.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -32,6 +33,11 @@ namespace {
     dup2(out, 1);
     dup2(err, 2);
     setpgid(0, 0); // its own process group: a signal to the test reaches it only through us
+    // A test killed on its time-out, or crashed, must not leave the program
+    // behind: an editor left over keeps reopening its MIDI device, and once a
+    // later test's junosim gets the same pseudo-terminal number, it reads that
+    // test's patch dumps (seen as a first patch that never arrives).
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(126);
     if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) _exit(126);
     execve(argv[0], argv, envp);
     _exit(127);
@@ -93,12 +99,13 @@ bool Child::start(const ChildOptions& o, std::string& error) {
     std::vector<char*> envp = pointers(env);
     out_path_ = o.out_path;
     err_path_ = o.err_path;
+    pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
         error = std::string("fork: ") + std::strerror(errno);
         return false;
     }
-    if (pid == 0) exec_child(o, pipe_fds[0], argv.data(), envp.data());
+    if (pid == 0) exec_child(o, pipe_fds[0], argv.data(), envp.data(), parent);
     pid_ = pid;
     if (o.stdin_pipe) {
         close(pipe_fds[0]);

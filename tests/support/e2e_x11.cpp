@@ -31,6 +31,15 @@ void PrivateDisplay::stop() {
     if (!server_.wait_exit(3s)) server_.signal(SIGKILL);
 }
 
+void PrivateDisplay::kill() {
+    server_.signal(SIGKILL);
+    server_.wait_exit(3s);
+}
+
+void PrivateDisplay::pause(bool paused) {
+    server_.signal(paused ? SIGSTOP : SIGCONT);
+}
+
 bool PrivateDisplay::start(std::string& error) {
     ChildOptions o;
     o.argv = {program_path("Xvfb"), "-displayfd", "1",   "-screen", "0",

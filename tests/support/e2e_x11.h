@@ -24,6 +24,8 @@ class PrivateDisplay {
 
     bool start(std::string& error);
     void stop(); // the server goes away, as when the user's X session ends
+    void kill(); // the server is gone at once (SIGKILL), as when it crashes
+    void pause(bool paused); // the server stops answering (SIGSTOP), or goes on (SIGCONT)
     const std::string& name() const { return name_; } // ":N"
 
   private:

@@ -26,12 +26,7 @@ class FakeLibrary : public PatchLibraryPort {
     };
     std::vector<LibraryEntry> patches; // by id - 1
     std::vector<Added> added;          // every add(), in order
-    struct Asked {
-        std::string words;
-        long offset;
-        int limit;
-    };
-    std::vector<Asked> asked;          // every find(), in order
+    std::vector<LibraryPage> asked;    // every find(), in order
     bool fail_writes = false;          // add, set_name and set_favourite refuse
     bool fail_reads = false;           // find and get refuse
     std::string failure = "disk I/O error";
@@ -70,25 +65,28 @@ class FakeLibrary : public PatchLibraryPort {
         return true;
     }
 
-    bool find(const std::string& words, long offset, int limit, std::vector<LibraryEntry>& out,
+    bool find(const LibraryPage& page, std::vector<LibraryEntry>& out,
               std::string& error) override {
-        asked.push_back({words, offset, limit});
+        asked.push_back(page);
         if (fail_reads) return refuse(error);
         std::vector<std::string> want;
-        std::istringstream in(words);
+        std::istringstream in(page.words);
         for (std::string w; in >> w;)
             want.push_back(lower(w));
-        long skipped = 0;
+        std::vector<LibraryEntry> found;
         for (const LibraryEntry& p : patches) {
-            if (int(out.size()) >= limit) break;
             const std::string hay = lower(p.name + " " + p.tags);
             bool all = true;
             for (const std::string& w : want)
                 all = all && hay.find(w) != std::string::npos;
             if (!all) continue;
-            if (skipped++ < offset) continue;
-            out.push_back(p);
+            if (page.before > 0 ? p.id < page.before : p.id > page.after) found.push_back(p);
         }
+        std::size_t n = std::min(found.size(), std::size_t(page.limit));
+        if (page.before > 0)
+            out.assign(found.end() - long(n), found.end());
+        else
+            out.assign(found.begin(), found.begin() + long(n));
         return true;
     }
 

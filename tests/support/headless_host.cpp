@@ -19,11 +19,7 @@ int HeadlessHost::beeps() const {
 }
 
 bool HeadlessHost::start_graphics() {
-    if (fail_graphics) {
-        std::fputs("tonewright: cannot open a window: no display (headless test)\n", stderr);
-        return false;
-    }
-    return true;
+    return !fail_graphics;
 }
 
 void HeadlessHost::at(std::int64_t at_us, std::function<void()> action) {

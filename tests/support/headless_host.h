@@ -25,7 +25,10 @@ public:
     void wake() override { woken_ = true; }
     void tone(unsigned hz) override;
     void sleep_ms(unsigned ms) override { now_ += std::int64_t(ms) * 1000; }
-    bool start_graphics() override; // refused (fail_graphics): says so as a real host does
+    bool start_graphics() override; // refused when fail_graphics
+    std::string graphics_problem() const override {
+        return fail_graphics ? "no display (headless test)" : "";
+    }
     void stop_graphics() override { graphics_stopped = true; }
     void title_note(const std::string& note) override { title_notes.push_back(note); }
 

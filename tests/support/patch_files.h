@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace tw::test {
@@ -29,6 +30,10 @@ inline void write_file(const std::filesystem::path& name, const Bytes& bytes) {
     std::ofstream out(name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     ASSERT_TRUE(out.good()) << name;
+}
+
+inline void write_text_file(const std::filesystem::path& name, const std::string& text) {
+    write_file(name, Bytes(text.begin(), text.end()));
 }
 
 inline Bytes read_file(const std::filesystem::path& name) {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <unistd.h>
 
 namespace tw {
@@ -84,11 +85,13 @@ void SdlHost::sleep_ms(unsigned ms) {
 
 bool SdlHost::start_graphics() {
     std::string reason;
-    if (!screen_.open(screen_options_, title_, reason)) {
-        std::fprintf(stderr, "tonewright: cannot open a window: %s\n",
-                     reason.empty() ? "no display" : reason.c_str());
+    const bool opened = screen_.open(screen_options_, title_, reason);
+    graphics_started_ = true;
+    if (!opened) {
+        graphics_problem_ = reason.empty() ? "no X display was found" : reason;
         return false;
     }
+    graphics_problem_.clear();
     last_present_us_ = now_us() - frame_us;
     events_wait_.watch_x(screen_.x11_fd());
     poll_x_ = screen_.x11_fd() >= 0 && events_wait_.ready();
@@ -128,16 +131,21 @@ void SdlHost::read_transport_here(bool on) {
     if (fast_) fast_->read_in_host_wait(on && poll_x_);
 }
 
+// Any thread: the title is built again on the editor's, in its next wait.
 void SdlHost::title_note(const std::string& note) {
-    note_ = note;
-    title_asked_ = true;
-    update_title();
+    {
+        std::lock_guard<std::mutex> hold(note_mutex_);
+        note_ = note;
+    }
+    note_changed_ = true;
+    wake();
 }
 
 // Built again only when its parts may have changed: it is asked for at every wait.
 void SdlHost::update_title() {
     if (display_lost_) return;
     const bool connected = !transport_ || transport_->connected();
+    if (note_changed_.exchange(false)) title_asked_ = true;
     if (!title_asked_ && connected == title_connected_) return;
     title_asked_ = false;
     title_connected_ = connected;
@@ -145,7 +153,10 @@ void SdlHost::update_title() {
     std::string t = base_title;
     if (!name.empty()) t += " - " + name;
     if (transport_ && !transport_->connected()) t += " (MIDI disconnected)";
-    if (!note_.empty()) t += " (" + note_ + ")";
+    {
+        std::lock_guard<std::mutex> hold(note_mutex_);
+        if (!note_.empty()) t += " (" + note_ + ")";
+    }
     if (t == title_) return;
     title_ = t;
     screen_.set_title(title_);

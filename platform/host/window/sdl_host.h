@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 union SDL_Event;
@@ -38,9 +39,11 @@ class SdlHost : public Host {
     void wake() override;
     void tone(unsigned hz) override { beep_.tone(hz); }
     void sleep_ms(unsigned ms) override;
-    bool start_graphics() override; // refused: the reason on standard error
+    bool start_graphics() override;
+    std::string graphics_problem() const override { return graphics_problem_; }
     void stop_graphics() override;
-    // Stays in the title, in brackets after the port, for the rest of the run.
+    // Stays in the title, in brackets after the port, for the rest of the
+    // run. Any thread may call it.
     void title_note(const std::string& note) override;
 
     // The MIDI port the window title names, with its connection state. While
@@ -53,6 +56,9 @@ class SdlHost : public Host {
     unsigned presents() const { return screen_.presents(); }
     const PictureLayout& layout() const { return screen_.layout(); }
     bool audio_open() const { return beep_.device_open(); }
+    // The window has been asked for (opened or refused): from here on a quit
+    // is acted on in the editor's waits. Any thread.
+    bool graphics_started() const { return graphics_started_; }
     // The connection to the X server broke: the program is ending, and the
     // window is not touched again (its calls would end the process).
     bool display_lost() const { return display_lost_; }
@@ -101,11 +107,15 @@ class SdlHost : public Host {
     MidiHostWait* fast_ = nullptr; // transport_'s host-wait reading; nullptr: it has none
     void read_transport_here(bool on); // the wait reads transport_ (when it can)
     std::string title_; // the title last set
-    std::string note_;  // title_note's words
+    std::mutex note_mutex_;
+    std::string note_;                    // title_note's words, under note_mutex_
+    std::atomic<bool> note_changed_{false}; // the title is to show new words
     bool title_asked_ = true;     // its parts were set since it was built
     bool title_connected_ = true; // the transport's state it shows
     std::string screenshot_dir_ = ".";
+    std::string graphics_problem_; // why the window could not be opened
     std::atomic<bool> display_lost_{false}; // set on whichever thread noticed
+    std::atomic<bool> graphics_started_{false};
 };
 
 } // namespace tw

@@ -35,9 +35,9 @@ bool is_real_display(const char* driver) {
 std::string display_problem() {
     const char* x = std::getenv("DISPLAY");
     const char* wl = std::getenv("WAYLAND_DISPLAY");
-    if ((!x || !*x) && (!wl || !*wl)) return "no display (DISPLAY is not set)";
-    if (x && *x) return std::string("cannot connect to display '") + x + "'";
-    return std::string("cannot connect to Wayland display '") + wl + "'";
+    if ((!x || !*x) && (!wl || !*wl)) return "no X display was found (DISPLAY is not set)";
+    if (x && *x) return std::string("no X display was found at '") + x + "' (cannot connect)";
+    return std::string("cannot connect to the Wayland display '") + wl + "'";
 }
 
 // SDL falls back to its invisible offscreen driver when the display refuses a
@@ -118,7 +118,7 @@ bool SdlScreen::open(const SdlScreenOptions& o, const std::string& title, std::s
     if (window_) {
         if (hidden_) {
             hidden_ = false;
-            SDL_ShowWindow(window_);
+            if (!x11_show_without_waiting(window_, true)) SDL_ShowWindow(window_);
             SDL_StartTextInput();
             set_title(title);
             shown_page_ = -1;
@@ -155,7 +155,7 @@ bool SdlScreen::open(const SdlScreenOptions& o, const std::string& title, std::s
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                flags);
     if (!window_ || !surface_ready()) {
-        reason = SDL_GetError();
+        reason = std::string("cannot open a window: ") + SDL_GetError();
         destroy();
         return false;
     }
@@ -198,7 +198,10 @@ bool SdlScreen::surface_ready() {
 void SdlScreen::close() {
     if (!window_ || hidden_) return;
     SDL_StopTextInput();
-    SDL_HideWindow(window_);
+    // SDL's own hide waits on X for the server to confirm; if the server
+    // goes away meanwhile (the session ending just after a SIGTERM) that
+    // wait spins for ever.
+    if (!x11_show_without_waiting(window_, false)) SDL_HideWindow(window_);
     hidden_ = true;
 }
 

@@ -20,4 +20,10 @@ int x11_connection_fd(SDL_Window* window);
 // window is not on an X server.
 int x11_events_held(SDL_Window* window);
 
+// Takes the window off the screen (withdrawn, as ICCCM asks of a client) or
+// puts it back, without waiting for the server's answer: a call that waits
+// for an event never returns once the connection has broken. False when the
+// window is not on an X server.
+bool x11_show_without_waiting(SDL_Window* window, bool shown);
+
 } // namespace tw

@@ -1,0 +1,132 @@
+// A signal and the loss of the X server close together, in either order and
+// at several distances in time: the program ends within two seconds, with the
+// exit sequence run on the interface, and with status 0 (the signal was
+// taken as F1) or 1 (the connection's loss was noticed, and said in one line).
+#include "tests/support/e2e_journey.h"
+#include "tests/support/e2e_process.h"
+
+#include <csignal>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace tw::test {
+namespace {
+
+struct CloseTogether {
+    const char* name;
+    bool signal_first;
+    int gap_us; // from the first event to the second
+};
+
+void PrintTo(const CloseTogether& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A gap measured on the clock, not slept: a sleep of 400 us may last a millisecond.
+void wait_exactly(int us) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(us);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
+class SignalAndDisplayLoss : public WindowTest, public ::testing::WithParamInterface<CloseTogether> {};
+
+TEST_P(SignalAndDisplayLoss, EndWithinTwoSecondsAfterTheExitSequence) {
+    const CloseTogether& c = GetParam();
+    // The window's close (after the signal) and the server's loss race; a
+    // few tries make a lost race likely to be seen.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt + 1));
+        PrivateDisplay display;
+        std::string error;
+        ASSERT_TRUE(display.start(error)) << error;
+        TempDir dir("tw-ending");
+        WindowEditor editor;
+        ASSERT_TRUE(editor.start(display.name(), dir.path(), {"--midi", "sim", "--printer", "none"},
+                                 {{"XDG_RUNTIME_DIR", dir.path()}}, error))
+            << error;
+        ASSERT_TRUE(editor.keys({"space"})); // past the intro, into the main loop
+        std::this_thread::sleep_for(200ms);
+        if (c.signal_first) {
+            editor.child().signal(SIGTERM);
+            wait_exactly(c.gap_us);
+            display.kill();
+        } else {
+            display.kill();
+            wait_exactly(c.gap_us);
+            editor.child().signal(SIGTERM);
+        }
+        std::optional<int> status = editor.child().wait_exit(2s);
+        ASSERT_TRUE(status.has_value()) << "the editor did not end within 2 s";
+        ASSERT_TRUE(WIFEXITED(*status)) << describe_status(*status);
+        std::string kept = without_alsa_noise(editor.errors());
+        if (WEXITSTATUS(*status) == 0) {
+            EXPECT_EQ(kept, "");
+        } else {
+            EXPECT_EQ(WEXITSTATUS(*status), 1) << kept;
+            EXPECT_NE(kept.find("connection to the X display"), std::string::npos) << kept;
+            EXPECT_NE(kept.find("the MIDI interface was reset\n"), std::string::npos) << kept;
+        }
+    }
+}
+
+const CloseTogether close_together[] = {
+    {"SignalThenLossAtOnce", true, 0},
+    {"SignalThenLossAfter200us", true, 200},
+    {"SignalThenLossAfter400us", true, 400},
+    {"SignalThenLossAfter700us", true, 700},
+    {"SignalThenLossAfter2ms", true, 2'000},
+    {"SignalThenLossAfter20ms", true, 20'000},
+    {"LossThenSignalAtOnce", false, 0},
+    {"LossThenSignalAfter400us", false, 400},
+    {"LossThenSignalAfter2ms", false, 2'000},
+    {"LossThenSignalAfter20ms", false, 20'000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ending, SignalAndDisplayLoss, ::testing::ValuesIn(close_together),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A start-up that does not come back (here an X server that takes the
+// connection and never answers it): a signal still ends the program, within
+// a moment, with status 1 and a line that says so.
+using StartUp = WindowTest;
+
+TEST_F(StartUp, ASignalEndsAStartUpThatDoesNotComeBack) {
+    const struct {
+        const char* name;
+        int sig;
+        const char* said;
+    } signals[] = {
+        {"SIGTERM", SIGTERM, "tonewright: ended by SIGTERM during start-up\n"},
+        {"SIGHUP", SIGHUP, "tonewright: ended by SIGHUP during start-up\n"},
+    };
+    for (const auto& c : signals) {
+        SCOPED_TRACE(c.name);
+        PrivateDisplay display;
+        std::string error;
+        ASSERT_TRUE(display.start(error)) << error;
+        display.pause(true);
+        TempDir dir("tw-stuck");
+        Child editor;
+        ChildOptions o;
+        o.argv = {tonewright_program(), "--midi", "sim", "--printer", "none"};
+        o.cwd = dir.path();
+        o.env = {{"DISPLAY", display.name()}, {"XDG_RUNTIME_DIR", dir.path()}, quiet_leak_report()};
+        o.err_path = dir / "err";
+        ASSERT_TRUE(editor.start(o, error)) << error;
+        std::this_thread::sleep_for(500ms); // well into the wait for the display
+        ASSERT_TRUE(editor.running()) << editor.err();
+        editor.signal(c.sig);
+        std::optional<int> status = editor.wait_exit(3s);
+        display.pause(false);
+        ASSERT_TRUE(status.has_value()) << "the signal did not end the start-up";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << describe_status(*status);
+        EXPECT_EQ(without_alsa_noise(editor.err()), c.said);
+    }
+}
+
+} // namespace
+} // namespace tw::test
