@@ -54,7 +54,8 @@ BankRead read_bank(const std::uint8_t* bytes, std::size_t n);
 // each with the channel byte of MIDI channel `channel` (1..16).
 std::vector<std::uint8_t> bank_bytes(const Bank& bank, int channel = 1);
 
-// The file `path` read as a bank. False with one line in `error` naming the
+// The file `path` read as a bank; a Standard MIDI File's System Exclusive
+// messages are read as a bank's bytes. False with one line in `error` naming the
 // file ("b.syx: byte 48: the patch dump is cut short ..." or why it cannot be
 // read); a missing file is an error unless `missing_is_empty`.
 bool load_bank(const std::string& path, BankRead& out, std::string& error,

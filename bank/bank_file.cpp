@@ -1,6 +1,7 @@
 // Bank and patch files on disk. Every write goes through the editor's atomic
 // save: a kill or a power cut leaves either the old file or the new one.
 #include "bank/bank.h"
+#include "bank/midi_file.h"
 
 #include "platform/dos_files.h"
 #include "platform/safe_write.h"
@@ -52,7 +53,18 @@ bool load_bank(const std::string& path, BankRead& out, std::string& error, bool 
         error = path + ": more than " + std::to_string(BANK_FILE_LIMIT) + " bytes: not a bank file";
         return false;
     }
-    out = read_bank(bytes.data(), bytes.size());
+    if (is_midi_file(bytes.data(), bytes.size())) {
+        MidiFileSysex sysex = midi_file_sysex(bytes.data(), bytes.size());
+        if (!sysex.error.empty()) {
+            error = path + ": " + sysex.error;
+            return false;
+        }
+        out = read_bank(sysex.messages.data(), sysex.messages.size());
+        // Offsets name bytes of the messages joined, not of the file.
+        if (!out.error.empty()) out.error = "in its System Exclusive messages, " + out.error;
+    } else {
+        out = read_bank(bytes.data(), bytes.size());
+    }
     if (!out.error.empty()) {
         error = path + ": " + out.error;
         return false;

@@ -1,9 +1,11 @@
 // tonewright capture BANK.syx: every patch dump that arrives goes into its
 // slot, and the file is written after each new or changed slot.
 #include "bank/bank_keeper.h"
+#include "commands/capture_library.h"
 #include "commands/capture_view.h"
 #include "commands/command_midi.h"
 #include "commands/commands.h"
+#include "commands/library_args.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -17,6 +19,7 @@ constexpr std::int64_t TICK_US = 200'000; // how often the port's presence is lo
 const CommandForm CAPTURE = {
     "capture",
     "Usage: tonewright capture BANK.syx [--midi PORT | --midi-in PORT --midi-out PORT]\n"
+    "                          [--library FILE | --no-library]\n"
     "\n"
     "Backs up the Juno-106's memory: press its patch buttons in turn (A11 to B88);\n"
     "every patch dump it sends is stored in its slot of BANK.syx, and the file is\n"
@@ -29,16 +32,22 @@ const CommandForm CAPTURE = {
     "It ends when all 128 slots are in, on Ctrl+C, SIGTERM or the end of standard\n"
     "input (Ctrl+D), with a summary. On a terminal it shows both banks as grids\n"
     "(# captured, @ the last one); otherwise it prints one line a slot.\n"
+    "\n"
+    "Every dump also goes into the patch library, with the port and the time, and\n"
+    "the capture is kept there as a bank named after BANK.syx and the date\n"
+    "(\"juno 2026-12-25\"), unless --no-library is given.\n"
     "\n",
     "0 done, 1 the port went away for good or a write failed (the\n"
-    "file keeps every slot written before), 2 bad arguments, port or file (a\n"
-    "BANK.syx that cannot be written is found before the first button).",
-    1, true};
+    "file keeps every slot written before), 2 bad arguments, port, file (a\n"
+    "BANK.syx that cannot be written is found before the first button) or a\n"
+    "library that cannot be opened.",
+    1, true, false, false, false, "1", true, true};
 
 struct Capture {
     BankKeeper keeper;
     CaptureView view;
     int added = 0, replaced = 0;
+    CaptureLibrary library; // every dump into the patch library too
 
     // One message from the port; false when the file could not be written.
     bool take(const JunoMessage& m, std::string& error) {
@@ -53,6 +62,8 @@ struct Capture {
         }
         Taken taken = Taken::unchanged;
         if (!keeper.take(m.slot, m.body, taken, error, m.channel)) return false;
+        if (std::string trouble; !library.take(m.slot, m.body, trouble))
+            command_tell(CAPTURE, trouble + "; the capture goes on into " + keeper.path() + " only");
         const std::string name = slot_name(m.slot);
         added += taken == Taken::added;
         replaced += taken == Taken::replaced;
@@ -75,7 +86,7 @@ int capture_command(const std::vector<std::string>& args) {
     CommandArgs a;
     if (int status = begin_command(CAPTURE, args, a); status >= 0) return status;
     std::string error, skipped;
-    Capture c{{}, CaptureView(stdout, isatty(STDOUT_FILENO) == 1, a.files[0])};
+    Capture c{{}, CaptureView(stdout, isatty(STDOUT_FILENO) == 1, a.files[0]), 0, 0, {}};
     if (!c.keeper.open(a.files[0], error, skipped)) {
         command_tell(CAPTURE, error);
         return 2;
@@ -90,6 +101,10 @@ int capture_command(const std::vector<std::string>& args) {
     ConsoleHost host;
     CommandMidi midi(host);
     if (!midi.open(CAPTURE, a)) return 2;
+    if (!a.no_library && !c.library.open(library_path(a.library), a.files[0], midi.name(), error)) {
+        command_tell(CAPTURE, error);
+        return 2;
+    }
     host.catch_signals();
     host.watch_input(false);
     const int resumed = c.keeper.bank().count();
@@ -117,6 +132,7 @@ int capture_command(const std::vector<std::string>& args) {
         // Ctrl+C or SIGTERM: everything taken is in the file already.
     }
     std::printf("%s\n", c.summary().c_str());
+    if (c.library.failed() && status == 0) status = 1;
     return status;
 }
 

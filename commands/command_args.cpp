@@ -51,10 +51,18 @@ bool parse_command_args(const CommandForm& form, const std::vector<std::string>&
             out.help = true;
             continue;
         }
+        if (form.no_library && name == "--no-library") {
+            if (eq != std::string::npos) {
+                error = command_error(form, "option '--no-library' takes no value");
+                return false;
+            }
+            out.no_library = true;
+            continue;
+        }
         const bool valued =
             (form.midi && (name == "--midi" || name == "--midi-in" || name == "--midi-out")) ||
             (form.channel && name == "--channel") || (form.patch && name == "--patch") ||
-            (form.from && name == "--from");
+            (form.from && name == "--from") || (form.library && name == "--library");
         if (!valued) {
             error = command_error(form, "unknown option '" + name + "'");
             return false;
@@ -68,7 +76,9 @@ bool parse_command_args(const CommandForm& form, const std::vector<std::string>&
             error = command_error(form, "option '" + name + "' needs a value");
             return false;
         }
-        if (name == "--midi") {
+        if (name == "--library") {
+            out.library = v;
+        } else if (name == "--midi") {
             out.midi_in = v, out.midi_out.clear(), pair = true;
         } else if (name == "--midi-in") {
             out.midi_in = v, in = true;
@@ -89,6 +99,10 @@ bool parse_command_args(const CommandForm& form, const std::vector<std::string>&
     if (out.help) return true;
     if (pair && (in || outp)) {
         error = command_error(form, "--midi cannot be combined with --midi-in or --midi-out");
+        return false;
+    }
+    if (out.no_library && !out.library.empty()) {
+        error = command_error(form, "--library cannot be combined with --no-library");
         return false;
     }
     if (in != outp) {
@@ -129,6 +143,11 @@ int begin_command(const CommandForm& form, const std::vector<std::string>& args,
             std::fputs("  (the defaults of these options can be set in the preferences file,\n"
                        "  $XDG_CONFIG_HOME/tonewright/tonewright.conf: see man tonewright)\n",
                        stdout);
+        if (form.library)
+            std::fputs("  --library FILE     the patch library (default: $TONEWRIGHT_LIBRARY, else\n"
+                       "                     $XDG_DATA_HOME/tonewright/library.sqlite)\n",
+                       stdout);
+        if (form.no_library) std::fputs("  --no-library       keep nothing in the patch library\n", stdout);
         std::printf("  -h, --help         show this text and exit\n\nExit status: %s\n",
                     form.status);
         return 0;

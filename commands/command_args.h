@@ -19,6 +19,8 @@ struct CommandForm {
     bool patch = false;   // takes --patch A11
     bool from = false;    // takes --from A11
     const char* channel_default = "1"; // what the send channel is without --channel
+    bool library = false; // takes --library FILE, and FILE may be lib:NAME or lib:ID
+    bool no_library = false; // takes --no-library
 };
 
 struct CommandArgs {
@@ -31,6 +33,8 @@ struct CommandArgs {
     std::string channel_preferred; // the preferences file that set the channel; "" when none
     int patch = -1;       // slot of --patch, -1 when not given
     int from = 0;         // slot of --from
+    std::string library;  // --library; "": TONEWRIGHT_LIBRARY or the default file
+    bool no_library = false;
     bool help = false;
 };
 

@@ -1,8 +1,65 @@
 #include "commands/command_files.h"
 
+#include "commands/library_args.h"
+#include "commands/patch_ref.h"
+
+#include <cstring>
+#include <filesystem>
+
 namespace tw {
 
-bool load_command_bank(const CommandForm& form, const std::string& path, BankRead& out) {
+namespace {
+
+constexpr const char* LIBRARY_PREFIX = "lib:";
+
+// lib:ID or lib:NAME from the library, as a bank.
+bool load_library_bank(const CommandForm& form, const CommandArgs& args, const std::string& path, BankRead& out,
+                       std::string* name) {
+    std::string error;
+    auto lib = PatchLibrary::open(library_path(args.library), PatchLibrary::Access::read_only, error);
+    if (!lib) {
+        command_tell(form, error);
+        return false;
+    }
+    out = BankRead{};
+    const std::string what = path.substr(std::strlen(LIBRARY_PREFIX));
+    PatchId id = 0;
+    LibraryPatch p;
+    if (is_library_id(path, id)) {
+        if (!lib->get(id, p, error)) {
+            command_tell(form, error);
+            return false;
+        }
+        out.bank.slot[0] = p.body;
+        if (name) *name = p.name;
+        return true;
+    }
+    LibraryBank info;
+    BankSlots slots;
+    if (!lib->bank(what, info, slots, error)) {
+        command_tell(form, error + " (tonewright bank list names them)");
+        return false;
+    }
+    for (int s = 0; s < BANK_SLOTS; ++s) {
+        if (!slots[std::size_t(s)]) continue;
+        if (!lib->get(*slots[std::size_t(s)], p, error)) {
+            command_tell(form, error);
+            return false;
+        }
+        out.bank.slot[std::size_t(s)] = p.body;
+    }
+    if (name) *name = info.name;
+    return true;
+}
+
+} // namespace
+
+bool load_command_bank(const CommandForm& form, const CommandArgs& args, const std::string& path, BankRead& out,
+                       std::string* name) {
+    std::error_code ec;
+    if (form.library && path.rfind(LIBRARY_PREFIX, 0) == 0 && !std::filesystem::exists(path, ec))
+        return load_library_bank(form, args, path, out, name);
+    if (name) *name = std::filesystem::path(path).stem().string();
     std::string error;
     if (!load_bank(path, out, error)) {
         command_tell(form, error);

@@ -10,7 +10,12 @@
 namespace tw {
 
 // False when `path` is not a bank (told; the command ends with status 2).
-bool load_command_bank(const CommandForm& form, const std::string& path, BankRead& out);
+// For a form that takes the library, `path` may also be lib:NAME (a bank of
+// the library) or lib:ID (a patch of the library, in slot A11), read from
+// `args.library`. `name`, when given, gets the name a listing shows: the
+// library patch's or bank's, else the file's without folder and extension.
+bool load_command_bank(const CommandForm& form, const CommandArgs& args, const std::string& path,
+                       BankRead& out, std::string* name = nullptr);
 
 // The one patch a command works on: `patch` (a slot, or -1 when not named)
 // must hold one, else the file must hold exactly one. -1 when neither,

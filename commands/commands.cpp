@@ -12,6 +12,9 @@ struct Command {
 constexpr Command all_commands[] = {
     {"capture", capture_command}, {"restore", restore_command}, {"send", send_command},
     {"split", split_command},     {"join", join_command},       {"show", show_command},
+    {"import", import_command},   {"find", find_command},       {"name", name_command},
+    {"tag", tag_command},         {"favourite", favourite_command}, {"diff", diff_command},
+    {"bank", bank_command},
 };
 
 } // namespace

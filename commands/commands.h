@@ -20,5 +20,13 @@ int send_command(const std::vector<std::string>& args);
 int split_command(const std::vector<std::string>& args);
 int join_command(const std::vector<std::string>& args);
 int show_command(const std::vector<std::string>& args);
+// The patch library's commands.
+int import_command(const std::vector<std::string>& args);
+int find_command(const std::vector<std::string>& args);
+int name_command(const std::vector<std::string>& args);
+int tag_command(const std::vector<std::string>& args);
+int favourite_command(const std::vector<std::string>& args);
+int diff_command(const std::vector<std::string>& args);
+int bank_command(const std::vector<std::string>& args);
 
 } // namespace tw

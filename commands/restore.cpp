@@ -21,7 +21,7 @@ constexpr std::int64_t TICK_US = 200'000;
 const CommandForm RESTORE = {
     "restore",
     "Usage: tonewright restore BANK.syx [--from A11] [--midi PORT | --midi-in PORT\n"
-    "                          --midi-out PORT] [--channel N]\n"
+    "                          --midi-out PORT] [--channel N] [--library FILE]\n"
     "\n"
     "Puts a bank back into the Juno-106, slot by slot. For each slot of BANK.syx it\n"
     "sends the patch (a patch send, as F6 does) and says what to do: press WRITE,\n"
@@ -30,6 +30,8 @@ const CommandForm RESTORE = {
     "slot is verified and the next one is sent. Each send says how far it is\n"
     "(\"3 of 128\"). The patches go out on the MIDI channel of the bank's dumps,\n"
     "the synthesizer's own when it sent them, unless --channel names another.\n"
+    "BANK.syx may also be lib:NAME, a bank of the patch library (tonewright bank\n"
+    "list), or lib:ID, one patch of it.\n"
     "\n"
     "Keys: Enter moves on unverified, s skips the slot, q stops (Ctrl+C too).\n"
     "When standard input is not a terminal, it reads these as lines (an empty\n"
@@ -45,7 +47,8 @@ const CommandForm RESTORE = {
     false,
     true,
     "the channel of the\n"
-    "                     bank's dumps, the synthesizer's own"};
+    "                     bank's dumps, the synthesizer's own",
+    true};
 
 // Said once when the synthesizer answers a slot with another patch a second
 // time: what keeps a Juno-106 from taking or storing what it is sent.
@@ -187,7 +190,8 @@ int send_channel(const CommandArgs& a, const BankRead& read, std::string& why) {
         why = "the channel of the bank's dumps; --channel chooses another";
         return read.channel;
     }
-    why = "the bank's dumps carry more than one channel; --channel chooses";
+    why = a.files[0].rfind("lib:", 0) == 0 ? "the library keeps no channel; --channel chooses"
+                                             : "the bank's dumps carry more than one channel; --channel chooses";
     return a.channel;
 }
 
@@ -197,7 +201,7 @@ int restore_command(const std::vector<std::string>& args) {
     CommandArgs a;
     if (int status = begin_command(RESTORE, args, a); status >= 0) return status;
     BankRead read;
-    if (!load_command_bank(RESTORE, a.files[0], read)) return 2;
+    if (!load_command_bank(RESTORE, a, a.files[0], read)) return 2;
     int first = a.from, total = 0, last = 0;
     while (first < BANK_SLOTS && !read.bank.slot[first])
         ++first;

@@ -16,17 +16,21 @@ constexpr unsigned SEND_LINGER_MS = 100;
 const CommandForm SEND = {
     "send",
     "Usage: tonewright send FILE [--patch A11] [--midi PORT | --midi-in PORT\n"
-    "                       --midi-out PORT] [--channel N]\n"
+    "                       --midi-out PORT] [--channel N] [--library FILE]\n"
     "\n"
     "Sends one patch to the Juno-106 as F6 does (a patch send on the send channel),\n"
     "then ends. FILE is a patch file (.jno), a single dump or a bank (.syx); for a\n"
-    "bank of more than one patch, --patch names the slot.\n"
+    "bank of more than one patch, --patch names the slot. FILE may also be lib:ID\n"
+    "(a patch of the patch library) or lib:NAME (a bank of the library).\n"
     "\n"
     "  --patch A11        the slot of a bank to send (A11 to B88)\n",
     "0 sent, 2 bad arguments, port or file.",
     1,
     true,
     true,
+    true,
+    false,
+    "1",
     true};
 
 } // namespace
@@ -35,7 +39,7 @@ int send_command(const std::vector<std::string>& args) {
     CommandArgs a;
     if (int status = begin_command(SEND, args, a); status >= 0) return status;
     BankRead read;
-    if (!load_command_bank(SEND, a.files[0], read)) return 2;
+    if (!load_command_bank(SEND, a, a.files[0], read)) return 2;
     const int slot = chosen_slot(SEND, a.files[0], read.bank, a.patch);
     if (slot < 0) return 2;
     ConsoleHost host;

@@ -4,6 +4,7 @@
 #include "commands/commands.h"
 #include "commands/console_host.h"
 #include "commands/patch_listing.h"
+#include "commands/patch_ref.h"
 
 #include <cctype>
 #include <cstdio>
@@ -19,29 +20,26 @@ constexpr std::size_t LISTING_LINES = 27;
 
 const CommandForm SHOW = {
     "show",
-    "Usage: tonewright show FILE [--patch A11]\n"
+    "Usage: tonewright show FILE [--patch A11] [--library FILE]\n"
     "\n"
     "Prints a patch as F7 prints it: the same 27 lines, with the file's name as\n"
     "the instrument name (a page eject at its end is followed by a line end).\n"
     "FILE is a patch file (.jno) or a bank (.syx); for a bank, --patch names the\n"
     "slot. A bank without --patch, also one of a single slot, gives a header line\n"
     "and one line a slot: the slot, the sixteen slider values in the listing's\n"
-    "order and the switch settings in the listing's words.\n"
+    "order and the switch settings in the listing's words. FILE may also be lib:ID\n"
+    "(a patch of the patch library, with its name) or lib:NAME (a bank of the\n"
+    "library).\n"
     "\n"
     "  --patch A11        the slot of a bank to list (A11 to B88)\n",
     "0 done, 2 bad arguments or file.",
     1,
     false,
     false,
+    true,
+    false,
+    "1",
     true};
-
-// The instrument name: the file's name without folder and extension, as an
-// editor name of at most eight characters.
-std::string name_of(const std::string& path) {
-    std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    base = base.substr(0, base.rfind('.'));
-    return base.substr(0, 8);
-}
 
 std::string after_equals(const std::string& line) {
     std::size_t eq = line.find("= ");
@@ -100,13 +98,16 @@ int show_command(const std::vector<std::string>& args) {
     if (int status = begin_command(SHOW, args, a); status >= 0) return status;
     const std::string& path = a.files[0];
     BankRead read;
-    if (!load_command_bank(SHOW, path, read)) return 2;
+    std::string name; // the instrument name, as an editor name of at most eight characters
+    if (!load_command_bank(SHOW, a, path, read, &name)) return 2;
+    PatchId id = 0;
+    const bool one_patch = patch_file_name(path) || (path.rfind("lib:", 0) == 0 && is_library_id(path, id));
     const Bank& bank = read.bank;
     ConsoleHost host; // the emulated PC's, for the printed listing
-    if (a.patch >= 0 || (bank.count() == 1 && patch_file_name(path))) {
+    if (a.patch >= 0 || (bank.count() == 1 && one_patch)) {
         const int only = chosen_slot(SHOW, path, bank, a.patch);
         if (only < 0) return 2;
-        std::string text = patch_listing(host, *bank.slot[only], name_of(path));
+        std::string text = patch_listing(host, *bank.slot[only], name.substr(0, 8));
         // The page eject of a PWM LFO patch ends no line: a terminal gets a line
         // end instead, anything else the eject and then a line end, as text ends.
         if (!text.empty() && text.back() == '\f') {

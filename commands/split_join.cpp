@@ -63,7 +63,7 @@ int split_command(const std::vector<std::string>& args) {
     const std::string &path = a.files[0], &dir = a.files[1];
     BankRead read;
     std::string error;
-    if (!load_command_bank(SPLIT, path, read)) return 2;
+    if (!load_command_bank(SPLIT, a, path, read)) return 2;
     for (int s = 0; s < BANK_SLOTS; ++s)
         if (read.bank.slot[s] && exists(dir + "/" + slot_name(s) + ".jno")) {
             command_tell(SPLIT,

@@ -367,7 +367,7 @@ TEST_F(WithJunosim, CaptureWhoseWriteFailsEndsWithStatusOneKeepingTheSlotsBefore
     // EFBIG instead of killing it; its exit status into the file "status".
     o.argv = {"/bin/sh", "-c",
               "( (ulimit -f 1 && trap '' XFSZ && exec \"$0\" \"$@\"); echo $? >status ) | cat",
-              tonewright_program(), "capture", "b.syx", "--midi", port};
+              tonewright_program(), "capture", "b.syx", "--midi", port, "--no-library"};
     o.cwd = dir.path();
     o.env = {quiet_leak_report()};
     o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
@@ -506,6 +506,57 @@ TEST_F(RestorePacing, QuitIsTakenBetweenThePacedSendsAgain) {
     // The first send and a few again before q was read; never the whole run.
     EXPECT_GE(got.size(), 24u);
     EXPECT_LT(got.size() / 24, std::size_t(1 + wrong / 2)) << got.size() / 24 << " sends";
+}
+
+// A bank arranged in the patch library, exported as a bank file and
+// restored from the library straight into a junosim whose memory was cleared.
+TEST_F(WithJunosim, ABankArrangedInTheLibraryExportsAndRestoresVerified) {
+    std::string error;
+    ASSERT_TRUE(save_bank(dir / "r.syx", other_bank(), error)) << error;
+    const std::vector<std::string> with = {"--library", dir / "library.sqlite"};
+    auto ok = [&](std::vector<std::string> args) {
+        args.insert(args.end(), with.begin(), with.end());
+        Ran r = run(dir, args);
+        EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+    };
+    ok({"import", "r.syx"});
+    ok({"bank", "new", "set"});
+    ok({"bank", "put", "set", "A11", "r.syx:B88"});
+    ok({"bank", "put", "set", "A13", "r.syx:A11"});
+    ok({"bank", "swap", "set", "A11", "A12"});
+    ok({"bank", "export", "set", "set.syx"});
+    Bank expected;
+    expected.slot[1] = other_bank().slot[127];
+    expected.slot[2] = other_bank().slot[0];
+    EXPECT_EQ(read("set.syx"), expected);
+
+    juno->command("clear");
+    Command r;
+    std::vector<std::string> args = {"restore", "lib:set", "--midi", port};
+    args.insert(args.end(), with.begin(), with.end());
+    ASSERT_TRUE(r.start(dir, "restore", args, true));
+    std::size_t done = 0;
+    bool ended = poll_until(
+        [&] {
+            std::vector<std::string> lines = lines_of(r.child.out());
+            for (; done < lines.size(); ++done) {
+                const std::string& l = lines[done];
+                if (l.size() > 4 && l.substr(3, 6) == " sent:") {
+                    juno->line();
+                    juno->command("write " + l.substr(0, 3));
+                    juno->command("patch " + l.substr(0, 3));
+                }
+            }
+            return !r.child.running();
+        },
+        60s, 2ms);
+    ASSERT_TRUE(ended) << r.child.out();
+    EXPECT_EQ(exit_status(r.child.wait_exit(1s)), 0) << r.child.err();
+    std::vector<std::string> lines = lines_of(r.child.out());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "lib:set: 2 slots to restore, A12 to A13, on MIDI channel 1 "
+                             "(the library keeps no channel; --channel chooses)");
+    EXPECT_EQ(lines.back(), "restore: 2 sent, 2 verified, 0 moved on unverified, 0 skipped");
 }
 
 // Restore with junosim doing what the owner is told: WRITE, then the patch

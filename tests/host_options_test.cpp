@@ -36,6 +36,11 @@ const OptionsCase options_cases[] = {
     {{"--list-ports"}, "in=auto out= printer=auto scale=0 list-ports"},
     {{"--help"}, "in=auto out= printer=auto scale=0 help"},
     {{"--version"}, "in=auto out= printer=auto scale=0 version"},
+    {{"--library", "/tmp/it's; 50%.sqlite"}, "in=auto out= printer=auto scale=0 library=/tmp/it's; 50%.sqlite"},
+    {{"--no-library"}, "in=auto out= printer=auto scale=0 no-library"},
+    {{"--library"}, "tonewright: option '--library' needs a value (see --help)"},
+    {{"--no-library=1"}, "tonewright: option '--no-library' takes no value (see --help)"},
+    {{"--no-library", "--library=x"}, "tonewright: --library cannot be combined with --no-library (see --help)"},
     // The short forms of those two, and no other short options.
     {{"-h"}, "in=auto out= printer=auto scale=0 help"},
     {{"-V"}, "in=auto out= printer=auto scale=0 version"},
@@ -90,6 +95,8 @@ std::string described(const HostOptions& o) {
     if (o.list_ports) s += " list-ports";
     if (o.help) s += " help";
     if (o.version) s += " version";
+    if (!o.library.empty()) s += " library=" + o.library;
+    if (o.no_library) s += " no-library";
     return s;
 }
 

@@ -8,8 +8,11 @@
 #   sim     (sim): the simulated synthesizer; the PC's headers, the bank's
 #           slot names and the message facts of midi/messages.h
 #   host    (platform/host/...): the host backends; the PC and the simulator
+#   patchlib (patchlib): the patch library on SQLite; the PC's headers, the
+#           bank layer, midi/messages.h and the switch bits of core/state.h
 #   commands (commands): capture, restore ... on the host; the PC, the
-#           editor's listing, the bank, the simulator and the host
+#           editor's listing, the bank, the patch library, the simulator
+#           and the host
 #   app     (app/...): the entry points; any of the above
 #   test    (tests/... bench): anything
 # No production file includes test code, and no two folders include each
@@ -21,7 +24,7 @@
 
 cmake_minimum_required(VERSION 3.20)
 
-set(roots core mainloop edit midi display library libscreen panel platform bank sim commands app tests bench)
+set(roots core mainloop edit midi display library libscreen panel platform bank sim patchlib commands app tests bench)
 
 function(layer_of dir out)
   if(dir MATCHES "^(core|mainloop|edit|midi|display|library|libscreen|panel)(/|$)")
@@ -34,6 +37,8 @@ function(layer_of dir out)
     set(${out} sim PARENT_SCOPE)
   elseif(dir MATCHES "^bank(/|$)")
     set(${out} bank PARENT_SCOPE)
+  elseif(dir MATCHES "^patchlib(/|$)")
+    set(${out} patchlib PARENT_SCOPE)
   elseif(dir MATCHES "^commands(/|$)")
     set(${out} commands PARENT_SCOPE)
   elseif(dir MATCHES "^app(/|$)")
@@ -65,9 +70,14 @@ function(refusal from to path out)
     if(NOT (to STREQUAL "pc" OR path STREQUAL "midi/messages.h" OR path STREQUAL "bank/slot.h"))
       set(why "the simulator includes only the PC's headers, bank/slot.h and midi/messages.h")
     endif()
+  elseif(from STREQUAL "patchlib")
+    if(NOT (to STREQUAL "pc" OR to STREQUAL "bank" OR path STREQUAL "midi/messages.h"
+            OR path STREQUAL "core/state.h"))
+      set(why "the patch library includes only the PC's headers, the bank layer, midi/messages.h and core/state.h")
+    endif()
   elseif(from STREQUAL "commands")
     if(to STREQUAL "app" OR to STREQUAL "other")
-      set(why "the commands include the PC, the editor, the bank, the simulator and the host")
+      set(why "the commands include the PC, the editor, the bank, the patch library, the simulator and the host")
     endif()
   elseif(from STREQUAL "host")
     if(NOT (to STREQUAL "pc" OR to STREQUAL "sim"))

@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 root=$PWD
 run_dir=$(mktemp -d /tmp/tonewright-test.XXXXXX)
 export TW_TEST_RUN_DIR=$run_dir
+# The editors the tests start keep what they receive in a library of the run's own.
+export TONEWRIGHT_LIBRARY=$run_dir/library.sqlite
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done

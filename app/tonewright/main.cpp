@@ -5,6 +5,8 @@
 #include "commands/bank_recorder.h"
 #include "commands/commands.h"
 #include "mainloop/mainloop.h"
+#include "patchlib/library_recorder.h"
+#include "patchlib/patch_library.h"
 #include "platform/host/midi/midi_open.h"
 #include "platform/host/preferences.h"
 #include "platform/host/printer/printer_open.h"
@@ -65,6 +67,11 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     if (!notice.empty()) tell(notice);
     if (!o.bank.empty())
         midi = std::make_unique<tw::BankRecorder>(std::move(midi), std::move(bank), tell);
+    // In front of the port, as --bank's recorder is: every patch received goes into the library.
+    if (!o.no_library)
+        midi = std::make_unique<tw::LibraryRecorder>(
+            std::move(midi), o.library.empty() ? tw::PatchLibrary::default_path() : o.library,
+            [](const std::string& line) { tell(line + " (received patches are not kept)"); });
 
     tw::pc_power_on(host, midi.get(), printer.get());
     int status = tw::editor_main();

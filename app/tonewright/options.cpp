@@ -90,6 +90,11 @@ struct Parser {
         } else if (name == "--bank") {
             if (!value(name, has_inline, inline_value, v, error)) return false;
             o.bank = v;
+        } else if (name == "--library") {
+            if (!value(name, has_inline, inline_value, v, error)) return false;
+            o.library = v;
+        } else if (name == "--no-library") {
+            return flag(name, has_inline, o.no_library, error);
         } else if (name == "--scale") {
             if (!value(name, has_inline, inline_value, v, error)) return false;
             if (!parse_scale(v, o.scale)) {
@@ -117,6 +122,7 @@ struct Parser {
     std::string combination() const {
         if (midi_pair && (midi_in || midi_out))
             return fail("--midi cannot be combined with --midi-in or --midi-out");
+        if (o.no_library && !o.library.empty()) return fail("--library cannot be combined with --no-library");
         if (midi_in != midi_out)
             return fail(midi_in ? "--midi-in needs --midi-out as well"
                                 : "--midi-out needs --midi-in as well");
@@ -144,9 +150,10 @@ OptionsResult parse_options(const std::vector<std::string>& args, const HostOpti
 
 const char* usage_text() {
     return "Usage: tonewright [--midi PORT | --midi-in PORT --midi-out PORT] [--list-ports]\n"
-           "                  [--printer DEST] [--bank BANK.syx] [--scale N] [--fullscreen]\n"
-           "                  [--exact-aspect] [--help] [--version]\n"
+           "                  [--printer DEST] [--bank BANK.syx] [--library FILE | --no-library]\n"
+           "                  [--scale N] [--fullscreen] [--exact-aspect] [--help] [--version]\n"
            "       tonewright capture|restore|send|split|join|show ... (see below)\n"
+           "       tonewright import|find|name|tag|favourite|diff|bank ... (see below)\n"
            "\n"
            "A patch editor and librarian for the Roland Juno-106.\n"
            "\n"
@@ -157,6 +164,10 @@ const char* usage_text() {
            "  --printer DEST     where F7 prints (default: auto)\n"
            "  --bank BANK.syx    store every patch dump received in its slot of BANK.syx,\n"
            "                     as capture does\n"
+           "  --library FILE     the patch library every patch received goes into\n"
+           "                     (default: $TONEWRIGHT_LIBRARY, else\n"
+           "                     $XDG_DATA_HOME/tonewright/library.sqlite)\n"
+           "  --no-library       keep no received patch in the library\n"
            "  --scale N          a window of N times 640 x 480, N from 1 to 8\n"
            "                     (default: the picture at whole-number factors that\n"
            "                     fits the screen, the nearest to 4:3)\n"
@@ -203,7 +214,23 @@ const char* usage_text() {
            "                     the parameter listing of F7, or one line a slot\n"
            "  capture, restore and send use a connected interface or the port named; with\n"
            "  none they stop (status 2) and never take the simulated synthesizer unless\n"
-           "  --midi sim says so.\n";
+           "  --midi sim says so.\n"
+           "  restore, send and show also take lib:NAME (a library bank) and lib:ID\n"
+           "  (a library patch) for a file; capture keeps its dumps in the library too\n"
+           "  unless --no-library is given.\n"
+           "\n"
+           "The patch library (each with --help and --library FILE):\n"
+           "  tonewright import PATH...      files and folders into the library\n"
+           "  tonewright find [WORDS...] [--tag T] [--where EXPR] [--favourites]\n"
+           "                  [--like PATCH [--within N]] [--limit N] [--offset N] [--json]\n"
+           "                     patches by words, tags, parameters (\"VCF Cutoff>80\")\n"
+           "                     or likeness\n"
+           "  tonewright name PATCH NAME     tonewright tag PATCH TAG... [--remove]\n"
+           "  tonewright favourite PATCH [--remove]\n"
+           "  tonewright diff PATCH PATCH    two listings side by side\n"
+           "  tonewright bank list|show NAME|new NAME|put NAME SLOT PATCH|move NAME A B|\n"
+           "                  swap NAME A B|clear NAME SLOT|export NAME FILE.syx\n"
+           "  PATCH: a library id, a .jno file or FILE:A11.\n";
 }
 
 } // namespace tw

@@ -1,0 +1,102 @@
+// tonewright find: patches of the library by words, tags, parameters and likeness.
+#include "commands/commands.h"
+#include "commands/library_args.h"
+#include "commands/library_text.h"
+#include "commands/patch_ref.h"
+
+#include <cstdio>
+
+namespace tw {
+
+namespace {
+
+const LibraryForm FIND = {
+    "find",
+    "Usage: tonewright find [WORDS...] [--tag T]... [--where EXPR]... [--favourites]\n"
+    "                       [--like PATCH [--within N]] [--limit N] [--offset N]\n"
+    "                       [--json] [--library FILE]\n"
+    "\n"
+    "Lists the patches of the library, lowest id first: those whose name, tags or\n"
+    "note hold every word (a word's beginning is enough, case aside), with every tag\n"
+    "given, and for which every condition holds. With --like, the nearest to PATCH\n"
+    "come first. One line a patch: id, name, [tags], * for a favourite, how many\n"
+    "places it was found, and some of its values.\n"
+    "\n"
+    "  --tag T            only patches with the tag T\n"
+    "  --where EXPR       a condition in the listing's names: \"VCF Cutoff>80\",\n"
+    "                     \"Chorus=2\", \"VCA=GATE\" (= != < <= > >=)\n"
+    "  --favourites       only the favourites\n"
+    "  --like PATCH       the nearest to PATCH first (a library id, a .jno file or\n"
+    "                     FILE:A11): the distance is the sum of the sliders'\n"
+    "                     differences, and 32 for each switch setting that differs\n"
+    "  --within N         with --like: only those at a distance of N or less\n"
+    "  --limit N          at most N patches (default 50; 0 for all)\n"
+    "  --offset N         skip the first N\n"
+    "  --json             one JSON object a line: id, name, tags, favourite, note,\n"
+    "                     places, body (the 18 bytes as 36 hex digits) and sources\n"
+    "                     (each with file and slot or offset, or port, and time)\n",
+    "0 done (also when nothing is found), 1 the library could not be read,\n"
+    "2 bad arguments or a library that cannot be opened.",
+    {"--tag", "--where", "--like", "--within", "--limit", "--offset"},
+    {"--json", "--favourites"},
+    0,
+    SIZE_MAX};
+
+bool count_value(const std::string& text, int& out) {
+    if (text.empty() || text.size() > 9) return false;
+    for (char ch : text)
+        if (ch < '0' || ch > '9') return false;
+    out = std::stoi(text);
+    return true;
+}
+
+} // namespace
+
+int find_command(const std::vector<std::string>& args) {
+    LibraryArgs a;
+    if (int status = begin_library_command(FIND, args, a); status >= 0) return status;
+    PatchQuery q;
+    q.words = a.words;
+    q.tags = a.all("--tag");
+    q.favourites_only = a.has("--favourites");
+    q.with_sources = a.has("--json");
+    for (const std::string& w : a.all("--where")) {
+        ParameterCondition c;
+        std::string error;
+        if (!parse_condition(w, c, error)) return library_usage_error(FIND, error);
+        q.where.push_back(c);
+    }
+    struct {
+        const char* option;
+        int* value;
+    } counts[] = {{"--within", &q.within}, {"--limit", &q.limit}, {"--offset", &q.offset}};
+    for (const auto& c : counts) {
+        if (!a.has(c.option)) continue;
+        if (!count_value(a.last(c.option), *c.value))
+            return library_usage_error(FIND, "bad value '" + a.last(c.option) + "' for " + c.option +
+                                                 ": a whole number from 0");
+    }
+    if (a.has("--within") && !a.has("--like")) return library_usage_error(FIND, "--within needs --like");
+    if (a.has("--limit") && q.limit == 0) q.limit = -1;
+    auto lib = open_command_library(FIND, a, PatchLibrary::Access::read_only);
+    if (!lib) return 2;
+    std::string error;
+    if (a.has("--like")) {
+        PatchRef like;
+        if (!resolve_patch(lib.get(), a.last("--like"), false, like, error)) {
+            library_tell(FIND, error);
+            return 2;
+        }
+        q.like = like.body;
+    }
+    std::vector<LibraryPatch> found;
+    if (!lib->find(q, found, error)) {
+        library_tell(FIND, error);
+        return 1;
+    }
+    for (const LibraryPatch& p : found)
+        std::printf("%s\n", (a.has("--json") ? patch_json(p) : patch_line(p)).c_str());
+    return 0;
+}
+
+} // namespace tw

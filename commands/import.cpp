@@ -1,0 +1,154 @@
+// tonewright import PATH...: every patch of files and folders into the library.
+#include "bank/bank.h"
+#include "commands/commands.h"
+#include "commands/library_args.h"
+#include "commands/library_import.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+namespace tw {
+
+namespace {
+
+const LibraryForm IMPORT = {
+    "import",
+    "Usage: tonewright import PATH... [--library FILE]\n"
+    "\n"
+    "Puts every patch of the files and folders (folders with everything in them)\n"
+    "into the patch library: bank files (.syx, and files of other names the bank\n"
+    "commands read), patch files (.jno), Standard MIDI Files (.mid: the System\n"
+    "Exclusive events of every track) and MIDI recordings (amidi -r), where program\n"
+    "changes, real-time bytes, parameter changes and other makers' messages are\n"
+    "passed over and counted. The same 18 bytes are one patch however often they\n"
+    "are found; every place is kept. A bank file also becomes a library bank named\n"
+    "after the file. A file that cannot be read is named and skipped; importing the\n"
+    "same files again adds nothing.\n"
+    "\n",
+    "0 done, 1 a file could not be read or the library not written (what was\n"
+    "imported before stays), 2 bad arguments or a library that cannot be opened.",
+    {},
+    {},
+    1,
+    SIZE_MAX};
+
+bool known_extension(const std::filesystem::path& p) {
+    std::string e = p.extension().string();
+    for (char& ch : e) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    return e == ".syx" || e == ".jno" || e == ".mid" || e == ".midi";
+}
+
+struct Candidate {
+    std::string path;
+    bool must_read; // named on the command line or of a known kind: told when it cannot be read
+};
+
+// Files and bars while the import runs longer than a second on a terminal.
+class Progress {
+  public:
+    explicit Progress(std::size_t total) : total_(total), on_(isatty(STDERR_FILENO) != 0) {}
+    void show(std::size_t files, std::int64_t patches) {
+        if (!on_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100)) return;
+        last_ = now;
+        constexpr int width = 30;
+        const int done = total_ ? int(files * width / total_) : width;
+        std::fprintf(stderr, "\r%zu of %zu files, %lld patches [%s%s]", files, total_,
+                     static_cast<long long>(patches), std::string(std::size_t(done), '#').c_str(),
+                     std::string(std::size_t(width - done), '.').c_str());
+        std::fflush(stderr);
+        shown_ = true;
+    }
+    // Takes the bar away before a line is written.
+    void clear() {
+        if (shown_) std::fputs("\r\033[K", stderr);
+        shown_ = false;
+    }
+
+  private:
+    std::size_t total_;
+    bool on_, shown_ = false;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now(), last_{};
+};
+
+} // namespace
+
+int import_command(const std::vector<std::string>& args) {
+    LibraryArgs a;
+    if (int status = begin_library_command(IMPORT, args, a); status >= 0) return status;
+    std::vector<Candidate> files;
+    bool failed = false;
+    for (const std::string& given : a.words) {
+        std::error_code ec;
+        const std::filesystem::file_status st = std::filesystem::status(given, ec);
+        if (std::filesystem::is_directory(st)) {
+            std::vector<Candidate> found;
+            auto it = std::filesystem::recursive_directory_iterator(
+                given, std::filesystem::directory_options::skip_permission_denied, ec);
+            for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+                if (it->is_regular_file(ec)) found.push_back({it->path().string(), known_extension(it->path())});
+            if (ec) {
+                library_tell(IMPORT, given + ": the folder cannot be read whole (" + ec.message() + ")");
+                failed = true;
+            }
+            std::sort(found.begin(), found.end(), [](const Candidate& x, const Candidate& y) { return x.path < y.path; });
+            files.insert(files.end(), found.begin(), found.end());
+        } else if (std::filesystem::exists(st)) {
+            files.push_back({given, true});
+        } else {
+            library_tell(IMPORT, given + ": no such file or folder; skipped");
+            failed = true;
+        }
+    }
+    auto lib = open_command_library(IMPORT, a, PatchLibrary::Access::read_write);
+    if (!lib) return 2;
+    if (lib->read_only()) {
+        library_tell(IMPORT, lib->why_read_only());
+        return 2;
+    }
+
+    ImportCount total;
+    std::size_t passed_over = 0, done = 0;
+    Progress progress(files.size());
+    for (const Candidate& f : files) {
+        ImportedFile one;
+        std::string error;
+        const ImportOutcome outcome = import_file(*lib, f.path, one, error);
+        progress.clear();
+        if (outcome == ImportOutcome::unreadable) {
+            if (f.must_read) {
+                library_tell(IMPORT, error + "; skipped");
+                failed = true;
+            } else {
+                ++passed_over;
+            }
+        } else if (outcome == ImportOutcome::library_failed) {
+            library_tell(IMPORT, error);
+            library_tell(IMPORT, "the import stopped at " + f.path + "; the library holds every file before it");
+            failed = true;
+            break;
+        } else {
+            if (!one.skipped.empty()) library_tell(IMPORT, one.skipped);
+            total.files += 1;
+            total.found += one.count.found;
+            total.fresh += one.count.fresh;
+        }
+        progress.show(++done, total.found);
+    }
+    progress.clear();
+    std::printf("%lld file%s read, %lld patch%s found, %lld new, %lld already in the library%s\n",
+                static_cast<long long>(total.files), total.files == 1 ? "" : "s",
+                static_cast<long long>(total.found), total.found == 1 ? "" : "es",
+                static_cast<long long>(total.fresh), static_cast<long long>(total.found - total.fresh),
+                passed_over ? (" (" + std::to_string(passed_over) + " other file" + (passed_over == 1 ? "" : "s") +
+                               " in the folders held no patch)")
+                                  .c_str()
+                            : "");
+    return failed ? 1 : 0;
+}
+
+} // namespace tw

@@ -1,0 +1,184 @@
+// tonewright bank ...: the library's banks, arranged slot by slot and exported.
+#include "bank/bank.h"
+#include "commands/commands.h"
+#include "commands/library_args.h"
+#include "commands/patch_ref.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace tw {
+
+namespace {
+
+const char* const BANK_STATUS = "0 done, 1 the library or the file could not be written, 2 bad arguments,\n"
+                                "a bank, slot or patch that is not there, or a library that cannot be\n"
+                                "opened or is read-only.";
+
+const LibraryForm BANK = {
+    "bank",
+    "Usage: tonewright bank list\n"
+    "       tonewright bank show NAME\n"
+    "       tonewright bank new NAME\n"
+    "       tonewright bank put NAME SLOT PATCH\n"
+    "       tonewright bank move NAME FROM TO\n"
+    "       tonewright bank swap NAME SLOT SLOT\n"
+    "       tonewright bank clear NAME SLOT\n"
+    "       tonewright bank export NAME FILE.syx\n"
+    "       (each with [--library FILE])\n"
+    "\n"
+    "The library's banks: the Juno-106's 128 slots (A11 .. B88), each empty or\n"
+    "holding a patch of the library. list: every bank and how many slots it fills;\n"
+    "show: the 128 slots in order, each with the patch's id and name; new: an empty\n"
+    "bank; put: PATCH (a library id, a .jno file or FILE:A11) into SLOT; move: a\n"
+    "patch to an empty slot; swap: two slots' patches; clear: a slot emptied;\n"
+    "export: the bank as a bank file, as capture writes it (never replacing a file;\n"
+    "restore sends it to the synthesizer). Importing a bank file makes a bank named\n"
+    "after the file.\n"
+    "\n",
+    BANK_STATUS,
+    {},
+    {},
+    1,
+    4};
+
+struct Action {
+    const char* name;
+    std::size_t words; // after the action's name
+    bool changes;
+};
+constexpr Action actions[] = {{"list", 0, false}, {"show", 1, false}, {"new", 1, true},  {"put", 3, true},
+                              {"move", 3, true},  {"swap", 3, true},  {"clear", 2, true}, {"export", 2, false}};
+
+bool slot_arg(const std::string& text, int& slot) {
+    if (slot_of(text, slot)) return true;
+    return false;
+}
+
+int bank_list(PatchLibrary& lib) {
+    std::vector<LibraryBank> banks;
+    std::string error;
+    if (!lib.banks(banks, error)) {
+        library_tell(BANK, error);
+        return 1;
+    }
+    for (const LibraryBank& b : banks)
+        std::printf("%s  %d slot%s%s\n", b.name.c_str(), b.count, b.count == 1 ? "" : "s",
+                    b.source_file.empty() ? "" : ("  from " + b.source_file).c_str());
+    return 0;
+}
+
+int bank_show(PatchLibrary& lib, const std::string& name) {
+    LibraryBank info;
+    BankSlots slots;
+    std::string error;
+    if (!lib.bank(name, info, slots, error)) {
+        library_tell(BANK, error);
+        return 2;
+    }
+    for (int s = 0; s < BANK_SLOTS; ++s) {
+        LibraryPatch p;
+        if (!slots[std::size_t(s)]) {
+            std::printf("%s  -\n", slot_name(s).c_str());
+        } else if (lib.get(*slots[std::size_t(s)], p, error)) {
+            std::printf("%s  %lld  %s\n", slot_name(s).c_str(), static_cast<long long>(p.id), p.name.c_str());
+        } else {
+            library_tell(BANK, error);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int bank_export(PatchLibrary& lib, const std::string& name, const std::string& path) {
+    LibraryBank info;
+    BankSlots slots;
+    std::string error;
+    if (!lib.bank(name, info, slots, error)) {
+        library_tell(BANK, error);
+        return 2;
+    }
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        library_tell(BANK, path + " exists: not replaced");
+        return 2;
+    }
+    Bank bank;
+    for (int s = 0; s < BANK_SLOTS; ++s) {
+        LibraryPatch p;
+        if (!slots[std::size_t(s)]) continue;
+        if (!lib.get(*slots[std::size_t(s)], p, error)) {
+            library_tell(BANK, error);
+            return 1;
+        }
+        bank.slot[std::size_t(s)] = p.body;
+    }
+    if (!save_bank(path, bank, error)) {
+        library_tell(BANK, error);
+        return 1;
+    }
+    std::printf("%s: %d patch%s of bank %s\n", path.c_str(), bank.count(), bank.count() == 1 ? "" : "es",
+                name.c_str());
+    return 0;
+}
+
+} // namespace
+
+int bank_command(const std::vector<std::string>& args) {
+    LibraryArgs a;
+    if (int status = begin_library_command(BANK, args, a); status >= 0) return status;
+    const Action* act = nullptr;
+    for (const Action& x : actions)
+        if (a.words[0] == x.name) act = &x;
+    if (!act) return library_usage_error(BANK, "no action '" + a.words[0] + "' (list, show, new, put, move, swap, clear, export)");
+    if (a.words.size() - 1 != act->words)
+        return library_usage_error(BANK, std::string("bank ") + act->name + (a.words.size() - 1 < act->words ? ": missing argument" : ": unexpected argument '" + a.words[act->words + 1] + "'"));
+    const std::string what = act->name;
+    int slots[2] = {0, 0};
+    const std::size_t first_slot = what == "move" || what == "swap" || what == "clear" || what == "put" ? 2 : 0;
+    const std::size_t slot_count = what == "move" || what == "swap" ? 2 : first_slot ? 1 : 0;
+    for (std::size_t k = 0; k < slot_count; ++k)
+        if (!slot_arg(a.words[first_slot + k], slots[k]))
+            return library_usage_error(BANK, "bad slot '" + a.words[first_slot + k] + "': A11 to B88");
+
+    auto lib = open_command_library(BANK, a, act->changes ? PatchLibrary::Access::read_write
+                                                          : PatchLibrary::Access::read_only);
+    if (!lib) return 2;
+    if (act->changes && lib->read_only()) {
+        library_tell(BANK, lib->why_read_only());
+        return 2;
+    }
+    if (what == "list") return bank_list(*lib);
+    const std::string& name = a.words[1];
+    if (what == "show") return bank_show(*lib, name);
+    if (what == "export") return bank_export(*lib, name, a.words[2]);
+
+    std::string error;
+    bool ok = false;
+    if (what == "new") {
+        ok = lib->bank_new(name, error);
+    } else if (what == "put") {
+        PatchRef patch;
+        if (!resolve_patch(lib.get(), a.words[3], true, patch, error)) {
+            library_tell(BANK, error);
+            return 2;
+        }
+        ok = lib->bank_put(name, slots[0], *patch.id, error);
+    } else if (what == "move") {
+        ok = lib->bank_move(name, slots[0], slots[1], error);
+    } else if (what == "swap") {
+        ok = lib->bank_swap(name, slots[0], slots[1], error);
+    } else {
+        ok = lib->bank_clear(name, slots[0], error);
+    }
+    if (!ok) {
+        library_tell(BANK, error);
+        // What the owner named is not there or not so: an argument's fault.
+        const bool argument = error.find("no bank") == 0 || error.find("no patch") == 0 ||
+                              error.find("bank \"") == 0 || error.find("a bank \"") == 0 || error.find("\"") == 0;
+        return argument ? 2 : 1;
+    }
+    return 0;
+}
+
+} // namespace tw

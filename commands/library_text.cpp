@@ -1,0 +1,74 @@
+#include "commands/library_text.h"
+
+#include <cstdio>
+
+namespace tw {
+
+std::string json_string(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char ch : text) {
+        switch (ch) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (ch < 0x20) {
+                char u[8];
+                std::snprintf(u, sizeof u, "\\u%04x", ch);
+                out += u;
+            } else {
+                out += char(ch);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string body_hex(const PatchBody& body) {
+    std::string out;
+    char h[3];
+    for (std::uint8_t b : body) {
+        std::snprintf(h, sizeof h, "%02X", b);
+        out += h;
+    }
+    return out;
+}
+
+std::string patch_line(const LibraryPatch& p) {
+    std::string tags;
+    for (const std::string& t : p.tags) tags += (tags.empty() ? "" : " ") + t;
+    const PatchBody& b = p.body;
+    const int chorus = parameter_value(b, 16);
+    char summary[128];
+    // The sliders that shape a sound most: the filter, its envelope amount, the envelope.
+    std::snprintf(summary, sizeof summary, "cutoff %d res %d env %d ADSR %d %d %d %d chorus %s", b[5], b[6], b[7],
+                  b[11], b[12], b[13], b[14], chorus == 0 ? "off" : chorus == 1 ? "1" : "2");
+    return std::to_string(p.id) + "  " + p.name + "  [" + tags + "]" + (p.favourite ? " *" : "") + "  " +
+           std::to_string(p.places) + (p.places == 1 ? " place" : " places") + "  " + summary;
+}
+
+std::string patch_json(const LibraryPatch& p) {
+    std::string j = "{\"id\":" + std::to_string(p.id) + ",\"name\":" + json_string(p.name) + ",\"tags\":[";
+    for (std::size_t k = 0; k < p.tags.size(); ++k) j += (k ? "," : "") + json_string(p.tags[k]);
+    j += "],\"favourite\":";
+    j += p.favourite ? "true" : "false";
+    j += ",\"note\":" + json_string(p.note) + ",\"places\":" + std::to_string(p.places) + ",\"body\":\"" +
+         body_hex(p.body) + "\",\"sources\":[";
+    for (std::size_t k = 0; k < p.sources.size(); ++k) {
+        const PatchPlace& s = p.sources[k];
+        j += k ? ",{" : "{";
+        if (s.kind == PatchPlace::received) {
+            j += "\"port\":" + json_string(s.port);
+        } else {
+            j += "\"file\":" + json_string(s.file);
+            j += s.kind == PatchPlace::in_slot ? ",\"slot\":\"" + slot_name(s.slot) + "\""
+                                               : ",\"offset\":" + std::to_string(s.offset);
+        }
+        j += ",\"time\":" + std::to_string(s.time) + "}";
+    }
+    return j + "]}";
+}
+
+} // namespace tw

@@ -1,0 +1,181 @@
+// Adding patches: one row for each 18 bytes, one row for each place found.
+#include "patchlib/library_db.h"
+
+#include <ctime>
+
+namespace tw {
+
+bool Statement::body(int col, PatchBody& out) const {
+    if (sqlite3_column_bytes(s_, col) != int(PATCH_BODY_LENGTH)) return false;
+    const auto* b = static_cast<const std::uint8_t*>(sqlite3_column_blob(s_, col));
+    std::copy(b, b + PATCH_BODY_LENGTH, out.begin());
+    return true;
+}
+
+bool is_utf8(const std::string& s) {
+    for (std::size_t k = 0; k < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[k]);
+        int more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (more < 0 || (more == 1 && c < 0xC2) || k + std::size_t(more) >= s.size()) return false;
+        for (int m = 1; m <= more; ++m)
+            if ((static_cast<unsigned char>(s[k + std::size_t(m)]) >> 6) != 2) return false;
+        k += std::size_t(more) + 1;
+    }
+    return true;
+}
+
+std::string cut_chars(const std::string& text, std::size_t most) {
+    std::size_t chars = 0, k = 0;
+    for (; k < text.size(); ++k) {
+        if ((static_cast<unsigned char>(text[k]) >> 6) == 2) continue; // a continuation byte
+        if (chars == most) break;
+        ++chars;
+    }
+    return text.substr(0, k);
+}
+
+std::string cut_name(const std::string& name) {
+    return cut_chars(name, std::size_t(PATCH_NAME_MAX));
+}
+
+bool PatchLibrary::Impl::flush_bodies(std::string& error) {
+    sqlite3_stmt* get = prepare("SELECT bodies FROM body_chunk WHERE chunk = ?", error);
+    sqlite3_stmt* put = prepare("INSERT OR REPLACE INTO body_chunk(chunk, bodies) VALUES(?, ?)", error);
+    if (!get || !put) return false;
+    auto it = new_bodies.begin();
+    while (it != new_bodies.end()) {
+        const std::int64_t chunk = it->first / BODY_CHUNK;
+        std::string bytes(std::size_t(BODY_CHUNK * BODY_ENTRY), '\0');
+        {
+            Statement g(get);
+            g.bind(1, chunk);
+            int rc = g.step();
+            if (rc == SQLITE_ROW) {
+                const void* b = sqlite3_column_blob(get, 0);
+                const int n = std::min(sqlite3_column_bytes(get, 0), int(bytes.size()));
+                if (b) bytes.replace(0, std::size_t(n), static_cast<const char*>(b), std::size_t(n));
+            } else if (rc != SQLITE_DONE) {
+                error = failure("writing the library");
+                return false;
+            }
+        }
+        for (; it != new_bodies.end() && it->first / BODY_CHUNK == chunk; ++it) {
+            const std::size_t at = std::size_t(it->first % BODY_CHUNK) * BODY_ENTRY;
+            bytes[at] = 1;
+            std::copy(it->second.begin(), it->second.end(), bytes.begin() + std::ptrdiff_t(at) + 1);
+        }
+        Statement p(put);
+        p.bind(1, chunk);
+        sqlite3_bind_blob(put, 2, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
+        if (p.step() != SQLITE_DONE) {
+            error = failure("writing the library");
+            return false;
+        }
+    }
+    new_bodies.clear();
+    return true;
+}
+
+bool PatchLibrary::begin(std::string& error) {
+    if (!impl_->writable(error)) return false;
+    if (impl_->open_transactions == 0 && !impl_->exec("BEGIN IMMEDIATE", error)) return false;
+    ++impl_->open_transactions;
+    return true;
+}
+
+bool PatchLibrary::commit(std::string& error) {
+    if (impl_->open_transactions == 0) return true;
+    if (--impl_->open_transactions > 0) return true;
+    if (!impl_->flush_bodies(error) || !impl_->exec("COMMIT", error)) {
+        rollback();
+        return false;
+    }
+    return true;
+}
+
+void PatchLibrary::rollback() {
+    std::string ignored;
+    if (sqlite3_get_autocommit(impl_->db) == 0) impl_->exec("ROLLBACK", ignored);
+    impl_->open_transactions = 0;
+    impl_->new_bodies.clear();
+}
+
+bool PatchLibrary::add(const PatchBody& body, const PatchPlace& place, const std::string& given_name,
+                       bool name_given, Added& out, std::string& error) {
+    Impl& d = *impl_;
+    const std::int64_t now = place.time ? place.time : std::int64_t(std::time(nullptr));
+    const std::string name = cut_name(is_utf8(given_name) ? given_name : std::string("?"));
+    return d.change(error, [&] {
+        sqlite3_stmt* ins = d.prepare(
+            "INSERT INTO patch(body, name, name_given, added) VALUES(?, ?, ?, ?) "
+            "ON CONFLICT(body) DO NOTHING",
+            error);
+        sqlite3_stmt* find = d.prepare("SELECT id, name_given FROM patch WHERE body = ?", error);
+        sqlite3_stmt* words = d.prepare("INSERT INTO words(rowid, name, tags, note) VALUES(?, ?, '', '')", error);
+        // A file's place is kept once; each receipt is a place of its own,
+        // numbered from 0 for the patch.
+        sqlite3_stmt* src = d.prepare(
+            place.kind == PatchPlace::received
+                ? "INSERT INTO source(patch, kind, file, place, port, time) VALUES(?1, ?2, ?3, "
+                  "(SELECT coalesce(max(place), -1) + 1 FROM source WHERE patch = ?1 AND kind = ?2 AND file = ?3), "
+                  "?5, ?6)"
+                : "INSERT INTO source(patch, kind, file, place, port, time) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
+                  "ON CONFLICT DO NOTHING",
+            error);
+        if (!ins || !find || !words || !src) return false;
+        {
+            Statement s(ins);
+            s.bind(1, body).bind(2, name).bind(3, name_given ? 1 : 0).bind(4, now);
+            if (s.step() != SQLITE_DONE) {
+                error = d.failure("writing the library");
+                return false;
+            }
+        }
+        out.is_new = sqlite3_changes(d.db) > 0;
+        if (out.is_new) {
+            out.id = sqlite3_last_insert_rowid(d.db);
+            Statement w(words);
+            w.bind(1, out.id).bind(2, name);
+            if (w.step() != SQLITE_DONE) {
+                error = d.failure("writing the library");
+                return false;
+            }
+            d.new_bodies[out.id] = body;
+        } else {
+            Statement f(find);
+            f.bind(1, body);
+            if (f.step() != SQLITE_ROW) {
+                error = d.failure("reading the library");
+                return false;
+            }
+            out.id = f.integer(0);
+            const bool had_given = f.integer(1) != 0;
+            if (name_given && !had_given) {
+                sqlite3_stmt* rn = d.prepare("UPDATE patch SET name = ?, name_given = 1 WHERE id = ?", error);
+                sqlite3_stmt* rw = d.prepare("UPDATE words SET name = ? WHERE rowid = ?", error);
+                if (!rn || !rw) return false;
+                Statement a(rn), b(rw);
+                a.bind(1, name).bind(2, out.id);
+                b.bind(1, name).bind(2, out.id);
+                if (a.step() != SQLITE_DONE || b.step() != SQLITE_DONE) {
+                    error = d.failure("writing the library");
+                    return false;
+                }
+            }
+        }
+        Statement s(src);
+        s.bind(1, out.id).bind(2, std::int64_t(place.kind));
+        s.bind(3, place.kind == PatchPlace::received ? std::string() : place.file);
+        if (place.kind != PatchPlace::received)
+            s.bind(4, place.kind == PatchPlace::in_slot ? std::int64_t(place.slot) : place.offset);
+        s.bind(5, place.kind == PatchPlace::received ? place.port : std::string());
+        s.bind(6, now);
+        if (s.step() != SQLITE_DONE) {
+            error = d.failure("writing the library");
+            return false;
+        }
+        return true;
+    });
+}
+
+} // namespace tw

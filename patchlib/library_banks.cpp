@@ -1,0 +1,220 @@
+// Library banks: the synthesizer's 128 slots, each empty or holding a patch.
+#include "patchlib/library_db.h"
+
+#include <ctime>
+
+namespace tw {
+
+namespace {
+
+bool good_slot(int slot, std::string& error) {
+    if (slot >= 0 && slot < BANK_SLOTS) return true;
+    error = "slot " + std::to_string(slot) + " is not one of A11..B88";
+    return false;
+}
+
+bool bank_id(PatchLibrary::Impl& d, const std::string& name, std::int64_t& id, std::string& error) {
+    sqlite3_stmt* s = d.prepare("SELECT id FROM bank WHERE name = ?", error);
+    if (!s) return false;
+    Statement st(s);
+    st.bind(1, name);
+    int rc = st.step();
+    if (rc == SQLITE_ROW) {
+        id = st.integer(0);
+        return true;
+    }
+    error = rc == SQLITE_DONE ? "no bank \"" + name + "\" in the library" : d.failure("reading the library");
+    return false;
+}
+
+bool run(PatchLibrary::Impl& d, const char* sql, std::int64_t a, std::int64_t b, std::int64_t c,
+         std::string& error) {
+    sqlite3_stmt* s = d.prepare(sql, error);
+    if (!s) return false;
+    Statement st(s);
+    const int n = sqlite3_bind_parameter_count(s);
+    if (n >= 1) st.bind(1, a);
+    if (n >= 2) st.bind(2, b);
+    if (n >= 3) st.bind(3, c);
+    if (st.step() != SQLITE_DONE) {
+        error = d.failure("writing the library");
+        return false;
+    }
+    return true;
+}
+
+bool slots_of(PatchLibrary::Impl& d, std::int64_t bank, BankSlots& slots, std::string& error) {
+    sqlite3_stmt* s = d.prepare("SELECT slot, patch FROM bank_slot WHERE bank = ?", error);
+    if (!s) return false;
+    Statement st(s);
+    st.bind(1, bank);
+    slots = BankSlots{};
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        const std::int64_t slot = st.integer(0);
+        if (slot >= 0 && slot < BANK_SLOTS) slots[std::size_t(slot)] = st.integer(1);
+    }
+    if (rc != SQLITE_DONE) {
+        error = d.failure("reading the library");
+        return false;
+    }
+    return true;
+}
+
+bool make_bank(PatchLibrary::Impl& d, const std::string& name, const std::string& file, std::string& error) {
+    sqlite3_stmt* s = d.prepare("INSERT INTO bank(name, source_file, created) VALUES(?, ?, ?)", error);
+    if (!s) return false;
+    Statement st(s);
+    st.bind(1, name).bind(2, file).bind(3, std::int64_t(std::time(nullptr)));
+    int rc = st.step();
+    if (rc == SQLITE_CONSTRAINT) {
+        error = "a bank \"" + name + "\" is in the library already";
+        return false;
+    }
+    if (rc != SQLITE_DONE) {
+        error = d.failure("writing the library");
+        return false;
+    }
+    return true;
+}
+
+bool good_bank_name(const std::string& name, std::string& error) {
+    if (!name.empty() && is_utf8(name) && cut_name(name) == name) return true;
+    error = "\"" + name + "\": a bank's name is 1 to 64 characters of UTF-8 text";
+    return false;
+}
+
+} // namespace
+
+bool PatchLibrary::banks(std::vector<LibraryBank>& out, std::string& error) {
+    sqlite3_stmt* s = impl_->prepare(
+        "SELECT b.id, b.name, b.source_file, (SELECT count(*) FROM bank_slot s WHERE s.bank = b.id) "
+        "FROM bank b ORDER BY b.name",
+        error);
+    if (!s) return false;
+    Statement st(s);
+    out.clear();
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW)
+        out.push_back(LibraryBank{st.integer(0), st.text(1), int(st.integer(3)), st.text(2)});
+    if (rc != SQLITE_DONE) {
+        error = impl_->failure("reading the library");
+        return false;
+    }
+    return true;
+}
+
+bool PatchLibrary::bank(const std::string& name, LibraryBank& out, BankSlots& slots, std::string& error) {
+    std::vector<LibraryBank> all;
+    std::int64_t id = 0;
+    if (!bank_id(*impl_, name, id, error) || !banks(all, error) || !slots_of(*impl_, id, slots, error))
+        return false;
+    for (const LibraryBank& b : all)
+        if (b.id == id) out = b;
+    return true;
+}
+
+bool PatchLibrary::bank_new(const std::string& name, std::string& error) {
+    if (!good_bank_name(name, error)) return false;
+    return impl_->change(error, [&] { return make_bank(*impl_, name, "", error); });
+}
+
+bool PatchLibrary::bank_put(const std::string& name, int slot, PatchId patch, std::string& error) {
+    if (!good_slot(slot, error)) return false;
+    return impl_->change(error, [&] {
+        std::int64_t id = 0;
+        LibraryPatch p;
+        if (!bank_id(*impl_, name, id, error) || !get(patch, p, error)) return false;
+        return run(*impl_, "INSERT OR REPLACE INTO bank_slot(bank, slot, patch) VALUES(?, ?, ?)", id, slot,
+                   patch, error);
+    });
+}
+
+bool PatchLibrary::bank_move(const std::string& name, int from, int to, std::string& error) {
+    if (!good_slot(from, error) || !good_slot(to, error)) return false;
+    return impl_->change(error, [&] {
+        std::int64_t id = 0;
+        BankSlots slots;
+        if (!bank_id(*impl_, name, id, error) || !slots_of(*impl_, id, slots, error)) return false;
+        if (!slots[std::size_t(from)]) {
+            error = "bank \"" + name + "\": " + slot_name(from) + " is empty";
+            return false;
+        }
+        if (from == to) return true;
+        if (slots[std::size_t(to)]) {
+            error = "bank \"" + name + "\": " + slot_name(to) + " holds a patch (swap them, or clear it first)";
+            return false;
+        }
+        return run(*impl_, "UPDATE bank_slot SET slot = ?3 WHERE bank = ?1 AND slot = ?2", id, from, to, error);
+    });
+}
+
+bool PatchLibrary::bank_swap(const std::string& name, int a, int b, std::string& error) {
+    if (!good_slot(a, error) || !good_slot(b, error)) return false;
+    return impl_->change(error, [&] {
+        std::int64_t id = 0;
+        BankSlots slots;
+        if (!bank_id(*impl_, name, id, error) || !slots_of(*impl_, id, slots, error)) return false;
+        if (!run(*impl_, "DELETE FROM bank_slot WHERE bank = ?1 AND slot IN (?2, ?3)", id, a, b, error))
+            return false;
+        const char* put = "INSERT INTO bank_slot(bank, slot, patch) VALUES(?, ?, ?)";
+        if (slots[std::size_t(a)] && !run(*impl_, put, id, b, *slots[std::size_t(a)], error)) return false;
+        if (slots[std::size_t(b)] && !run(*impl_, put, id, a, *slots[std::size_t(b)], error)) return false;
+        return true;
+    });
+}
+
+bool PatchLibrary::bank_clear(const std::string& name, int slot, std::string& error) {
+    if (!good_slot(slot, error)) return false;
+    return impl_->change(error, [&] {
+        std::int64_t id = 0;
+        if (!bank_id(*impl_, name, id, error)) return false;
+        return run(*impl_, "DELETE FROM bank_slot WHERE bank = ?1 AND slot = ?2", id, slot, 0, error);
+    });
+}
+
+bool PatchLibrary::bank_of_file(const std::string& file, const std::string& wanted, const BankSlots& slots,
+                                std::string& out_name, std::string& error) {
+    Impl& d = *impl_;
+    const std::string base = cut_name(wanted.empty() ? std::string("bank") : wanted);
+    return d.change(error, [&] {
+        std::int64_t id = -1;
+        {
+            sqlite3_stmt* s = d.prepare("SELECT id, name FROM bank WHERE source_file = ?", error);
+            if (!s) return false;
+            Statement st(s);
+            st.bind(1, file);
+            if (st.step() == SQLITE_ROW) {
+                id = st.integer(0);
+                out_name = st.text(1);
+            }
+        }
+        if (id < 0) {
+            sqlite3_stmt* s = d.prepare("SELECT 1 FROM bank WHERE name = ?", error);
+            if (!s) return false;
+            for (int n = 1;; ++n) {
+                const std::string suffix = n == 1 ? "" : " " + std::to_string(n);
+                out_name = cut_chars(base, std::size_t(PATCH_NAME_MAX) - suffix.size()) + suffix;
+                Statement st(s);
+                st.bind(1, out_name);
+                int rc = st.step();
+                if (rc == SQLITE_DONE) break;
+                if (rc != SQLITE_ROW) {
+                    error = d.failure("reading the library");
+                    return false;
+                }
+            }
+            if (!make_bank(d, out_name, file, error)) return false;
+            id = sqlite3_last_insert_rowid(d.db);
+        }
+        if (!run(d, "DELETE FROM bank_slot WHERE bank = ?", id, 0, 0, error)) return false;
+        for (int k = 0; k < BANK_SLOTS; ++k)
+            if (slots[std::size_t(k)] &&
+                !run(d, "INSERT INTO bank_slot(bank, slot, patch) VALUES(?, ?, ?)", id, k,
+                     *slots[std::size_t(k)], error))
+                return false;
+        return true;
+    });
+}
+
+} // namespace tw

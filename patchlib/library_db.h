@@ -1,0 +1,137 @@
+// What the library's parts share: the connection, its prepared statements,
+// the body index, and how SQLite's failures are said.
+#pragma once
+
+#include "patchlib/patch_library.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+namespace tw {
+
+// One prepared statement, reset and cleared of its bindings on every use.
+class Statement {
+  public:
+    explicit Statement(sqlite3_stmt* s) : s_(s) {
+        sqlite3_reset(s_);
+        sqlite3_clear_bindings(s_);
+    }
+    ~Statement() { sqlite3_reset(s_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int k, std::int64_t v) {
+        sqlite3_bind_int64(s_, k, v);
+        return *this;
+    }
+    Statement& bind(int k, const std::string& v) {
+        sqlite3_bind_text(s_, k, v.data(), int(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bind(int k, const PatchBody& v) {
+        sqlite3_bind_blob(s_, k, v.data(), int(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or the failure's code.
+    int step() { return sqlite3_step(s_); }
+    std::int64_t integer(int col) const { return sqlite3_column_int64(s_, col); }
+    std::string text(int col) const {
+        const unsigned char* t = sqlite3_column_text(s_, col);
+        return t ? std::string(reinterpret_cast<const char*>(t), std::size_t(sqlite3_column_bytes(s_, col)))
+                 : std::string();
+    }
+    bool body(int col, PatchBody& out) const;
+
+  private:
+    sqlite3_stmt* s_;
+};
+
+constexpr int BODY_CHUNK = 200;                             // patches a row: one page of 4096 bytes
+constexpr int BODY_ENTRY = 1 + int(PATCH_BODY_LENGTH);      // a presence byte, the body
+
+struct PatchLibrary::Impl {
+    sqlite3* db = nullptr;
+    std::string path;
+    bool read_only = false;
+    std::string read_only_why; // "opened for reading", "the file cannot be written"
+    int open_transactions = 0; // begin() without commit() yet
+    // Every patch's 18 bytes are also kept in rows of BODY_CHUNK patches (by
+    // id), so that a search by parameters or likeness reads a few thousand
+    // rows and scans the bytes in memory. New ones wait here for the commit.
+    std::map<std::int64_t, PatchBody> new_bodies;
+    std::map<std::string, sqlite3_stmt*> statements;
+
+    ~Impl();
+    // The statement for `sql`, prepared once; nullptr with `error` set.
+    sqlite3_stmt* prepare(const std::string& sql, std::string& error);
+    // Runs `sql` with no bindings and no rows.
+    bool exec(const char* sql, std::string& error);
+    // The line for a failure of SQLite: "PATH: the library is damaged ...", "PATH: full disk" ...
+    std::string failure(const char* doing) const;
+    // False with `error` when the library may not be changed.
+    bool writable(std::string& error) const;
+    // Writes new_bodies into their rows, inside the open transaction.
+    bool flush_bodies(std::string& error);
+    // Calls `each(id, body)` for every patch, lowest id first.
+    template <class F> bool scan_bodies(std::string& error, F each);
+    // Runs `change` in a transaction of its own unless one is open.
+    template <class F> bool change(std::string& error, F change);
+};
+
+template <class F> bool PatchLibrary::Impl::change(std::string& error, F f) {
+    if (!writable(error)) return false;
+    const bool own = open_transactions == 0;
+    if (own && !exec("BEGIN IMMEDIATE", error)) return false;
+    if (!f()) {
+        if (own) {
+            std::string ignored;
+            exec("ROLLBACK", ignored);
+        }
+        if (own) new_bodies.clear();
+        return false;
+    }
+    if (own) {
+        if (!flush_bodies(error) || !exec("COMMIT", error)) {
+            std::string ignored;
+            exec("ROLLBACK", ignored);
+            new_bodies.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class F> bool PatchLibrary::Impl::scan_bodies(std::string& error, F each) {
+    sqlite3_stmt* s = prepare("SELECT chunk, bodies FROM body_chunk ORDER BY chunk", error);
+    if (!s) return false;
+    Statement st(s);
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        const std::int64_t first = st.integer(0) * BODY_CHUNK;
+        const auto* b = static_cast<const std::uint8_t*>(sqlite3_column_blob(s, 1));
+        const int n = sqlite3_column_bytes(s, 1) / BODY_ENTRY;
+        PatchBody body;
+        for (int k = 0; k < n; ++k, b += BODY_ENTRY) {
+            if (!b[0]) continue;
+            std::copy(b + 1, b + BODY_ENTRY, body.begin());
+            each(first + k, body);
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        error = failure("reading the patches");
+        return false;
+    }
+    return true;
+}
+
+// `text` cut to `most` characters at a character's end.
+std::string cut_chars(const std::string& text, std::size_t most);
+// The patch's name cut to PATCH_NAME_MAX characters at a character's end.
+std::string cut_name(const std::string& name);
+// True when `s` is UTF-8 text.
+bool is_utf8(const std::string& s);
+
+} // namespace tw

@@ -1,0 +1,147 @@
+// Naming, tagging and marking patches.
+#include "patchlib/library_db.h"
+
+#include <algorithm>
+
+namespace tw {
+
+namespace {
+
+// The patch `id` exists; else `error` names it.
+bool known(PatchLibrary& lib, PatchId id, std::string& error) {
+    LibraryPatch p;
+    return lib.get(id, p, error);
+}
+
+bool step_done(PatchLibrary::Impl& d, sqlite3_stmt* s, std::string& error) {
+    if (!s) return false;
+    if (sqlite3_step(s) != SQLITE_DONE) {
+        error = d.failure("writing the library");
+        sqlite3_reset(s);
+        return false;
+    }
+    sqlite3_reset(s);
+    return true;
+}
+
+// The words row's tags column follows the tag rows.
+bool refresh_tag_words(PatchLibrary::Impl& d, PatchId id, std::string& error) {
+    sqlite3_stmt* s = d.prepare(
+        "UPDATE words SET tags = (SELECT coalesce(group_concat(tag, ' '), '') FROM "
+        "(SELECT tag FROM tag WHERE patch = ?1 ORDER BY tag)) WHERE rowid = ?1",
+        error);
+    if (!s) return false;
+    Statement st(s);
+    st.bind(1, id);
+    if (st.step() != SQLITE_DONE) {
+        error = d.failure("writing the library");
+        return false;
+    }
+    return true;
+}
+
+bool good_tag(const std::string& t, std::string& error) {
+    if (t.empty() || !is_utf8(t) || cut_name(t) != t) {
+        error = "\"" + t + "\": a tag is 1 to 64 characters of UTF-8 text";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool PatchLibrary::set_name(PatchId id, const std::string& name, std::string& error) {
+    if (name.empty() || !is_utf8(name) || cut_name(name) != name) {
+        error = "\"" + name + "\": a name is 1 to 64 characters of UTF-8 text";
+        return false;
+    }
+    Impl& d = *impl_;
+    return d.change(error, [&] {
+        if (!known(*this, id, error)) return false;
+        sqlite3_stmt* a = d.prepare("UPDATE patch SET name = ?, name_given = 1 WHERE id = ?", error);
+        sqlite3_stmt* b = d.prepare("UPDATE words SET name = ? WHERE rowid = ?", error);
+        if (!a || !b) return false;
+        Statement sa(a), sb(b);
+        sa.bind(1, name).bind(2, id);
+        sb.bind(1, name).bind(2, id);
+        if (sa.step() != SQLITE_DONE || sb.step() != SQLITE_DONE) {
+            error = d.failure("writing the library");
+            return false;
+        }
+        return true;
+    });
+}
+
+bool PatchLibrary::add_tags(PatchId id, const std::vector<std::string>& tags, std::string& error) {
+    for (const std::string& t : tags)
+        if (!good_tag(t, error)) return false;
+    Impl& d = *impl_;
+    return d.change(error, [&] {
+        if (!known(*this, id, error)) return false;
+        sqlite3_stmt* s = d.prepare("INSERT OR IGNORE INTO tag(patch, tag) VALUES(?, ?)", error);
+        if (!s) return false;
+        for (const std::string& t : tags) {
+            Statement st(s);
+            st.bind(1, id).bind(2, t);
+            if (st.step() != SQLITE_DONE) {
+                error = d.failure("writing the library");
+                return false;
+            }
+        }
+        return refresh_tag_words(d, id, error);
+    });
+}
+
+bool PatchLibrary::remove_tags(PatchId id, const std::vector<std::string>& tags, std::string& error) {
+    Impl& d = *impl_;
+    return d.change(error, [&] {
+        if (!known(*this, id, error)) return false;
+        sqlite3_stmt* s = d.prepare("DELETE FROM tag WHERE patch = ? AND tag = ?", error);
+        if (!s) return false;
+        for (const std::string& t : tags) {
+            Statement st(s);
+            st.bind(1, id).bind(2, t);
+            if (st.step() != SQLITE_DONE) {
+                error = d.failure("writing the library");
+                return false;
+            }
+        }
+        return refresh_tag_words(d, id, error);
+    });
+}
+
+bool PatchLibrary::set_favourite(PatchId id, bool favourite, std::string& error) {
+    Impl& d = *impl_;
+    return d.change(error, [&] {
+        if (!known(*this, id, error)) return false;
+        sqlite3_stmt* s = d.prepare("UPDATE patch SET favourite = ? WHERE id = ?", error);
+        if (!s) return false;
+        sqlite3_bind_int64(s, 1, favourite ? 1 : 0);
+        sqlite3_bind_int64(s, 2, id);
+        return step_done(d, s, error);
+    });
+}
+
+bool PatchLibrary::set_note(PatchId id, const std::string& note, std::string& error) {
+    if (!is_utf8(note)) {
+        error = "a note is UTF-8 text";
+        return false;
+    }
+    Impl& d = *impl_;
+    return d.change(error, [&] {
+        if (!known(*this, id, error)) return false;
+        sqlite3_stmt* a = d.prepare("UPDATE patch SET note = ? WHERE id = ?", error);
+        sqlite3_stmt* b = d.prepare("UPDATE words SET note = ? WHERE rowid = ?", error);
+        if (!a || !b) return false;
+        Statement sa(a), sb(b);
+        sa.bind(1, note).bind(2, id);
+        sb.bind(1, note).bind(2, id);
+        if (sa.step() != SQLITE_DONE || sb.step() != SQLITE_DONE) {
+            error = d.failure("writing the library");
+            return false;
+        }
+        return true;
+    });
+}
+
+} // namespace tw

@@ -1,0 +1,235 @@
+// Finding patches: by words through the full-text index, by tags and the
+// favourite mark in SQL, by parameters and likeness over the body rows.
+#include "patchlib/library_db.h"
+
+#include <algorithm>
+#include <cctype>
+#include <unordered_set>
+
+namespace tw {
+
+namespace {
+
+// A word as a phrase of the full-text index, matching words that begin so:
+// "bra" -> "bra"*. Quotes inside are doubled, so the word is text only.
+std::string phrase(const std::string& word) {
+    std::string q = "\"";
+    for (char ch : word) {
+        if (ch == '"') q += '"';
+        q += ch;
+    }
+    return q + "\"*";
+}
+
+// True when the index's tokenizer finds a word in `w`: it splits on what is
+// not a letter or digit (and takes every byte of 0x80 up as a letter).
+bool has_token(const std::string& w) {
+    for (unsigned char ch : w)
+        if (ch >= 0x80 || std::isalnum(ch)) return true;
+    return false;
+}
+
+struct Filter {
+    std::string sql;                 // SELECT p.id FROM ... WHERE ... (no ORDER/LIMIT)
+    std::vector<std::string> texts;  // bound in order
+    bool any = false;                // some condition at all
+};
+
+Filter sql_filter(const PatchQuery& q) {
+    Filter f;
+    std::string match;
+    std::vector<std::string> plain; // words the index cannot find: looked for as text
+    for (const std::string& w : q.words) {
+        if (w.empty()) continue;
+        if (has_token(w)) {
+            if (!match.empty()) match += " AND ";
+            match += phrase(w);
+        } else {
+            plain.push_back(w);
+        }
+    }
+    if (!match.empty()) {
+        f.sql = "SELECT w.rowid FROM words w JOIN patch p ON p.id = w.rowid WHERE words MATCH ?";
+        f.texts.push_back(match);
+    } else {
+        f.sql = "SELECT p.id FROM patch p WHERE 1";
+    }
+    for (const std::string& w : plain) {
+        f.sql += " AND p.id IN (SELECT rowid FROM words WHERE instr(lower(name || ' ' || tags || ' ' || note), "
+                 "lower(?)) > 0)";
+        f.texts.push_back(w);
+    }
+    for (const std::string& t : q.tags) {
+        f.sql += " AND EXISTS (SELECT 1 FROM tag t WHERE t.patch = p.id AND t.tag = ?)";
+        f.texts.push_back(t);
+    }
+    if (q.favourites_only) f.sql += " AND p.favourite = 1";
+    f.any = !match.empty() || !plain.empty() || !q.tags.empty() || q.favourites_only;
+    return f;
+}
+
+} // namespace
+
+bool PatchLibrary::find(const PatchQuery& q, std::vector<LibraryPatch>& out, std::string& error) {
+    Impl& d = *impl_;
+    out.clear();
+    const Filter f = sql_filter(q);
+    const std::int64_t limit = q.limit > 0 ? q.limit : -1;
+    const std::int64_t offset = std::max(0, q.offset);
+    std::vector<PatchId> ids;
+
+    if (q.where.empty() && !q.like) {
+        sqlite3_stmt* s = d.prepare(f.sql + " ORDER BY p.id LIMIT ? OFFSET ?", error);
+        if (!s) return false;
+        Statement st(s);
+        int k = 1;
+        for (const std::string& t : f.texts) st.bind(k++, t);
+        st.bind(k, limit);
+        st.bind(k + 1, offset);
+        int rc;
+        while ((rc = st.step()) == SQLITE_ROW) ids.push_back(st.integer(0));
+        if (rc != SQLITE_DONE) {
+            error = d.failure("finding patches");
+            return false;
+        }
+    } else {
+        // The SQL conditions first, as a set; then the bodies scanned.
+        std::unordered_set<PatchId> allowed;
+        if (f.any) {
+            sqlite3_stmt* s = d.prepare(f.sql, error);
+            if (!s) return false;
+            Statement st(s);
+            int k = 1;
+            for (const std::string& t : f.texts) st.bind(k++, t);
+            int rc;
+            while ((rc = st.step()) == SQLITE_ROW) allowed.insert(st.integer(0));
+            if (rc != SQLITE_DONE) {
+                error = d.failure("finding patches");
+                return false;
+            }
+        }
+        std::vector<std::pair<int, PatchId>> hits; // distance (0 without like), id
+        const bool stop_early = !q.like && limit > 0;
+        const std::size_t wanted = std::size_t(offset + (limit > 0 ? limit : 0));
+        bool ok = d.scan_bodies(error, [&](std::int64_t id, const PatchBody& body) {
+            if (stop_early && hits.size() >= wanted) return;
+            if (f.any && !allowed.count(id)) return;
+            for (const ParameterCondition& c : q.where)
+                if (!condition_holds(c, body)) return;
+            int dist = 0;
+            if (q.like) {
+                dist = patch_distance(*q.like, body);
+                if (q.within >= 0 && dist > q.within) return;
+            }
+            hits.emplace_back(dist, id);
+        });
+        if (!ok) return false;
+        std::size_t end = limit > 0 ? std::min(hits.size(), wanted) : hits.size();
+        if (q.like && end < hits.size())
+            std::partial_sort(hits.begin(), hits.begin() + std::ptrdiff_t(end), hits.end());
+        else if (q.like)
+            std::sort(hits.begin(), hits.end());
+        for (std::size_t k = std::size_t(offset); k < end; ++k) ids.push_back(hits[k].second);
+    }
+
+    for (PatchId id : ids) {
+        LibraryPatch p;
+        if (!get(id, p, error)) return false;
+        if (!q.with_sources) p.sources.clear();
+        out.push_back(std::move(p));
+    }
+    return true;
+}
+
+bool PatchLibrary::count(std::int64_t& n, std::string& error) {
+    sqlite3_stmt* s = impl_->prepare("SELECT count(*) FROM patch", error);
+    if (!s) return false;
+    Statement st(s);
+    if (st.step() != SQLITE_ROW) {
+        error = impl_->failure("reading the library");
+        return false;
+    }
+    n = st.integer(0);
+    return true;
+}
+
+bool PatchLibrary::get(PatchId id, LibraryPatch& p, std::string& error) {
+    Impl& d = *impl_;
+    sqlite3_stmt* row = d.prepare("SELECT body, name, favourite, note FROM patch WHERE id = ?", error);
+    sqlite3_stmt* tags = d.prepare("SELECT tag FROM tag WHERE patch = ? ORDER BY tag", error);
+    sqlite3_stmt* srcs =
+        d.prepare("SELECT kind, file, place, port, time FROM source WHERE patch = ? ORDER BY time, id", error);
+    if (!row || !tags || !srcs) return false;
+    p = LibraryPatch{};
+    p.id = id;
+    {
+        Statement st(row);
+        st.bind(1, id);
+        int rc = st.step();
+        if (rc == SQLITE_DONE) {
+            error = "no patch " + std::to_string(id) + " in the library";
+            return false;
+        }
+        if (rc != SQLITE_ROW || !st.body(0, p.body)) {
+            error = d.failure("reading the library");
+            return false;
+        }
+        p.name = st.text(1);
+        p.favourite = st.integer(2) != 0;
+        p.note = st.text(3);
+    }
+    Statement t(tags);
+    t.bind(1, id);
+    while (t.step() == SQLITE_ROW) p.tags.push_back(t.text(0));
+    Statement s(srcs);
+    s.bind(1, id);
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW) {
+        PatchPlace pl;
+        pl.kind = PatchPlace::Kind(s.integer(0));
+        pl.file = s.text(1);
+        if (pl.kind == PatchPlace::in_slot) pl.slot = int(s.integer(2));
+        if (pl.kind == PatchPlace::at_offset) pl.offset = s.integer(2);
+        pl.port = s.text(3);
+        pl.time = s.integer(4);
+        p.sources.push_back(pl);
+    }
+    if (rc != SQLITE_DONE) {
+        error = d.failure("reading the library");
+        return false;
+    }
+    p.places = int(p.sources.size());
+    return true;
+}
+
+bool PatchLibrary::lookup(const PatchBody& body, std::optional<PatchId>& out, std::string& error) {
+    sqlite3_stmt* s = impl_->prepare("SELECT id FROM patch WHERE body = ?", error);
+    if (!s) return false;
+    Statement st(s);
+    st.bind(1, body);
+    int rc = st.step();
+    out.reset();
+    if (rc == SQLITE_ROW) out = st.integer(0);
+    else if (rc != SQLITE_DONE) {
+        error = impl_->failure("reading the library");
+        return false;
+    }
+    return true;
+}
+
+bool PatchLibrary::by_name(const std::string& name, std::vector<PatchId>& out, std::string& error) {
+    sqlite3_stmt* s = impl_->prepare("SELECT id FROM patch WHERE name = ? COLLATE NOCASE ORDER BY id", error);
+    if (!s) return false;
+    Statement st(s);
+    st.bind(1, name);
+    out.clear();
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) out.push_back(st.integer(0));
+    if (rc != SQLITE_DONE) {
+        error = impl_->failure("reading the library");
+        return false;
+    }
+    return true;
+}
+
+} // namespace tw

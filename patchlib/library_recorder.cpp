@@ -1,0 +1,83 @@
+#include "patchlib/library_recorder.h"
+
+#include "bank/slot.h"
+#include "patchlib/patch_library.h"
+
+namespace tw {
+
+LibraryRecorder::LibraryRecorder(std::unique_ptr<MidiTransport> port, std::string library, Trouble trouble)
+    : ForwardingTransport(std::move(port)), library_(std::move(library)), port_(name()), trouble_(std::move(trouble)),
+      writer_([this] { write_loop(); }) {}
+
+LibraryRecorder::~LibraryRecorder() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ending_ = true;
+    }
+    wake_.notify_all();
+    writer_.join();
+}
+
+bool LibraryRecorder::receive(std::uint8_t& byte) {
+    if (!inner().receive(byte)) return false;
+    if (stream_.feed(byte)) {
+        const JunoMessage& m = stream_.last();
+        if (m.kind == JunoMessage::dump || m.kind == JunoMessage::send) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                waiting_.push_back({m.kind == JunoMessage::dump ? m.slot : -1, m.body});
+            }
+            wake_.notify_all();
+        }
+    }
+    return true;
+}
+
+void LibraryRecorder::drain() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return waiting_.empty() && !writing_; });
+}
+
+void LibraryRecorder::write_loop() {
+    std::unique_ptr<PatchLibrary> lib;
+    bool told = false;
+    auto tell = [&](const std::string& line) {
+        if (!told && trouble_) trouble_(line);
+        told = true;
+    };
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return ending_ || !waiting_.empty(); });
+        if (waiting_.empty()) break; // ending, and all written
+        std::deque<Received> batch;
+        batch.swap(waiting_);
+        writing_ = true;
+        lock.unlock();
+        std::string error;
+        if (!lib) lib = PatchLibrary::open(library_, PatchLibrary::Access::read_write, error);
+        if (!lib) {
+            tell(error);
+        } else {
+            PatchPlace place;
+            place.kind = PatchPlace::received;
+            place.port = port_;
+            bool ok = lib->begin(error);
+            for (const Received& r : batch) {
+                PatchLibrary::Added added;
+                const std::string name = r.slot < 0 ? "received" : "received " + slot_name(r.slot);
+                ok = ok && lib->add(r.body, place, name, false, added, error);
+            }
+            if (ok) ok = lib->commit(error);
+            if (!ok) {
+                lib->rollback();
+                tell(error);
+                if (lib->read_only()) lib.reset(); // opened again for the next patch
+            }
+        }
+        lock.lock();
+        writing_ = false;
+        idle_.notify_all();
+    }
+}
+
+} // namespace tw

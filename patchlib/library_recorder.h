@@ -1,0 +1,59 @@
+// The editor's received patches into the library: a MIDI transport in front
+// of the port that hands every byte on unchanged and keeps each whole patch
+// dump (or patch send) arriving from the synthesizer in the library, with
+// the port's name and the time. The library is written on a thread of the
+// recorder's own, so a slow disk or another program holding the library
+// busy never holds up the editor.
+#pragma once
+
+#include "bank/dump_stream.h"
+#include "bank/patch.h"
+#include "platform/midi_transport.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace tw {
+
+class LibraryRecorder : public ForwardingTransport {
+  public:
+    // What the owner is told, once, when the library cannot be opened or
+    // written ("FILE: the disk is full; ..."): one line, called on the
+    // recorder's writing thread. Later patches are tried again; the editor
+    // goes on either way.
+    using Trouble = std::function<void(const std::string& line)>;
+
+    // `library` is the library file's path (PatchLibrary::open makes it).
+    LibraryRecorder(std::unique_ptr<MidiTransport> port, std::string library, Trouble trouble);
+    // Writes what is still waiting, then ends the writing thread.
+    ~LibraryRecorder() override;
+
+    bool receive(std::uint8_t& byte) override;
+
+    // Waits until every patch received so far is in the library (or failed). For tests.
+    void drain();
+
+  private:
+    void write_loop();
+
+    std::string library_;
+    std::string port_; // the port's name, kept with each patch
+    Trouble trouble_;
+    DumpStream stream_;
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    struct Received {
+        int slot; // -1 for a patch send, which names none
+        PatchBody body;
+    };
+    std::deque<Received> waiting_;
+    bool writing_ = false, ending_ = false;
+    std::thread writer_;
+};
+
+} // namespace tw

@@ -1,0 +1,147 @@
+#include "patchlib/patch_library.h"
+
+#include "core/state.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace tw {
+
+namespace {
+
+constexpr int SLIDERS = 16;
+constexpr int SW1 = 16; // body positions of the switch bytes
+constexpr int SW2 = 17;
+
+enum Switch { chorus = SLIDERS, sawtooth, pulse, range, hp_filter, vca, env, pwm, parameter_count };
+
+// The listing's words for a switch's values, "" where it prints the number.
+struct ValueWord {
+    int parameter;
+    int value;
+    const char* word;
+};
+constexpr ValueWord value_words[] = {
+    {chorus, 0, "OFF"},  {sawtooth, 0, "OFF"}, {sawtooth, 1, "ON"}, {pulse, 0, "OFF"},
+    {pulse, 1, "ON"},    {vca, 0, "ENV"},      {vca, 1, "GATE"},    {env, 0, "+"},
+    {env, 1, "-"},       {pwm, 0, "LFO"},      {pwm, 1, "MAN"},
+};
+
+// A name compared without case and spaces: "VCF Cutoff" is "vcfcutoff".
+std::string folded(const std::string& s) {
+    std::string out;
+    for (char ch : s)
+        if (ch != ' ' && ch != '\t') out += char(std::tolower(static_cast<unsigned char>(ch)));
+    return out;
+}
+
+std::string trimmed(const std::string& s) {
+    std::size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
+    return b == std::string::npos ? "" : s.substr(b, e - b + 1);
+}
+
+} // namespace
+
+const std::vector<std::string>& parameter_names() {
+    static const std::vector<std::string> names = {
+        "LFO Rate",  "LFO Delay", "DCO LFO",   "LFO PWM",  "Noise lev.", "VCF Cutoff",
+        "Resonance", "VCF Env",   "VCF LFO",   "VCF KYBD", "VCF Level",  "Attack",
+        "Decay",     "Sustain",   "Release",   "Sub Level", "Chorus",    "Sawtooth",
+        "Pulse",     "Range",     "HP Filter", "VCA",      "ENV",        "PWM"};
+    return names;
+}
+
+int parameter_value(const PatchBody& body, int parameter) {
+    const std::uint8_t s1 = body[SW1], s2 = body[SW2];
+    if (parameter >= 0 && parameter < SLIDERS) return body[std::size_t(parameter)];
+    switch (parameter) {
+    case chorus: return (s1 & SW1_CHORUS_OFF) ? 0 : (s1 & SW1_CHORUS_I) ? 1 : 2;
+    case sawtooth: return (s1 & SW1_SAWTOOTH) ? 1 : 0;
+    case pulse: return (s1 & SW1_PULSE) ? 1 : 0;
+    case range: return (s1 & SW1_RANGE) ? 16 / (s1 & SW1_RANGE) : 0;
+    case hp_filter: return ((s2 & SW2_HP_FILTER) >> 3) ^ 3;
+    case vca: return (s2 & SW2_VCA_GATE) ? 1 : 0;
+    case env: return (s2 & SW2_ENV_NEGATIVE) ? 1 : 0;
+    case pwm: return (s2 & SW2_PWM_MANUAL) ? 1 : 0;
+    default: return 0;
+    }
+}
+
+bool parse_condition(const std::string& text, ParameterCondition& out, std::string& error) {
+    static const struct {
+        const char* text;
+        ParameterCondition::Op op;
+    } ops[] = {{"<=", ParameterCondition::le}, {">=", ParameterCondition::ge},
+               {"!=", ParameterCondition::ne}, {"<", ParameterCondition::lt},
+               {">", ParameterCondition::gt},  {"=", ParameterCondition::eq}};
+    // The operator is the first of < > ! = in the text; names hold none of them.
+    std::size_t at = text.find_first_of("<>!=");
+    if (at == std::string::npos) {
+        error = "\"" + text + "\": a condition is NAME=VALUE, NAME<VALUE ... (=, !=, <, <=, >, >=)";
+        return false;
+    }
+    const std::string name = folded(text.substr(0, at));
+    int parameter = -1;
+    for (std::size_t k = 0; k < parameter_names().size(); ++k)
+        if (folded(parameter_names()[k]) == name) parameter = int(k);
+    if (parameter < 0) {
+        error = "\"" + text + "\": no parameter \"" + trimmed(text.substr(0, at)) +
+                "\" (the listing's names: LFO Rate, VCF Cutoff, ..., Chorus, Range, PWM)";
+        return false;
+    }
+    std::string rest = text.substr(at);
+    bool found = false;
+    for (const auto& o : ops) {
+        std::size_t n = std::char_traits<char>::length(o.text);
+        if (rest.compare(0, n, o.text) == 0) {
+            out.op = o.op;
+            rest = trimmed(rest.substr(n));
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        error = "\"" + text + "\": no comparison (=, !=, <, <=, >, >=)";
+        return false;
+    }
+    out.parameter = parameter;
+    for (const ValueWord& w : value_words) {
+        if (w.parameter == parameter && folded(rest) == folded(w.word)) {
+            out.value = w.value;
+            return true;
+        }
+    }
+    char* end = nullptr;
+    long v = rest.empty() ? 0 : std::strtol(rest.c_str(), &end, 10);
+    if (rest.empty() || *end != '\0' || v < 0 || v > 127) {
+        error = "\"" + text + "\": the value \"" + rest + "\" is not a number 0..127 or the listing's word";
+        return false;
+    }
+    out.value = int(v);
+    return true;
+}
+
+bool condition_holds(const ParameterCondition& c, const PatchBody& body) {
+    const int v = parameter_value(body, c.parameter);
+    switch (c.op) {
+    case ParameterCondition::eq: return v == c.value;
+    case ParameterCondition::ne: return v != c.value;
+    case ParameterCondition::lt: return v < c.value;
+    case ParameterCondition::le: return v <= c.value;
+    case ParameterCondition::gt: return v > c.value;
+    case ParameterCondition::ge: return v >= c.value;
+    }
+    return false;
+}
+
+int patch_distance(const PatchBody& a, const PatchBody& b) {
+    constexpr int switch_weight = 32; // a switch moved is heard as much as a slider moved a quarter
+    int d = 0;
+    for (int k = 0; k < SLIDERS; ++k) d += std::abs(int(a[std::size_t(k)]) - int(b[std::size_t(k)]));
+    if (a[SW1] == b[SW1] && a[SW2] == b[SW2]) return d;
+    for (int p = chorus; p < parameter_count; ++p)
+        if (parameter_value(a, p) != parameter_value(b, p)) d += switch_weight;
+    return d;
+}
+
+} // namespace tw

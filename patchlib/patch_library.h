@@ -1,0 +1,193 @@
+// The patch library: every Juno-106 patch an owner ever imported or
+// received, in one SQLite file. A patch is its 18 parameter bytes (the 16
+// sliders, SW1, SW2): the same bytes are one patch however often and wherever
+// they were found, and every place they were found is kept beside it. A patch
+// has a name (UTF-8, up to 64 characters), tags, a favourite mark and a note.
+// Library banks arrange patches into the synthesizer's 128 slots.
+//
+// One PatchLibrary is one connection to the file; use it from one thread at
+// a time (open another on another thread). Other programs may use the file at
+// the same time: a write waits for theirs (a busy timeout of some seconds)
+// before it fails. Every call that can fail returns false (or nullptr) with
+// one line for the owner in `error`; the library is then as it was before
+// the call.
+#pragma once
+
+#include "bank/patch.h"
+#include "bank/slot.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tw {
+
+using PatchId = std::int64_t;
+
+constexpr int PATCH_NAME_MAX = 64; // characters (UTF-8 code points) of a patch's name
+
+// Where a patch was found.
+struct PatchPlace {
+    enum Kind {
+        in_slot,   // a slot of a bank file: `file`, `slot` (0 = A11 .. 127 = B88)
+        at_offset, // a message in a file that names no slot for it: `file`, `offset` (bytes)
+        received // received from the synthesizer: `port`
+    } kind = in_slot;
+    std::string file;        // absolute path, "" for received
+    int slot = 0;            // for in_slot
+    std::int64_t offset = 0; // for at_offset
+    std::string port;        // for `received`: the port's name
+    std::int64_t time = 0;   // when found, seconds since 1970 (UTC); 0: now
+};
+
+struct LibraryPatch {
+    PatchId id = 0;
+    PatchBody body{};
+    std::string name;
+    std::vector<std::string> tags; // in alphabetical order
+    bool favourite = false;
+    std::string note;
+    int places = 0;                  // how many places it was found
+    std::vector<PatchPlace> sources; // every place, oldest first (get(); find() with_sources)
+};
+
+// The parameters a condition names, in the editor's listing order and with
+// its names: "LFO Rate" ... "Sub Level", "Chorus", "Sawtooth", "Pulse",
+// "Range", "HP Filter", "VCA", "ENV", "PWM".
+struct ParameterCondition {
+    int parameter = 0; // index into parameter_names()
+    enum Op { eq, ne, lt, le, gt, ge } op = eq;
+    int value = 0;
+};
+
+// The parameters' names, as the listing prints them, without padding.
+const std::vector<std::string>& parameter_names();
+// A parameter's value as the listing shows it: sliders 0..127; Chorus 0
+// (OFF), 1 or 2; Sawtooth, Pulse 0 (OFF) or 1 (ON); Range 16, 8, 4 (feet;
+// 0 for none); HP Filter 0..3; VCA 0 (ENV) or 1 (GATE); ENV 0 (+) or 1 (-);
+// PWM 0 (LFO) or 1 (MAN).
+int parameter_value(const PatchBody& body, int parameter);
+// "VCF Cutoff>80", "Chorus=2", "Chorus=OFF", "VCA = GATE", "Range<=8":
+// a parameter name (case and spaces aside), = != < <= > >=, a number or the
+// listing's word for it. False with `error` naming what is wrong.
+bool parse_condition(const std::string& text, ParameterCondition& out, std::string& error);
+bool condition_holds(const ParameterCondition& c, const PatchBody& body);
+
+// How far apart two patches sound: the sum over the 16 sliders of the
+// differences (0..127 each), plus 32 for each switch setting that differs
+// (chorus, sawtooth, pulse, range, HP filter, VCA, ENV, PWM). 0 for the same
+// patch; moving a few sliders a little gives a small distance.
+int patch_distance(const PatchBody& a, const PatchBody& b);
+
+struct PatchQuery {
+    // Each word must be in the name, the tags or the note (case aside, a
+    // word's beginning: "bra" finds "Brass 2"). Quotes, % and ; are text.
+    std::vector<std::string> words;
+    std::vector<std::string> tags;          // each must be one of the patch's tags (exactly)
+    bool favourites_only = false;
+    std::vector<ParameterCondition> where;  // each must hold
+    std::optional<PatchBody> like;          // nearest first to this body
+    int within = -1;                        // with `like`: distance at most this; < 0: any
+    int limit = 50;                         // at most this many (<= 0: all)
+    int offset = 0;                         // after skipping this many
+    bool with_sources = false;              // fill LibraryPatch::sources
+};
+
+struct LibraryBank {
+    std::int64_t id = 0;
+    std::string name;
+    int count = 0;           // slots that hold a patch
+    std::string source_file; // the bank file it was imported from, "" when made here
+};
+using BankSlots = std::array<std::optional<PatchId>, BANK_SLOTS>;
+
+class PatchLibrary {
+  public:
+    enum class Access { read_write, read_only };
+
+    // Opens the library at `path`; read-write makes it (and its folder) when
+    // it is not there. nullptr with `error` ("FILE: is not a patch library
+    // (not an SQLite database)", "... is damaged ...", "... was made by a
+    // newer TONEWRIGHT (schema N)", "... cannot be read") for a file that
+    // cannot be used: such a file is left untouched. A file that cannot be
+    // written opens read-only: read_only() and why_read_only() say so.
+    static std::unique_ptr<PatchLibrary> open(const std::string& path, Access access,
+                                              std::string& error);
+    // TONEWRIGHT_LIBRARY when set, else $XDG_DATA_HOME/tonewright/library.sqlite,
+    // else ~/.local/share/tonewright/library.sqlite.
+    static std::string default_path();
+
+    ~PatchLibrary();
+    PatchLibrary(const PatchLibrary&) = delete;
+    PatchLibrary& operator=(const PatchLibrary&) = delete;
+
+    const std::string& path() const;
+    bool read_only() const;
+    // Why a change is refused: "FILE: the library is read-only (opened for
+    // reading)" / "(the file cannot be written)"; "" when it is not read-only.
+    std::string why_read_only() const;
+
+    // --- Adding ---
+    struct Added {
+        PatchId id = 0;
+        bool is_new = false; // false: the library already held these 18 bytes
+    };
+    // The patch found at `place`. A new patch gets `name` (cut to 64
+    // characters); a known one keeps its name, except that a `name_given`
+    // by the owner (a .jno file's name, the editor's F10) replaces a name the
+    // library made up ("FILE A11"). The place is kept once: the same file
+    // and slot (or offset) again adds nothing; each receipt is a place.
+    bool add(const PatchBody& body, const PatchPlace& place, const std::string& name,
+             bool name_given, Added& out, std::string& error);
+    // Adds between begin() and commit() land together or not at all
+    // (rollback(), or the program ending before commit()).
+    bool begin(std::string& error);
+    bool commit(std::string& error);
+    void rollback();
+
+    // --- Finding ---
+    bool find(const PatchQuery& query, std::vector<LibraryPatch>& out, std::string& error);
+    // How many patches the library holds.
+    bool count(std::int64_t& out, std::string& error);
+    // One patch with its sources; false with "no patch N in the library".
+    bool get(PatchId id, LibraryPatch& out, std::string& error);
+    // The patch with these 18 bytes, if the library holds it.
+    bool lookup(const PatchBody& body, std::optional<PatchId>& out, std::string& error);
+    // The patches named `name` exactly (case aside), lowest id first. It reads
+    // every patch's name: for a few, not for each key typed.
+    bool by_name(const std::string& name, std::vector<PatchId>& out, std::string& error);
+
+    // --- Changing ---
+    // An empty name, or one longer than 64 characters or not UTF-8, is refused.
+    bool set_name(PatchId id, const std::string& name, std::string& error);
+    bool add_tags(PatchId id, const std::vector<std::string>& tags, std::string& error);
+    bool remove_tags(PatchId id, const std::vector<std::string>& tags, std::string& error);
+    bool set_favourite(PatchId id, bool favourite, std::string& error);
+    bool set_note(PatchId id, const std::string& note, std::string& error);
+
+    // --- Banks ---
+    bool banks(std::vector<LibraryBank>& out, std::string& error);
+    // False with "no bank NAME in the library" when there is none.
+    bool bank(const std::string& name, LibraryBank& out, BankSlots& slots, std::string& error);
+    bool bank_new(const std::string& name, std::string& error); // refused when the name is taken
+    bool bank_put(const std::string& name, int slot, PatchId id, std::string& error);
+    bool bank_move(const std::string& name, int from, int to, std::string& error); // `to` must be empty
+    bool bank_swap(const std::string& name, int a, int b, std::string& error);
+    bool bank_clear(const std::string& name, int slot, std::string& error);
+    // The bank kept for bank file `file` (absolute path), made under a free
+    // name from `name` ("name", "name 2" ...) or, when one was kept for that
+    // file before, replaced with `slots`. `out_name` is the bank's name.
+    bool bank_of_file(const std::string& file, const std::string& name, const BankSlots& slots,
+                      std::string& out_name, std::string& error);
+
+    struct Impl;
+
+  private:
+    explicit PatchLibrary(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace tw

@@ -1,0 +1,499 @@
+// The patch library's commands end to end: the real tonewright program on
+// files as an owner has them, checked through find --json, bank show and the
+// bytes bank export writes.
+#include "tests/support/e2e_process.h"
+#include "tests/support/patch_files.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <random>
+#include <regex>
+#include <sstream>
+
+namespace tw::test {
+namespace {
+
+// A patch dump for `slot` as the Juno-106 sends it: sliders base .. base + 15, SW1 0x51, SW2 0x18.
+Bytes dump(std::uint8_t slot, std::uint8_t base) {
+    Bytes b = {0xF0, 0x41, 0x30, 0x00, slot};
+    for (int k = 0; k < 16; ++k) b.push_back(std::uint8_t(base + k));
+    b.insert(b.end(), {0x51, 0x18, 0xF7});
+    return b;
+}
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// A Standard MIDI File chunk: type, 32-bit length, bytes.
+Bytes chunk(const char* type, const Bytes& body) {
+    Bytes out(type, type + 4);
+    const std::uint32_t n = std::uint32_t(body.size());
+    out.insert(out.end(), {std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)});
+    return cat({out, body});
+}
+
+// A SysEx event of a track: delta 0, status, length (below 128), data.
+Bytes sysex_event(std::uint8_t status, const Bytes& data) {
+    return cat({{0x00, status, std::uint8_t(data.size())}, data});
+}
+
+// A format 1 file of two tracks: the first a whole dump for A13 between a
+// tempo and a note; the second a dump for A14 in an F0 event continued by an F7 event.
+Bytes midi_file() {
+    const Bytes a13 = dump(2, 0x10), a14 = dump(3, 0x50);
+    const Bytes end_of_track = {0x00, 0xFF, 0x2F, 0x00};
+    const Bytes track1 = cat({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20},
+                              sysex_event(0xF0, Bytes(a13.begin() + 1, a13.end())),
+                              {0x10, 0x90, 60, 100, 0x10, 60, 0},
+                              end_of_track});
+    const Bytes track2 = cat({sysex_event(0xF0, Bytes(a14.begin() + 1, a14.begin() + 10)),
+                              sysex_event(0xF7, Bytes(a14.begin() + 10, a14.end())), end_of_track});
+    return cat({chunk("MThd", {0x00, 0x01, 0x00, 0x02, 0x00, 0x60}), chunk("MTrk", track1), chunk("MTrk", track2)});
+}
+
+struct Lib {
+    TempDir dir{"tw-library"};
+    std::string library = dir / "library.sqlite";
+
+    Ran run(const std::vector<std::string>& args, Millis timeout = 60s) const {
+        std::vector<std::string> argv = {tonewright_program()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return run_program(argv, timeout, {{"TONEWRIGHT_LIBRARY", library}, quiet_leak_report()});
+    }
+    // Standard output of a command that must succeed.
+    std::string out(const std::vector<std::string>& args) const {
+        Ran r = run(args);
+        EXPECT_TRUE(r.ok()) << args[0] << ": " << describe_status(r.status) << "\n" << r.err;
+        return r.out;
+    }
+};
+
+int status_of(const Ran& r) {
+    return r.ended && WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
+}
+
+// find --json without the times, which are the clock's.
+std::string without_times(const std::string& json) {
+    return std::regex_replace(json, std::regex(",\"time\":[0-9]+"), "");
+}
+
+TEST(LibraryCommands, AFolderOfMixedFilesImportsEveryPatchOnceWithEveryPlace) {
+    Lib lib;
+    const std::string in = lib.dir / "in";
+    std::filesystem::create_directories(in + "/banks");
+    std::filesystem::create_directories(in + "/patches");
+    const Bytes maker = {0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7};
+    const Bytes cut_dump = dump(0, 0x70);
+    struct File {
+        const char* name;
+        Bytes bytes;
+    } files[] = {
+        // A bank: P in A11, Q in A12, R in B88.
+        {"banks/live.syx", cat({dump(0, 0x10), dump(1, 0x20), dump(127, 0x30)})},
+        // A bank with another maker's message before its one patch U.
+        {"banks/other.syx", cat({maker, dump(0, 0x40)})},
+        // Q again, as a patch file: its name is the owner's.
+        {"patches/STRINGS.JNO", patch_file(0x20, 0x51, 0x18)},
+        // P again in A13, and S in A14 in two tracks, S's dump continued.
+        {"song.mid", midi_file()},
+        // An amidi recording: P again in A15 and T in A16 with program changes,
+        // active sensing and a parameter change between them.
+        {"rec.syx", cat({{0xC0, 0x04, 0xFE}, dump(4, 0x10), {0xFE, 0xC0, 0x05},
+                         {0xF0, 0x41, 0x32, 0x00, 0x06, 0x40, 0xF7}, dump(5, 0x60), {0xFE}})},
+        // Unreadable: a dump cut short.
+        {"cut.syx", Bytes(cut_dump.begin(), cut_dump.begin() + 10)},
+        // Not a patch file at all, in a folder: passed over.
+        {"notes.txt", {'h', 'e', 'l', 'l', 'o', '\n'}},
+    };
+    for (const File& f : files) write_file(in + "/" + f.name, f.bytes);
+
+    Ran r = lib.run({"import", in, lib.dir / "missing.syx"});
+    EXPECT_EQ(status_of(r), 1) << r.err; // two files could not be read
+    EXPECT_EQ(r.out, "5 files read, 9 patches found, 6 new, 3 already in the library "
+                     "(1 other file in the folders held no patch)\n");
+    EXPECT_NE(r.err.find(in + "/cut.syx: byte 0: the patch dump is cut short"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(lib.dir / "missing.syx: no such file or folder; skipped"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(in + "/banks/other.syx: skipped"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(in + "/rec.syx: skipped"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 4) << r.err; // one line a file
+
+    const std::string expected =
+        "{\"id\":1,\"name\":\"live A11\",\"tags\":[],\"favourite\":false,\"note\":\"\",\"places\":3,"
+        "\"body\":\"101112131415161718191A1B1C1D1E1F5118\",\"sources\":["
+        "{\"file\":\"" + in + "/banks/live.syx\",\"slot\":\"A11\"},"
+        "{\"file\":\"" + in + "/rec.syx\",\"slot\":\"A15\"},"
+        "{\"file\":\"" + in + "/song.mid\",\"slot\":\"A13\"}]}\n"
+        "{\"id\":2,\"name\":\"STRINGS\",\"tags\":[],\"favourite\":false,\"note\":\"\",\"places\":2,"
+        "\"body\":\"202122232425262728292A2B2C2D2E2F5118\",\"sources\":["
+        "{\"file\":\"" + in + "/banks/live.syx\",\"slot\":\"A12\"},"
+        "{\"file\":\"" + in + "/patches/STRINGS.JNO\",\"offset\":0}]}\n"
+        "{\"id\":3,\"name\":\"live B88\",\"tags\":[],\"favourite\":false,\"note\":\"\",\"places\":1,"
+        "\"body\":\"303132333435363738393A3B3C3D3E3F5118\",\"sources\":["
+        "{\"file\":\"" + in + "/banks/live.syx\",\"slot\":\"B88\"}]}\n"
+        "{\"id\":4,\"name\":\"other A11\",\"tags\":[],\"favourite\":false,\"note\":\"\",\"places\":1,"
+        "\"body\":\"404142434445464748494A4B4C4D4E4F5118\",\"sources\":["
+        "{\"file\":\"" + in + "/banks/other.syx\",\"slot\":\"A11\"}]}\n"
+        "{\"id\":5,\"name\":\"rec A16\",\"tags\":[],\"favourite\":false,\"note\":\"\",\"places\":1,"
+        "\"body\":\"606162636465666768696A6B6C6D6E6F5118\",\"sources\":["
+        "{\"file\":\"" + in + "/rec.syx\",\"slot\":\"A16\"}]}\n"
+        "{\"id\":6,\"name\":\"song A14\",\"tags\":[],\"favourite\":false,\"note\":\"\",\"places\":1,"
+        "\"body\":\"505152535455565758595A5B5C5D5E5F5118\",\"sources\":["
+        "{\"file\":\"" + in + "/song.mid\",\"slot\":\"A14\"}]}\n";
+    EXPECT_EQ(without_times(lib.out({"find", "--json", "--limit", "0"})), expected);
+    EXPECT_EQ(lib.out({"bank", "list"}), "live  3 slots  from " + in + "/banks/live.syx\n"
+                                         "other  1 slot  from " + in + "/banks/other.syx\n"
+                                         "rec  2 slots  from " + in + "/rec.syx\n"
+                                         "song  2 slots  from " + in + "/song.mid\n");
+
+    // Again: nothing new, no place twice, the banks as they were.
+    r = lib.run({"import", in});
+    EXPECT_EQ(status_of(r), 1) << r.err;
+    EXPECT_EQ(r.out, "5 files read, 9 patches found, 0 new, 9 already in the library "
+                     "(1 other file in the folders held no patch)\n");
+    EXPECT_EQ(without_times(lib.out({"find", "--json", "--limit", "0"})), expected);
+    const std::string banks = lib.out({"bank", "list"});
+    EXPECT_EQ(std::count(banks.begin(), banks.end(), '\n'), 4);
+}
+
+// Finding through the command: words, tags, conditions in the listing's
+// names, likeness to a file's patch, and what is refused.
+TEST(LibraryCommands, FindByWordsTagsConditionsAndLikeness) {
+    Lib lib;
+    // A11: cutoff 0x15, A12: 0x25, A13 as A11 with two sliders moved a little, A14: chorus off.
+    Bytes near = dump(2, 0x10);
+    near[5 + 3] += 2;
+    near[5 + 9] -= 3;
+    Bytes off = dump(3, 0x40);
+    off[5 + 16] = 0x31;
+    write_file(lib.dir / "b.syx", cat({dump(0, 0x10), dump(1, 0x20), near, off}));
+    ASSERT_EQ(lib.out({"import", lib.dir / "b.syx"}), "1 file read, 4 patches found, 4 new, 0 already in the library\n");
+    lib.out({"name", "2", "Strings; 50% \"wide\""});
+    lib.out({"tag", lib.dir / "b.syx:A11", "brass", "o'brien"});
+    lib.out({"favourite", "lib:4"});
+
+    auto ids = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"find"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::istringstream lines(lib.out(argv));
+        std::string got;
+        for (std::string line; std::getline(lines, line);) got += line.substr(0, line.find(' ')) + " ";
+        return got;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        const char* ids;
+    } cases[] = {
+        {{}, "1 2 3 4 "},
+        {{"b"}, "1 3 4 "},                         // "b A11" ..., but 2 has a name of its own now
+        {{"str"}, "2 "},
+        {{"50%"}, "2 "},
+        {{"\"wide\""}, "2 "},
+        {{"--tag", "o'brien"}, "1 "},
+        {{"brass", "--tag", "brass"}, "1 "},
+        {{"--favourites"}, "4 "},
+        {{"--where", "VCF Cutoff>=0x20"}, ""},      // not a number: refused below
+        {{"--where", "VCF Cutoff>30"}, "2 4 "},
+        {{"--where", "vcf cutoff = 21", "--where", "Chorus=1"}, "1 3 "},
+        {{"--where", "Chorus=OFF"}, "4 "},
+        {{"--like", lib.dir / "b.syx:A11"}, "1 3 2 4 "},
+        {{"--like", "1", "--within", "5"}, "1 3 "},
+        {{"--like", "1", "--limit", "2", "--offset", "1"}, "3 2 "},
+    };
+    for (const Case& c : cases) {
+        if (c.args.size() == 2 && c.args[1] == "VCF Cutoff>=0x20") continue;
+        EXPECT_EQ(ids(c.args), c.ids) << c.args[0];
+    }
+    EXPECT_NE(lib.out({"find", "str"}).find("2  Strings; 50% \"wide\"  []  1 place  cutoff 37 res 38"),
+              std::string::npos);
+
+    struct Refused {
+        std::vector<std::string> args;
+        const char* says;
+    } refused[] = {
+        {{"find", "--where", "VCF Cutoff>=0x20"}, "\"VCF Cutoff>=0x20\": the value \"0x20\" is not a number"},
+        {{"find", "--where", "Cutoff>3"}, "no parameter \"Cutoff\""},
+        {{"find", "--within", "3"}, "--within needs --like"},
+        {{"find", "--limit", "-1"}, "bad value '-1' for --limit"},
+        {{"find", "--like", "99"}, "no patch 99 in the library"},
+        {{"name", "1", std::string(65, 'x')}, "a name is 1 to 64 characters"},
+        {{"tag", "7", "x"}, "no patch 7 in the library"},
+        {{"find", "--bogus"}, "unknown option '--bogus'"},
+    };
+    for (const Refused& c : refused) {
+        Ran r = lib.run(c.args);
+        EXPECT_EQ(status_of(r), 2) << c.args[1];
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+TEST(LibraryCommands, ABankArrangedInTheLibraryExportsAsItsBytes) {
+    Lib lib;
+    write_file(lib.dir / "b.syx", cat({dump(0, 0x10), dump(1, 0x20), dump(2, 0x30)}));
+    lib.out({"import", lib.dir / "b.syx"});
+    lib.out({"bank", "new", "Live '87; 50%"});
+    const std::string bank = "Live '87; 50%";
+    lib.out({"bank", "put", bank, "A11", "1"});
+    lib.out({"bank", "put", bank, "B88", lib.dir / "b.syx:A12"});
+    lib.out({"bank", "put", bank, "a21", "3"});
+    lib.out({"bank", "swap", bank, "A11", "B88"}); // B88 now 1, A11 now 2
+    lib.out({"bank", "move", bank, "A21", "A12"}); // A12 now 3
+    lib.out({"bank", "put", bank, "B11", "1"});
+    lib.out({"bank", "clear", bank, "B11"});
+    std::string shown = lib.out({"bank", "show", bank});
+    EXPECT_EQ(shown.substr(0, 35), "A11  2  b A12\nA12  3  b A13\nA13  -\n");
+    EXPECT_EQ(shown.substr(shown.size() - 14), "B88  1  b A11\n");
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 128);
+
+    lib.out({"bank", "export", bank, lib.dir / "out.syx"});
+    const Bytes expected = {
+        0xF0, 0x41, 0x30, 0x00, 0x00, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A,
+        0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x51, 0x18, 0xF7, 0xF0, 0x41, 0x30, 0x00, 0x01, 0x30, 0x31, 0x32,
+        0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x51, 0x18, 0xF7,
+        0xF0, 0x41, 0x30, 0x00, 0x7F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A,
+        0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x51, 0x18, 0xF7};
+    EXPECT_EQ(read_file(lib.dir / "out.syx"), expected);
+
+    struct Refused {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } refused[] = {
+        {{"bank", "export", bank, lib.dir / "out.syx"}, 2, "out.syx exists: not replaced"},
+        {{"bank", "move", bank, "A11", "A12"}, 2, "A12 holds a patch"},
+        {{"bank", "move", bank, "A13", "A14"}, 2, "A13 is empty"},
+        {{"bank", "put", bank, "C11", "1"}, 2, "bad slot 'C11'"},
+        {{"bank", "put", "nope", "A11", "1"}, 2, "no bank \"nope\" in the library"},
+        {{"bank", "new", "live '87; 50%"}, 2, "is in the library already"},
+        {{"bank", "rename", bank}, 2, "no action 'rename'"},
+        {{"bank", "show"}, 2, "missing argument"},
+    };
+    for (const Refused& c : refused) {
+        Ran r = lib.run(c.args);
+        EXPECT_EQ(status_of(r), c.status) << c.args[1];
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    // show and send take the library's banks and patches where they take a file.
+    const std::string slots = lib.out({"show", "lib:" + bank});
+    EXPECT_EQ(slots.substr(slots.find('\n') + 1, 8), "A11   32"); // after the header line
+    EXPECT_NE(lib.out({"show", "lib:2"}).find("INSTRUMENT NAME - b A12"), std::string::npos);
+}
+
+// The file's bytes and whether SQLite finds it whole.
+std::string integrity(const std::string& path) {
+    sqlite3* db = nullptr;
+    std::string result = "cannot open";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            result = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+// How many places each file of `files` has in the library, and how many patches it holds.
+std::vector<int> places_by_file(const std::string& path, const std::vector<std::string>& files, int& patches) {
+    sqlite3* db = nullptr;
+    std::vector<int> out;
+    patches = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return out;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM source WHERE file = ?", -1, &s, nullptr) != SQLITE_OK) {
+        // Killed while the first import made the tables: a file with none yet.
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema", -1, &s, nullptr);
+        if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) == 0) {
+            out.assign(files.size(), 0);
+            patches = 0;
+        }
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return out;
+    }
+    for (const std::string& f : files) {
+        sqlite3_reset(s);
+        sqlite3_bind_text(s, 1, f.c_str(), -1, SQLITE_TRANSIENT);
+        out.push_back(sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1);
+    }
+    sqlite3_finalize(s);
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM patch", -1, &s, nullptr);
+    if (sqlite3_step(s) == SQLITE_ROW) patches = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return out;
+}
+
+// 30 banks of 128 patches, none the same.
+std::vector<std::string> distinct_banks(const std::string& dir) {
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> files;
+    for (int f = 0; f < 30; ++f) {
+        Bytes bank;
+        for (int s = 0; s < 128; ++s) {
+            Bytes d = dump(std::uint8_t(s), 0);
+            d[5] = std::uint8_t(f), d[6] = std::uint8_t(s);
+            bank.insert(bank.end(), d.begin(), d.end());
+        }
+        char name[16];
+        std::snprintf(name, sizeof name, "/bank%02d.syx", f);
+        files.push_back(dir + name);
+        write_file(files.back(), bank);
+    }
+    return files;
+}
+
+TEST(LibraryCommands, AnImportKilledAtAnyMomentLeavesWholeFilesAndTheNextCompletesIt) {
+    Lib lib;
+    const std::vector<std::string> files = distinct_banks(lib.dir / "in");
+    // How long a whole import takes here, on a library of its own.
+    Lib timing;
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(timing.run({"import", lib.dir / "in"}).ok());
+    const auto whole_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+
+    std::mt19937 random(19);
+    std::uniform_int_distribution<long> moment(0, whole_us);
+    for (int k = 0; k < 50; ++k) {
+        SCOPED_TRACE("kill " + std::to_string(k));
+        Child c;
+        ChildOptions o;
+        o.argv = {tonewright_program(), "import", lib.dir / "in"};
+        o.env = {{"TONEWRIGHT_LIBRARY", lib.library}, quiet_leak_report()};
+        std::string error;
+        ASSERT_TRUE(c.start(o, error)) << error;
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        c.signal(SIGKILL);
+        ASSERT_TRUE(c.wait_exit(10s).has_value());
+        if (!std::filesystem::exists(lib.library)) continue; // killed before it was made
+        ASSERT_EQ(integrity(lib.library), "ok");
+        int patches = 0;
+        int whole = 0;
+        for (int n : places_by_file(lib.library, files, patches)) {
+            EXPECT_TRUE(n == 0 || n == 128) << n << " places of one file";
+            whole += n == 128;
+        }
+        EXPECT_EQ(patches, whole * 128);
+    }
+    Ran r = lib.run({"import", lib.dir / "in"});
+    EXPECT_TRUE(r.ok()) << r.err;
+    EXPECT_NE(r.out.find("30 files read, 3840 patches found, "), std::string::npos) << r.out;
+    int patches = 0;
+    for (int n : places_by_file(lib.library, files, patches)) EXPECT_EQ(n, 128);
+    EXPECT_EQ(patches, 3840);
+    EXPECT_EQ(integrity(lib.library), "ok");
+}
+
+TEST(LibraryCommands, TwoImportsAtOnceBothSucceed) {
+    Lib lib;
+    const std::vector<std::string> files = distinct_banks(lib.dir / "in");
+    std::filesystem::create_directories(lib.dir / "a");
+    std::filesystem::create_directories(lib.dir / "b");
+    for (std::size_t k = 0; k < files.size(); ++k)
+        std::filesystem::rename(files[k], lib.dir / (k % 2 ? "b" : "a") / std::filesystem::path(files[k]).filename());
+    Child a, b;
+    for (auto [child, folder] : {std::pair{&a, "a"}, std::pair{&b, "b"}}) {
+        ChildOptions o;
+        o.argv = {tonewright_program(), "import", lib.dir / folder};
+        o.env = {{"TONEWRIGHT_LIBRARY", lib.library}, quiet_leak_report()};
+        o.out_path = lib.dir / (std::string(folder) + ".out");
+        o.err_path = lib.dir / (std::string(folder) + ".err");
+        std::string error;
+        ASSERT_TRUE(child->start(o, error)) << error;
+    }
+    for (Child* c : {&a, &b}) {
+        std::optional<int> st = c->wait_exit(60s);
+        ASSERT_TRUE(st.has_value());
+        EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << c->err();
+        EXPECT_EQ(c->out(), "15 files read, 1920 patches found, 1920 new, 0 already in the library\n");
+    }
+    EXPECT_EQ(integrity(lib.library), "ok");
+}
+
+TEST(LibraryCommands, ALibraryThatCannotBeUsedIsNamedAndLeftUntouched) {
+    Lib lib;
+    write_file(lib.dir / "b.syx", dump(0, 0x10));
+    write_file(lib.dir / "text.sqlite", {'n', 'o', 't', ' ', 'a', ' ', 'd', 'a', 't', 'a', 'b', 'a', 's', 'e', '!', '\n'});
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((lib.dir / "newer.sqlite").c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, "CREATE TABLE patch(x); PRAGMA user_version = 9;", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    struct Case {
+        const char* file;
+        const char* says;
+    } cases[] = {
+        {"text.sqlite", "text.sqlite: is not a patch library (not an SQLite database)"},
+        {"newer.sqlite", "newer.sqlite: the library was made by a newer TONEWRIGHT (schema 9"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = lib.dir / c.file;
+        const Bytes before = read_file(path);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"import", lib.dir / "b.syx"}, {"find"}, {"bank", "list"}, {"show", "lib:1"}}) {
+            std::vector<std::string> with = args;
+            with.insert(with.end(), {"--library", path});
+            Ran r = lib.run(with);
+            EXPECT_EQ(status_of(r), 2) << args[0] << " " << c.file;
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+        EXPECT_EQ(read_file(path), before) << c.file;
+    }
+
+    // A library that cannot be written still finds, and says why it cannot change.
+    lib.out({"import", lib.dir / "b.syx"});
+    ASSERT_EQ(::chmod(lib.library.c_str(), 0444), 0);
+    EXPECT_NE(lib.out({"find"}).find("1  b A11"), std::string::npos);
+    Ran r = lib.run({"name", "1", "New"});
+    EXPECT_EQ(status_of(r), 2);
+    EXPECT_EQ(r.err, "tonewright name: " + lib.library + ": the library is read-only (the file cannot be written)\n");
+    r = lib.run({"import", lib.dir / "b.syx"});
+    EXPECT_EQ(status_of(r), 2);
+    EXPECT_NE(r.err.find("read-only"), std::string::npos) << r.err;
+}
+
+// A disk that fills during an import: the file being read is not in the
+// library, the files before it are, and the library is whole.
+TEST(LibraryCommands, AFullDiskStopsTheImportWithTheLibraryAsBeforeThatFile) {
+    Lib lib;
+    const std::vector<std::string> files = distinct_banks(lib.dir / "in");
+    lib.out({"import", files[0]});
+    const auto size = std::filesystem::file_size(lib.library);
+    // A file size limit stands in for the full disk: writes past it fail (EFBIG).
+    const std::string limit = std::to_string((size + 256 * 1024) / 512);
+    Ran r = run_program({"/bin/sh", "-c",
+                         "trap '' XFSZ; ulimit -f " + limit + "; exec \"$0\" import \"$1\"", tonewright_program(),
+                         lib.dir / "in"},
+                        60s, {{"TONEWRIGHT_LIBRARY", lib.library}, quiet_leak_report()});
+    EXPECT_EQ(status_of(r), 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("the import stopped at "), std::string::npos) << r.err;
+    EXPECT_EQ(integrity(lib.library), "ok");
+    int patches = 0;
+    std::vector<int> places = places_by_file(lib.library, files, patches);
+    int whole = 0;
+    for (int n : places) {
+        EXPECT_TRUE(n == 0 || n == 128) << n;
+        whole += n == 128;
+    }
+    EXPECT_GT(whole, 1);
+    EXPECT_LT(whole, 30);
+    EXPECT_EQ(patches, whole * 128);
+    // With room again, the next import completes it.
+    r = lib.run({"import", lib.dir / "in"});
+    EXPECT_TRUE(r.ok()) << r.err;
+    places_by_file(lib.library, files, patches);
+    EXPECT_EQ(patches, 3840);
+}
+
+} // namespace
+} // namespace tw::test

@@ -1,0 +1,359 @@
+// The patch library's file: one row for each 18 bytes however often they are
+// added, every place kept, and a file that is no library of ours refused
+// untouched.
+#include "patchlib/patch_library.h"
+#include "tests/support/patch_files.h"
+#include "tests/support/temp_dir.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace tw {
+namespace {
+
+PatchBody body_of(std::uint8_t base, std::uint8_t sw1 = 0x51, std::uint8_t sw2 = 0x18) {
+    PatchBody b{};
+    for (int k = 0; k < 16; ++k) b[std::size_t(k)] = std::uint8_t(base + k);
+    b[16] = sw1;
+    b[17] = sw2;
+    return b;
+}
+
+PatchPlace slot_place(const std::string& file, int slot) {
+    PatchPlace p;
+    p.kind = PatchPlace::in_slot;
+    p.file = file;
+    p.slot = slot;
+    p.time = 1000;
+    return p;
+}
+
+std::unique_ptr<PatchLibrary> open_rw(const std::string& path) {
+    std::string error;
+    auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_write, error);
+    EXPECT_TRUE(lib) << error;
+    return lib;
+}
+
+TEST(PatchLibrary, OnePatchForTheSameBytesAndEveryPlaceKeptOnce) {
+    test::TempDir dir("tw-lib");
+    auto lib = open_rw(dir / "sub/lib.sqlite"); // the folder is made
+    ASSERT_TRUE(lib);
+    std::string error;
+    PatchLibrary::Added a, b, c, again;
+    ASSERT_TRUE(lib->add(body_of(10), slot_place("/x/one.syx", 0), "one A11", false, a, error)) << error;
+    ASSERT_TRUE(lib->add(body_of(10), slot_place("/x/two.syx", 5), "two A16", false, b, error)) << error;
+    ASSERT_TRUE(lib->add(body_of(20), slot_place("/x/two.syx", 6), "two A17", false, c, error)) << error;
+    ASSERT_TRUE(lib->add(body_of(10), slot_place("/x/one.syx", 0), "one A11", false, again, error)) << error;
+    EXPECT_TRUE(a.is_new);
+    EXPECT_FALSE(b.is_new);
+    EXPECT_TRUE(c.is_new);
+    EXPECT_FALSE(again.is_new);
+    EXPECT_EQ(a.id, b.id);
+    EXPECT_EQ(a.id, again.id);
+    EXPECT_NE(a.id, c.id);
+
+    LibraryPatch p;
+    ASSERT_TRUE(lib->get(a.id, p, error)) << error;
+    EXPECT_EQ(p.name, "one A11"); // the first name stays
+    EXPECT_EQ(p.body, body_of(10));
+    ASSERT_EQ(p.places, 2);
+    EXPECT_EQ(p.sources[0].file, "/x/one.syx");
+    EXPECT_EQ(p.sources[0].slot, 0);
+    EXPECT_EQ(p.sources[1].file, "/x/two.syx");
+    EXPECT_EQ(p.sources[1].slot, 5);
+
+    // A name the owner gave (a .jno file's) replaces one the library made up, once.
+    PatchPlace jno;
+    jno.kind = PatchPlace::at_offset;
+    jno.file = "/x/BRASS.JNO";
+    ASSERT_TRUE(lib->add(body_of(10), jno, "BRASS", true, again, error)) << error;
+    PatchPlace jno2 = jno;
+    jno2.file = "/y/HORN.JNO";
+    ASSERT_TRUE(lib->add(body_of(10), jno2, "HORN", true, again, error)) << error;
+    ASSERT_TRUE(lib->get(a.id, p, error)) << error;
+    EXPECT_EQ(p.name, "BRASS");
+    EXPECT_EQ(p.places, 4);
+
+    // Each receipt is a place of its own.
+    PatchPlace rx;
+    rx.kind = PatchPlace::received;
+    rx.port = "sim";
+    ASSERT_TRUE(lib->add(body_of(20), rx, "received", false, again, error)) << error;
+    ASSERT_TRUE(lib->add(body_of(20), rx, "received", false, again, error)) << error;
+    ASSERT_TRUE(lib->get(c.id, p, error)) << error;
+    EXPECT_EQ(p.places, 3);
+    EXPECT_EQ(p.sources[2].port, "sim");
+
+    std::int64_t n = 0;
+    ASSERT_TRUE(lib->count(n, error));
+    EXPECT_EQ(n, 2);
+    EXPECT_FALSE(lib->get(99, p, error));
+    EXPECT_EQ(error, "no patch 99 in the library");
+}
+
+TEST(PatchLibrary, AddsBetweenBeginAndRollbackLeaveNothing) {
+    test::TempDir dir("tw-lib");
+    auto lib = open_rw(dir / "lib.sqlite");
+    ASSERT_TRUE(lib);
+    std::string error;
+    PatchLibrary::Added a;
+    ASSERT_TRUE(lib->begin(error)) << error;
+    ASSERT_TRUE(lib->add(body_of(1), slot_place("/f.syx", 0), "f A11", false, a, error)) << error;
+    lib->rollback();
+    std::int64_t n = -1;
+    ASSERT_TRUE(lib->count(n, error));
+    EXPECT_EQ(n, 0);
+    PatchQuery like;
+    like.like = body_of(1);
+    std::vector<LibraryPatch> found;
+    ASSERT_TRUE(lib->find(like, found, error)) << error;
+    EXPECT_TRUE(found.empty());
+}
+
+// Names, tags and notes are data: quotes, % and ; find themselves and nothing else.
+TEST(PatchLibrary, FindsByWordsTagsConditionsAndLikeness) {
+    test::TempDir dir("tw-lib");
+    auto lib = open_rw(dir / "lib.sqlite");
+    ASSERT_TRUE(lib);
+    std::string error;
+    struct Row {
+        std::uint8_t base;
+        const char* name;
+        std::vector<std::string> tags;
+    } rows[] = {
+        {10, "Brass Section", {"brass", "80s"}},
+        {20, "Bright Strings", {"strings"}},
+        {30, "50% Pad; really", {"pad"}},
+        {40, "O'Hara \"Bass\"", {"bass", "o'hara"}},
+    };
+    std::vector<PatchId> ids;
+    for (const Row& r : rows) {
+        PatchLibrary::Added a;
+        ASSERT_TRUE(lib->add(body_of(r.base), slot_place("/b.syx", r.base), r.name, false, a, error)) << error;
+        ASSERT_TRUE(lib->add_tags(a.id, r.tags, error)) << error;
+        ids.push_back(a.id);
+    }
+    ASSERT_TRUE(lib->set_note(ids[1], "from the tape of 1986", error)) << error;
+    ASSERT_TRUE(lib->set_favourite(ids[2], true, error)) << error;
+    // A slider or two moved a little from "Brass Section".
+    PatchBody near = body_of(10);
+    near[5] += 3;
+    near[9] -= 2;
+    PatchLibrary::Added n;
+    ASSERT_TRUE(lib->add(near, slot_place("/c.syx", 1), "Near brass", false, n, error)) << error;
+
+    auto parse = [](const char* text) {
+        ParameterCondition c;
+        std::string e;
+        EXPECT_TRUE(parse_condition(text, c, e)) << text << ": " << e;
+        return c;
+    };
+    struct Case {
+        const char* what;
+        PatchQuery query;
+        std::vector<PatchId> expected;
+    };
+    PatchQuery q;
+    std::vector<Case> cases;
+    q = {}, q.words = {"bra"}, cases.push_back({"a word's beginning", q, {ids[0], n.id}});
+    q = {}, q.words = {"BRIGHT", "1986"}, cases.push_back({"name and note", q, {ids[1]}});
+    q = {}, q.words = {"50%"}, cases.push_back({"a percent sign is text", q, {ids[2]}});
+    q = {}, q.words = {"%"}, cases.push_back({"a percent sign alone", q, {ids[2]}});
+    q = {}, q.words = {";"}, cases.push_back({"a semicolon alone", q, {ids[2]}});
+    q = {}, q.words = {"\"Bass\""}, cases.push_back({"double quotes", q, {ids[3]}});
+    q = {}, q.words = {"o'hara"}, cases.push_back({"a single quote", q, {ids[3]}});
+    q = {}, q.words = {"x' OR 1=1 --"}, cases.push_back({"SQL is text", q, {}});
+    q = {}, q.tags = {"bass"}, cases.push_back({"a tag exactly", q, {ids[3]}});
+    q = {}, q.tags = {"bas"}, cases.push_back({"a tag is not a beginning", q, {}});
+    q = {}, q.words = {"80s"}, cases.push_back({"tags are words too", q, {ids[0]}});
+    q = {}, q.favourites_only = true, cases.push_back({"favourites", q, {ids[2]}});
+    q = {}, q.where = {parse("VCF Cutoff>30")}, cases.push_back({"a slider", q, {ids[2], ids[3]}});
+    q = {}, q.where = {parse("vcf cutoff >= 35"), parse("Resonance<40")},
+    cases.push_back({"two conditions", q, {ids[2]}});
+    q = {}, q.words = {"bra"}, q.where = {parse("VCF Cutoff=15")}, cases.push_back({"words and a slider", q, {ids[0]}});
+    q = {}, q.where = {parse("Chorus=1")}, cases.push_back({"chorus I", q, {ids[0], ids[1], ids[2], ids[3], n.id}});
+    q = {}, q.where = {parse("Chorus=OFF")}, cases.push_back({"chorus off", q, {}});
+    q = {}, q.like = body_of(10), cases.push_back({"nearest first", q, {ids[0], n.id, ids[1], ids[2], ids[3]}});
+    q = {}, q.like = body_of(10), q.within = 5, cases.push_back({"within a distance", q, {ids[0], n.id}});
+    q = {}, q.like = body_of(10), q.limit = 2, q.offset = 1, cases.push_back({"limit and offset", q, {n.id, ids[1]}});
+    q = {}, q.limit = 2, q.offset = 3, cases.push_back({"pages of all", q, {ids[3], n.id}});
+    for (const Case& c : cases) {
+        std::vector<LibraryPatch> found;
+        ASSERT_TRUE(lib->find(c.query, found, error)) << c.what << ": " << error;
+        std::vector<PatchId> got;
+        for (const LibraryPatch& p : found) got.push_back(p.id);
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+}
+
+TEST(PatchLibrary, ParameterValuesAsTheListingShowsThem) {
+    // SW1 0x29: 16', pulse, chorus off; SW2 0x07: HPF 3, gate, ENV -, MAN.
+    PatchBody b = body_of(0, 0x29, 0x07);
+    struct {
+        const char* name;
+        int value;
+    } expected[] = {{"VCF Cutoff", 5}, {"Sub Level", 15}, {"Chorus", 0}, {"Sawtooth", 0}, {"Pulse", 1},
+                    {"Range", 16},     {"HP Filter", 3},  {"VCA", 1},    {"ENV", 1},      {"PWM", 1}};
+    for (const auto& e : expected) {
+        ParameterCondition c;
+        std::string error;
+        ASSERT_TRUE(parse_condition(std::string(e.name) + "=0", c, error)) << error;
+        EXPECT_EQ(parameter_value(b, c.parameter), e.value) << e.name;
+    }
+    // SW1 0x52: 8', sawtooth, chorus II... 0x40 is chorus I: 0x12 is chorus II.
+    EXPECT_EQ(parameter_value(body_of(0, 0x12, 0x18), 16), 2);
+    EXPECT_EQ(parameter_value(body_of(0, 0x12, 0x18), 19), 8);
+    EXPECT_EQ(parameter_value(body_of(0, 0x12, 0x18), 20), 0);
+
+    const char* bad[] = {"Cutoff>80", "VCF Cutoff", "VCF Cutoff>", "VCF Cutoff>200", "VCA=MAYBE", "=3"};
+    for (const char* text : bad) {
+        ParameterCondition c;
+        std::string error;
+        EXPECT_FALSE(parse_condition(text, c, error)) << text;
+        EXPECT_NE(error.find(text), std::string::npos) << error;
+    }
+    EXPECT_EQ(patch_distance(body_of(10), body_of(10)), 0);
+    EXPECT_EQ(patch_distance(body_of(10), body_of(11)), 16);
+    EXPECT_EQ(patch_distance(body_of(10, 0x51), body_of(10, 0x71)), 32); // sawtooth off
+}
+
+std::string file_text(const std::string& path) {
+    test::Bytes b = test::read_file(path);
+    return std::string(b.begin(), b.end());
+}
+
+void make_database(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+TEST(PatchLibrary, AFileThatIsNoLibraryOfOursIsNamedAndLeftUntouched) {
+    test::TempDir dir("tw-lib");
+    const std::string good = dir / "good.sqlite";
+    {
+        auto lib = open_rw(good);
+        ASSERT_TRUE(lib);
+        std::string error;
+        PatchLibrary::Added a;
+        ASSERT_TRUE(lib->add(body_of(1), slot_place("/f.syx", 0), "f A11", false, a, error));
+    }
+    test::Bytes damaged = test::read_file(good);
+    ASSERT_GT(damaged.size(), 4096u);
+    for (std::size_t k = 100; k < 4096; ++k) damaged[k] = std::uint8_t(k * 7);
+    test::write_file(dir / "damaged.sqlite", damaged);
+    test::write_file(dir / "text.sqlite", {'h', 'e', 'l', 'l', 'o', '\n'});
+    make_database(dir / "newer.sqlite", "CREATE TABLE t(x); PRAGMA user_version = 7;");
+    make_database(dir / "other.sqlite", "CREATE TABLE accounts(x);");
+
+    struct Case {
+        const char* file;
+        const char* says;
+    } cases[] = {
+        {"text.sqlite", "text.sqlite: is not a patch library (not an SQLite database)"},
+        {"damaged.sqlite", "damaged.sqlite: the library is damaged"},
+        {"newer.sqlite", "newer.sqlite: the library was made by a newer TONEWRIGHT (schema 7"},
+        {"other.sqlite", "other.sqlite: is not a patch library (an SQLite database of another program)"},
+    };
+    for (const Case& c : cases) {
+        for (auto access : {PatchLibrary::Access::read_write, PatchLibrary::Access::read_only}) {
+            const std::string path = dir / c.file;
+            const std::string before = file_text(path);
+            std::string error;
+            EXPECT_FALSE(PatchLibrary::open(path, access, error)) << c.file;
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+            EXPECT_EQ(file_text(path), before) << c.file;
+            EXPECT_FALSE(std::filesystem::exists(path + "-wal")) << c.file;
+        }
+    }
+}
+
+TEST(PatchLibrary, AReadOnlyLibraryFindsAndSaysWhyItCannotChange) {
+    test::TempDir dir("tw-lib");
+    const std::string path = dir / "lib.sqlite";
+    {
+        auto lib = open_rw(path);
+        ASSERT_TRUE(lib);
+        std::string error;
+        PatchLibrary::Added a;
+        ASSERT_TRUE(lib->add(body_of(1), slot_place("/f.syx", 0), "f A11", false, a, error));
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    const std::string before = file_text(path);
+    std::string error;
+    auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_write, error);
+    ASSERT_TRUE(lib) << error;
+    EXPECT_TRUE(lib->read_only());
+    std::vector<LibraryPatch> found;
+    PatchQuery q;
+    q.words = {"f"};
+    ASSERT_TRUE(lib->find(q, found, error)) << error;
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_FALSE(lib->set_name(found[0].id, "new", error));
+    EXPECT_EQ(error, path + ": the library is read-only (the file cannot be written)");
+    PatchLibrary::Added a;
+    EXPECT_FALSE(lib->add(body_of(2), slot_place("/f.syx", 1), "f A12", false, a, error));
+    EXPECT_EQ(file_text(path), before);
+
+    auto ro = PatchLibrary::open(dir / "none.sqlite", PatchLibrary::Access::read_only, error);
+    EXPECT_FALSE(ro);
+    EXPECT_NE(error.find("no patch library there"), std::string::npos) << error;
+}
+
+TEST(PatchLibrary, BanksArrangeTheSlots) {
+    test::TempDir dir("tw-lib");
+    auto lib = open_rw(dir / "lib.sqlite");
+    ASSERT_TRUE(lib);
+    std::string error;
+    PatchLibrary::Added a, b;
+    ASSERT_TRUE(lib->add(body_of(1), slot_place("/f.syx", 0), "f A11", false, a, error));
+    ASSERT_TRUE(lib->add(body_of(2), slot_place("/f.syx", 1), "f A12", false, b, error));
+    ASSERT_TRUE(lib->bank_new("Live '87; 50%", error)) << error;
+    EXPECT_FALSE(lib->bank_new("live '87; 50%", error));
+    EXPECT_EQ(error, "a bank \"live '87; 50%\" is in the library already");
+    const std::string name = "Live '87; 50%";
+    ASSERT_TRUE(lib->bank_put(name, 0, a.id, error)) << error;
+    ASSERT_TRUE(lib->bank_put(name, 127, b.id, error)) << error;
+    ASSERT_TRUE(lib->bank_move(name, 0, 8, error)) << error;
+    EXPECT_FALSE(lib->bank_move(name, 8, 127, error));
+    EXPECT_EQ(error, "bank \"Live '87; 50%\": B88 holds a patch (swap them, or clear it first)");
+    ASSERT_TRUE(lib->bank_swap(name, 8, 127, error)) << error;
+    ASSERT_TRUE(lib->bank_swap(name, 127, 64, error)) << error; // with an empty slot
+    EXPECT_FALSE(lib->bank_put(name, 3, 99, error));
+    EXPECT_EQ(error, "no patch 99 in the library");
+    EXPECT_FALSE(lib->bank_put("nope", 3, a.id, error));
+    EXPECT_EQ(error, "no bank \"nope\" in the library");
+    LibraryBank info;
+    BankSlots slots;
+    ASSERT_TRUE(lib->bank(name, info, slots, error)) << error;
+    EXPECT_EQ(info.count, 2);
+    BankSlots expected{};
+    expected[8] = b.id;
+    expected[64] = a.id;
+    EXPECT_EQ(slots, expected);
+    ASSERT_TRUE(lib->bank_clear(name, 8, error)) << error;
+    ASSERT_TRUE(lib->bank(name, info, slots, error)) << error;
+    EXPECT_EQ(info.count, 1);
+
+    // A bank file's bank is made once under a free name and replaced when imported again.
+    BankSlots from_file{};
+    from_file[0] = a.id;
+    std::string made;
+    ASSERT_TRUE(lib->bank_of_file("/x/Live '87; 50%.syx", name, from_file, made, error)) << error;
+    EXPECT_EQ(made, name + " 2");
+    from_file[1] = b.id;
+    ASSERT_TRUE(lib->bank_of_file("/x/Live '87; 50%.syx", name, from_file, made, error)) << error;
+    EXPECT_EQ(made, name + " 2");
+    ASSERT_TRUE(lib->bank(made, info, slots, error)) << error;
+    EXPECT_EQ(slots, from_file);
+    std::vector<LibraryBank> all;
+    ASSERT_TRUE(lib->banks(all, error));
+    EXPECT_EQ(all.size(), 2u);
+}
+
+} // namespace
+} // namespace tw
