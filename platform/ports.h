@@ -32,7 +32,6 @@ struct Ports {
     PortRun run;                    // the one run of answered reads, if any
 };
 
-extern Ports ports; // the PC's I/O space
 
 void ports_reset();
 void register_port(int port, PortDevice* dev); // nullptr removes it
@@ -60,3 +59,6 @@ void disable();
 void enable();
 
 } // namespace tw
+
+// The device is a part of the one PC.
+#include "platform/machine.h"
