@@ -21,6 +21,8 @@ void keyboard_push_extended(std::uint8_t scan) {
 
 bool key_waiting() { return !keyboard.codes.empty(); }
 
+void keyboard_activity() { keyboard.idle_poll = false; }
+
 // A program that polls kbhit in a loop with nothing else to do is waiting for a
 // key: the second empty poll in a row sleeps in the host's wait instead of
 // spinning. A single empty poll (as in draining the buffer) returns at once.

@@ -54,8 +54,7 @@ void keyboard_reset();
 void keyboard_push(std::uint8_t code);          // an ordinary key
 void keyboard_push_extended(std::uint8_t scan); // 0, then the scan code
 bool key_waiting();                             // a code is waiting; no side effects
-// Another device was used: kbhit may not sleep.
-inline void keyboard_activity() { keyboard.idle_poll = false; }
+void keyboard_activity();                       // another device was used: kbhit may not sleep
 
 int kbhit();
 int getch();

@@ -25,7 +25,14 @@ int end_port_run(int port) {
     return left;
 }
 
-std::uint8_t read_port_device(int port) {
+std::uint8_t inportb(int port) {
+    keyboard_activity();
+    PortRun& r = ports.run;
+    if (port == r.port && r.left > 0) {
+        --r.left;
+        ++*r.count;
+        return r.value;
+    }
     if (port < 0 || port >= 0x400 || !ports.device[port]) return 0xFF;
     return ports.device[port]->in(port);
 }

@@ -2,8 +2,6 @@
 // registered at that port, as a driver reaches its card through read/write hooks.
 #pragma once
 
-#include "platform/keyboard.h"
-
 #include <cstdint>
 
 namespace tw {
@@ -41,19 +39,9 @@ void answer_port_reads(int port, std::uint8_t value, int reads, std::uint64_t* c
 // Ends the run of `port`; returns how many of its reads were not made.
 int end_port_run(int port);
 
-std::uint8_t read_port_device(int port); // a read that the port's device answers
-
-// An empty port reads 0xFF, as an open ISA bus.
-inline std::uint8_t inportb(int port) {
-    keyboard_activity();
-    PortRun& r = ports.run;
-    if (port == r.port && r.left > 0) {
-        --r.left;
-        ++*r.count;
-        return r.value;
-    }
-    return read_port_device(port);
-}
+// An empty port reads 0xFF, as an open ISA bus; a port in a run of answered
+// reads gives the run's value without a call into its device.
+std::uint8_t inportb(int port);
 void outportb(int port, std::uint8_t value);
 void disable();
 void enable();
