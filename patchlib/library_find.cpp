@@ -31,6 +31,7 @@ bool has_token(const std::string& w) {
 
 struct Filter {
     std::string sql;                 // SELECT p.id FROM ... WHERE ... (no ORDER/LIMIT)
+    std::string id;                  // the id column selected
     std::vector<std::string> texts;  // bound in order
     bool any = false;                // some condition at all
 };
@@ -50,9 +51,11 @@ Filter sql_filter(const PatchQuery& q) {
     }
     if (!match.empty()) {
         f.sql = "SELECT w.rowid FROM words w JOIN patch p ON p.id = w.rowid WHERE words MATCH ?";
+        f.id = "w.rowid";
         f.texts.push_back(match);
     } else {
         f.sql = "SELECT p.id FROM patch p WHERE 1";
+        f.id = "p.id";
     }
     for (const std::string& w : plain) {
         f.sql += " AND p.id IN (SELECT rowid FROM words WHERE instr(lower(name || ' ' || tags || ' ' || note), "
@@ -79,11 +82,20 @@ bool PatchLibrary::find(const PatchQuery& q, std::vector<LibraryPatch>& out, std
     std::vector<PatchId> ids;
 
     if (q.where.empty() && !q.like) {
-        sqlite3_stmt* s = d.prepare(f.sql + " ORDER BY p.id LIMIT ? OFFSET ?", error);
+        // In the order of the id column selected: with words, the full-text
+        // index's own, so that a page of a word found a hundred thousand
+        // times needs no sort of them all.
+        std::string sql = f.sql;
+        if (q.after > 0) sql += " AND " + f.id + " > ?";
+        if (q.before > 0) sql += " AND " + f.id + " < ?";
+        sql += " ORDER BY " + f.id + (q.before > 0 ? " DESC" : "") + " LIMIT ? OFFSET ?";
+        sqlite3_stmt* s = d.prepare(sql, error);
         if (!s) return false;
         Statement st(s);
         int k = 1;
         for (const std::string& t : f.texts) st.bind(k++, t);
+        if (q.after > 0) st.bind(k++, q.after);
+        if (q.before > 0) st.bind(k++, q.before);
         st.bind(k, limit);
         st.bind(k + 1, offset);
         int rc;
@@ -92,6 +104,7 @@ bool PatchLibrary::find(const PatchQuery& q, std::vector<LibraryPatch>& out, std
             error = d.failure("finding patches");
             return false;
         }
+        if (q.before > 0) std::reverse(ids.begin(), ids.end());
     } else {
         // The SQL conditions first, as a set; then the bodies scanned.
         std::unordered_set<PatchId> allowed;
@@ -112,7 +125,8 @@ bool PatchLibrary::find(const PatchQuery& q, std::vector<LibraryPatch>& out, std
         const bool stop_early = !q.like && limit > 0;
         const std::size_t wanted = std::size_t(offset + (limit > 0 ? limit : 0));
         bool ok = d.scan_bodies(error, [&](std::int64_t id, const PatchBody& body) {
-            if (stop_early && hits.size() >= wanted) return;
+            if (stop_early && q.before <= 0 && hits.size() >= wanted) return;
+            if ((q.after > 0 && id <= q.after) || (q.before > 0 && id >= q.before)) return;
             if (f.any && !allowed.count(id)) return;
             for (const ParameterCondition& c : q.where)
                 if (!condition_holds(c, body)) return;
@@ -124,6 +138,9 @@ bool PatchLibrary::find(const PatchQuery& q, std::vector<LibraryPatch>& out, std
             hits.emplace_back(dist, id);
         });
         if (!ok) return false;
+        // Just before `before`: the last of those found.
+        if (q.before > 0 && !q.like && limit > 0 && hits.size() > std::size_t(limit))
+            hits.erase(hits.begin(), hits.end() - std::ptrdiff_t(limit));
         std::size_t end = limit > 0 ? std::min(hits.size(), wanted) : hits.size();
         if (q.like && end < hits.size())
             std::partial_sort(hits.begin(), hits.begin() + std::ptrdiff_t(end), hits.end());
