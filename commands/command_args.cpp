@@ -4,6 +4,7 @@
 #include "platform/host/preferences.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace tw {
 
@@ -161,6 +162,10 @@ int begin_command(const CommandForm& form, const std::vector<std::string>& args,
         out.midi_in = prefs.midi;
         out.midi_out.clear();
     }
+    const char* env_library = std::getenv("TONEWRIGHT_LIBRARY");
+    if (form.library && out.library.empty() && !out.no_library && !prefs.library.empty() &&
+        !(env_library && *env_library))
+        out.library = prefs.library;
     if (form.channel && !out.channel_named && prefs.channel > 0) {
         out.channel = prefs.channel;
         out.channel_preferred = prefs.file;

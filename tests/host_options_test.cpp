@@ -115,5 +115,33 @@ TEST(HostOptions, ParsesOrNamesTheFault) {
     }
 }
 
+// Defaults from the preferences file, under what the command line says.
+TEST(HostOptions, DefaultsGiveWayToTheCommandLine) {
+    HostOptions defaults;
+    defaults.midi_in = "UM-ONE";
+    defaults.printer = "cups:Brother";
+    defaults.scale = 2;
+    defaults.exact_aspect = true;
+    defaults.library = "/home/me/juno.sqlite";
+    const OptionsCase cases[] = {
+        {{}, "in=UM-ONE out= printer=cups:Brother scale=2 exact-aspect library=/home/me/juno.sqlite"},
+        {{"--midi", "sim", "--printer", "none", "--scale", "3"},
+         "in=sim out= printer=none scale=3 exact-aspect library=/home/me/juno.sqlite"},
+        {{"--midi-in", "1", "--midi-out", "2"},
+         "in=1 out=2 printer=cups:Brother scale=2 exact-aspect library=/home/me/juno.sqlite"},
+        // Not kept in a library: the preferred one is no --library given.
+        {{"--no-library"},
+         "in=UM-ONE out= printer=cups:Brother scale=2 exact-aspect library=/home/me/juno.sqlite "
+         "no-library"},
+        {{"--library", "x.sqlite"},
+         "in=UM-ONE out= printer=cups:Brother scale=2 exact-aspect library=x.sqlite"},
+    };
+    for (const OptionsCase& t : cases) {
+        SCOPED_TRACE(joined(t.args));
+        OptionsResult r = parse_options(t.args, defaults);
+        EXPECT_EQ(r.error.empty() ? described(r.options) : r.error, t.result);
+    }
+}
+
 } // namespace
 } // namespace tw

@@ -9,7 +9,7 @@ run_pkgs=(cmake g++ make pkg-config libsdl2-dev libx11-dev librtmidi-dev libjack
           libpng-dev libcups2-dev libsqlite3-dev)
 deb_pkgs=(dpkg-dev file)
 test_pkgs=(clang libclang-rt-14-dev libgtest-dev libgmock-dev jackd2 cups cups-client
-           cups-bsd xvfb xdotool desktop-file-utils groff-base lintian)
+           cups-bsd xvfb xdotool desktop-file-utils groff-base lintian openbox)
 # librtmidi-dev, the JACK development files and jackd2 go in one apt-get call:
 # installing jackd2 on its own afterwards removes librtmidi-dev. So whenever
 # jackd2 is installed, the other two are named in the same call.

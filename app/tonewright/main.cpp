@@ -14,6 +14,7 @@
 #include "platform/power.h"
 #include "platform/printer.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -98,7 +99,10 @@ tw::HostOptions preferred(const tw::Preferences& p) {
     if (!p.printer.empty()) o.printer = p.printer;
     if (p.scale > 0) o.scale = p.scale;
     if (p.exact_aspect_set) o.exact_aspect = p.exact_aspect;
-    if (!p.library.empty()) o.library = p.library;
+    // TONEWRIGHT_LIBRARY in the environment wins over the file, as the
+    // environment does over a configuration file.
+    const char* env_library = std::getenv("TONEWRIGHT_LIBRARY");
+    if (!p.library.empty() && !(env_library && *env_library)) o.library = p.library;
     return o;
 }
 

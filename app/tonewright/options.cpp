@@ -29,6 +29,7 @@ struct Parser {
     std::size_t next = 0;
     HostOptions o;
     bool midi_pair = false, midi_in = false, midi_out = false;
+    bool library_given = false; // --library on the command line (not a default)
 
     // The value of a valued option: after '=' or the next argument.
     bool value(const std::string& name, bool has_inline, const std::string& inline_value,
@@ -93,6 +94,7 @@ struct Parser {
         } else if (name == "--library") {
             if (!value(name, has_inline, inline_value, v, error)) return false;
             o.library = v;
+            library_given = true;
         } else if (name == "--no-library") {
             return flag(name, has_inline, o.no_library, error);
         } else if (name == "--scale") {
@@ -122,7 +124,7 @@ struct Parser {
     std::string combination() const {
         if (midi_pair && (midi_in || midi_out))
             return fail("--midi cannot be combined with --midi-in or --midi-out");
-        if (o.no_library && !o.library.empty()) return fail("--library cannot be combined with --no-library");
+        if (o.no_library && library_given) return fail("--library cannot be combined with --no-library");
         if (midi_in != midi_out)
             return fail(midi_in ? "--midi-in needs --midi-out as well"
                                 : "--midi-out needs --midi-in as well");

@@ -40,10 +40,10 @@ void PrivateDisplay::pause(bool paused) {
     server_.signal(paused ? SIGSTOP : SIGCONT);
 }
 
-bool PrivateDisplay::start(std::string& error) {
+bool PrivateDisplay::start(std::string& error, const std::string& screen) {
     ChildOptions o;
     o.argv = {program_path("Xvfb"), "-displayfd", "1",   "-screen", "0",
-              "1024x768x24",        "-nolisten",  "tcp", "-noreset"};
+              screen,               "-nolisten",  "tcp", "-noreset"};
     if (o.argv[0].empty()) {
         error = "Xvfb is not installed";
         return false;
@@ -135,6 +135,99 @@ struct Xlib {
 };
 
 } // namespace
+
+namespace {
+
+// The root window's _NET_SUPPORTING_WM_CHECK, which an EWMH window manager sets.
+bool names_a_window_manager(const std::string& display) {
+    Xlib x;
+    auto atom = x.fn<Atom (*)(Display*, const char*, Bool)>("XInternAtom");
+    auto property = x.fn<int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                                 unsigned long*, unsigned long*, unsigned char**)>(
+        "XGetWindowProperty");
+    auto release = x.fn<int (*)(void*)>("XFree");
+    auto root = x.fn<Window (*)(Display*)>("XDefaultRootWindow");
+    std::string error;
+    Display* dpy = x.connect(display, atom && property && release && root, error);
+    if (!dpy) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool named = property(dpy, root(dpy), atom(dpy, "_NET_SUPPORTING_WM_CHECK", False), 0, 1,
+                          False, AnyPropertyType, &type, &format, &n, &after, &data) == Success &&
+                 n == 1;
+    if (data) release(data);
+    return named;
+}
+
+} // namespace
+
+bool WindowManager::start(const std::string& display, std::string& error) {
+    ChildOptions o;
+    o.argv = {program_path("openbox")};
+    if (o.argv[0].empty()) {
+        error = "openbox is not installed";
+        return false;
+    }
+    o.env = {{"DISPLAY", display}, {"XDG_CONFIG_HOME", dir_.path()}, {"HOME", dir_.path()}};
+    o.err_path = dir_ / "log";
+    if (!wm_.start(o, error)) return false;
+    // Running once it names itself on the root window.
+    bool up = poll_until([&] { return names_a_window_manager(display) || !wm_.running(); }, 10s,
+                         50ms);
+    if (!up || !wm_.running()) {
+        error = "openbox did not start: " + read_file_text(dir_ / "log");
+        return false;
+    }
+    return true;
+}
+
+bool window_frame(const std::string& display, WindowId w, WindowFrame& out, std::string& error) {
+    Xlib x;
+    auto attributes = x.fn<Status (*)(Display*, Window, XWindowAttributes*)>("XGetWindowAttributes");
+    auto translate = x.fn<Bool (*)(Display*, Window, Window, int, int, int*, int*, Window*)>(
+        "XTranslateCoordinates");
+    auto atom = x.fn<Atom (*)(Display*, const char*, Bool)>("XInternAtom");
+    auto property = x.fn<int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                                 unsigned long*, unsigned long*, unsigned char**)>(
+        "XGetWindowProperty");
+    auto release = x.fn<int (*)(void*)>("XFree");
+    auto hints = x.fn<Status (*)(Display*, Window, XSizeHints*, long*)>("XGetWMNormalHints");
+    Display* dpy = x.connect(display,
+                             attributes && translate && atom && property && release && hints,
+                             error);
+    if (!dpy) return false;
+    XWindowAttributes a{};
+    Window child = 0;
+    if (!attributes(dpy, Window(w), &a) ||
+        !translate(dpy, Window(w), a.root, 0, 0, &out.x, &out.y, &child)) {
+        error = "the window is not there";
+        return false;
+    }
+    out.width = a.width;
+    out.height = a.height;
+    XWindowAttributes root{};
+    attributes(dpy, a.root, &root);
+    out.screen_width = root.width;
+    out.screen_height = root.height;
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (property(dpy, Window(w), atom(dpy, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                 AnyPropertyType, &type, &format, &n, &after, &data) == Success &&
+        data && format == 32 && n == 4) {
+        const long* e = reinterpret_cast<const long*>(data);
+        out.left = int(e[0]), out.right = int(e[1]), out.top = int(e[2]), out.bottom = int(e[3]);
+    }
+    if (data) release(data);
+    XSizeHints h{};
+    long supplied = 0;
+    if (hints(dpy, Window(w), &h, &supplied) && (h.flags & PMinSize))
+        out.min_width = h.min_width, out.min_height = h.min_height;
+    return true;
+}
 
 bool press_close_button(const std::string& display, WindowId w, std::string& error) {
     Xlib x;

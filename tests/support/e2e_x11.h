@@ -22,7 +22,8 @@ class PrivateDisplay {
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 
-    bool start(std::string& error);
+    // `screen`: its size and depth, as Xvfb takes it ("1920x1080x24").
+    bool start(std::string& error, const std::string& screen = "1024x768x24");
     void stop(); // the server goes away, as when the user's X session ends
     void kill(); // the server is gone at once (SIGKILL), as when it crashes
     void pause(bool paused); // the server stops answering (SIGSTOP), or goes on (SIGCONT)
@@ -47,6 +48,26 @@ bool window_exists(const std::string& display, WindowId w);
 
 // Key presses sent to the window, named as X keysyms ("F10", "Return", "y").
 bool send_keys(const std::string& display, WindowId w, const std::vector<std::string>& keysyms);
+
+// A window manager (openbox, as Debian has it) on the display, for as long as
+// this lives; false when it is not installed or did not start.
+class WindowManager {
+  public:
+    bool start(const std::string& display, std::string& error);
+
+  private:
+    Child wm_;
+    TempDir dir_{"tw-wm"};
+};
+
+// Where a window is on the screen and what its window manager put around it.
+struct WindowFrame {
+    int x = 0, y = 0, width = 0, height = 0;       // the window's inside, on the screen
+    int left = 0, right = 0, top = 0, bottom = 0;  // _NET_FRAME_EXTENTS (0 without a frame)
+    int min_width = 0, min_height = 0;             // its minimum size hint (0: none)
+    int screen_width = 0, screen_height = 0;
+};
+bool window_frame(const std::string& display, WindowId w, WindowFrame& out, std::string& error);
 
 // What a window manager does when the user clicks the window's close button:
 // a WM_DELETE_WINDOW message of the WM_PROTOCOLS the window takes part in.

@@ -3,6 +3,7 @@
 #include "platform/ega.h"
 #include "platform/ega_palette.h"
 #include "platform/host/window/x11_connection.h"
+#include "platform/host/window/x11_frame.h"
 
 #include <SDL.h>
 
@@ -22,7 +23,7 @@ namespace {
 
 // The shape an EGA monitor gives the 640 x 350 picture: a 4:3 screen.
 constexpr int shown_width = 640, shown_height = 480;
-constexpr int title_bar = 40; // room left for the window's decoration when fitting the display
+constexpr int title_bar = 40; // room guessed for the window's decoration before its frame is known
 constexpr int max_scale = 8;
 
 // Taken while the program is loaded, for the time to the first frame.
@@ -93,14 +94,29 @@ SDL_Rect usable_bounds() {
     return r;
 }
 
-// The largest N whose window of N x 640 x 480 fits the display, with room for
-// the window's decoration.
-int fitting_scale(const SDL_Rect& r) {
+// The largest N whose window of N x 640 x 480 fits a room of w x h.
+int fitting_scale(int w, int h) {
     int n = 1;
-    while (n < max_scale && shown_width * (n + 1) <= r.w &&
-           shown_height * (n + 1) + title_bar <= r.h)
+    while (n < max_scale && shown_width * (n + 1) <= w && shown_height * (n + 1) <= h)
         ++n;
     return n;
+}
+
+// The window's size for a room of room_w x room_h (the work area less the
+// frame); `scale_used` is the --scale given, made smaller when it does not fit.
+SDL_Point window_size(const SdlScreenOptions& o, int room_w, int room_h, int& scale_used) {
+    scale_used = 0;
+    if (o.scale > 0) {
+        scale_used = std::min(o.scale, fitting_scale(room_w, room_h));
+        return {shown_width * scale_used, shown_height * scale_used};
+    }
+    if (o.exact_aspect) {
+        int n = fitting_scale(room_w, room_h);
+        return {shown_width * n, shown_height * n};
+    }
+    // The window is the picture at the whole factors that fit.
+    WholeFactors f = whole_factors(room_w, room_h);
+    return {Ega::width * f.sx, Ega::height * f.sy};
 }
 
 // 8 bits a channel in a 32-bit pixel, as the picture draws them.
@@ -130,31 +146,49 @@ bool SdlScreen::open(const SdlScreenOptions& o, const std::string& title, std::s
     video_ = true;
     choose_window_surface();
     exact_aspect_ = o.exact_aspect;
+    // The work area: the screen less the desktop's panels (_NET_WORKAREA on X).
     const SDL_Rect screen = usable_bounds();
-    int w = 0, h = 0;
-    if (o.scale > 0) {
-        int n = std::min(o.scale, fitting_scale(screen));
-        if (n < o.scale)
-            std::fprintf(stderr,
-                         "tonewright: --scale %d is larger than the screen (%d x %d): using "
-                         "--scale %d\n",
-                         o.scale, screen.w, screen.h, n);
-        w = shown_width * n, h = shown_height * n;
-    } else if (o.exact_aspect) {
-        int n = fitting_scale(screen);
-        w = shown_width * n, h = shown_height * n;
-    } else {
-        // The window is the picture. Its decoration may reach past the screen's
-        // edge; a window manager that makes the window smaller gets the
-        // picture at smaller whole factors.
-        WholeFactors f = whole_factors(screen.w, screen.h);
-        w = Ega::width * f.sx, h = Ega::height * f.sy;
-    }
+    // Until the window manager says how large its frame is, room for a title bar is guessed.
+    int scale_used = 0;
+    SDL_Point size = window_size(o, screen.w, screen.h - title_bar, scale_used);
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               flags);
-    if (!window_ || !surface_ready()) {
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               size.x, size.y, flags);
+    if (!window_) {
+        reason = std::string("cannot open a window: ") + SDL_GetError();
+        destroy();
+        return false;
+    }
+    // Then the window and its frame are fitted into the work area, the frame
+    // whole on the screen: no row of the picture below the screen's edge.
+    // Without a window manager (or one that does not say) there is no frame.
+    FrameExtents frame;
+    const bool framed = !o.fullscreen && x11_frame_extents(window_, frame);
+    const int room_w = screen.w - frame.left - frame.right;
+    const int room_h = screen.h - frame.top - frame.bottom;
+    const SDL_Point fitted = window_size(o, room_w, room_h, scale_used);
+    const bool resized = !o.fullscreen && (fitted.x != size.x || fitted.y != size.y);
+    if (resized) SDL_SetWindowSize(window_, fitted.x, fitted.y);
+    if (!o.fullscreen) size = fitted;
+    if (framed || resized) {
+        // The frame's outer corner: SDL moves the window there as the window
+        // manager takes a client's move (north-west gravity places the
+        // frame), unless SDL knows the frame itself and places the inside.
+        int x = screen.x + std::max(0, (room_w - size.x) / 2);
+        int y = screen.y + std::max(0, (room_h - size.y) / 2);
+        int top = 0, left = 0;
+        if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0 &&
+            (top > 0 || left > 0))
+            x += left, y += top;
+        SDL_SetWindowPosition(window_, x, y);
+    }
+    if (o.scale > 0 && scale_used < o.scale)
+        std::fprintf(stderr,
+                     "tonewright: --scale %d is larger than the screen (%d x %d): using "
+                     "--scale %d\n",
+                     o.scale, screen.w, screen.h, scale_used);
+    if (!surface_ready()) {
         reason = std::string("cannot open a window: ") + SDL_GetError();
         destroy();
         return false;
