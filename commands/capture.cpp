@@ -16,33 +16,6 @@ namespace {
 
 constexpr std::int64_t TICK_US = 200'000; // how often the port's presence is looked at
 
-const CommandForm CAPTURE = {
-    "capture",
-    "Usage: tonewright capture BANK.syx [--midi PORT | --midi-in PORT --midi-out PORT]\n"
-    "                          [--library FILE | --no-library]\n"
-    "\n"
-    "Backs up the Juno-106's memory: press its patch buttons in turn (A11 to B88);\n"
-    "every patch dump it sends is stored in its slot of BANK.syx, and the file is\n"
-    "written after every new or changed slot, so nothing captured is lost. An\n"
-    "existing BANK.syx is taken up where it was left. A dump for a slot that differs\n"
-    "from the stored one replaces it and says so; a dump that is not whole is\n"
-    "reported and not stored. The dumps keep the MIDI channel they came on, the\n"
-    "synthesizer's, which restore then sends on.\n"
-    "\n"
-    "It ends when all 128 slots are in, on Ctrl+C, SIGTERM or the end of standard\n"
-    "input (Ctrl+D), with a summary. On a terminal it shows both banks as grids\n"
-    "(# captured, @ the last one); otherwise it prints one line a slot.\n"
-    "\n"
-    "Every dump also goes into the patch library, with the port and the time, and\n"
-    "the capture is kept there as a bank named after BANK.syx and the date\n"
-    "(\"juno 2026-12-25\"), unless --no-library is given.\n"
-    "\n",
-    "0 done, 1 the port went away for good or a write failed (the\n"
-    "file keeps every slot written before), 2 bad arguments, port, file (a\n"
-    "BANK.syx that cannot be written is found before the first button) or a\n"
-    "library that cannot be opened.",
-    1, true, false, false, false, "1", true, true};
-
 struct Capture {
     BankKeeper keeper;
     CaptureView view;
@@ -81,6 +54,42 @@ struct Capture {
 };
 
 } // namespace
+
+const CommandForm CAPTURE = {
+    .name = "capture",
+    .operands = "BANK.syx",
+    .summary = "store every patch dump in its slot of BANK.syx",
+    .usage =
+        "Usage: tonewright capture BANK.syx [--midi PORT | --midi-in PORT --midi-out PORT]\n"
+        "                          [--library FILE | --no-library]\n"
+        "\n"
+        "Backs up the Juno-106's memory: press its patch buttons in turn (A11 to B88);\n"
+        "every patch dump it sends is stored in its slot of BANK.syx, and the file is\n"
+        "written after every new or changed slot, so nothing captured is lost. An\n"
+        "existing BANK.syx is taken up where it was left. A dump for a slot that differs\n"
+        "from the stored one replaces it and says so; a dump that is not whole is\n"
+        "reported and not stored. The dumps keep the MIDI channel they came on, the\n"
+        "synthesizer's, which restore then sends on.\n"
+        "\n"
+        "It ends when all 128 slots are in, on Ctrl+C, SIGTERM or the end of standard\n"
+        "input (Ctrl+D), with a summary. On a terminal it shows both banks as grids\n"
+        "(# captured, @ the last one); otherwise it prints one line a slot.\n"
+        "\n"
+        "Every dump also goes into the patch library, with the port and the time, and\n"
+        "the capture is kept there as a bank named after BANK.syx and the date\n"
+        "(\"juno 2026-12-25\"), unless --no-library is given.\n"
+        "\n",
+    .status =
+        "0 done, 1 the port went away for good or a write failed (the\n"
+        "file keeps every slot written before), 2 bad arguments, port, file (a\n"
+        "BANK.syx that cannot be written is found before the first button) or a\n"
+        "library that cannot be opened.",
+    .files = 1,
+    .midi = true,
+    .library = true,
+    .no_library = true,
+    .run = capture_command,
+};
 
 int capture_command(const std::vector<std::string>& args) {
     CommandArgs a;

@@ -3,6 +3,7 @@
 #include "bank/slot.h"
 #include "platform/host/preferences.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,6 +24,18 @@ bool whole_number(const std::string& s, int lo, int hi, int& out) {
 }
 
 } // namespace
+
+std::vector<std::string> command_options(const CommandForm& form) {
+    std::vector<std::string> o;
+    if (form.patch) o.push_back("--patch");
+    if (form.from) o.push_back("--from");
+    if (form.midi) o.insert(o.end(), {"--midi", "--midi-in", "--midi-out"});
+    if (form.channel) o.push_back("--channel");
+    if (form.library) o.push_back("--library");
+    if (form.no_library) o.push_back("--no-library");
+    o.push_back("--help");
+    return o;
+}
 
 std::string command_error(const CommandForm& form, const std::string& what) {
     return std::string("tonewright ") + form.name + ": " + what + " (see tonewright " + form.name +
@@ -60,11 +73,8 @@ bool parse_command_args(const CommandForm& form, const std::vector<std::string>&
             out.no_library = true;
             continue;
         }
-        const bool valued =
-            (form.midi && (name == "--midi" || name == "--midi-in" || name == "--midi-out")) ||
-            (form.channel && name == "--channel") || (form.patch && name == "--patch") ||
-            (form.from && name == "--from") || (form.library && name == "--library");
-        if (!valued) {
+        const std::vector<std::string> valued = command_options(form); // and --help, taken above
+        if (std::find(valued.begin(), valued.end(), name) == valued.end()) {
             error = command_error(form, "unknown option '" + name + "'");
             return false;
         }

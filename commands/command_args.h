@@ -3,25 +3,33 @@
 // --patch A11, --from A11, --help. PORT is as the editor's --midi takes it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace tw {
 
-// What a command is: its name, its help text and the options it takes.
+// What a command is: its name, its help texts and the options it takes.
+// Filled with designated initializers; the list of all is in commands.h.
 struct CommandForm {
-    const char* name;     // "capture"
-    const char* usage;    // the --help text up to its own options; the shared ones follow
-    const char* status;   // the last paragraph of the --help text: what each exit status means
-    std::size_t files;    // how many file arguments it needs
-    bool midi = false;    // takes --midi, --midi-in, --midi-out
-    bool channel = false; // takes --channel N
-    bool patch = false;   // takes --patch A11
-    bool from = false;    // takes --from A11
+    const char* name = "";     // "capture"
+    const char* operands = ""; // its file arguments as tonewright --help shows them: "BANK.syx"
+    const char* summary = "";  // what it does, in tonewright --help's list of commands
+    const char* usage = "";    // its own --help text up to its own options; the shared ones follow
+    const char* status = "";   // the last paragraph of its --help text: what each exit status means
+    std::size_t files = 0;     // how many file arguments it needs
+    bool midi = false;         // takes --midi, --midi-in, --midi-out
+    bool channel = false;      // takes --channel N
+    bool patch = false;        // takes --patch A11
+    bool from = false;         // takes --from A11
     const char* channel_default = "1"; // what the send channel is without --channel
-    bool library = false; // takes --library FILE, and FILE may be lib:NAME or lib:ID
-    bool no_library = false; // takes --no-library
+    bool library = false;      // takes --library FILE, and FILE may be lib:NAME or lib:ID
+    bool no_library = false;   // takes --no-library
+    int (*run)(const std::vector<std::string>& args) = nullptr; // the arguments after its name
 };
+
+// The options `form` takes, --help last, as they are written.
+std::vector<std::string> command_options(const CommandForm& form);
 
 struct CommandArgs {
     std::vector<std::string> files;

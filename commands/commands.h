@@ -2,17 +2,37 @@
 // Juno-106 backed up, restored, converted and shown. Each returns the exit
 // status: 0 done, 1 failed at run time (nothing taken is lost), 2 bad
 // arguments, port or file.
+//
+// A new command: its CommandForm (command_args.h) and run function in a file
+// of its own in commands/, the form added to all_commands in commands.cpp;
+// tonewright --help lists it from there, and a test holds README.md and
+// dist/tonewright.1 to naming it and its options.
 #pragma once
 
+#include "commands/command_args.h"
+
+#include <span>
 #include <string>
 #include <vector>
 
 namespace tw {
 
+// Every command, in the order tonewright --help lists them.
+std::span<const CommandForm* const> all_commands();
+
 // True when `word` names a command.
 bool is_command(const std::string& word);
 // Runs command `name` with the arguments after it.
 int run_command(const std::string& name, const std::vector<std::string>& args);
+
+// tonewright --help's lines of the commands: "capture|restore|..." (the
+// bank's) or "import|find|..." (the patch library's, `library`), and the list
+// of the bank's, one synopsis and what it does each. The patch library's
+// commands have a section of their own in --help.
+std::string command_names(bool library);
+std::string commands_usage();
+
+extern const CommandForm CAPTURE, RESTORE, SEND, SPLIT, JOIN, SHOW;
 
 int capture_command(const std::vector<std::string>& args);
 int restore_command(const std::vector<std::string>& args);

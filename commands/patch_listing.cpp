@@ -22,12 +22,17 @@ struct TextPrinter : PrinterDestination {
     }
 };
 
-} // namespace
-
-std::string patch_listing(Host& host, const PatchBody& body, const std::string& name) {
+// The editor's patch record as F9 leaves it after loading `body`.
+void load_record(const PatchBody& body) {
     PatchMessage m = patch_file_message(body);
     std::memcpy(mdata, m.data(), m.size());
     loaddump();
+}
+
+} // namespace
+
+std::string patch_listing(Host& host, const PatchBody& body, const std::string& name) {
+    load_record(body);
     std::strncpy(patchname, name.c_str(), sizeof patchname - 1);
     patchname[sizeof patchname - 1] = '\0';
     TextPrinter out;
@@ -35,6 +40,11 @@ std::string patch_listing(Host& host, const PatchBody& body, const std::string& 
     listpatch();
     pc_power_off();
     return out.text;
+}
+
+std::array<ListingRow, LISTING_ROWS> patch_rows(const PatchBody& body) {
+    load_record(body);
+    return listing_rows();
 }
 
 std::vector<std::string> listing_lines(const std::string& listing) {

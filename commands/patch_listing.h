@@ -3,8 +3,10 @@
 #pragma once
 
 #include "bank/patch.h"
+#include "panel/panel.h"
 #include "platform/host.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,9 @@ namespace tw {
 
 // The emulated PC is switched on for it on `host`, with a printer that keeps the text.
 std::string patch_listing(Host& host, const PatchBody& body, const std::string& name);
+
+// The listing's rows below its name line, as data: no PC is switched on.
+std::array<ListingRow, LISTING_ROWS> patch_rows(const PatchBody& body);
 
 // The listing's 27 lines without their line ends (the last ends in a form
 // feed or a line feed, as the PWM setting has it).

@@ -5,7 +5,7 @@
 #include "commands/command_files.h"
 #include "commands/command_midi.h"
 #include "commands/commands.h"
-#include "sim/wire_line.h"
+#include "midi/messages.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -17,38 +17,6 @@ namespace {
 // A synthesizer never sees two of our messages closer than this.
 constexpr std::int64_t SEND_GAP_US = 20'000;
 constexpr std::int64_t TICK_US = 200'000;
-
-const CommandForm RESTORE = {
-    "restore",
-    "Usage: tonewright restore BANK.syx [--from A11] [--midi PORT | --midi-in PORT\n"
-    "                          --midi-out PORT] [--channel N] [--library FILE]\n"
-    "\n"
-    "Puts a bank back into the Juno-106, slot by slot. For each slot of BANK.syx it\n"
-    "sends the patch (a patch send, as F6 does) and says what to do: press WRITE,\n"
-    "then the slot's patch button. When the synthesizer then sends that slot's\n"
-    "patch (press the button once more to check) and it equals what was sent, the\n"
-    "slot is verified and the next one is sent. Each send says how far it is\n"
-    "(\"3 of 128\"). The patches go out on the MIDI channel of the bank's dumps,\n"
-    "the synthesizer's own when it sent them, unless --channel names another.\n"
-    "BANK.syx may also be lib:NAME, a bank of the patch library (tonewright bank\n"
-    "list), or lib:ID, one patch of it.\n"
-    "\n"
-    "Keys: Enter moves on unverified, s skips the slot, q stops (Ctrl+C too).\n"
-    "When standard input is not a terminal, it reads these as lines (an empty\n"
-    "line is Enter) and stops at its end. At the end: how many were sent,\n"
-    "verified, moved on unverified and skipped.\n"
-    "\n"
-    "  --from A11         begin at this slot (A11 to B88)\n",
-    "0 done or stopped, 1 the port went away for good, 2 bad\n"
-    "arguments, port or file.",
-    1,
-    true,
-    true,
-    false,
-    true,
-    "the channel of the\n"
-    "                     bank's dumps, the synthesizer's own",
-    true};
 
 // Said once when the synthesizer answers a slot with another patch a second
 // time: what keeps a Juno-106 from taking or storing what it is sent.
@@ -112,7 +80,7 @@ struct Restore {
     void send(int slot, const PatchBody& body) {
         PatchMessage m = send_message(channel, body);
         midi.send(m.data(), m.size());
-        next_send_us = host.now_us() + std::int64_t(m.size()) * WIRE_BYTE_TIME_US + SEND_GAP_US;
+        next_send_us = host.now_us() + std::int64_t(m.size()) * WIRE_BYTE_US + SEND_GAP_US;
         const std::string name = slot_name(slot);
         say(name + " sent: press WRITE, then patch button " + name + " (" + std::to_string(sent) +
             " of " + std::to_string(total) + ")");
@@ -196,6 +164,43 @@ int send_channel(const CommandArgs& a, const BankRead& read, std::string& why) {
 }
 
 } // namespace
+
+const CommandForm RESTORE = {
+    .name = "restore",
+    .operands = "BANK.syx",
+    .summary = "send the bank back slot by slot, verified",
+    .usage =
+        "Usage: tonewright restore BANK.syx [--from A11] [--midi PORT | --midi-in PORT\n"
+        "                          --midi-out PORT] [--channel N] [--library FILE]\n"
+        "\n"
+        "Puts a bank back into the Juno-106, slot by slot. For each slot of BANK.syx it\n"
+        "sends the patch (a patch send, as F6 does) and says what to do: press WRITE,\n"
+        "then the slot's patch button. When the synthesizer then sends that slot's\n"
+        "patch (press the button once more to check) and it equals what was sent, the\n"
+        "slot is verified and the next one is sent. Each send says how far it is\n"
+        "(\"3 of 128\"). The patches go out on the MIDI channel of the bank's dumps,\n"
+        "the synthesizer's own when it sent them, unless --channel names another.\n"
+        "BANK.syx may also be lib:NAME, a bank of the patch library (tonewright bank\n"
+        "list), or lib:ID, one patch of it.\n"
+        "\n"
+        "Keys: Enter moves on unverified, s skips the slot, q stops (Ctrl+C too).\n"
+        "When standard input is not a terminal, it reads these as lines (an empty\n"
+        "line is Enter) and stops at its end. At the end: how many were sent,\n"
+        "verified, moved on unverified and skipped.\n"
+        "\n"
+        "  --from A11         begin at this slot (A11 to B88)\n",
+    .status =
+        "0 done or stopped, 1 the port went away for good, 2 bad\n"
+        "arguments, port or file.",
+    .files = 1,
+    .midi = true,
+    .channel = true,
+    .from = true,
+    .channel_default = "the channel of the\n"
+        "                     bank's dumps, the synthesizer's own",
+    .library = true,
+    .run = restore_command,
+};
 
 int restore_command(const std::vector<std::string>& args) {
     CommandArgs a;

@@ -2,7 +2,7 @@
 #include "commands/command_files.h"
 #include "commands/command_midi.h"
 #include "commands/commands.h"
-#include "sim/wire_line.h"
+#include "midi/messages.h"
 
 #include <cstdio>
 
@@ -13,27 +13,31 @@ namespace {
 // Time for the message to leave through a port that sends on a thread of its own (JACK).
 constexpr unsigned SEND_LINGER_MS = 100;
 
-const CommandForm SEND = {
-    "send",
-    "Usage: tonewright send FILE [--patch A11] [--midi PORT | --midi-in PORT\n"
-    "                       --midi-out PORT] [--channel N] [--library FILE]\n"
-    "\n"
-    "Sends one patch to the Juno-106 as F6 does (a patch send on the send channel),\n"
-    "then ends. FILE is a patch file (.jno), a single dump or a bank (.syx); for a\n"
-    "bank of more than one patch, --patch names the slot. FILE may also be lib:ID\n"
-    "(a patch of the patch library) or lib:NAME (a bank of the library).\n"
-    "\n"
-    "  --patch A11        the slot of a bank to send (A11 to B88)\n",
-    "0 sent, 2 bad arguments, port or file.",
-    1,
-    true,
-    true,
-    true,
-    false,
-    "1",
-    true};
-
 } // namespace
+
+const CommandForm SEND = {
+    .name = "send",
+    .operands = "FILE",
+    .summary = "send one patch, as F6 does",
+    .usage =
+        "Usage: tonewright send FILE [--patch A11] [--midi PORT | --midi-in PORT\n"
+        "                       --midi-out PORT] [--channel N] [--library FILE]\n"
+        "\n"
+        "Sends one patch to the Juno-106 as F6 does (a patch send on the send channel),\n"
+        "then ends. FILE is a patch file (.jno), a single dump or a bank (.syx); for a\n"
+        "bank of more than one patch, --patch names the slot. FILE may also be lib:ID\n"
+        "(a patch of the patch library) or lib:NAME (a bank of the library).\n"
+        "\n"
+        "  --patch A11        the slot of a bank to send (A11 to B88)\n",
+    .status =
+        "0 sent, 2 bad arguments, port or file.",
+    .files = 1,
+    .midi = true,
+    .channel = true,
+    .patch = true,
+    .library = true,
+    .run = send_command,
+};
 
 int send_command(const std::vector<std::string>& args) {
     CommandArgs a;
@@ -47,7 +51,7 @@ int send_command(const std::vector<std::string>& args) {
     if (!midi.open(SEND, a)) return 2;
     PatchMessage m = send_message(a.channel, *read.bank.slot[slot]);
     midi.send(m.data(), m.size());
-    host.sleep_ms(unsigned(m.size() * WIRE_BYTE_TIME_US / 1000) + SEND_LINGER_MS);
+    host.sleep_ms(unsigned(m.size() * WIRE_BYTE_US / 1000) + SEND_LINGER_MS);
     return 0;
 }
 

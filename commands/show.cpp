@@ -14,51 +14,7 @@ namespace tw {
 
 namespace {
 
-constexpr std::size_t FIRST_SLIDER_LINE = 3; // after the heading, the empty line and the name
-constexpr std::size_t FIRST_SWITCH_LINE = FIRST_SLIDER_LINE + 16;
-constexpr std::size_t LISTING_LINES = 27;
-
-const CommandForm SHOW = {
-    "show",
-    "Usage: tonewright show FILE [--patch A11] [--library FILE]\n"
-    "\n"
-    "Prints a patch as F7 prints it: the same 27 lines, with the file's name as\n"
-    "the instrument name (a page eject at its end is followed by a line end).\n"
-    "FILE is a patch file (.jno) or a bank (.syx); for a bank, --patch names the\n"
-    "slot. A bank without --patch, also one of a single slot, gives a header line\n"
-    "and one line a slot: the slot, the sixteen slider values in the listing's\n"
-    "order and the switch settings in the listing's words. FILE may also be lib:ID\n"
-    "(a patch of the patch library, with its name) or lib:NAME (a bank of the\n"
-    "library).\n"
-    "\n"
-    "  --patch A11        the slot of a bank to list (A11 to B88)\n",
-    "0 done, 2 bad arguments or file.",
-    1,
-    false,
-    false,
-    true,
-    false,
-    "1",
-    true};
-
-std::string after_equals(const std::string& line) {
-    std::size_t eq = line.find("= ");
-    std::string v = eq == std::string::npos ? line : line.substr(eq + 2);
-    while (!v.empty() && v.front() == ' ')
-        v.erase(0, 1);
-    while (!v.empty() && v.back() == ' ')
-        v.pop_back();
-    return v;
-}
-
-std::string label_of(const std::string& line) {
-    std::string l = line.substr(0, line.find('='));
-    while (!l.empty() && l.front() == ' ')
-        l.erase(0, 1);
-    while (!l.empty() && l.back() == ' ')
-        l.pop_back();
-    return l;
-}
+constexpr int SLIDER_ROWS = 16; // the listing's first rows; the switch settings follow
 
 // The columns of slot_line: each slider by a short form of its name in the
 // listing (Rat is LFO Rate, Dly LFO Delay ... Sub Sub Level), then the switches.
@@ -75,23 +31,47 @@ bool patch_file_name(const std::string& path) {
     return ext == ".jno";
 }
 
-// "A11   30   0 ...  Chorus 2, Sawtooth ON, ..., PWM LFO", from the listing's own lines.
-std::string slot_line(Host& host, int slot, const PatchBody& body) {
-    std::vector<std::string> lines = listing_lines(patch_listing(host, body, slot_name(slot)));
+// "A11   30   0 ...  Chorus 2, Sawtooth ON, ..., PWM LFO", from the listing's rows.
+std::string slot_line(int slot, const PatchBody& body) {
+    const std::array<ListingRow, LISTING_ROWS> rows = patch_rows(body);
     std::string s = slot_name(slot) + " ";
-    for (std::size_t k = FIRST_SLIDER_LINE; k < FIRST_SWITCH_LINE && k < lines.size(); ++k) {
+    for (int k = 0; k < SLIDER_ROWS; ++k) {
         char v[8];
-        std::snprintf(v, sizeof v, " %3s", after_equals(lines[k]).c_str());
+        std::snprintf(v, sizeof v, " %3s", rows[k].value.c_str());
         s += v;
     }
     s += " ";
-    for (std::size_t k = FIRST_SWITCH_LINE; k < LISTING_LINES && k < lines.size(); ++k)
-        s += (k == FIRST_SWITCH_LINE ? " " : ", ") + label_of(lines[k]) + " " +
-             after_equals(lines[k]);
+    for (int k = SLIDER_ROWS; k < LISTING_ROWS; ++k)
+        s += std::string(k == SLIDER_ROWS ? " " : ", ") + rows[k].label + " " + rows[k].value;
     return s;
 }
 
 } // namespace
+
+const CommandForm SHOW = {
+    .name = "show",
+    .operands = "FILE",
+    .summary = "the parameter listing of F7, or one line a slot",
+    .usage =
+        "Usage: tonewright show FILE [--patch A11] [--library FILE]\n"
+        "\n"
+        "Prints a patch as F7 prints it: the same 27 lines, with the file's name as\n"
+        "the instrument name (a page eject at its end is followed by a line end).\n"
+        "FILE is a patch file (.jno) or a bank (.syx); for a bank, --patch names the\n"
+        "slot. A bank without --patch, also one of a single slot, gives a header line\n"
+        "and one line a slot: the slot, the sixteen slider values in the listing's\n"
+        "order and the switch settings in the listing's words. FILE may also be lib:ID\n"
+        "(a patch of the patch library, with its name) or lib:NAME (a bank of the\n"
+        "library).\n"
+        "\n"
+        "  --patch A11        the slot of a bank to list (A11 to B88)\n",
+    .status =
+        "0 done, 2 bad arguments or file.",
+    .files = 1,
+    .patch = true,
+    .library = true,
+    .run = show_command,
+};
 
 int show_command(const std::vector<std::string>& args) {
     CommandArgs a;
@@ -103,10 +83,10 @@ int show_command(const std::vector<std::string>& args) {
     PatchId id = 0;
     const bool one_patch = patch_file_name(path) || (path.rfind("lib:", 0) == 0 && is_library_id(path, id));
     const Bank& bank = read.bank;
-    ConsoleHost host; // the emulated PC's, for the printed listing
     if (a.patch >= 0 || (bank.count() == 1 && one_patch)) {
         const int only = chosen_slot(SHOW, path, bank, a.patch);
         if (only < 0) return 2;
+        ConsoleHost host; // the emulated PC's, for the printed listing
         std::string text = patch_listing(host, *bank.slot[only], name.substr(0, 8));
         // The page eject of a PWM LFO patch ends no line: a terminal gets a line
         // end instead, anything else the eject and then a line end, as text ends.
@@ -125,7 +105,7 @@ int show_command(const std::vector<std::string>& args) {
     }
     std::printf("%s\n", SLOT_HEADER);
     for (int s = 0; s < BANK_SLOTS; ++s)
-        if (bank.slot[s]) std::printf("%s\n", slot_line(host, s, *bank.slot[s]).c_str());
+        if (bank.slot[s]) std::printf("%s\n", slot_line(s, *bank.slot[s]).c_str());
     return 0;
 }
 

@@ -16,31 +16,6 @@ namespace tw {
 
 namespace {
 
-const CommandForm SPLIT = {
-    "split",
-    "Usage: tonewright split BANK.syx DIR\n"
-    "\n"
-    "Writes each slot of BANK.syx as DIR/A11.jno .. DIR/B88.jno, 24-byte patch\n"
-    "files as the editor saves them (F9 loads them), with the slot's number in the\n"
-    "patch-number byte (byte 4). DIR is made when it is not there. An existing file\n"
-    "is never replaced: it is named, and nothing is written.\n"
-    "\n",
-    "0 done, 1 a write failed, 2 bad arguments, an unreadable bank or\n"
-    "a file in the way.",
-    2};
-
-const CommandForm JOIN = {
-    "join",
-    "Usage: tonewright join DIR BANK.syx\n"
-    "\n"
-    "Makes BANK.syx from the patch files in DIR that are named by a slot, A11.jno to\n"
-    "B88.jno in any case; other files are named and skipped. An existing BANK.syx is\n"
-    "never replaced.\n"
-    "\n",
-    "0 done, 1 the write failed, 2 bad arguments, an unreadable patch\n"
-    "file, two files for one slot, or BANK.syx in the way.",
-    2};
-
 bool exists(const std::string& path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0;
@@ -56,6 +31,43 @@ bool slot_file(const std::string& name, int& slot) {
 }
 
 } // namespace
+
+const CommandForm SPLIT = {
+    .name = "split",
+    .operands = "BANK.syx DIR",
+    .summary = "the bank as DIR/A11.jno .. DIR/B88.jno",
+    .usage =
+        "Usage: tonewright split BANK.syx DIR\n"
+        "\n"
+        "Writes each slot of BANK.syx as DIR/A11.jno .. DIR/B88.jno, 24-byte patch\n"
+        "files as the editor saves them (F9 loads them), with the slot's number in the\n"
+        "patch-number byte (byte 4). DIR is made when it is not there. An existing file\n"
+        "is never replaced: it is named, and nothing is written.\n"
+        "\n",
+    .status =
+        "0 done, 1 a write failed, 2 bad arguments, an unreadable bank or\n"
+        "a file in the way.",
+    .files = 2,
+    .run = split_command,
+};
+
+const CommandForm JOIN = {
+    .name = "join",
+    .operands = "DIR BANK.syx",
+    .summary = "patch files named by slot into a bank",
+    .usage =
+        "Usage: tonewright join DIR BANK.syx\n"
+        "\n"
+        "Makes BANK.syx from the patch files in DIR that are named by a slot, A11.jno to\n"
+        "B88.jno in any case; other files are named and skipped. An existing BANK.syx is\n"
+        "never replaced.\n"
+        "\n",
+    .status =
+        "0 done, 1 the write failed, 2 bad arguments, an unreadable patch\n"
+        "file, two files for one slot, or BANK.syx in the way.",
+    .files = 2,
+    .run = join_command,
+};
 
 int split_command(const std::vector<std::string>& args) {
     CommandArgs a;

@@ -10,8 +10,6 @@ namespace tw {
 
 namespace {
 
-constexpr long WIRE_BYTE_US = 320; // 31250 baud, ten bits a byte
-
 long line_free_ms = 0; // the editor's clock when the last message sent here has left the wire
 
 // Waits until the message sent before has had its time on the wire, then

@@ -20,7 +20,7 @@ namespace tw {
 // Step 2 of a turn: the command of an extended key. Returns false on F1.
 bool command_key() {
     int n = 0; // the key just read; after the extended-key prefix, the scan code
-    int i = 0; // result of getinst
+    int loaded = 0; // result of getinst (a local: the PC program's global i is read's value)
     n = getch();
     if (n != KEY_EXTENDED) return true; // an ordinary key does nothing
     n = getch();
@@ -45,8 +45,8 @@ bool command_key() {
     if (n == SCAN_F8) ranpatch();
     sp = 1;
     if (n == SCAN_F9) {
-        i = getinst();
-        if (i == 1) {
+        loaded = getinst();
+        if (loaded == 1) {
             mdata[MSG_TYPE] = PATCH_DUMP;
             sp = 1;
             fr = 1;

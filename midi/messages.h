@@ -9,6 +9,10 @@
 
 namespace tw {
 
+// One byte on the MIDI wire: a start bit, eight data bits and a stop bit at
+// 31250 baud.
+constexpr std::int64_t WIRE_BYTE_US = 320;
+
 // The frame that all three share.
 constexpr std::uint8_t SYSEX_START = 0xF0; // byte 0
 constexpr std::uint8_t ROLAND_ID = 0x41;   // byte 1: Roland's maker number

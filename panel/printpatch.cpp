@@ -32,74 +32,14 @@ bool retry_prompt() {
     return ch == 'Y';
 }
 
-// One "label = number" line; the number's text goes through `string`.
-void value_line(const char* format, int value) {
-    itoa(value, string, 10);
-    fprintf(stdprn, format, string);
-}
-
-void sliders() {
-    value_line(" LFO Rate  = %s\n", data[1]);
-    value_line(" LFO Delay = %s\n", data[2]);
-    value_line(" DCO LFO   = %s\n", data[3]);
-    value_line(" LFO PWM   = %s\n", data[4]);
-    value_line(" Noise lev.= %s\n", data[5]);
-    value_line(" VCF Cutoff= %s\n", data[6]);
-    value_line(" Resonance = %s\n", data[7]);
-    value_line(" VCF Env   = %s\n", data[8]);
-    value_line(" VCF LFO   = %s\n", data[9]);
-    value_line(" VCF KYBD  = %s\n", data[10]);
-    value_line(" VCF Level = %s\n", data[11]);
-    value_line(" Attack    = %s\n", data[12]);
-    value_line(" Decay     = %s\n", data[13]);
-    value_line(" Sustain   = %s\n", data[14]);
-    value_line(" Release   = %s\n", data[15]);
-    value_line(" Sub Level = %s\n", data[16]);
-}
-
-// The decoded switch fields hold their masked bit values, and each is
-// compared with exactly that value, as the patch screen does.
-void switches() {
-    if (data[REC_CHORUS_OFF] == 0) {
-        fprintf(stdprn, " Chorus    = ");
-        value_line("%s\n", data[REC_CHORUS_LEVEL]);
-    } else {
-        fprintf(stdprn, " Chorus    = OFF\n");
-    }
-    if (data[REC_SAWTOOTH] == SW1_SAWTOOTH)
-        fprintf(stdprn, " Sawtooth  = ON\n");
-    else
-        fprintf(stdprn, " Sawtooth  = OFF\n");
-    if (data[REC_PULSE] == SW1_PULSE)
-        fprintf(stdprn, " Pulse     = ON\n");
-    else
-        fprintf(stdprn, " Pulse     = OFF\n");
-    value_line(" Range     = %s\n", data[REC_RANGE]);
-    value_line(" HP Filter = %s\n", data[REC_HP_FILTER]);
-    if (data[REC_VCA_GATE] == SW2_VCA_GATE)
-        fprintf(stdprn, " VCA       = GATE\n");
-    else
-        fprintf(stdprn, " VCA       = ENV\n");
-    if (data[REC_ENV_NEGATIVE] == SW2_ENV_NEGATIVE)
-        fprintf(stdprn, " ENV       =   -\n");
-    else
-        fprintf(stdprn, " ENV       =   +\n");
-    // MAN ends with a line feed and leaves the paper where it is; LFO ends
-    // with a form feed alone, which ejects the page.
-    if (data[REC_PWM_MANUAL] == SW2_PWM_MANUAL)
-        fprintf(stdprn, " PWM       = MAN \n");
-    else
-        fprintf(stdprn, " PWM       = LFO\f");
-}
-
 } // namespace
 
 bool listpatch() {
     fprintf(stdprn, "             JUNO 106 PATCH PARAMATER LISTING\n\n");
     fprintf(stdprn, " INSTRUMENT NAME - ");
     fprintf(stdprn, "%s \n", patchname[0] != '\0' ? patchname : ptch);
-    sliders();
-    switches();
+    for (const ListingRow& r : listing_rows())
+        fprintf(stdprn, " %-10s= %s%s%s", r.label, r.gap, r.value.c_str(), r.end);
     return fflush(stdprn) == 0;
 }
 

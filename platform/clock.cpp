@@ -6,13 +6,10 @@
 
 namespace tw {
 
-Clock pc_clock;
 
 namespace {
-Host* clock_host = nullptr;
 } // namespace
 
-void clock_connect_host(Host* host) { clock_host = host; }
 
 void clock_reset() { pc_clock = Clock{}; }
 
@@ -52,6 +49,6 @@ char* itoa(int value, char* s, int radix) {
     return s;
 }
 
-long millis() { return long(device_host(clock_host, "clock").now_us() / 1000); }
+long millis() { return long(pc_host("clock").now_us() / 1000); }
 
 } // namespace tw

@@ -14,10 +14,7 @@ struct Clock {
     std::uint32_t rand_state = 1;   // the generator's state; srand(1) is the start-up state
 };
 
-extern Clock pc_clock; // the PC's real-time clock and the C library's generator state
-
 void clock_reset();
-void clock_connect_host(Host* host); // the host whose clock millis() reads (power-on)
 
 time_t time(time_t* t);    // whole seconds since 1 January 1970
 void srand(unsigned seed); // only the low 16 bits count
@@ -26,3 +23,6 @@ char* itoa(int value, char* s, int radix);
 long millis(); // milliseconds on the host's clock, for bounded waits
 
 } // namespace tw
+
+// The device is a part of the one PC.
+#include "platform/machine.h"

@@ -10,7 +10,6 @@
 
 namespace tw {
 
-Ega ega;
 
 namespace {
 
@@ -26,8 +25,7 @@ bool valid_page(int p) {
     return p == 0 || p == 1;
 }
 
-Host* ega_host = nullptr;
-Host& on_host() { return device_host(ega_host, "EGA"); }
+Host& on_host() { return pc_host("EGA"); }
 
 void graphics_failed(int code) {
     ega.result = code;
@@ -56,7 +54,6 @@ void ega_reset() {
     ega = power_on;
 }
 
-void ega_connect_host(Host* host) { ega_host = host; }
 
 void initgraph(int* driver, int* mode, const char* /*path: the driver is built in*/) {
     if (!driver || !mode) return graphics_failed(gr_invalid_driver);
@@ -94,7 +91,7 @@ const char* grapherrormsg(int code) {
     case 0:
         return "No error";
     case gr_not_detected:
-        problem = ega_host ? ega_host->graphics_problem() : "";
+        problem = the_pc.host ? the_pc.host->graphics_problem() : "";
         return problem.empty() ? "Graphics hardware not detected" : problem.c_str();
     case gr_invalid_driver:
         return "Invalid device driver file";

@@ -41,10 +41,8 @@ struct Ega {
     EgaDamage damage[2];                      // what changed since the window took it
 };
 
-extern Ega ega; // the one EGA adapter of the PC
 
 void ega_reset();              // back to power-on state (tests)
-void ega_connect_host(Host* host); // the host that shows the pages (power-on)
 
 // Records that rectangle r of page p changed and bumps the page's version.
 void ega_damage(int p, EgaRect r);
@@ -81,3 +79,6 @@ int getpixel(int x, int y); // pixel of the active page, 0 outside the screen
 const std::uint8_t* font8x8_glyph(unsigned char code);
 
 } // namespace tw
+
+// The device is a part of the one PC.
+#include "platform/machine.h"

@@ -1,18 +1,8 @@
 #include "platform/host.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 namespace tw {
-
-Host& device_host(Host* given, const char* device) {
-    if (!given) {
-        std::fprintf(stderr, "tonewright: the %s was used before the PC was switched on\n", device);
-        std::abort();
-    }
-    return *given;
-}
 
 void Host::add_timed(Timed* t) {
     if (std::find(timed_.begin(), timed_.end(), t) == timed_.end()) timed_.push_back(t);
@@ -34,9 +24,12 @@ void Host::check_quit() {
 
 void Host::serve_timed() {
     std::int64_t now = now_us();
-    // A copy: serving may add or remove Timed objects.
+    // A copy: serving may add or remove Timed objects. One added is served
+    // from the next wait on; one removed by an earlier service (its owner
+    // may be gone) is not called.
     std::vector<Timed*> due = timed_;
     for (Timed* t : due) {
+        if (std::find(timed_.begin(), timed_.end(), t) == timed_.end()) continue;
         std::int64_t d = t->next_deadline_us();
         if (d >= 0 && d <= now) t->service(now);
     }

@@ -74,8 +74,4 @@ private:
     bool quit_thrown_ = false;
 };
 
-// The host a device was given at power-on. A device used before power-on is
-// a fault of the program: said on standard error, and the program ends.
-Host& device_host(Host* given, const char* device);
-
 } // namespace tw

@@ -4,14 +4,11 @@
 
 namespace tw {
 
-Keyboard keyboard;
 
 namespace {
-Host* keyboard_host = nullptr;
-Host& kb_host() { return device_host(keyboard_host, "keyboard"); }
+Host& kb_host() { return pc_host("keyboard"); }
 } // namespace
 
-void keyboard_connect_host(Host* host) { keyboard_host = host; }
 
 void keyboard_reset() { keyboard = Keyboard{}; }
 

@@ -49,10 +49,8 @@ struct Keyboard {
     bool idle_poll = false;         // the last kbhit found nothing and nothing else ran since
 };
 
-extern Keyboard keyboard; // the PC's keyboard buffer
 
 void keyboard_reset();
-void keyboard_connect_host(Host* host); // the host whose wait kbhit and getch sleep in (power-on)
 void keyboard_push(std::uint8_t code);          // an ordinary key
 void keyboard_push_extended(std::uint8_t scan); // 0, then the scan code
 bool key_waiting();                             // a code is waiting; no side effects
@@ -63,3 +61,6 @@ int getch();
 int toupper(int c);
 
 } // namespace tw
+
+// The device is a part of the one PC.
+#include "platform/machine.h"

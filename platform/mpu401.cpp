@@ -6,12 +6,10 @@
 
 namespace tw {
 
-Mpu401 mpu;
 
 namespace {
 
-Host* mpu_host = nullptr;
-Host& on_host() { return device_host(mpu_host, "MPU-401"); }
+Host& on_host() { return pc_host("MPU-401"); }
 
 constexpr std::uint8_t CMD_RESET = 0xFF;
 constexpr std::uint8_t CMD_UART = 0x3F;
@@ -231,7 +229,6 @@ void mpu401_reset() {
     register_port(MPU401_STATUS_PORT, &mpu_ports);
 }
 
-void mpu401_connect_host(Host* host) { mpu_host = host; }
 
 void mpu401_connect(MidiTransport* t) {
     mpu.transport = t;

@@ -44,7 +44,6 @@ struct Mpu401 {
     std::uint64_t sleeps = 0;       // host waits made in status reads
 };
 
-extern Mpu401 mpu; // the PC's MPU-401
 
 // Power-on state without a transport, registered at both ports (tests run it
 // after ports_reset()).
@@ -53,6 +52,8 @@ void mpu401_reset();
 // reopened); nullptr makes it silent. A transport put in while UART mode is on is told so.
 void mpu401_connect(MidiTransport* t);
 // The host whose wait a status read sleeps in and whose clock bounds it (power-on).
-void mpu401_connect_host(Host* host);
 
 } // namespace tw
+
+// The device is a part of the one PC.
+#include "platform/machine.h"

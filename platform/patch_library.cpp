@@ -9,11 +9,7 @@
 
 namespace tw {
 
-LibraryDevice library_device;
-
 namespace {
-
-Host* library_host = nullptr;
 
 constexpr const char* NO_LIBRARY = "no patch library";
 
@@ -27,7 +23,7 @@ bool write_failed(const std::string& error) {
     failed(error);
     if (!library_device.failure_told) {
         library_device.failure_told = true;
-        device_host(library_host, "patch library").title_note("patch library not written: " +
+        pc_host("patch library").title_note("patch library not written: " +
                                                              library_device.last_error);
     }
     return false;
@@ -36,8 +32,6 @@ bool write_failed(const std::string& error) {
 } // namespace
 
 void library_reset() { library_device = LibraryDevice{}; }
-
-void library_connect_host(Host* host) { library_host = host; }
 
 bool library_present() { return library_device.port != nullptr; }
 

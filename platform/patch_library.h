@@ -68,10 +68,7 @@ struct LibraryDevice {
     std::string last_error;           // why the last call failed
 };
 
-extern LibraryDevice library_device;
-
 void library_reset();                  // no port, nothing told (tests)
-void library_connect_host(Host* host); // the host whose title tells a failed write (power-on)
 
 // The editor's calls. Each returns false when there is no library or the
 // call failed; library_error() then says why. A failed write is also said
@@ -87,3 +84,6 @@ bool library_favourite(LibraryId id, bool on);
 const char* library_error();
 
 } // namespace tw
+
+// The device is a part of the one PC.
+#include "platform/machine.h"

@@ -4,7 +4,6 @@
 
 namespace tw {
 
-Ports ports;
 
 void ports_reset() { ports = Ports{}; }
 

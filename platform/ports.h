@@ -18,7 +18,6 @@ struct Ports {
     unsigned disable_count = 0;     // how often disable() ran (tests)
 };
 
-extern Ports ports; // the PC's I/O space
 
 void ports_reset();
 void register_port(int port, PortDevice* dev); // nullptr removes it
@@ -29,3 +28,6 @@ void disable();
 void enable();
 
 } // namespace tw
+
+// The device is a part of the one PC.
+#include "platform/machine.h"

@@ -4,6 +4,7 @@
 #include "platform/ega.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "platform/mpu401.h"
 #include "platform/patch_library.h"
 #include "platform/ports.h"
@@ -12,22 +13,6 @@
 #include "platform/speaker.h"
 
 namespace tw {
-
-namespace {
-
-Host* powered_host = nullptr; // told of the transport at power-on, and at power-off
-
-void connect_host(Host* host) {
-    keyboard_connect_host(host);
-    clock_connect_host(host);
-    speaker_connect_host(host);
-    ega_connect_host(host);
-    printer_connect_host(host);
-    mpu401_connect_host(host);
-    library_connect_host(host);
-}
-
-} // namespace
 
 void pc_power_on(Host& host, MidiTransport* midi, PrinterDestination* printer_dest,
                  PatchLibraryPort* library) {
@@ -39,21 +24,19 @@ void pc_power_on(Host& host, MidiTransport* midi, PrinterDestination* printer_de
     printer_reset();
     library_reset();
     mpu401_reset(); // after ports_reset: it registers at its ports
-    connect_host(&host);
+    the_pc.host = &host;
     printer.dest = printer_dest;
     library_device.port = library;
     mpu401_connect(midi);
-    powered_host = &host;
     host.set_transport(midi);
 }
 
 void pc_power_off() {
-    if (powered_host) powered_host->set_transport(nullptr);
-    powered_host = nullptr;
+    if (the_pc.host) the_pc.host->set_transport(nullptr);
     mpu401_connect(nullptr);
     printer.dest = nullptr;
     library_device.port = nullptr;
-    connect_host(nullptr);
+    the_pc.host = nullptr;
 }
 
 } // namespace tw

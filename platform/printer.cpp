@@ -8,7 +8,6 @@
 
 namespace tw {
 
-Printer printer;
 static Prn prn;
 Prn* stdprn = &prn;
 
@@ -16,16 +15,10 @@ void printer_reset() {
     printer = Printer{};
 }
 
-namespace {
-Host* printer_host = nullptr;
-} // namespace
-
-void printer_connect_host(Host* host) { printer_host = host; }
-
 void printer_keep_alive() {
     // A destination used on its own, with no PC switched on (a command's
     // listing, a test): nothing to serve; its own bound still ends the wait.
-    if (printer_host) printer_host->poll();
+    if (the_pc.host) the_pc.host->poll();
 }
 
 namespace {
@@ -78,7 +71,7 @@ int fflush(Prn*) {
     printer.job_open = false;
     printer.job_failed = false;
     // The window shows what was drawn (".....PRINTING...") while the job is handed over.
-    device_host(printer_host, "printer").poll();
+    pc_host("printer").poll();
     if (!dest) return EOF;
     if (failed) {
         dest->cancel_job();

@@ -33,10 +33,8 @@ struct Printer {
     bool job_failed = false;            // a write of the open job was refused
 };
 
-extern Printer printer; // LPT1
 
 void printer_reset();                  // no destination, no job (tests)
-void printer_connect_host(Host* host); // the host that shows the screen while a job is handed over
 
 struct Prn {};
 extern Prn* stdprn; // the DOS printer stream
@@ -52,3 +50,6 @@ using ::fflush;
 int fflush(Prn* stream); // hands the finished listing over; EOF when it was refused
 
 } // namespace tw
+
+// The device is a part of the one PC.
+#include "platform/machine.h"

@@ -5,7 +5,6 @@ namespace tw {
 
 class Host;
 
-void speaker_connect_host(Host* host); // the host that sounds the tone (power-on)
 
 void sound(unsigned hz);
 void delay(unsigned ms);

@@ -64,10 +64,10 @@ void juno_reset(Juno& juno) {
     juno = Juno{};
 }
 
-void juno_write(Juno& juno, int program) {
-    program &= JUNO_PROGRAMS - 1;
-    juno.memory[program] = juno.panel;
-    juno.patch = program;
+void juno_write(Juno& juno, int slot) {
+    slot &= BANK_SLOTS - 1;
+    juno.memory[slot] = juno.panel;
+    juno.patch = slot;
 }
 
 void juno_clear_memory(Juno& juno) {
@@ -79,12 +79,12 @@ MidiBytes juno_dump(const Juno& juno) {
     return whole_patch(juno, PATCH_DUMP, number);
 }
 
-MidiBytes juno_press_patch(Juno& juno, int program) {
-    program &= JUNO_PROGRAMS - 1;
-    juno.patch = program;
-    juno.panel = juno.memory[program];
+MidiBytes juno_press_patch(Juno& juno, int slot) {
+    slot &= BANK_SLOTS - 1;
+    juno.patch = slot;
+    juno.panel = juno.memory[slot];
     MidiBytes m = {static_cast<std::uint8_t>(PROGRAM_CHANGE | juno.channel),
-                   static_cast<std::uint8_t>(program)};
+                   static_cast<std::uint8_t>(slot)};
     MidiBytes dump = juno_dump(juno);
     m.insert(m.end(), dump.begin(), dump.end());
     return m;
@@ -96,7 +96,7 @@ MidiBytes juno_press_manual(Juno& juno) {
 }
 
 MidiBytes juno_move_slider(Juno& juno, int param, int value) {
-    return parameter_change(juno, param & (JUNO_SLIDERS - 1), seven_bits(value));
+    return parameter_change(juno, param & (SLIDER_COUNT - 1), seven_bits(value));
 }
 
 MidiBytes juno_set_switch(Juno& juno, int param, int value) {
@@ -104,13 +104,13 @@ MidiBytes juno_set_switch(Juno& juno, int param, int value) {
 }
 
 bool juno_receive(Juno& juno, const std::uint8_t* msg, std::size_t n) {
-    if (n == 2 && msg[0] == (PROGRAM_CHANGE | juno.channel) && msg[1] < JUNO_PROGRAMS) {
+    if (n == 2 && msg[0] == (PROGRAM_CHANGE | juno.channel) && msg[1] < BANK_SLOTS) {
         juno.patch = msg[1];
         juno.panel = juno.memory[msg[1]];
         return true;
     }
     if (ours(juno, msg, n, PATCH_SEND, SEND_LENGTH)) {
-        for (int k = 0; k < JUNO_SLIDERS; ++k)
+        for (int k = 0; k < SLIDER_COUNT; ++k)
             juno.panel.slider[k] = msg[SEND_SLIDERS + k];
         juno.panel.sw1 = msg[SEND_SW1];
         juno.panel.sw2 = msg[SEND_SW2];

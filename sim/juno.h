@@ -4,6 +4,9 @@
 // from MIDI sets the panel.
 #pragma once
 
+#include "bank/slot.h"
+#include "midi/messages.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -14,25 +17,23 @@ namespace tw {
 
 using MidiBytes = std::vector<std::uint8_t>; // one or more MIDI messages
 
-constexpr int JUNO_SLIDERS = 16;   // parameter numbers 0x00..0x0F
-constexpr int JUNO_PROGRAMS = 128; // banks A and B, groups 1-8, numbers 1-8
-constexpr int JUNO_MANUAL = -1;    // Juno::patch while the panel is in manual mode
+constexpr int JUNO_MANUAL = -1;  // Juno::patch while the panel is in manual mode
 
 // What the panel holds: the slider values in parameter-number order and the
 // switch bytes as the synthesizer sends them.
 struct JunoPanel {
-    std::array<std::uint8_t, JUNO_SLIDERS> slider{};
+    std::array<std::uint8_t, SLIDER_COUNT> slider{};
     std::uint8_t sw1 = 0;
     std::uint8_t sw2 = 0;
     bool operator==(const JunoPanel&) const = default;
 };
 
-using JunoMemory = std::array<JunoPanel, JUNO_PROGRAMS>;
+using JunoMemory = std::array<JunoPanel, BANK_SLOTS>;
 JunoMemory juno_factory_memory(); // the bank of patches of our own making
 
 struct Juno {
     JunoPanel panel{};
-    int patch = JUNO_MANUAL; // program 0..127 of the patch in use
+    int patch = JUNO_MANUAL; // slot 0..127 of the patch in use
     int channel = 0;         // MIDI channel - 1 the synthesizer sends and listens on
     JunoMemory memory = juno_factory_memory(); // what the patch buttons recall
 };
@@ -40,15 +41,15 @@ struct Juno {
 // Power-on: manual mode, every slider down, channel 1, the memory holding
 // the bank of our own making.
 void juno_reset(Juno& juno);
-// WRITE, then a patch button: the panel as it stands stored in `program`,
+// WRITE, then a patch button: the panel as it stands stored in `slot`,
 // which is then the patch in use. Nothing is sent.
-void juno_write(Juno& juno, int program);
+void juno_write(Juno& juno, int slot);
 // The memory as a flat battery leaves it: every patch all zero.
 void juno_clear_memory(Juno& juno);
 
 // A patch button: the program change, then the dump of that patch from the
-// memory. `program` is 0..127.
-MidiBytes juno_press_patch(Juno& juno, int program);
+// memory. `slot` is 0..127.
+MidiBytes juno_press_patch(Juno& juno, int slot);
 // The MANUAL button: the panel as it stands, sent as a manual-mode patch
 // (type 0x31, patch number 0).
 MidiBytes juno_press_manual(Juno& juno);
@@ -65,9 +66,6 @@ MidiBytes juno_dump(const Juno& juno);
 bool juno_receive(Juno& juno, const std::uint8_t* msg, std::size_t n);
 
 // The bank of patches of our own making.
-const JunoPanel& juno_bank_patch(int program);
-// "A11".."B88" to 0..127; false when the text names no patch.
-bool juno_program_of(const std::string& name, int& program);
-std::string juno_patch_name(int program);
+const JunoPanel& juno_bank_patch(int slot);
 
 } // namespace tw

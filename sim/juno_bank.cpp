@@ -102,33 +102,25 @@ JunoPanel variation(JunoPanel p, int number) {
 }
 
 struct Bank {
-    JunoPanel patch[JUNO_PROGRAMS];
+    JunoPanel patch[BANK_SLOTS];
     Bank() {
-        for (int k = 0; k < JUNO_PROGRAMS; ++k)
+        for (int k = 0; k < BANK_SLOTS; ++k)
             patch[k] = variation(group_sound[k / 8], k % 8);
     }
 };
 
 } // namespace
 
-const JunoPanel& juno_bank_patch(int program) {
+const JunoPanel& juno_bank_patch(int slot) {
     static const Bank bank;
-    return bank.patch[program & (JUNO_PROGRAMS - 1)];
+    return bank.patch[slot & (BANK_SLOTS - 1)];
 }
 
 JunoMemory juno_factory_memory() {
     JunoMemory m;
-    for (int k = 0; k < JUNO_PROGRAMS; ++k)
+    for (int k = 0; k < BANK_SLOTS; ++k)
         m[k] = juno_bank_patch(k);
     return m;
-}
-
-bool juno_program_of(const std::string& name, int& program) {
-    return slot_of(name, program);
-}
-
-std::string juno_patch_name(int program) {
-    return slot_name(program);
 }
 
 } // namespace tw

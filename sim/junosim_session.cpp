@@ -63,7 +63,7 @@ void JunosimSession::received(const std::uint8_t* msg, std::size_t n) {
 
 std::string JunosimSession::slider_command(const std::vector<std::string>& w) {
     int n = 0, v = 0;
-    if (w.size() != 3 || !junosim_number(w[1], 1, JUNO_SLIDERS, n) ||
+    if (w.size() != 3 || !junosim_number(w[1], 1, SLIDER_COUNT, n) ||
         !junosim_number(w[2], 0, 127, v))
         return "usage: slider N V (N 1 to 16, V 0 to 127)";
     MidiBytes m;
@@ -77,7 +77,7 @@ std::string JunosimSession::slider_command(const std::vector<std::string>& w) {
 
 std::string JunosimSession::sweep_command(const std::vector<std::string>& w) {
     int n = 0, from = 0, to = 0;
-    if (w.size() != 4 || !junosim_number(w[1], 1, JUNO_SLIDERS, n) ||
+    if (w.size() != 4 || !junosim_number(w[1], 1, SLIDER_COUNT, n) ||
         !junosim_number(w[2], 0, 127, from) || !junosim_number(w[3], 0, 127, to))
         return "usage: sweep N FROM TO (N 1 to 16, values 0 to 127)";
     int step = from <= to ? 1 : -1;
@@ -114,13 +114,13 @@ std::string JunosimSession::run(const std::string& line) {
     if (w.empty() || w[0][0] == '#') return "";
     const std::string& cmd = w[0];
     if (cmd == "patch") {
-        int program = 0;
-        if (w.size() != 2 || !juno_program_of(w[1], program))
+        int slot = 0;
+        if (w.size() != 2 || !slot_of(w[1], slot))
             return "usage: patch A11..B88 (bank A or B, group 1-8, number 1-8)";
         MidiBytes m;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            m = juno_press_patch(juno_, program);
+            m = juno_press_patch(juno_, slot);
         }
         out(m);
         return "";
@@ -129,23 +129,23 @@ std::string JunosimSession::run(const std::string& line) {
         int ms = 0;
         if (w.size() > 2 || (w.size() == 2 && !junosim_number(w[1], 0, 60'000, ms)))
             return "usage: press-all [MS] (MS between the buttons, 0 to 60000; default 0)";
-        for (int program = 0; program < JUNO_PROGRAMS; ++program) {
+        for (int slot = 0; slot < BANK_SLOTS; ++slot) {
             MidiBytes m;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                m = juno_press_patch(juno_, program);
+                m = juno_press_patch(juno_, slot);
             }
             out(m);
-            if (ms > 0 && program + 1 < JUNO_PROGRAMS) io_.sleep(std::int64_t(ms) * 1000);
+            if (ms > 0 && slot + 1 < BANK_SLOTS) io_.sleep(std::int64_t(ms) * 1000);
         }
         return "";
     }
     if (cmd == "write") {
-        int program = 0;
-        if (w.size() != 2 || !juno_program_of(w[1], program))
+        int slot = 0;
+        if (w.size() != 2 || !slot_of(w[1], slot))
             return "usage: write A11..B88 (WRITE, then that patch button: the panel stored there)";
         std::lock_guard<std::mutex> lock(mutex_);
-        juno_write(juno_, program);
+        juno_write(juno_, slot);
         return "";
     }
     if (cmd == "clear") {

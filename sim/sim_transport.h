@@ -38,7 +38,7 @@ class SimTransport : public MidiTransport, public Timed {
     Juno& juno() { return juno_; }
     WireLine& line() { return line_; }
     void transmit(const MidiBytes& bytes); // onto the line, behind what travels on it
-    void press_patch(int program) { transmit(juno_press_patch(juno_, program)); }
+    void press_patch(int slot) { transmit(juno_press_patch(juno_, slot)); }
     void move_slider(int param, int value) { transmit(juno_move_slider(juno_, param, value)); }
 
   private:

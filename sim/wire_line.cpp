@@ -5,7 +5,7 @@ namespace tw {
 void WireLine::put(const std::uint8_t* b, std::size_t n, std::int64_t now_us) {
     std::int64_t t = free_at > now_us ? free_at : now_us;
     for (std::size_t k = 0; k < n; ++k) {
-        if (paced) t += WIRE_BYTE_TIME_US;
+        if (paced) t += WIRE_BYTE_US;
         bytes.emplace_back(t, b[k]);
     }
     free_at = t;

@@ -3,14 +3,14 @@
 // a byte), or all at once when pacing is off.
 #pragma once
 
+#include "midi/messages.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <utility>
 
 namespace tw {
-
-constexpr std::int64_t WIRE_BYTE_TIME_US = 320;
 
 struct WireLine {
     bool paced = true;                                       // wire rate, else at once

@@ -27,10 +27,15 @@ PatchBody body_of(int base) {
     return b;
 }
 
+// A patch dump of `slot` (type 0x30), or a patch send on channel 1 (0x31,
+// patch number 0), of body_of(base): written out here, not made by the
+// bank's own message functions, so that a wrong byte of theirs shows.
 Bytes dump(int slot, int base, std::uint8_t type = 0x30) {
-    PatchMessage m =
-        type == 0x30 ? dump_message(slot, body_of(base)) : send_message(1, body_of(base));
-    return Bytes(m.begin(), m.end());
+    Bytes b = {0xF0, 0x41, type, 0x00, std::uint8_t(type == 0x30 ? slot : 0)};
+    for (std::uint8_t v : body_of(base))
+        b.push_back(v);
+    b.push_back(0xF7);
+    return b;
 }
 
 Bytes cat(std::initializer_list<Bytes> parts) {

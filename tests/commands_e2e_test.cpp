@@ -462,27 +462,15 @@ class RestorePacing : public ::testing::Test {
 // 20 ms; then the synthesizer goes away and restore ends with status 1.
 TEST_F(RestorePacing, SendsNeverCloserThan20msAndAPortGoneEndsWithStatusOne) {
     Bytes got;
-    auto read_until = [&](std::size_t n) {
-        return poll_until(
-            [&] {
-                pollfd p{master, POLLIN, 0};
-                if (poll(&p, 1, 20) > 0) {
-                    std::uint8_t buf[512];
-                    ssize_t k = ::read(master, buf, sizeof buf);
-                    if (k > 0) got.insert(got.end(), buf, buf + k);
-                }
-                return got.size() >= n;
-            },
-            20s, 1ms);
-    };
-    ASSERT_TRUE(read_until(24)) << r.child.out() << r.child.err();
+    auto read_line_until = [&](std::size_t n) { return read_until(master, got, n, 20s); };
+    ASSERT_TRUE(read_line_until(24)) << r.child.out() << r.child.err();
     PatchMessage a11 = send_message(1, *bank.slot[0]);
     EXPECT_EQ(got, Bytes(a11.begin(), a11.end()));
 
     constexpr int wrong = 10;
     const auto t0 = std::chrono::steady_clock::now();
     send_wrong_dumps(wrong);
-    ASSERT_TRUE(read_until(24 * (1 + wrong))) << r.child.out() << r.child.err();
+    ASSERT_TRUE(read_line_until(24 * (1 + wrong))) << r.child.out() << r.child.err();
     const auto took = std::chrono::steady_clock::now() - t0;
     // The first send again follows the burst; each later one at least 20 ms after the one before.
     EXPECT_GE(took, (wrong - 1) * 20ms);

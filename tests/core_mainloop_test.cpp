@@ -6,6 +6,7 @@
 #include "platform/mpu401.h"
 #include "platform/pc.h"
 #include "tests/support/headless_host.h"
+#include "tests/support/juno_messages.h"
 #include "tests/support/pc_reset.h"
 #include "tests/support/screen.h"
 #include "tests/support/script_transport.h"
@@ -16,29 +17,11 @@ namespace tw {
 namespace {
 
 using test::Bytes;
+using test::change_message;
+using test::dump_message;
+using test::patch_send_of;
 
 constexpr std::int64_t MS = 1000;
-
-// A dump as the synthesizer sends it: patch number, sliders 1..16, SW1, SW2.
-Bytes dump(std::uint8_t number, std::uint8_t base, std::uint8_t sw1, std::uint8_t sw2) {
-    Bytes b = {0xF0, 0x41, 0x30, 0x00, number};
-    for (int k = 0; k < 16; ++k) b.push_back(std::uint8_t(base + k));
-    b.push_back(sw1);
-    b.push_back(sw2);
-    b.push_back(0xF7);
-    return b;
-}
-
-Bytes change(std::uint8_t number, std::uint8_t value) { return {0xF0, 0x41, 0x32, 0x00, number, value, 0xF7}; }
-
-// The patch send the editor makes of `d` (a dump) on `ch`.
-Bytes send_of(const Bytes& d, int ch) {
-    Bytes s = d;
-    s[2] = 0x31;
-    s[3] = std::uint8_t(ch - 1);
-    s[4] = 0;
-    return s;
-}
 
 class MainLoopTest : public ::testing::Test {
 protected:
@@ -100,7 +83,7 @@ TEST_F(MainLoopTest, AnOrdinaryKeyOnTheIntroIsIgnored) {
 
 TEST_F(MainLoopTest, AReceivedDumpIsShownAndNotSentBackWithoutAnExtendedKey) {
     keyboard_push(' ');
-    Bytes d = dump(5, 10, 0x11, 0x00);
+    Bytes d = dump_message(5, 10, 0x11, 0x00);
     transport->paced(1000 * MS, d);
     EXPECT_EQ(run_until(3000 * MS), 0);
     for (int k = 1; k <= 16; ++k) EXPECT_EQ(data[k], 10 + k - 1) << k;
@@ -133,13 +116,13 @@ TEST_F(MainLoopTest, AnExtendedKeySendsTheNextDumpBackOnce) {
         keyboard_push(' ');
         std::int64_t t = 500 * MS;
         for (auto [code, ext] : c.keys) key_at(t += 100 * MS, code, ext);
-        Bytes first = dump(1, 20, 0x12, 0x03), second = dump(2, 40, 0x14, 0x05);
+        Bytes first = dump_message(1, 20, 0x12, 0x03), second = dump_message(2, 40, 0x14, 0x05);
         transport->paced(2000 * MS, first);
         transport->paced(3000 * MS, second);
         EXPECT_EQ(run_until(4000 * MS), 0);
         auto s = sends();
         ASSERT_EQ(int(s.size()), c.sends_before_dumps + 1);
-        EXPECT_EQ(s.back(), send_of(first, 1)); // the first dump went back, the second did not
+        EXPECT_EQ(s.back(), patch_send_of(first, 1)); // the first dump went back, the second did not
         EXPECT_EQ(data[1], 40);                 // both were taken in
         TearDown();
     }
@@ -149,19 +132,19 @@ TEST_F(MainLoopTest, TheSendGoesOutOnTheChannelChosenWithF4) {
     keyboard_push(' ');
     for (int k = 0; k < 20; ++k)
         key_at(500 * MS + k * MS, SCAN_F4, true);
-    Bytes d = dump(9, 1, 0x11, 0x18);
+    Bytes d = dump_message(9, 1, 0x11, 0x18);
     transport->paced(1000 * MS, d);
     EXPECT_EQ(run_until(2000 * MS), 0);
     EXPECT_EQ(channel, 16);
     ASSERT_EQ(sends().size(), 1u);
-    EXPECT_EQ(sends()[0], send_of(d, 16));
+    EXPECT_EQ(sends()[0], patch_send_of(d, 16));
 }
 
 TEST_F(MainLoopTest, ReceiveModeOffDropsADumpButNotAParameterChange) {
     keyboard_push(' ');
     key_at(500 * MS, SCAN_F5, true);
-    transport->paced(1000 * MS, dump(3, 50, 0x11, 0));
-    transport->paced(1500 * MS, change(0x05, 99));
+    transport->paced(1000 * MS, dump_message(3, 50, 0x11, 0));
+    transport->paced(1500 * MS, change_message(0x05, 99));
     EXPECT_EQ(run_until(2000 * MS), 0);
     EXPECT_EQ(data[1], 0);  // the dump was dropped
     EXPECT_EQ(data[6], 99); // the change was applied
@@ -170,10 +153,10 @@ TEST_F(MainLoopTest, ReceiveModeOffDropsADumpButNotAParameterChange) {
 
 TEST_F(MainLoopTest, ParameterChangesUpdateTheirFieldOnly) {
     keyboard_push(' ');
-    transport->paced(1000 * MS, dump(3, 50, 0x11, 0x00));
-    transport->paced(1100 * MS, change(0x0B, 7));    // attack
-    transport->paced(1200 * MS, change(0x10, 0x7F)); // a whole SW1
-    transport->paced(1300 * MS, change(0x11, 0x1F)); // a whole SW2
+    transport->paced(1000 * MS, dump_message(3, 50, 0x11, 0x00));
+    transport->paced(1100 * MS, change_message(0x0B, 7));    // attack
+    transport->paced(1200 * MS, change_message(0x10, 0x7F)); // a whole SW1
+    transport->paced(1300 * MS, change_message(0x11, 0x1F)); // a whole SW2
     EXPECT_EQ(run_until(2000 * MS), 0);
     EXPECT_EQ(data[12], 7);
     EXPECT_EQ(data[26], 0x7F);
@@ -190,8 +173,8 @@ TEST_F(MainLoopTest, AParameterNumberWithoutAFieldStoresNothing) {
         SCOPED_TRACE(int(pp));
         SetUp();
         keyboard_push(' ');
-        transport->paced(1000 * MS, dump(3, 50, 0x15, 0x0A));
-        transport->paced(1200 * MS, change(pp, 0x66));
+        transport->paced(1000 * MS, dump_message(3, 50, 0x15, 0x0A));
+        transport->paced(1200 * MS, change_message(pp, 0x66));
         EXPECT_EQ(run_until(2000 * MS), 0);
         std::uint8_t expect[28] = {3};
         for (int k = 1; k <= 16; ++k) expect[k] = std::uint8_t(50 + k - 1);
@@ -210,7 +193,7 @@ TEST_F(MainLoopTest, AParameterNumberWithoutAFieldStoresNothing) {
 TEST_F(MainLoopTest, APatchButtonsProgramChangeBeforeTheDumpDoesNotHideIt) {
     keyboard_push(' ');
     Bytes button = {0xC0, 0x07};
-    Bytes d = dump(7, 30, 0x11, 0);
+    Bytes d = dump_message(7, 30, 0x11, 0);
     button.insert(button.end(), d.begin(), d.end());
     transport->paced(1000 * MS, button);
     EXPECT_EQ(run_until(2000 * MS), 0);
@@ -277,8 +260,8 @@ Bytes over_long(std::uint8_t type) {
     return b;
 }
 
-const Bytes dump_b = dump(8, 70, 0x2C, 0x1A);
-const Bytes dump_c = dump(9, 5, 0x51, 0x07);
+const Bytes dump_b = dump_message(8, 70, 0x2C, 0x1A);
+const Bytes dump_c = dump_message(9, 5, 0x51, 0x07);
 const Bytes note = {0x90, 0x3C, 0x30}; // its velocity 0x30 lands where the type byte is
 
 const StreamCase stream_cases[] = {
@@ -301,12 +284,12 @@ const StreamCase stream_cases[] = {
      {{1500, over_long(0x7E)}}, // the same overflow notice, of a message that is no dump
      {}},
     {"a note after a change, then an ordinary key",
-     {{1300, change(0x05, 99)}, {1500, note}},
-     {{1300, change(0x05, 99)}},
+     {{1300, change_message(0x05, 99)}, {1500, note}},
+     {{1300, change_message(0x05, 99)}},
      {{1800, 'a', false}}},
     {"a note after a change, then an extended key",
-     {{1300, change(0x05, 99)}, {1500, note}},
-     {{1300, change(0x05, 99)}},
+     {{1300, change_message(0x05, 99)}, {1500, note}},
+     {{1300, change_message(0x05, 99)}},
      {{1800, SCAN_UP, true}}},
     {"a broken dump, then a key", {{1500, first(dump_b, 15)}}, {}, {{1800, SCAN_UP, true}}},
     {"realtime bytes inside a dump: still taken",
@@ -331,8 +314,8 @@ struct Outcome {
 };
 
 TEST_F(MainLoopTest, OnlyWholeMessagesReachTheRecordTheScreenAndTheSynthesizer) {
-    const Bytes a = dump(3, 20, 0x11, 0x05);
-    const Bytes after = change(0x06, 33);
+    const Bytes a = dump_message(3, 20, 0x11, 0x05);
+    const Bytes after = change_message(0x06, 33);
     auto run = [&](const std::vector<Arrival>& stream, const std::vector<KeyAt>& keys) {
         SetUp();
         keyboard_push(' ');

@@ -3,6 +3,7 @@
 // are runtime libraries only; an install to a prefix of one's own; and the
 // manual page, which must name every option --help names.
 #include "app/tonewright/options.h"
+#include "commands/commands.h"
 #include "tests/support/e2e_process.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +208,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ManualPage{"tonewright", tonewright_program(), "dist/tonewright.1"},
                       ManualPage{"junosim", junosim_program(), "dist/junosim.1"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The README and the manual page name every command as "tonewright NAME",
+// and every option of the editor and of each command, read from the tables
+// the program parses with: a command or option added later without its
+// documentation fails here.
+TEST(Documentation, ReadmeAndManualPageNameEveryCommandAndOption) {
+    struct Doc {
+        const char* path;
+        bool roff;
+    };
+    const Doc docs[] = {{"README.md", false}, {"dist/tonewright.1", true}};
+    for (const Doc& d : docs) {
+        SCOPED_TRACE(d.path);
+        std::string text = read_file_text(std::string(TW_SOURCE_DIR) + "/" + d.path);
+        ASSERT_FALSE(text.empty());
+        if (d.roff) text = page_text(text);
+        std::vector<std::string> options = option_names();
+        for (const CommandForm* c : all_commands()) {
+            EXPECT_NE(text.find(std::string("tonewright ") + c->name), std::string::npos)
+                << "command " << c->name;
+            for (const std::string& o : command_options(*c))
+                options.push_back(o);
+        }
+        for (const std::string& o : options)
+            EXPECT_TRUE(has_word(text, o)) << o;
+    }
+}
 
 // Every key --help names is in the editor's page under KEYS, also keys added
 // later, and the page tells its files.

@@ -4,6 +4,7 @@
 // printed compared with the same steps done by the editor code in-process.
 #include "sim/juno.h"
 #include "tests/support/e2e_journey.h"
+#include "tests/support/patch_files.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,19 +23,10 @@ std::vector<std::string> with(std::vector<std::string> a, const std::vector<std:
     return a;
 }
 
-// A patch file as the editor writes it.
-std::vector<std::uint8_t> patch_file(const std::vector<std::uint8_t>& sliders, std::uint8_t sw1,
-                                     std::uint8_t sw2) {
-    std::vector<std::uint8_t> f = {0xF0, 0x41, 0x30, 0x00, 0x00};
-    for (std::uint8_t v : sliders) f.push_back(v);
-    for (std::uint8_t v : {sw1, sw2, std::uint8_t(0xF7)}) f.push_back(v);
-    return f;
-}
-
 // The patch file of a patch of junosim's bank.
 std::vector<std::uint8_t> bank_file(const char* name) {
     int program = 0;
-    EXPECT_TRUE(juno_program_of(name, program)) << name;
+    EXPECT_TRUE(slot_of(name, program)) << name;
     const JunoPanel& p = juno_bank_patch(program);
     return patch_file(std::vector<std::uint8_t>(p.slider.begin(), p.slider.end()), p.sw1, p.sw2);
 }
@@ -105,7 +97,7 @@ std::string send_line(const std::vector<std::uint8_t>& bytes) {
 std::vector<std::uint8_t> bank_dump(const char* name) {
     std::vector<std::uint8_t> d = bank_file(name);
     int program = 0;
-    juno_program_of(name, program);
+    slot_of(name, program);
     d[4] = std::uint8_t(program);
     return d;
 }
@@ -292,7 +284,7 @@ std::vector<std::string> downs(int n) {
 
 TEST_F(Journeys, EditingFromTheKeyboardIsHeardOnTheSynthesizerAndSaved) {
     int a11 = 0;
-    ASSERT_TRUE(juno_program_of("A11", a11));
+    ASSERT_TRUE(slot_of("A11", a11));
     JunoPanel want = juno_bank_patch(a11);
     want.slider[5] = std::uint8_t(std::min(127, want.slider[5] + 10)); // Right, Right, PgUp
     want.slider[11] = 127;

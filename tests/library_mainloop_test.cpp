@@ -4,6 +4,7 @@
 #include "mainloop/mainloop.h"
 #include "platform/ega.h"
 #include "platform/mpu401.h"
+#include "tests/support/juno_messages.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/pc_reset.h"
 #include "tests/support/script_transport.h"
@@ -15,13 +16,6 @@ namespace {
 
 constexpr Key ENTER{13};
 constexpr std::int64_t SECOND = 1'000'000;
-
-// A dump as the synthesizer sends it: patch number, sliders, SW1, SW2.
-Bytes dump(std::uint8_t number, std::uint8_t base, std::uint8_t sw1, std::uint8_t sw2) {
-    Bytes b = patch_file(base, sw1, sw2);
-    b[4] = number;
-    return b;
-}
 
 // The file of the patch record before any patch arrived.
 Bytes zero_record() {
@@ -56,8 +50,8 @@ class LibraryLoopTest : public LibraryTest {
 };
 
 TEST_F(LibraryLoopTest, AReceivedPatchSavedAndLoadedBackIsShownAndSent) {
-    const Bytes received = dump(5, 10, 0x11, 0x05);
-    const Bytes later = dump(6, 60, 0x00, 0x01);
+    const Bytes received = dump_message(5, 10, 0x11, 0x05);
+    const Bytes later = dump_message(6, 60, 0x00, 0x01);
     channel = 3;
     transport->paced(SECOND, received);
     Script(2 * SECOND)
@@ -176,10 +170,10 @@ const LoadCase load_cases[] = {
     {"the editor's own", patch_file(40, 0x19, 0x0A), patch_file(40, 0x19, 0x0A)},
     {"a .syx of one patch send", patch_send(7, 0x05), patch_send(7, 0x05)},
     {"a bank: its first patch",
-     joined({dump(0, 30, 0x11, 0x01), dump(1, 50, 0x12, 0x02), dump(2, 60, 0x14, 0x03)}),
-     dump(0, 30, 0x11, 0x01)},
-    {"a header before the first patch", joined({text_bytes("JUNO BANK\n"), dump(0, 9, 1, 2)}),
-     dump(0, 9, 1, 2)},
+     joined({dump_message(0, 30, 0x11, 0x01), dump_message(1, 50, 0x12, 0x02), dump_message(2, 60, 0x14, 0x03)}),
+     dump_message(0, 30, 0x11, 0x01)},
+    {"a header before the first patch", joined({text_bytes("JUNO BANK\n"), dump_message(0, 9, 1, 2)}),
+     dump_message(0, 9, 1, 2)},
     {"empty", {}, {}},
     {"10 bytes", own_bytes(0, 10), {}},
     {"24 bytes of 0xFF", Bytes(24, 0xFF), {}},
@@ -198,7 +192,7 @@ const LoadCase load_cases[] = {
 };
 
 TEST_F(LibraryLoopTest, F9ShowsAndSendsOnlyAWholePatch) {
-    const Bytes received = dump(5, 10, 0x11, 0x05);
+    const Bytes received = dump_message(5, 10, 0x11, 0x05);
     for (const auto& c : load_cases) {
         SCOPED_TRACE(c.what);
         tw::test::reset_pc();

@@ -156,8 +156,8 @@ TEST(JunoModel, ReceivedMessagesSetThePanelOnlyWhenMeantForIt) {
 // and 4'; and the bank is not one patch 128 times.
 TEST(JunoBank, PatchesAreValidAndDistinct) {
     std::set<std::vector<std::uint8_t>> distinct;
-    for (int p = 0; p < JUNO_PROGRAMS; ++p) {
-        SCOPED_TRACE(juno_patch_name(p));
+    for (int p = 0; p < BANK_SLOTS; ++p) {
+        SCOPED_TRACE(slot_name(p));
         const JunoPanel& patch = juno_bank_patch(p);
         for (std::uint8_t v : patch.slider)
             EXPECT_LT(v, 0x80);
@@ -170,7 +170,7 @@ TEST(JunoBank, PatchesAreValidAndDistinct) {
         all.push_back(patch.sw2);
         distinct.insert(all);
     }
-    EXPECT_EQ(distinct.size(), std::size_t(JUNO_PROGRAMS));
+    EXPECT_EQ(distinct.size(), std::size_t(BANK_SLOTS));
 }
 
 TEST(JunoBank, PatchNames) {
@@ -184,12 +184,12 @@ TEST(JunoBank, PatchNames) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         int program = -1;
-        EXPECT_EQ(juno_program_of(c.name, program), c.ok);
+        EXPECT_EQ(slot_of(c.name, program), c.ok);
         if (c.ok) {
             EXPECT_EQ(program, c.program);
             std::string upper = c.name;
             upper[0] = char(std::toupper(upper[0]));
-            EXPECT_EQ(juno_patch_name(program), upper);
+            EXPECT_EQ(slot_name(program), upper);
         }
     }
 }

@@ -48,7 +48,7 @@ TEST_F(SimTransportTest, FirstPatchComesASecondAfterUartModeAsAPatchButtonSendsI
     EXPECT_EQ(next_read(), MidiBytes(press.begin(), press.begin() + 2)); // the program change
     EXPECT_EQ(next_read(), MidiBytes(press.begin() + 2, press.end()));   // then the dump, whole
     // 26 bytes at the wire rate after the second.
-    EXPECT_GE(headless_host().now_us(), SIM_FIRST_PATCH_DELAY_US + 26 * WIRE_BYTE_TIME_US);
+    EXPECT_GE(headless_host().now_us(), SIM_FIRST_PATCH_DELAY_US + 26 * WIRE_BYTE_US);
     EXPECT_LT(headless_host().now_us(), SIM_FIRST_PATCH_DELAY_US + 60'000);
 }
 
@@ -72,7 +72,7 @@ TEST_F(SimTransportTest, EveryChangeOfAFastSweepIsReadOnItsOwn) {
                   (std::vector<std::uint8_t>{0xF0, 0x41, 0x32, 0x00, 0x05, std::uint8_t(v), 0xF7}));
     }
     // The line, not the reader, sets the pace: 7 bytes of 320 us per change.
-    EXPECT_GE(headless_host().now_us() - start, 128 * 7 * WIRE_BYTE_TIME_US - 7 * 320);
+    EXPECT_GE(headless_host().now_us() - start, 128 * 7 * WIRE_BYTE_US - 7 * 320);
 }
 
 TEST_F(SimTransportTest, ThePatchTheEditorSendsSetsThePanel) {

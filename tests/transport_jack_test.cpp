@@ -61,7 +61,7 @@ TEST(JackTransport, JunosimDumpReachesThePatchRecordAndTheSendComesBack) {
     ASSERT_EQ(mdata[2], 0x30);
     take_message();
     int b37 = 0;
-    ASSERT_TRUE(juno_program_of("B37", b37));
+    ASSERT_TRUE(slot_of("B37", b37));
     const JunoPanel& patch = juno_bank_patch(b37);
     EXPECT_EQ(data[0], b37);
     for (int k = 0; k < 16; ++k)

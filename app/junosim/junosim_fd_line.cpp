@@ -1,9 +1,9 @@
 #include "app/junosim/junosim_fd_line.h"
 
+#include "midi/messages.h"
 #include "platform/host/fd_io.h"
 #include "platform/host/midi/midi_raw.h"
 #include "platform/host/monotonic.h"
-#include "sim/wire_line.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -138,7 +138,7 @@ void JunosimFdLine::write(const std::uint8_t* b, std::size_t n, bool paced) {
     std::int64_t t = std::max(monotonic_ns(), line_free_ns_);
     for (std::size_t k = 0; k < n; ++k) {
         write_all(fd_, b + k, 1, LINE_WRITE_WAIT_MS);
-        t += WIRE_BYTE_TIME_US * 1000;
+        t += WIRE_BYTE_US * 1000;
         sleep_until_ns(t);
     }
     line_free_ns_ = t;

@@ -2,11 +2,11 @@
 // virtual port pair, driven by commands on standard input (one a line) and
 // printing every message it receives as one line of hex bytes.
 #include "app/junosim/junosim_fd_line.h"
+#include "midi/messages.h"
 #include "platform/host/midi/midi_rtmidi.h"
 #include "platform/midi_framer.h"
 #include "sim/hex_line.h"
 #include "sim/junosim_session.h"
-#include "sim/wire_line.h"
 
 #include <chrono>
 #include <csignal>
@@ -113,7 +113,7 @@ void send_virtual(tw::RtMidiTransport& t, const tw::MidiBytes& b, bool paced) {
     for (std::size_t k = 0; k < b.size(); ++k) {
         if (!f.feed(b[k])) continue;
         t.send(f.msg().data(), f.msg().size());
-        if (paced) sleep_us(std::int64_t(f.msg().size()) * tw::WIRE_BYTE_TIME_US);
+        if (paced) sleep_us(std::int64_t(f.msg().size()) * tw::WIRE_BYTE_US);
         start = k + 1;
     }
     if (start < b.size()) t.send(b.data() + start, b.size() - start); // an unfinished rest

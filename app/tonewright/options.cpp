@@ -1,5 +1,7 @@
 #include "app/tonewright/options.h"
 
+#include "commands/commands.h"
+
 #include <cstddef>
 
 namespace tw {
@@ -49,77 +51,13 @@ struct Parser {
         return true;
     }
 
-    bool flag(const std::string& name, bool has_inline, bool& field, std::string& error) {
-        if (has_inline) {
-            error = fail("option '" + name + "' takes no value");
-            return false;
-        }
-        field = true;
-        return true;
+    bool no_value(const std::string& name, bool has_inline, std::string& error) {
+        if (!has_inline) return true;
+        error = fail("option '" + name + "' takes no value");
+        return false;
     }
 
-    bool one(const std::string& arg, std::string& error) {
-        // The short forms of the two options every program answers.
-        if (arg == "-h") return flag("--help", false, o.help, error);
-        if (arg == "-V") return flag("--version", false, o.version, error);
-        if (arg.rfind("--", 0) != 0 || arg.size() == 2) {
-            error = fail(arg.rfind("-", 0) == 0 ? "unknown option '" + arg + "'"
-                                                : "unexpected argument '" + arg + "'");
-            return false;
-        }
-        std::size_t eq = arg.find('=');
-        std::string name = arg.substr(0, eq);
-        bool has_inline = eq != std::string::npos;
-        std::string inline_value = has_inline ? arg.substr(eq + 1) : std::string();
-        std::string v;
-        if (name == "--midi") {
-            if (!value(name, has_inline, inline_value, v, error)) return false;
-            o.midi_in = v;
-            o.midi_out.clear();
-            midi_pair = true;
-        } else if (name == "--midi-in") {
-            if (!value(name, has_inline, inline_value, v, error)) return false;
-            o.midi_in = v;
-            midi_in = true;
-        } else if (name == "--midi-out") {
-            if (!value(name, has_inline, inline_value, v, error)) return false;
-            o.midi_out = v;
-            midi_out = true;
-        } else if (name == "--printer") {
-            if (!value(name, has_inline, inline_value, v, error)) return false;
-            o.printer = v;
-        } else if (name == "--bank") {
-            if (!value(name, has_inline, inline_value, v, error)) return false;
-            o.bank = v;
-        } else if (name == "--library") {
-            if (!value(name, has_inline, inline_value, v, error)) return false;
-            o.library = v;
-            library_given = true;
-        } else if (name == "--no-library") {
-            return flag(name, has_inline, o.no_library, error);
-        } else if (name == "--scale") {
-            if (!value(name, has_inline, inline_value, v, error)) return false;
-            if (!parse_scale(v, o.scale)) {
-                error = fail("bad value '" + v + "' for --scale: a whole number from 1 to " +
-                             std::to_string(max_scale));
-                return false;
-            }
-        } else if (name == "--fullscreen") {
-            return flag(name, has_inline, o.fullscreen, error);
-        } else if (name == "--exact-aspect") {
-            return flag(name, has_inline, o.exact_aspect, error);
-        } else if (name == "--list-ports") {
-            return flag(name, has_inline, o.list_ports, error);
-        } else if (name == "--help") {
-            return flag(name, has_inline, o.help, error);
-        } else if (name == "--version") {
-            return flag(name, has_inline, o.version, error);
-        } else {
-            error = fail("unknown option '" + name + "'");
-            return false;
-        }
-        return true;
-    }
+    bool one(const std::string& arg, std::string& error);
 
     std::string combination() const {
         if (midi_pair && (midi_in || midi_out))
@@ -132,7 +70,103 @@ struct Parser {
     }
 };
 
+// One option: its name, whether a value follows it, and what it sets.
+struct HostOption {
+    const char* name;
+    bool valued;
+    // The value (empty for a flag) into the options; false with the line in `error`.
+    bool (*take)(Parser& p, const std::string& v, std::string& error);
+};
+
+constexpr HostOption host_options[] = {
+    {"--midi", true,
+     [](Parser& p, const std::string& v, std::string&) {
+         p.o.midi_in = v;
+         p.o.midi_out.clear();
+         p.midi_pair = true;
+         return true;
+     }},
+    {"--midi-in", true,
+     [](Parser& p, const std::string& v, std::string&) {
+         p.o.midi_in = v;
+         p.midi_in = true;
+         return true;
+     }},
+    {"--midi-out", true,
+     [](Parser& p, const std::string& v, std::string&) {
+         p.o.midi_out = v;
+         p.midi_out = true;
+         return true;
+     }},
+    {"--printer", true,
+     [](Parser& p, const std::string& v, std::string&) {
+         p.o.printer = v;
+         return true;
+     }},
+    {"--bank", true,
+     [](Parser& p, const std::string& v, std::string&) {
+         p.o.bank = v;
+         return true;
+     }},
+    {"--library", true,
+     [](Parser& p, const std::string& v, std::string&) {
+         p.o.library = v;
+         p.library_given = true;
+         return true;
+     }},
+    {"--no-library", false,
+     [](Parser& p, const std::string&, std::string&) { return p.o.no_library = true; }},
+    {"--scale", true,
+     [](Parser& p, const std::string& v, std::string& error) {
+         if (parse_scale(v, p.o.scale)) return true;
+         error = fail("bad value '" + v + "' for --scale: a whole number from 1 to " +
+                      std::to_string(max_scale));
+         return false;
+     }},
+    {"--fullscreen", false,
+     [](Parser& p, const std::string&, std::string&) { return p.o.fullscreen = true; }},
+    {"--exact-aspect", false,
+     [](Parser& p, const std::string&, std::string&) { return p.o.exact_aspect = true; }},
+    {"--list-ports", false,
+     [](Parser& p, const std::string&, std::string&) { return p.o.list_ports = true; }},
+    {"--help", false, [](Parser& p, const std::string&, std::string&) { return p.o.help = true; }},
+    {"--version", false,
+     [](Parser& p, const std::string&, std::string&) { return p.o.version = true; }},
+};
+
+bool Parser::one(const std::string& arg, std::string& error) {
+    // The short forms of the two options every program answers.
+    if (arg == "-h") return o.help = true;
+    if (arg == "-V") return o.version = true;
+    if (arg.rfind("--", 0) != 0 || arg.size() == 2) {
+        error = fail(arg.rfind("-", 0) == 0 ? "unknown option '" + arg + "'"
+                                            : "unexpected argument '" + arg + "'");
+        return false;
+    }
+    std::size_t eq = arg.find('=');
+    std::string name = arg.substr(0, eq);
+    bool has_inline = eq != std::string::npos;
+    std::string inline_value = has_inline ? arg.substr(eq + 1) : std::string();
+    for (const HostOption& h : host_options) {
+        if (name != h.name) continue;
+        std::string v;
+        if (h.valued ? !value(name, has_inline, inline_value, v, error)
+                     : !no_value(name, has_inline, error))
+            return false;
+        return h.take(*this, v, error);
+    }
+    error = fail("unknown option '" + name + "'");
+    return false;
+}
+
 } // namespace
+
+std::vector<std::string> option_names() {
+    std::vector<std::string> names;
+    for (const HostOption& h : host_options)
+        names.push_back(h.name);
+    return names;
+}
 
 OptionsResult parse_options(const std::vector<std::string>& args) {
     return parse_options(args, HostOptions{});
@@ -150,12 +184,16 @@ OptionsResult parse_options(const std::vector<std::string>& args, const HostOpti
     return r;
 }
 
-const char* usage_text() {
+std::string usage_text() {
     return "Usage: tonewright [--midi PORT | --midi-in PORT --midi-out PORT] [--list-ports]\n"
            "                  [--printer DEST] [--bank BANK.syx] [--library FILE | --no-library]\n"
            "                  [--scale N] [--fullscreen] [--exact-aspect] [--help] [--version]\n"
-           "       tonewright capture|restore|send|split|join|show ... (see below)\n"
-           "       tonewright import|find|name|tag|favourite|diff|bank ... (see below)\n"
+           "       tonewright " +
+           command_names(false) +
+           " ... (see below)\n"
+           "       tonewright " +
+           command_names(true) +
+           " ... (see below)\n"
            "\n"
            "A patch editor and librarian for the Roland Juno-106.\n"
            "\n"
@@ -203,17 +241,8 @@ const char* usage_text() {
            "      PrtSc saves the screen as tonewright-YYYYMMDD-HHMMSS.png.\n"
            "      Closing the window, Ctrl+C or SIGTERM end the program as F1 does.\n"
            "\n"
-           "Commands, for the whole bank of 128 patches (each with --help):\n"
-           "  tonewright capture BANK.syx [--midi PORT]\n"
-           "                     store every patch dump in its slot of BANK.syx\n"
-           "  tonewright restore BANK.syx [--from A11] [--midi PORT] [--channel N]\n"
-           "                     send the bank back slot by slot, verified\n"
-           "  tonewright send FILE [--patch A11] [--midi PORT] [--channel N]\n"
-           "                     send one patch, as F6 does\n"
-           "  tonewright split BANK.syx DIR   the bank as DIR/A11.jno .. DIR/B88.jno\n"
-           "  tonewright join DIR BANK.syx    patch files named by slot into a bank\n"
-           "  tonewright show FILE [--patch A11]\n"
-           "                     the parameter listing of F7, or one line a slot\n"
+           "Commands, for the whole bank of 128 patches (each with --help):\n" +
+           commands_usage() +
            "  capture, restore and send use a connected interface or the port named; with\n"
            "  none they stop (status 2) and never take the simulated synthesizer unless\n"
            "  --midi sim says so.\n"

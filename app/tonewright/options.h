@@ -31,7 +31,10 @@ OptionsResult parse_options(const std::vector<std::string>& args);
 // The same over other defaults (the preferences): what args give wins.
 OptionsResult parse_options(const std::vector<std::string>& args, const HostOptions& defaults);
 
-// The text --help prints.
-const char* usage_text();
+// The text --help prints; its list of commands is the commands' own.
+std::string usage_text();
+
+// Every option the editor takes, as it is written ("--midi").
+std::vector<std::string> option_names();
 
 } // namespace tw

@@ -1,6 +1,7 @@
 #include "tests/support/e2e_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -190,6 +191,20 @@ std::optional<std::string> run_output(const std::vector<std::string>& argv, Mill
     Ran r = run_program(argv, timeout, env);
     if (!r.ok()) return std::nullopt;
     return r.out;
+}
+
+bool read_until(int fd, std::vector<std::uint8_t>& got, std::size_t n, Millis timeout) {
+    return poll_until(
+        [&] {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0) {
+                std::uint8_t buf[512];
+                ssize_t k = ::read(fd, buf, sizeof buf);
+                if (k > 0) got.insert(got.end(), buf, buf + k);
+            }
+            return got.size() >= n;
+        },
+        timeout, 1ms);
 }
 
 bool poll_until(const std::function<bool()>& done, Millis timeout, Millis step) {

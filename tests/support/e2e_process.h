@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -77,6 +78,9 @@ run_output(const std::vector<std::string>& argv, Millis timeout,
 
 // Calls `done` every `step` until it returns true or `timeout` has passed.
 bool poll_until(const std::function<bool()>& done, Millis timeout, Millis step = 20ms);
+// Reads what `fd` (a pseudo-terminal's master, say) gives onto the end of
+// `got` until it holds `n` bytes or `timeout` has passed; false then.
+bool read_until(int fd, std::vector<std::uint8_t>& got, std::size_t n, Millis timeout);
 
 std::string read_file_text(const std::string& path); // "" when it cannot be read
 bool file_exists(const std::string& path);

@@ -14,16 +14,24 @@ namespace tw::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A patch file as the editor writes it: 0xF0 0x41 0x30 0 0, sliders
-// base .. base + 15, SW1, SW2, 0xF7.
-inline Bytes patch_file(std::uint8_t base, std::uint8_t sw1, std::uint8_t sw2) {
+// A patch file as the editor writes it: 0xF0 0x41 0x30 0 0, the sixteen
+// sliders, SW1, SW2, 0xF7.
+inline Bytes patch_file(const Bytes& sliders, std::uint8_t sw1, std::uint8_t sw2) {
     Bytes b = {0xF0, 0x41, 0x30, 0x00, 0x00};
-    for (int k = 0; k < 16; ++k)
-        b.push_back(std::uint8_t(base + k));
+    for (std::uint8_t v : sliders)
+        b.push_back(v);
     b.push_back(sw1);
     b.push_back(sw2);
     b.push_back(0xF7);
     return b;
+}
+
+// The same with sliders base .. base + 15.
+inline Bytes patch_file(std::uint8_t base, std::uint8_t sw1, std::uint8_t sw2) {
+    Bytes sliders;
+    for (int k = 0; k < 16; ++k)
+        sliders.push_back(std::uint8_t(base + k));
+    return patch_file(sliders, sw1, sw2);
 }
 
 inline void write_file(const std::filesystem::path& name, const Bytes& bytes) {

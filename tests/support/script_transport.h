@@ -4,6 +4,7 @@
 // the time it left.
 #pragma once
 
+#include "midi/messages.h"
 #include "platform/host.h"
 #include "platform/midi_transport.h"
 #include "tests/support/headless_host.h"
@@ -18,7 +19,6 @@ namespace tw::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::int64_t WIRE_BYTE_US = 320; // one byte at 31250 baud, 10 bits a byte
 
 class ScriptTransport : public MidiTransport, public Timed {
   public:

@@ -14,10 +14,10 @@ namespace tw {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 
-Clock::time_point stall_limit() {
-    return Clock::now() + std::chrono::milliseconds(PRINTER_STALL_MS);
+Steady::time_point stall_limit() {
+    return Steady::now() + std::chrono::milliseconds(PRINTER_STALL_MS);
 }
 
 // Waits one slice for the descriptor to take bytes, serving the window.
@@ -34,7 +34,7 @@ int open_for_printing(const char* path, int extra_flags) {
 }
 
 bool print_all(int fd, const char* bytes, unsigned n) {
-    Clock::time_point give_up = stall_limit();
+    Steady::time_point give_up = stall_limit();
     while (n > 0) {
         ssize_t w = ::write(fd, bytes, n);
         if (w > 0) {
@@ -45,7 +45,7 @@ bool print_all(int fd, const char* bytes, unsigned n) {
         }
         if (w < 0 && errno == EINTR) continue;
         if (w == 0 || errno != EAGAIN) return false;
-        if (Clock::now() >= give_up) return false;
+        if (Steady::now() >= give_up) return false;
         wait_slice(fd);
     }
     return true;
@@ -55,11 +55,11 @@ bool print_all(int fd, const char* bytes, unsigned n) {
 // that takes: the wait is made here instead, bounded in the same way.
 bool drain(int fd) {
     if (!::isatty(fd)) return true;
-    Clock::time_point give_up = stall_limit();
+    Steady::time_point give_up = stall_limit();
     int left = 0;
     while (::ioctl(fd, TIOCOUTQ, &left) == 0 && left > 0) {
         int before = left;
-        if (Clock::now() >= give_up) return false;
+        if (Steady::now() >= give_up) return false;
         wait_slice(-1);
         if (::ioctl(fd, TIOCOUTQ, &left) == 0 && left < before) give_up = stall_limit();
     }
