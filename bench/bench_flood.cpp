@@ -12,7 +12,16 @@
 // left when the stream stops, and the CPU seconds a second of the program.
 // SIGTERM ends the program at the end; its exit status is printed too.
 //
-//   build/bench_flood [SECONDS]
+// With --seq the program's port is instead one of the ALSA sequencer (a
+// client of this benchmark's own, FLOOD, that the program connects to with
+// --midi FLOOD), and the stream is the message that never ends, sent as
+// System Exclusive events as a device hands them over; after it comes a
+// patch dump, which the program must take (it is run with --bank, so the
+// dump lands in the bank file). tools/kernel/run.sh runs it where the
+// sequencer is there:
+//
+//   build/bench_flood [--seq] [SECONDS]
+//   tools/kernel/run.sh build build/bench_flood --seq 60
 //
 // Goal: every peak within 10 MB of the idle figure.
 #include <cerrno>
@@ -35,6 +44,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include <alsa/asoundlib.h>
 
 namespace {
 
@@ -119,6 +130,63 @@ void drain(int master) {
     }
 }
 
+// The benchmark's end of the program's MIDI port: a pseudo-terminal's
+// master, or a port of its own on the ALSA sequencer.
+struct Line {
+    virtual ~Line() = default;
+    // Writes some of the bytes (the start of a stream's chunk); how many.
+    virtual std::size_t write(const std::uint8_t* b, std::size_t n) = 0;
+    virtual void drain() = 0;
+};
+
+struct PtyLine : Line {
+    int master = -1;
+    std::size_t write(const std::uint8_t* b, std::size_t n) override {
+        pollfd pf{master, POLLOUT, 0};
+        poll(&pf, 1, 20);
+        ssize_t w = ::write(master, b, n);
+        return w > 0 ? std::size_t(w) : 0;
+    }
+    void drain() override { ::drain(master); }
+};
+
+// Sends bytes as System Exclusive events (the sequencer carries any bytes in
+// them); while the program's pool is full the sequencer says so and they
+// are sent again a moment later.
+struct SeqLine : Line {
+    snd_seq_t* seq = nullptr;
+    int port = -1;
+    bool open() {
+        if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0) return false;
+        snd_seq_set_client_name(seq, "FLOOD");
+        port = snd_seq_create_simple_port(
+            seq, "FLOOD",
+            SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ | SND_SEQ_PORT_CAP_WRITE |
+                SND_SEQ_PORT_CAP_SUBS_WRITE,
+            SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+        return port >= 0;
+    }
+    ~SeqLine() override {
+        if (seq) snd_seq_close(seq);
+    }
+    std::size_t write(const std::uint8_t* b, std::size_t n) override {
+        snd_seq_event_t ev;
+        snd_seq_ev_clear(&ev);
+        snd_seq_ev_set_source(&ev, port);
+        snd_seq_ev_set_subs(&ev);
+        snd_seq_ev_set_direct(&ev);
+        snd_seq_ev_set_sysex(&ev, unsigned(n), const_cast<std::uint8_t*>(b));
+        if (snd_seq_event_output_direct(seq, &ev) >= 0) return n;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return 0;
+    }
+    void drain() override {
+        snd_seq_event_t* ev = nullptr;
+        while (snd_seq_event_input(seq, &ev) >= 0) {
+        }
+    }
+};
+
 struct Stream {
     const char* name;
     std::function<std::uint8_t(std::uint64_t)> byte; // the k-th byte of the stream
@@ -131,7 +199,7 @@ struct Figures {
     double cpu_per_s = 0;
 };
 
-Figures flood(pid_t prog, int master, const Stream& s, double seconds) {
+Figures flood(pid_t prog, Line& line, const Stream& s, double seconds) {
     Figures f;
     Bytes chunk(4096);
     std::uint64_t k = 0;
@@ -148,14 +216,10 @@ Figures flood(pid_t prog, int master, const Stream& s, double seconds) {
             have = chunk.size();
             off = 0;
         }
-        pollfd pf{master, POLLOUT, 0};
-        poll(&pf, 1, 20);
-        ssize_t w = write(master, chunk.data() + off, have - off);
-        if (w > 0) {
-            off += std::size_t(w);
-            f.bytes += std::uint64_t(w);
-        }
-        drain(master);
+        std::size_t w = line.write(chunk.data() + off, have - off);
+        off += w;
+        f.bytes += w;
+        line.drain();
         if (Clock::now() >= next_sample) {
             f.peak_kib = std::max(f.peak_kib, rss_kib(prog));
             next_sample += std::chrono::milliseconds(50);
@@ -166,7 +230,7 @@ Figures flood(pid_t prog, int master, const Stream& s, double seconds) {
     // The rest of the last chunk is given up: the next stream starts on a
     // status byte whatever was cut.
     for (int n = 0; n < 20; ++n) { // a second for the program to catch up
-        drain(master);
+        line.drain();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         f.peak_kib = std::max(f.peak_kib, rss_kib(prog));
     }
@@ -177,9 +241,11 @@ Figures flood(pid_t prog, int master, const Stream& s, double seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool seq = argc > 1 && std::string(argv[1]) == "--seq";
+    if (seq) --argc, ++argv;
     double seconds = argc > 1 ? std::strtod(argv[1], nullptr) : 60;
     if (seconds <= 0) {
-        std::fprintf(stderr, "usage: bench_flood [SECONDS]\n");
+        std::fprintf(stderr, "usage: bench_flood [--seq] [SECONDS]\n");
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
@@ -209,23 +275,42 @@ int main(int argc, char** argv) {
     std::string display = ":" + std::string(num, std::strcspn(num, "\n"));
     setenv("DISPLAY", display.c_str(), 1);
 
-    // The pseudo-terminal: the program reads the slave; this end writes.
-    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-        std::fprintf(stderr, "bench_flood: no pseudo-terminal: %s\n", std::strerror(errno));
-        kill(xvfb, SIGTERM);
-        return 2;
+    // The pseudo-terminal: the program reads the slave; this end writes. Or
+    // the sequencer port, which the program connects to by its name.
+    PtyLine pty;
+    SeqLine seq_line;
+    Line& line = seq ? static_cast<Line&>(seq_line) : pty;
+    int own_slave = -1;
+    std::string port;
+    char work[] = "/tmp/bench-flood.XXXXXX";
+    if (!mkdtemp(work)) return 2;
+    const std::string bank = std::string(work) + "/dumps.syx";
+    if (seq) {
+        if (!seq_line.open()) {
+            std::fprintf(stderr, "bench_flood: no ALSA sequencer (tools/kernel/run.sh has one)\n");
+            kill(xvfb, SIGTERM);
+            return 2;
+        }
+        port = "FLOOD";
+    } else {
+        pty.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (pty.master < 0 || grantpt(pty.master) != 0 || unlockpt(pty.master) != 0) {
+            std::fprintf(stderr, "bench_flood: no pseudo-terminal: %s\n", std::strerror(errno));
+            kill(xvfb, SIGTERM);
+            return 2;
+        }
+        std::string slave = ptsname(pty.master);
+        own_slave = open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios t{};
+        tcgetattr(own_slave, &t);
+        cfmakeraw(&t);
+        tcsetattr(own_slave, TCSANOW, &t);
+        fcntl(pty.master, F_SETFL, fcntl(pty.master, F_GETFL) | O_NONBLOCK);
+        port = "raw:" + slave;
     }
-    std::string slave = ptsname(master);
-    int own_slave = open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios t{};
-    tcgetattr(own_slave, &t);
-    cfmakeraw(&t);
-    tcsetattr(own_slave, TCSANOW, &t);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 
-    pid_t prog = spawn({beside_me("tonewright"), "--midi", "raw:" + slave, "--printer", "none",
-                        "--scale", "1"});
+    pid_t prog = spawn({beside_me("tonewright"), "--midi", port, "--printer", "none", "--scale",
+                        "1", "--bank", bank});
     int st = 0;
     std::string win = output_of(
         {"timeout", "20", "xdotool", "search", "--sync", "--limit", "1", "--name", "^TONEWRIGHT"},
@@ -242,7 +327,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     for (int k = 0; k < 40; ++k) {
-        drain(master);
+        line.drain();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     const long idle = rss_kib(prog);
@@ -266,13 +351,14 @@ int main(int argc, char** argv) {
              }
          }},
     };
-    std::printf("tonewright --midi raw:PTY in a window, %.0f s a stream; idle VmRSS %.1f MiB\n",
-                seconds, idle / 1024.0);
+    std::printf("tonewright --midi %s in a window, %.0f s a stream; idle VmRSS %.1f MiB\n",
+                seq ? "FLOOD (ALSA sequencer)" : "raw:PTY", seconds, idle / 1024.0);
     std::printf("%-44s %12s %10s %10s %10s %10s\n", "stream", "MB taken", "peak MiB",
                 "over idle", "after MiB", "CPU s/s");
     long worst = 0;
     for (const Stream& s : streams) {
-        Figures f = flood(prog, master, s, seconds);
+        if (seq && &s != &streams[0]) break; // the sequencer: the endless message
+        Figures f = flood(prog, line, s, seconds);
         worst = std::max(worst, f.peak_kib - idle);
         std::printf("%-44s %12.1f %10.1f %10.1f %10.1f %10.2f\n", s.name, f.bytes / 1e6,
                     f.peak_kib / 1024.0, (f.peak_kib - idle) / 1024.0, f.after_kib / 1024.0,
@@ -281,10 +367,27 @@ int main(int argc, char** argv) {
     }
     long hwm = status_kib(prog, "VmHWM:");
 
+    // A patch dump after it all (slot A11) is taken: it lands in the bank.
+    const Bytes dump = {0xF0, 0x41, 0x30, 0x00, 0x00, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16,
+                        0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x29, 0x0B, 0xF7};
+    bool dump_taken = false;
+    for (int k = 0; k < 100 && !dump_taken; ++k) {
+        if (k % 20 == 0)
+            for (std::size_t off = 0; off < dump.size();)
+                off += line.write(dump.data() + off, dump.size() - off);
+        line.drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(bank, std::ios::binary);
+        Bytes held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        dump_taken = held == dump;
+    }
+    std::printf("the patch dump after the flood: %s\n",
+                dump_taken ? "taken (in the bank file)" : "NOT taken");
+
     kill(prog, SIGTERM);
     int status = -1;
     for (int k = 0; k < 100; ++k) {
-        drain(master);
+        line.drain();
         if (waitpid(prog, &status, WNOHANG) == prog) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -293,8 +396,10 @@ int main(int argc, char** argv) {
         kill(prog, SIGKILL);
         waitpid(prog, &status, 0);
     }
-    close(own_slave);
-    close(master);
+    if (own_slave >= 0) close(own_slave);
+    if (pty.master >= 0) close(pty.master);
+    std::remove(bank.c_str());
+    rmdir(work);
     kill(xvfb, SIGTERM);
     waitpid(xvfb, nullptr, 0);
 
@@ -306,6 +411,7 @@ int main(int argc, char** argv) {
         std::printf("exit status after SIGTERM: %d\n", WEXITSTATUS(status));
     else
         std::printf("ended by signal %d after SIGTERM\n", WTERMSIG(status));
-    bool ok = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 && worst * 1024 < 10'000'000;
+    bool ok = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+              worst * 1024 < 10'000'000 && dump_taken;
     return ok ? 0 : 1;
 }

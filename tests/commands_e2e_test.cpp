@@ -8,6 +8,7 @@
 #include "commands/patch_listing.h"
 #include "sim/hex_line.h"
 #include "sim/juno.h"
+#include "tests/support/command_run.h"
 #include "tests/support/e2e_editor.h"
 #include "tests/support/e2e_jack.h"
 #include "tests/support/e2e_journey.h"
@@ -32,82 +33,7 @@
 namespace tw::test {
 namespace {
 
-PatchBody body_of(const JunoPanel& p) {
-    PatchBody b{};
-    for (int k = 0; k < 16; ++k)
-        b[std::size_t(k)] = p.slider[std::size_t(k)];
-    b[16] = p.sw1;
-    b[17] = p.sw2;
-    return b;
-}
-
-// junosim's memory at power-on, as a bank.
-Bank factory_bank() {
-    Bank b;
-    for (int s = 0; s < BANK_SLOTS; ++s)
-        b.slot[s] = body_of(juno_bank_patch(s));
-    return b;
-}
-
-// Another bank of 128 patches, none as junosim's memory holds it.
-Bank other_bank() {
-    Bank b = factory_bank();
-    for (int s = 0; s < BANK_SLOTS; ++s) {
-        (*b.slot[s])[0] = std::uint8_t((s * 7 + 3) & 0x7F);
-        (*b.slot[s])[15] = std::uint8_t(127 - s);
-    }
-    return b;
-}
-
-std::vector<std::string> lines_of(const std::string& s) {
-    std::vector<std::string> lines;
-    std::istringstream in(s);
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
-    return lines;
-}
-
-int exit_status(const std::optional<int>& st) {
-    return st && WIFEXITED(*st) ? WEXITSTATUS(*st) : -1;
-}
-
-// tonewright with a command, in `dir`; standard input a pipe when asked.
-struct Command {
-    Child child;
-    bool start(const TempDir& dir, const std::string& name, const std::vector<std::string>& args,
-               bool input, const std::vector<std::pair<std::string, std::string>>& env = {}) {
-        ChildOptions o;
-        o.argv = {tonewright_program()};
-        o.argv.insert(o.argv.end(), args.begin(), args.end());
-        o.cwd = dir.path();
-        o.env = env;
-        o.env.push_back(quiet_leak_report());
-        o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
-        o.stdin_pipe = input;
-        o.out_path = dir / (name + ".out");
-        o.err_path = dir / (name + ".err");
-        std::string error;
-        bool ok = child.start(o, error);
-        EXPECT_TRUE(ok) << error;
-        return ok;
-    }
-    bool shows(const std::string& text, Millis timeout = 20s) {
-        return poll_until([&] { return child.out().find(text) != std::string::npos; }, timeout,
-                          5ms);
-    }
-};
-
-struct Ran {
-    int status;
-    std::string out, err;
-};
-
-Ran run(const TempDir& dir, const std::vector<std::string>& args) {
-    Command c;
-    if (!c.start(dir, "run", args, false)) return {-1, "", ""};
-    int st = exit_status(c.child.wait_exit(20s));
-    return {st, c.child.out(), c.child.err()};
-}
+using Ran = CommandResult;
 
 class WithJunosim : public ::testing::Test {
   protected:

@@ -26,7 +26,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 namespace tw {
 namespace {
@@ -155,6 +158,84 @@ TEST(JackTransport, AClientTheServerDoesNotGiveIsNoClient) {
     EXPECT_TRUE(out_failed);
     if (out) {
         EXPECT_EQ(out->getPortCount(), 0u);
+    }
+}
+
+// A stand-in for a JACK server's request socket, listening as jackd's does
+// under the server name set in JACK_DEFAULT_SERVER for the test's time.
+class ListeningServer {
+  public:
+    explicit ListeningServer(bool listen_now) {
+        const char* was = std::getenv("JACK_DEFAULT_SERVER");
+        if (was) was_ = was;
+        had_ = was != nullptr;
+        const std::string name = "tw-patience-" + std::to_string(getpid());
+        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+        path_ = "/dev/shm/jack_" + name + "_" +
+                std::to_string(std::getenv("JACK_PROMISCUOUS_SERVER") ? 0u : unsigned(geteuid())) +
+                "_0";
+        if (listen_now) start();
+    }
+    ~ListeningServer() {
+        stop();
+        if (had_)
+            setenv("JACK_DEFAULT_SERVER", was_.c_str(), 1);
+        else
+            unsetenv("JACK_DEFAULT_SERVER");
+    }
+    void start() {
+        fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path_.c_str());
+        unlink(path_.c_str());
+        ASSERT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << path_;
+        ASSERT_EQ(listen(fd_, 16), 0);
+    }
+    // As a server that ended: the socket file stays, nobody listens.
+    void stop() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+    void remove() {
+        stop();
+        unlink(path_.c_str());
+    }
+
+  private:
+    std::string path_, was_;
+    bool had_ = false;
+    int fd_ = -1;
+};
+
+// A client the server does not give is asked for again while the server
+// listens (a loaded server gives it later), and not at all when no server is
+// there or the one that was has ended.
+TEST(JackTransport, AClientNotGivenIsAskedForAgainWhileTheServerListens) {
+    struct Case {
+        const char* what;
+        bool listening;
+        int refusals;          // before the client is given
+        int server_ends_after; // during this request; -1: never
+        bool given;
+        int attempts;
+    };
+    const Case cases[] = {
+        {"no server: asked once", false, 100, -1, false, 1},
+        {"a busy server gives it at the fifth request", true, 4, -1, true, 5},
+        {"the server ends during the second request: no third", true, 100, 2, false, 2},
+    };
+    for (const Case& c : cases) {
+        ListeningServer server(c.listening);
+        int attempts = 0;
+        bool given = ask_jack_patiently([&] {
+            ++attempts;
+            if (attempts == c.server_ends_after) server.stop();
+            return attempts > c.refusals;
+        });
+        EXPECT_EQ(given, c.given) << c.what;
+        EXPECT_EQ(attempts, c.attempts) << c.what;
+        server.remove();
     }
 }
 

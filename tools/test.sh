@@ -2,6 +2,10 @@
 # Runs every test: the plain build and the sanitizer build, with the services the
 # end-to-end tests need (an X server, and whatever tools/services/*.sh start),
 # all started here and stopped on the way out.
+#   TW_TEST_BUILDS="build"   only these build trees (default: build build-asan)
+#   TW_TEST_ONLY=REGEX       only the ctest tests whose names match (no kernel tests
+#                            and no fuzzing then)
+#   TW_KERNEL_TESTS=0        no kernel tests
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -36,10 +40,19 @@ for s in "$root"/tools/services/*.start; do
 done
 
 status=0
-for b in build build-asan; do
+only=()
+[ -n "${TW_TEST_ONLY:-}" ] && only=(-R "$TW_TEST_ONLY")
+for b in ${TW_TEST_BUILDS:-build build-asan}; do
   echo "== tests in $b"
   export TW_BUILD_DIR=$root/$b
-  ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$b" --output-on-failure --no-tests=error -j "$(nproc)" || status=1
+  ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$b" --output-on-failure --no-tests=error \
+    -j "$(nproc)" "${only[@]}" || status=1
 done
-if [ -x tools/fuzz.sh ]; then tools/fuzz.sh || status=1; fi
+# The ALSA sequencer and the kernel's raw MIDI, in a kernel of their own
+# (tools/kernel/run.sh), once, against the plain build.
+if [ -z "${TW_TEST_ONLY:-}" ] && [ "${TW_KERNEL_TESTS:-1}" != 0 ]; then
+  echo "== kernel tests"
+  tools/kernel/run.sh "$root/build" || status=1
+fi
+if [ -z "${TW_TEST_ONLY:-}" ] && [ -x tools/fuzz.sh ]; then tools/fuzz.sh || status=1; fi
 exit $status

@@ -4,6 +4,7 @@
 #include "platform/host/fd_io.h"
 #include "platform/host/midi/midi_raw.h"
 #include "platform/host/monotonic.h"
+#include "platform/midi_framer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -136,10 +137,14 @@ void JunosimFdLine::write(const std::uint8_t* b, std::size_t n, bool paced) {
         return;
     }
     std::int64_t t = std::max(monotonic_ns(), line_free_ns_);
+    MidiFramer framer;
+    std::size_t start = 0;
     for (std::size_t k = 0; k < n; ++k) {
-        write_all(fd_, b + k, 1, LINE_WRITE_WAIT_MS);
-        t += WIRE_BYTE_US * 1000;
+        if (!framer.feed(b[k]) && k + 1 < n) continue;
+        write_all(fd_, b + start, k + 1 - start, LINE_WRITE_WAIT_MS); // a message, or the rest
+        t += std::int64_t(k + 1 - start) * WIRE_BYTE_US * 1000;
         sleep_until_ns(t);
+        start = k + 1;
     }
     line_free_ns_ = t;
 }

@@ -1,7 +1,7 @@
 // junosim's end of a byte-stream line: a pseudo-terminal it makes (and can
 // hang up and make again), or a device it opens. A thread reads what the
-// editor sends and hands over every byte; writes go out a byte at a time at
-// the wire rate when paced.
+// editor sends and hands over every byte; when paced, writes take the wire
+// rate's time, a message at a time.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,11 @@ class JunosimFdLine {
     // The path the editor opens: the link, else the slave.
     std::string path() const { return link_.empty() ? slave_path_ : link_; }
 
+    // Paced: each whole message goes onto the line in one write and the line
+    // is then busy for its bytes' time at the wire rate. A synthesizer's UART
+    // sends a message's bytes back to back; written a byte at a time, a
+    // junosim held up by a loaded machine would open a gap inside a message
+    // that the interface takes for the end of the message.
     void write(const std::uint8_t* b, std::size_t n, bool paced);
     // Closes the pseudo-terminal (the editor sees a hang-up), waits `ms`, and
     // makes a new one behind the same link. "" or why it cannot.

@@ -23,14 +23,18 @@
 namespace {
 
 constexpr const char* USAGE =
-    "usage: junosim (--pty [--link PATH] | --raw PATH | --virtual [--name NAME]) [--stay]\n"
+    "usage: junosim (--pty [--link PATH] | --raw PATH | --virtual [--name NAME] |\n"
+    "                --port PORT) [--stay]\n"
     "       junosim -h|--help, -V|--version\n"
     "  --pty        make a pseudo-terminal and print its path as the first line\n"
     "  --link PATH  keep a symbolic link PATH pointing at it (printed instead),\n"
     "               also across `hangup`\n"
     "  --raw PATH   serve a byte-stream device (serial port, FIFO, raw MIDI device)\n"
+    "               and print its path first\n"
     "  --virtual    open a MIDI port pair named JUNOSIM and print its name first\n"
     "  --name NAME  name the port pair NAME instead\n"
+    "  --port PORT  connect to the MIDI port PORT (a name or number as\n"
+    "               tonewright --list-ports prints it) and print its name first\n"
     "  --stay       keep serving after the end of standard input, until killed\n"
     "               or until the program that started it ends\n"
     "Commands on standard input: patch A11..B88, press-all [MS] (every patch button\n"
@@ -41,7 +45,7 @@ constexpr const char* USAGE =
     "channel N (the MIDI channel it sends and listens on, 1 to 16; at first 1).\n";
 
 struct Options {
-    enum { NONE, PTY, RAW, VIRTUAL } mode = NONE;
+    enum { NONE, PTY, RAW, VIRTUAL, PORT } mode = NONE;
     std::string path, link;
     std::string name = "JUNOSIM"; // of the virtual port pair
     bool stay = false;
@@ -55,6 +59,9 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
             o.mode = Options::PTY;
         } else if (a == "--virtual") {
             o.mode = Options::VIRTUAL;
+        } else if (a == "--port" && more) {
+            o.mode = Options::PORT;
+            o.path = argv[++k];
         } else if (a == "--raw" && more) {
             o.mode = Options::RAW;
             o.path = argv[++k];
@@ -69,7 +76,7 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
             return false;
         }
     }
-    if (o.mode == Options::NONE) error = "junosim: say --pty, --raw PATH or --virtual";
+    if (o.mode == Options::NONE) error = "junosim: say --pty, --raw PATH, --virtual or --port PORT";
     return o.mode != Options::NONE;
 }
 
@@ -185,16 +192,18 @@ int main(int argc, char** argv) {
         if (vport) send_virtual(*vport, b, paced);
         if (line) line->write(b.data(), b.size(), paced);
     };
-    if (o.mode != Options::VIRTUAL) io.hangup = [&](std::int64_t ms) { return line->hangup(ms); };
+    const bool rtmidi = o.mode == Options::VIRTUAL || o.mode == Options::PORT;
+    if (!rtmidi) io.hangup = [&](std::int64_t ms) { return line->hangup(ms); };
     tw::JunosimSession session(io);
     Receiver receiver;
     receiver.session = &session;
 
     std::unique_ptr<tw::JunosimFdLine> fd_line;
     std::unique_ptr<tw::RtMidiTransport> port;
-    if (o.mode == Options::VIRTUAL) {
+    if (rtmidi) {
         // No host: junosim reads on RtMidi's thread and never checks the port.
-        port = tw::RtMidiTransport::open(nullptr, "virtual", tw::MidiDirection::Both, error,
+        port = tw::RtMidiTransport::open(nullptr, o.mode == Options::VIRTUAL ? "virtual" : o.path,
+                                         tw::MidiDirection::Both, error,
                                          o.name, [&receiver, &vport] {
                                              std::uint8_t b = 0;
                                              while (vport && vport->receive(b))
@@ -216,7 +225,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "junosim: %s\n", error.c_str());
             return 2;
         }
-        if (o.mode == Options::PTY) print_line(fd_line->path());
+        print_line(o.mode == Options::PTY ? fd_line->path() : o.path);
     }
     return serve(session, o.stay);
 }

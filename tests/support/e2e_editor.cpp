@@ -38,7 +38,11 @@ bool Junosim::start(const std::string& dir, const std::string& stem, const std::
                     const std::vector<std::pair<std::string, std::string>>& env,
                     std::string& error) {
     ChildOptions o;
-    o.argv = {junosim_program(), mode}; // it serves until its standard input ends
+    o.argv = {junosim_program()}; // it serves until its standard input ends
+    // "--port PORT", "--raw PATH": the option and the rest, which may hold spaces.
+    std::size_t space = mode.find(' ');
+    o.argv.push_back(mode.substr(0, space));
+    if (space != std::string::npos) o.argv.push_back(mode.substr(space + 1));
     if (!link.empty()) o.argv.insert(o.argv.end(), {"--link", link});
     o.env = env;
     o.env.push_back(quiet_leak_report());

@@ -40,7 +40,9 @@ PrivateJack::~PrivateJack() {
 }
 
 bool PrivateJack::start(std::string& error) {
-    auto give_up = std::chrono::steady_clock::now() + 30s;
+    // Servers end as the tests that use them end; on a machine shared by
+    // several test runs a place may take a while.
+    auto give_up = std::chrono::steady_clock::now() + 120s;
     for (;;) {
         if (start_once(error)) return true;
         if (error.find("Too many servers") == std::string::npos ||

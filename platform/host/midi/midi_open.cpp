@@ -3,6 +3,7 @@
 // default, the first interface that is connected.
 #include "platform/host/midi/midi_open.h"
 
+#include "platform/host/midi/midi_alsa_seq.h"
 #include "platform/host/midi/midi_diagnosis.h"
 #include "platform/host/midi/midi_raw.h"
 #include "platform/host/midi/midi_rtmidi.h"
@@ -63,6 +64,31 @@ void explain_systems(std::string& error) {
         error += "; " + line;
 }
 
+bool on_alsa(const RtMidiPortInfo* p) {
+    return !p || rtmidi_api_name(p->api) == "ALSA";
+}
+
+// A port as the listing names it, or "virtual": on the ALSA sequencer
+// through a client of our own, which bounds what it gathers of a message;
+// on the other MIDI systems through RtMidi (which also says what is wrong
+// with a port that is not there).
+std::unique_ptr<MidiTransport> open_listed(Host& host, const std::string& port, MidiDirection dir,
+                                           std::string& error) {
+    if (port == "virtual") {
+        int api = rtmidi_virtual_api();
+        if (api >= 0 && rtmidi_api_name(api) == "ALSA")
+            return AlsaSeqTransport::open(&host, "", "", port, dir, error);
+        return RtMidiTransport::open(&host, port, dir, error);
+    }
+    std::vector<RtMidiPortInfo> ports = rtmidi_ports();
+    const RtMidiPortInfo* in = receives(dir) ? find_port(ports, true, port) : nullptr;
+    const RtMidiPortInfo* out = sends(dir) ? find_port(ports, false, port) : nullptr;
+    if ((receives(dir) && !in) || (sends(dir) && !out) || !on_alsa(in) || !on_alsa(out))
+        return RtMidiTransport::open(&host, port, dir, error);
+    return AlsaSeqTransport::open(&host, in ? in->name : "", out ? out->name : "",
+                                  without_system(port), dir, error);
+}
+
 // The first interface with both an input and an output port (the output
 // with the input's name, else one of the same client); else the first raw
 // MIDI device; else the simulated synthesizer.
@@ -86,11 +112,11 @@ std::unique_ptr<MidiTransport> open_auto(Host& host, MidiDirection dir, NoInterf
     }
     std::string e;
     if (in && out && in->name != out->name) {
-        auto a = RtMidiTransport::open(&host, in->name, MidiDirection::In, e);
-        auto b = a ? RtMidiTransport::open(&host, out->name, MidiDirection::Out, e) : nullptr;
+        auto a = open_listed(host, in->name, MidiDirection::In, e);
+        auto b = a ? open_listed(host, out->name, MidiDirection::Out, e) : nullptr;
         if (a && b) return std::make_unique<SplitTransport>(std::move(a), std::move(b));
     } else if (in || out) {
-        if (auto t = RtMidiTransport::open(&host, in ? in->name : out->name, dir, e)) return t;
+        if (auto t = open_listed(host, in ? in->name : out->name, dir, e)) return t;
     }
     std::string raw_notice; // a device node is never a one-way FIFO
     for (const std::string& path : system_midi_probe().raw_devices())
@@ -128,7 +154,7 @@ std::unique_ptr<MidiTransport> open_one(Host& host, const std::string& port, Mid
         error = "no MIDI port named (see --list-ports)";
         return nullptr;
     }
-    auto t = RtMidiTransport::open(&host, port, dir, error);
+    auto t = open_listed(host, port, dir, error);
     if (!t) explain_systems(error);
     return t;
 }

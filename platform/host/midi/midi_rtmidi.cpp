@@ -43,7 +43,11 @@ std::unique_ptr<RtMidiTransport> RtMidiTransport::open(Host* host, const std::st
         if (in) t->in_name_ = in->name;
         if (out) t->out_name_ = out->name;
     }
-    if (!t->connect()) {
+    // The first opening is patient with a loaded JACK server; later checks
+    // ask once a second anyway.
+    bool opened = t->api_ == RtMidi::UNIX_JACK ? ask_jack_patiently([&] { return t->connect(); })
+                                               : t->connect();
+    if (!opened) {
         error = "cannot open MIDI port '" + port + "' (" + rtmidi_api_name(t->api_) +
                 ") (see --list-ports)";
         return nullptr;

@@ -9,7 +9,6 @@
 #include <cctype>
 #include <iostream>
 #include <sstream>
-#include <thread>
 #include <unistd.h>
 
 namespace tw {
@@ -27,30 +26,43 @@ void quiet(RtMidiError::Type type, const std::string&, void* failed) {
 // to answer in time) only as a warning on standard error, and goes on with half
 // an object that tries again at each later call; a JACK output loses a 16 KiB
 // ring buffer at each such try. So a warning while the client is made means it
-// was not made: the object is dropped whole, and made again a few times, a
-// moment apart (a busy server answers a later request). The libraries below
-// RtMidi are kept quiet.
-template <class T> std::unique_ptr<T> make(int api, const std::string& client, bool* failed) {
-    jack_quiet();
-    for (int attempt = 0; attempt < RTMIDI_CLIENT_ATTEMPTS; ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(RTMIDI_CLIENT_RETRY);
-        std::ostringstream warned;
-        std::streambuf* err = std::cerr.rdbuf(warned.rdbuf());
-        std::unique_ptr<T> p;
-        try {
-            p = std::make_unique<T>(static_cast<RtMidi::Api>(api), client);
-        } catch (const RtMidiError&) {
-        }
-        std::cerr.rdbuf(err);
-        std::cerr.clear();
-        if (!p) break; // the system is not there at all
-        if (warned.str().empty()) {
-            p->setErrorCallback(&quiet, failed);
-            return p;
-        }
+// was not made: the object is dropped whole (and, when `patient`, made again
+// while a JACK server listens: a busy server answers a later request). The
+// libraries below RtMidi are kept quiet.
+template <class T> std::unique_ptr<T> make_once(int api, const std::string& client, bool& absent) {
+    std::ostringstream warned;
+    std::streambuf* err = std::cerr.rdbuf(warned.rdbuf());
+    std::unique_ptr<T> p;
+    try {
+        p = std::make_unique<T>(static_cast<RtMidi::Api>(api), client);
+    } catch (const RtMidiError&) {
     }
-    *failed = true;
-    return nullptr;
+    std::cerr.rdbuf(err);
+    std::cerr.clear();
+    absent = !p; // the system is not there at all
+    if (!warned.str().empty()) p.reset();
+    return p;
+}
+
+template <class T>
+std::unique_ptr<T> make(int api, const std::string& client, bool* failed, bool patient) {
+    jack_quiet();
+    std::unique_ptr<T> p;
+    bool absent = false;
+    auto attempt = [&] {
+        p = make_once<T>(api, client, absent);
+        return p || absent;
+    };
+    if (patient && api == RtMidi::UNIX_JACK)
+        ask_jack_patiently(attempt);
+    else
+        attempt();
+    if (!p) {
+        *failed = true;
+        return nullptr;
+    }
+    p->setErrorCallback(&quiet, failed);
+    return p;
 }
 
 // The MIDI systems to look in: the compiled ones that are present. Without
@@ -90,12 +102,14 @@ bool all_digits(const std::string& s) {
 
 } // namespace
 
-std::unique_ptr<RtMidiIn> make_rtmidi_in(int api, const std::string& client, bool* failed) {
-    return make<RtMidiIn>(api, client, failed);
+std::unique_ptr<RtMidiIn> make_rtmidi_in(int api, const std::string& client, bool* failed,
+                                         bool patient) {
+    return make<RtMidiIn>(api, client, failed, patient);
 }
 
-std::unique_ptr<RtMidiOut> make_rtmidi_out(int api, const std::string& client, bool* failed) {
-    return make<RtMidiOut>(api, client, failed);
+std::unique_ptr<RtMidiOut> make_rtmidi_out(int api, const std::string& client, bool* failed,
+                                           bool patient) {
+    return make<RtMidiOut>(api, client, failed, patient);
 }
 
 int port_index(RtMidi& rt, const std::string& name) {
@@ -104,16 +118,21 @@ int port_index(RtMidi& rt, const std::string& name) {
     return it == names.end() ? -1 : int(it - names.begin());
 }
 
-int reopen_index(RtMidi& rt, std::string& name, const std::string& wanted) {
-    int k = port_index(rt, name);
-    if (k >= 0 || all_digits(wanted)) return k;
-    std::vector<std::string> names = names_of(rt);
+int reopen_index(const std::vector<std::string>& names, std::string& name,
+                 const std::string& wanted) {
+    auto it = std::find(names.begin(), names.end(), name);
+    if (it != names.end()) return int(it - names.begin());
+    if (all_digits(wanted)) return -1;
     for (std::size_t n = 0; n < names.size(); ++n)
         if (lower(names[n]).find(lower(wanted)) != std::string::npos) {
             name = names[n];
             return int(n);
         }
     return -1;
+}
+
+int reopen_index(RtMidi& rt, std::string& name, const std::string& wanted) {
+    return reopen_index(names_of(rt), name, wanted);
 }
 
 std::string without_system(std::string wanted) {
@@ -163,10 +182,10 @@ std::vector<RtMidiPortInfo> rtmidi_ports() {
     std::vector<RtMidiPortInfo> ins, outs;
     bool failed = false; // what goes wrong shows as ports missing from the list
     for (int api : present_apis()) {
-        if (auto in = make<RtMidiIn>(api, "TONEWRIGHT list", &failed))
+        if (auto in = make<RtMidiIn>(api, "TONEWRIGHT list", &failed, true))
             for (const std::string& n : names_of(*in))
                 ins.push_back({api, true, n});
-        if (auto out = make<RtMidiOut>(api, "TONEWRIGHT list", &failed))
+        if (auto out = make<RtMidiOut>(api, "TONEWRIGHT list", &failed, true))
             for (const std::string& n : names_of(*out))
                 outs.push_back({api, false, n});
     }

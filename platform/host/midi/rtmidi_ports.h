@@ -3,7 +3,6 @@
 // listing, the matching, and finding a port again after it came back.
 #pragma once
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,17 +34,15 @@ std::string without_system(std::string wanted);
 const RtMidiPortInfo* find_port(const std::vector<RtMidiPortInfo>& ports, bool input,
                                 const std::string& wanted);
 
-// How many times a client is asked for before the MIDI system counts as not
-// answering (the transport tries again at its next check).
-constexpr int RTMIDI_CLIENT_ATTEMPTS = 3;
-constexpr std::chrono::milliseconds RTMIDI_CLIENT_RETRY{20};
-
 // A client of `api` named `client`, quiet while it is made (an absent server
 // says so on standard error); its later errors set `*failed` (the flag of the
 // one transport that owns it). nullptr, and `*failed` set, when it cannot be
-// made: never a half-made client.
-std::unique_ptr<RtMidiIn> make_rtmidi_in(int api, const std::string& client, bool* failed);
-std::unique_ptr<RtMidiOut> make_rtmidi_out(int api, const std::string& client, bool* failed);
+// made: never a half-made client. `patient`: a JACK server that listens but
+// does not give the client is asked again for a while (ask_jack_patiently).
+std::unique_ptr<RtMidiIn> make_rtmidi_in(int api, const std::string& client, bool* failed,
+                                         bool patient = false);
+std::unique_ptr<RtMidiOut> make_rtmidi_out(int api, const std::string& client, bool* failed,
+                                           bool patient = false);
 
 // The index of the port named `name` among `rt`'s ports; < 0: not there.
 int port_index(RtMidi& rt, const std::string& name);
@@ -54,5 +51,8 @@ int port_index(RtMidi& rt, const std::string& name);
 // client that came back may carry another number: "JUNOSIM-02" for
 // "JUNOSIM-01"); `name` becomes that port's. < 0: none.
 int reopen_index(RtMidi& rt, std::string& name, const std::string& wanted);
+// The same among `names`.
+int reopen_index(const std::vector<std::string>& names, std::string& name,
+                 const std::string& wanted);
 
 } // namespace tw
