@@ -31,6 +31,7 @@ bool has_token(const std::string& w) {
 
 struct Filter {
     std::string sql;                 // SELECT p.id FROM ... WHERE ... (no ORDER/LIMIT)
+    std::string id;                  // the id column selected
     std::vector<std::string> texts;  // bound in order
     bool any = false;                // some condition at all
 };
@@ -50,9 +51,11 @@ Filter sql_filter(const PatchQuery& q) {
     }
     if (!match.empty()) {
         f.sql = "SELECT w.rowid FROM words w JOIN patch p ON p.id = w.rowid WHERE words MATCH ?";
+        f.id = "w.rowid";
         f.texts.push_back(match);
     } else {
         f.sql = "SELECT p.id FROM patch p WHERE 1";
+        f.id = "p.id";
     }
     for (const std::string& w : plain) {
         f.sql += " AND p.id IN (SELECT rowid FROM words WHERE instr(lower(name || ' ' || tags || ' ' || note), "
@@ -79,11 +82,20 @@ bool PatchLibrary::find(const PatchQuery& q, std::vector<LibraryPatch>& out, std
     std::vector<PatchId> ids;
 
     if (q.where.empty() && !q.like) {
-        sqlite3_stmt* s = d.prepare(f.sql + " ORDER BY p.id LIMIT ? OFFSET ?", error);
+        // In the order of the id column selected: with words, the full-text
+        // index's own, so that a page of a word found a hundred thousand
+        // times needs no sort of them all.
+        std::string sql = f.sql;
+        if (q.after > 0) sql += " AND " + f.id + " > ?";
+        if (q.before > 0) sql += " AND " + f.id + " < ?";
+        sql += " ORDER BY " + f.id + (q.before > 0 ? " DESC" : "") + " LIMIT ? OFFSET ?";
+        sqlite3_stmt* s = d.prepare(sql, error);
         if (!s) return false;
         Statement st(s);
         int k = 1;
         for (const std::string& t : f.texts) st.bind(k++, t);
+        if (q.after > 0) st.bind(k++, q.after);
+        if (q.before > 0) st.bind(k++, q.before);
         st.bind(k, limit);
         st.bind(k + 1, offset);
         int rc;
@@ -92,6 +104,7 @@ bool PatchLibrary::find(const PatchQuery& q, std::vector<LibraryPatch>& out, std
             error = d.failure("finding patches");
             return false;
         }
+        if (q.before > 0) std::reverse(ids.begin(), ids.end());
     } else {
         // The SQL conditions first, as a set; then the bodies scanned.
         std::unordered_set<PatchId> allowed;
@@ -114,12 +127,14 @@ bool PatchLibrary::find(const PatchQuery& q, std::vector<LibraryPatch>& out, std
         const bool bounded = limit > 0;
         const std::size_t wanted = std::size_t(offset + (bounded ? limit : 0));
         bool ok = d.scan_bodies(error, [&](std::int64_t id, const PatchBody& body) {
+            if (q.after > 0 && id <= q.after) return true;
+            if (q.before > 0 && id >= q.before) return false; // the bodies come in id order
             if (f.any && !allowed.count(id)) return true;
             for (const ParameterCondition& c : q.where)
                 if (!condition_holds(c, body)) return true;
             if (!q.like) {
                 hits.emplace_back(0, id);
-                return !bounded || hits.size() < wanted;
+                return !bounded || q.before > 0 || hits.size() < wanted;
             }
             const int dist = patch_distance(*q.like, body);
             if (q.within >= 0 && dist > q.within) return true;
@@ -135,6 +150,9 @@ bool PatchLibrary::find(const PatchQuery& q, std::vector<LibraryPatch>& out, std
             return true;
         });
         if (!ok) return false;
+        // Just before `before`: the last of those found.
+        if (q.before > 0 && !q.like && bounded && hits.size() > std::size_t(limit))
+            hits.erase(hits.begin(), hits.end() - std::ptrdiff_t(limit));
         if (q.like) std::sort(hits.begin(), hits.end());
         const std::size_t end = bounded ? std::min(hits.size(), wanted) : hits.size();
         for (std::size_t k = std::size_t(offset); k < end; ++k) ids.push_back(hits[k].second);

@@ -93,6 +93,10 @@ struct PatchQuery {
     int within = -1;                        // with `like`: distance at most this; < 0: any
     int limit = 50;                         // at most this many (<= 0: all)
     int offset = 0;                         // after skipping this many
+    // Pages by the patches they border on, at the same cost anywhere in a
+    // large library (without `like`, whose order is by distance):
+    PatchId after = 0;  // > 0: only patches with a greater id
+    PatchId before = 0; // > 0: only patches with a smaller id, the `limit` nearest to it (still in id order)
     bool with_sources = false;              // fill LibraryPatch::sources
 };
 

@@ -2,6 +2,7 @@
 // junosim on the other end of a pseudo-terminal, keys typed into the window,
 // and after every step the screen, what the synthesizer received and what was
 // printed compared with the same steps done by the editor code in-process.
+#include "patchlib/patch_library.h"
 #include "sim/juno.h"
 #include "tests/support/e2e_journey.h"
 #include "tests/support/patch_files.h"
@@ -385,6 +386,96 @@ TEST_F(TheDisplayGoesAway, InTheLoopOrInAPrompt) {
         run_journey(steps, o);
     }
 }
+
+// A library of patches named after junosim's bank, a few with tags and a
+// mark, for both programs of a journey.
+void fill_library(const std::string& path) {
+    std::string error;
+    auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_write, error);
+    ASSERT_TRUE(lib) << error;
+    const char* const names[] = {"Warm Brass", "Glass Bell", "Slow Strings", "Brass Stab",
+                                 "Sub Bass", "Hollow Pad", "Bright Lead", "Brassy Sweep"};
+    for (int k = 0; k < 40; ++k) {
+        const JunoPanel& p = juno_bank_patch(k);
+        PatchBody body{};
+        std::copy(p.slider.begin(), p.slider.end(), body.begin());
+        body[16] = p.sw1;
+        body[17] = p.sw2;
+        PatchPlace place;
+        place.file = "/journey/bank.syx";
+        place.slot = k;
+        PatchLibrary::Added added;
+        std::string name = std::string(names[k % 8]) + " " + std::to_string(k / 8 + 1);
+        ASSERT_TRUE(lib->add(body, place, name, true, added, error)) << error;
+        if (k % 8 == 0) {
+            ASSERT_TRUE(lib->add_tags(added.id, {"brass", "80s"}, error)) << error;
+        }
+    }
+}
+
+// A check on the real side: the library patch `id` is named `name` and
+// marked (or not).
+std::function<::testing::AssertionResult(JourneyRun&)> library_holds(PatchId id, std::string name,
+                                                                     bool favourite) {
+    return [id, name, favourite](JourneyRun& run) -> ::testing::AssertionResult {
+        std::string error;
+        auto lib = PatchLibrary::open(run.dir / "library.sqlite", PatchLibrary::Access::read_only,
+                                      error);
+        LibraryPatch p;
+        if (!lib || !lib->get(id, p, error)) return ::testing::AssertionFailure() << error;
+        if (p.name == name && p.favourite == favourite) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "patch " << id << " is '" << p.name << "'"
+                                             << (p.favourite ? ", a favourite" : "");
+    };
+}
+
+TEST_F(Journeys, TheLibraryScreenFindsNamesMarksAndBringsAPatchToTheSynthesizer) {
+    JourneyOptions o;
+    o.library = fill_library;
+    int a21 = 0;
+    ASSERT_TRUE(slot_of("A21", a21)); // the 9th patch of the bank: "Warm Brass 2"
+    const JunoPanel& chosen = juno_bank_patch(a21);
+    std::vector<std::uint8_t> want(chosen.slider.begin(), chosen.slider.end());
+    want.push_back(chosen.sw1);
+    want.push_back(chosen.sw2);
+    Step named = keys("F10 names it", with({"F10", "BackSpace"}, with(typed("Horns"), {"Return"})));
+    named.check = library_holds(9, "Warm Brass Horns", true);
+    Step heard = synth("junosim's panel holds the patch sent", "panel");
+    heard.check = panel_holds(want);
+    run_journey({keys("start", {"space"}),
+                 synth("patch button A11", "patch A11"),
+                 keys("Shift+F2 opens the library screen", {"shift+F2"}),
+                 keys("Down and PgDn move the cursor", {"Down", "Down", "Next"}),
+                 keys("ESC: the patch screen as it was", {"Escape"}),
+                 keys("Shift+F2 opens it where it was left", {"shift+F2"}),
+                 keys("typed words find", typed("warm")),
+                 keys("Down to the second found, Ins marks it", {"Down", "Insert"}),
+                 named,
+                 keys("Enter shows it on the patch screen and sends it", {"Return"}),
+                 heard,
+                 keys("Shift+F2 and ESC again", {"shift+F2", "Escape"})},
+                o);
+}
+
+TEST_F(Journeys, ALibraryThatCannotBeWrittenIsSaidInTheTitleAndTheEditorGoesOn) {
+    JourneyOptions o;
+    o.library = [](const std::string& path) {
+        std::ofstream(path) << "not a database\n";
+    };
+    Step saved = keys("Enter saves it; the title says the library was not written", {"Return"});
+    saved.check = [](JourneyRun& run) -> ::testing::AssertionResult {
+        ::testing::AssertionResult said = title_says("patch library not written")(run);
+        if (!said) return said;
+        return file_holds("PIANO1.jno", patch_file(std::vector<std::uint8_t>(16, 0), 0, 0))(run);
+    };
+    // No patch arrives: the recorder of received patches has nothing to complain of.
+    run_journey({keys("start", {"space"}),
+                 keys("F10 and a name", with({"F10"}, typed("piano1"))),
+                 saved,
+                 keys("F9 loads it back, shown and sent", with({"F9"}, with(typed("piano1"), {"Return"})))},
+                o);
+}
+
 
 } // namespace
 } // namespace tw::test

@@ -1,4 +1,5 @@
 // Entry point: the host options, the devices behind the PC, then the editor.
+#include "app/tonewright/library_port.h"
 #include "app/tonewright/options.h"
 #include "app/tonewright/quit_signals.h"
 #include "bank/bank_keeper.h"
@@ -68,13 +69,22 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     if (!notice.empty()) tell(notice);
     if (!o.bank.empty())
         midi = std::make_unique<tw::BankRecorder>(std::move(midi), std::move(bank), tell);
+    const std::string library_path =
+        o.library.empty() ? tw::PatchLibrary::default_path() : o.library;
     // In front of the port, as --bank's recorder is: every patch received goes into the library.
+    // What it cannot write is said on standard error and, as the editor's own
+    // writes are, in the title.
     if (!o.no_library)
         midi = std::make_unique<tw::LibraryRecorder>(
-            std::move(midi), o.library.empty() ? tw::PatchLibrary::default_path() : o.library,
-            [](const std::string& line) { tell(line + " (received patches are not kept)"); });
+            std::move(midi), library_path, [&host](const std::string& line) {
+                tell(line + " (received patches are not kept)");
+                host.title_note("patch library not written: " + line);
+            });
+    // Behind the PC's library port: F9's and F10's patches, the library screen.
+    std::unique_ptr<tw::LibraryPort> library;
+    if (!o.no_library) library = std::make_unique<tw::LibraryPort>(library_path);
 
-    tw::pc_power_on(host, midi.get(), printer.get());
+    tw::pc_power_on(host, midi.get(), printer.get(), library.get());
     int status = tw::editor_main();
     tw::pc_power_off();
     return status;

@@ -1,5 +1,6 @@
 #include "tests/support/e2e_journey.h"
 
+#include "app/tonewright/library_port.h"
 #include "core/state.h"
 #include "mainloop/mainloop.h"
 #include "platform/mpu401.h"
@@ -36,6 +37,7 @@ constexpr std::int64_t KEY_GAP_US = 20'000;     // keys of one step, as xdotool 
 constexpr Millis STEP_TIMEOUT = 15s;            // the real editor's time to match a step
 constexpr Millis SETTLE = 300ms;                // and how long the match must then hold
 constexpr const char* VIRTUAL_PORT = "JUNOSIM"; // junosim --virtual's port, by name
+constexpr const char* LIBRARY_FILE = "library.sqlite"; // JourneyOptions::library's, in each directory
 
 void write_files(const std::string& dir, const JourneyOptions& o) {
     for (const auto& [name, bytes] : o.files) {
@@ -104,7 +106,13 @@ TwinRun run_twin(const std::vector<Step>& steps, const JourneyOptions& o,
     TwinLine line;
     CapturePrinter printer_capture;
     printer_capture.steady_status = o.file_printer ? lpt_ready : lpt_offline;
-    tw::test::reset_pc(&line, &printer_capture);
+    std::unique_ptr<LibraryPort> library;
+    if (o.library) {
+        const std::string path = dir.path() + "/" + LIBRARY_FILE;
+        o.library(path);
+        library = std::make_unique<LibraryPort>(path);
+    }
+    tw::test::reset_pc(&line, &printer_capture, library.get());
 
     std::int64_t line_free = 0; // when junosim's line can take the next byte
     JunosimIo io;
@@ -156,6 +164,7 @@ std::vector<std::uint8_t> pc_codes(const std::string& keysym) {
     if (keysym == "F11") return {KEY_EXTENDED, SCAN_F11};
     if (keysym == "F12") return {KEY_EXTENDED, SCAN_F12};
     if (keysym == "shift+F12") return {KEY_EXTENDED, SCAN_SHIFT_F12};
+    if (keysym == "shift+F2") return {KEY_EXTENDED, SCAN_SHIFT_F2};
     if (keysym == "Up") return {KEY_EXTENDED, SCAN_UP};
     if (keysym == "Down") return {KEY_EXTENDED, SCAN_DOWN};
     if (keysym == "Left") return {KEY_EXTENDED, SCAN_LEFT};
@@ -241,6 +250,11 @@ namespace {
                           : o.printer.empty() ? std::string("none")
                                               : o.printer;
     std::vector<std::string> args = {"--midi", port, "--printer", printer};
+    if (o.library) {
+        const std::string path = run.dir / LIBRARY_FILE;
+        o.library(path);
+        args.insert(args.end(), {"--library", path});
+    }
     args.insert(args.end(), o.editor_args.begin(), o.editor_args.end());
     if (!run.editor.start(run.display.name(), run.dir.path(), args, o.env, error))
         return ::testing::AssertionFailure() << error;

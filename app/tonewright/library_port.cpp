@@ -1,0 +1,136 @@
+// The library port over the patch library: a page of patches by the ids it
+// borders on, names and words between code page 437 and UTF-8.
+#include "app/tonewright/library_port.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+namespace tw {
+
+namespace {
+
+// One character set into another, a character at a time so that one the
+// target lacks becomes '?' and the rest is kept.
+std::string convert(const char* to, const char* from, const std::string& text) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1)) return text;
+    std::string out;
+    char buf[16];
+    const char* in = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        char* o = buf;
+        std::size_t room = sizeof buf;
+        std::size_t one = 1; // the bytes of one character of `from`
+        if (std::string(from) == "UTF-8") {
+            const auto lead = static_cast<unsigned char>(*in);
+            one = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            if (one > left) one = left;
+        }
+        char* src = const_cast<char*>(in);
+        std::size_t n = one;
+        if (iconv(cd, &src, &n, &o, &room) == std::size_t(-1)) {
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            out += '?';
+        } else {
+            out.append(buf, std::size_t(o - buf));
+        }
+        in += one;
+        left -= one;
+    }
+    iconv_close(cd);
+    return out;
+}
+
+} // namespace
+
+std::string pc_text_of(const std::string& utf8) {
+    std::string pc = convert("CP437", "UTF-8", utf8);
+    for (char& ch : pc)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
+    return pc;
+}
+
+std::string utf8_of(const std::string& pc) { return convert("UTF-8", "CP437", pc); }
+
+LibraryPort::LibraryPort(const std::string& path) {
+    library_ = PatchLibrary::open(path, PatchLibrary::Access::read_write, open_error_);
+}
+
+bool LibraryPort::usable(std::string& error) const {
+    if (library_) return true;
+    error = open_error_;
+    return false;
+}
+
+bool LibraryPort::add(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySource& where,
+                      const std::string& name, std::string& error) {
+    if (!usable(error)) return false;
+    PatchBody b{};
+    std::copy(body, body + LIB_BODY_SIZE, b.begin());
+    PatchPlace place;
+    place.kind = PatchPlace::at_offset;
+    std::error_code ec;
+    std::filesystem::path file = std::filesystem::absolute(where.file, ec);
+    place.file = ec ? where.file : file.lexically_normal().string();
+    place.offset = where.offset;
+    PatchLibrary::Added added;
+    // A name the owner typed (F10's, or a patch file's F9 loads) is the owner's.
+    return library_->add(b, place, utf8_of(name), true, added, error);
+}
+
+namespace {
+
+LibraryEntry entry_of(const LibraryPatch& p) {
+    LibraryEntry e;
+    e.id = p.id;
+    e.name = pc_text_of(p.name);
+    std::string tags;
+    for (const std::string& t : p.tags)
+        tags += (tags.empty() ? "" : " ") + t;
+    e.tags = pc_text_of(tags);
+    e.favourite = p.favourite;
+    std::copy(p.body.begin(), p.body.end(), e.body);
+    return e;
+}
+
+} // namespace
+
+bool LibraryPort::find(const LibraryPage& page, std::vector<LibraryEntry>& out,
+                       std::string& error) {
+    if (!usable(error)) return false;
+    PatchQuery q;
+    std::istringstream in(utf8_of(page.words));
+    for (std::string w; in >> w;)
+        q.words.push_back(w);
+    q.after = page.after;
+    q.before = page.before;
+    q.limit = std::max(1, page.limit);
+    std::vector<LibraryPatch> found;
+    if (!library_->find(q, found, error)) return false;
+    out.clear();
+    for (const LibraryPatch& p : found)
+        out.push_back(entry_of(p));
+    return true;
+}
+
+bool LibraryPort::get(LibraryId id, LibraryEntry& out, std::string& error) {
+    if (!usable(error)) return false;
+    LibraryPatch p;
+    if (!library_->get(id, p, error)) return false;
+    out = entry_of(p);
+    return true;
+}
+
+bool LibraryPort::set_name(LibraryId id, const std::string& name, std::string& error) {
+    return usable(error) && library_->set_name(id, utf8_of(name), error);
+}
+
+bool LibraryPort::set_favourite(LibraryId id, bool on, std::string& error) {
+    return usable(error) && library_->set_favourite(id, on, error);
+}
+
+} // namespace tw

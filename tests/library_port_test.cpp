@@ -1,0 +1,129 @@
+// The patch library behind the PC's library port: the editor's calls on a
+// real library file, names between the PC's character set and UTF-8, pages
+// by the patches they border on, and a library that cannot be used.
+#include "app/tonewright/library_port.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace tw::test {
+namespace {
+
+struct Text {
+    const char* utf8;
+    const char* pc; // code page 437
+};
+
+TEST(LibraryPortText, NamesBetweenThePcsCharactersAndUtf8) {
+    const Text both_ways[] = {
+        {"Warm Brass 2", "Warm Brass 2"},
+        {"Fl\xC3\xBCgel", "Fl\x81gel"},         // u with diaeresis, 0x81
+        {"\xC3\xA9t\xC3\xA9", "\x82t\x82"},     // e acute, 0x82
+        {"\xCE\xA9 bass", "\xEA bass"},         // Omega, 0xEA
+        {"\xC2\xBD step", "\xAB step"},         // one half, 0xAB
+    };
+    for (const Text& t : both_ways) {
+        EXPECT_EQ(pc_text_of(t.utf8), t.pc) << t.utf8;
+        EXPECT_EQ(utf8_of(t.pc), t.utf8) << t.utf8;
+    }
+    const Text to_pc_only[] = {
+        {"\xE6\x97\xA5\xE6\x9C\xAC pad", "?? pad"}, // no such characters on the PC
+        {"tab\there", "tab?here"},                  // a control character
+        {"cut \xC3", "cut ?"},                      // a sequence broken off
+    };
+    for (const Text& t : to_pc_only)
+        EXPECT_EQ(pc_text_of(t.utf8), t.pc) << t.utf8;
+}
+
+class LibraryPortTest : public ::testing::Test {
+  protected:
+    TempDir dir_{"tw-port"};
+    const std::string path_ = dir_.path() + "/library.sqlite";
+};
+
+// Patch k: bytes k, k + 1 ... k + 17.
+void body_of(int k, std::uint8_t b[LIB_BODY_SIZE]) {
+    for (int n = 0; n < LIB_BODY_SIZE; ++n)
+        b[n] = std::uint8_t((k + n) & 0x7F);
+}
+
+TEST_F(LibraryPortTest, KeepsFindsPagesNamesAndMarks) {
+    LibraryPort port(path_);
+    ASSERT_TRUE(port.opened()) << port.open_error();
+    std::string error;
+    std::uint8_t b[LIB_BODY_SIZE];
+    for (int k = 1; k <= 30; ++k) {
+        body_of(k, b);
+        const std::string name = (k % 3 ? "Pad " : "Brass ") + std::to_string(k);
+        ASSERT_TRUE(port.add(b, LibrarySource{"bank.jno", 24L * k}, name, error)) << error;
+    }
+    // The same patch from another file: one patch, its name kept.
+    body_of(3, b);
+    ASSERT_TRUE(port.add(b, LibrarySource{"other.jno", 0}, "OTHER", error)) << error;
+
+    std::vector<LibraryEntry> page;
+    ASSERT_TRUE(port.find(LibraryPage{"brass", 0, 0, 4}, page, error)) << error;
+    std::vector<std::string> names;
+    for (const LibraryEntry& e : page)
+        names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Brass 3", "Brass 6", "Brass 9", "Brass 12"}));
+    EXPECT_EQ(page[0].body[0], 3);
+    EXPECT_EQ(page[0].body[17], 20);
+
+    const LibraryId last = page.back().id;
+    ASSERT_TRUE(port.find(LibraryPage{"brass", last, 0, 2}, page, error)) << error;
+    ASSERT_EQ(page.size(), 2u);
+    EXPECT_EQ(page[0].name, "Brass 15");
+    EXPECT_EQ(page[1].name, "Brass 18");
+    ASSERT_TRUE(port.find(LibraryPage{"brass", 0, page[0].id, 3}, page, error)) << error;
+    ASSERT_EQ(page.size(), 3u);
+    EXPECT_EQ(page[0].name, "Brass 6");
+    EXPECT_EQ(page[2].name, "Brass 12");
+
+    // Named in the PC's characters, kept in UTF-8, shown in the PC's again.
+    ASSERT_TRUE(port.set_name(page[0].id, "Fl\x81gel", error)) << error;
+    ASSERT_TRUE(port.set_favourite(page[0].id, true, error)) << error;
+    LibraryEntry e;
+    ASSERT_TRUE(port.get(page[0].id, e, error)) << error;
+    EXPECT_EQ(e.name, "Fl\x81gel");
+    EXPECT_TRUE(e.favourite);
+    std::string error2;
+    auto lib = PatchLibrary::open(path_, PatchLibrary::Access::read_only, error2);
+    ASSERT_TRUE(lib) << error2;
+    LibraryPatch p;
+    ASSERT_TRUE(lib->get(page[0].id, p, error2)) << error2;
+    EXPECT_EQ(p.name, "Fl\xC3\xBCgel");
+    ASSERT_FALSE(p.sources.empty());
+    // The file as the editor named it, made absolute; the dump's offset in it.
+    EXPECT_EQ(p.sources[0].file, (std::filesystem::current_path() / "bank.jno").string());
+    EXPECT_EQ(p.sources[0].offset, 24 * 6);
+}
+
+TEST_F(LibraryPortTest, ALibraryThatCannotBeUsedFailsEveryCallWithWhy) {
+    std::ofstream(path_) << "not a database\n";
+    LibraryPort port(path_);
+    EXPECT_FALSE(port.opened());
+    EXPECT_NE(port.open_error().find("not a patch library"), std::string::npos) << port.open_error();
+    std::uint8_t b[LIB_BODY_SIZE] = {};
+    std::vector<LibraryEntry> page;
+    LibraryEntry e;
+    std::string error;
+    EXPECT_FALSE(port.add(b, LibrarySource{"X.jno", 0}, "X", error));
+    EXPECT_EQ(error, port.open_error());
+    error.clear();
+    EXPECT_FALSE(port.find(LibraryPage{"", 0, 0, 27}, page, error));
+    EXPECT_EQ(error, port.open_error());
+    EXPECT_FALSE(port.get(1, e, error));
+    EXPECT_FALSE(port.set_name(1, "Y", error));
+    EXPECT_FALSE(port.set_favourite(1, true, error));
+    std::ifstream in(path_);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "not a database"); // left as it was
+}
+
+} // namespace
+} // namespace tw::test
