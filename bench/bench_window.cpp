@@ -2,13 +2,21 @@
 // against a plain MIDI monitor reading the same stream. The release program
 // runs in a real window (its own Xvfb, 1920 x 1080, the default window size)
 // on one pseudo-terminal (--midi raw:), `od -An -tx1 -v -w7` on a second; a
-// VCF cutoff sweep is written to both, one write a message, at the wire rate
-// (446 changes a second) for SECONDS, then at ten times that. Prints for each
-// rate both programs' CPU seconds a second (all threads, from the scheduler's
-// own counts), their ratio, the presents made, and the time from the arrival
-// of the last MIDI byte a present shows to the present's end (the program's
-// TW_TRACE_PRESENTS lines, written out when it ends): median, 99th
-// percentile, largest.
+// sweep over all sixteen sliders (each change the next slider, the values
+// walking up and down, the four envelope sliders among them) is written to
+// both, one write a message, at the wire rate (446 changes a second) for
+// SECONDS, then at ten times that. Prints for each rate the program's CPU
+// seconds a second and the X server's (all threads, from the scheduler's own
+// counts), od's, the ratio of program and X server together to od, the
+// presents made, and the time from the arrival of the last MIDI byte a
+// present shows to the present's end (the program's TW_TRACE_PRESENTS lines,
+// written out when it ends): median, 99th percentile, largest.
+//
+// Then lone changes: pairs of changes SECONDS * 10 times, 100 ms apart, the
+// second of a pair 0.5 to 16.5 ms after the first, so that it arrives while
+// the frame that showed the first one is still running. Prints the time from
+// each change's last byte to the end of the present that shows it, for the
+// first ones (nothing shown for 100 ms before) and the second ones apart.
 //
 //   bench_window [SECONDS] [OPTION ...]
 //
@@ -16,12 +24,18 @@
 // BENCH_WINDOW_TRACE=PATH in the environment keeps the program's trace there;
 // BENCH_WINDOW_PROGRAM=PATH measures another build of the program (one
 // without the trace gives CPU figures and presents only).
-// Needs Xvfb and xdotool. Goals: ratio at most 2 at both rates, median at
-// most 0.5 ms, 99th percentile at most 2 ms.
+// Needs Xvfb and xdotool. Goals: program and X server together at most 1.5
+// times od at the wire rate and at most 1.0 times od at ten times it; a
+// change after a quiet time shown within 0.5 ms (median) and 2 ms (99th
+// percentile) of its write, a change that comes within a frame of a present
+// within 17 ms (99th percentile). In a stream a present shows the newest
+// byte of the frame, which is younger than a change's time on the wire
+// (2.24 ms) at the wire rate: printed, not a goal.
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -130,10 +144,19 @@ struct Pty {
     }
 };
 
+// Change i of the sweep: slider i % 16 (parameters 0x00 to 0x0F), its value
+// walking 0 .. 127 .. 0 a step for each round of the sixteen.
+void slider_change(long i, unsigned char (&msg)[7]) {
+    const long step = (i / 16) % 254;
+    const unsigned char m[7] = {0xF0, 0x41, 0x32, 0x00, (unsigned char)(i % 16),
+                                (unsigned char)(step < 128 ? step : 253 - step), 0xF7};
+    std::memcpy(msg, m, sizeof msg);
+}
+
 struct Sweep {
     double rate = 0;
     std::int64_t from_us = 0, to_us = 0; // on the monotonic clock, as the trace tells its presents
-    double program_cpu = 0, od_cpu = 0, seconds = 0;
+    double program_cpu = 0, x_cpu = 0, od_cpu = 0, seconds = 0;
     std::vector<double> latency_us;
     std::vector<double> present_us; // the presents' own time
     int presents = 0;
@@ -146,22 +169,71 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(i, v.size() - 1)];
 }
 
-// The program's present lines whose time lies within the sweep.
-void read_presents(const std::string& path, Sweep& s) {
+// One TW_TRACE_PRESENTS line: when the present ended (monotonic clock), how
+// long it took, and how long after the last MIDI byte it showed (< 0: no new byte).
+struct Present {
+    long long at_us = -1;
+    double took_us = -1, after_byte_us = -1;
+};
+
+std::vector<Present> read_trace(const std::string& path) {
+    std::vector<Present> all;
     std::ifstream f(path);
     std::string line;
     while (std::getline(f, line)) {
         if (line.find("tonewright: present ") != 0) continue;
+        Present p;
         std::size_t at = line.find(" at ");
-        long long t = at == std::string::npos ? -1 : std::atoll(line.c_str() + at + 4);
-        if (t < s.from_us || t > s.to_us) continue;
-        ++s.presents;
+        if (at == std::string::npos) continue;
+        p.at_us = std::atoll(line.c_str() + at + 4);
         std::size_t in = line.find(" rects in ");
-        if (in != std::string::npos) s.present_us.push_back(std::atof(line.c_str() + in + 10));
+        if (in != std::string::npos) p.took_us = std::atof(line.c_str() + in + 10);
         std::size_t end = line.find(" us after the last MIDI byte");
-        if (end == std::string::npos) continue;
-        std::size_t start = line.rfind(", ", end);
-        s.latency_us.push_back(std::atof(line.c_str() + start + 2));
+        if (end != std::string::npos)
+            p.after_byte_us = std::atof(line.c_str() + line.rfind(", ", end) + 2);
+        all.push_back(p);
+    }
+    return all;
+}
+
+// The presents whose time lies within the sweep.
+void read_presents(const std::vector<Present>& trace, Sweep& s) {
+    for (const Present& p : trace) {
+        if (p.at_us < s.from_us || p.at_us > s.to_us) continue;
+        ++s.presents;
+        if (p.took_us >= 0) s.present_us.push_back(p.took_us);
+        if (p.after_byte_us >= 0) s.latency_us.push_back(p.after_byte_us);
+    }
+}
+
+// Lone changes: each sent change's time, whether it was the second of its
+// pair, and the latencies found for the firsts and the seconds.
+struct Lone {
+    std::vector<std::int64_t> sent_us; // after its write, on the monotonic clock
+    std::vector<bool> second;
+    std::vector<double> first_us, second_us;
+    int unmatched = 0; // presents of new bytes that no change sent here explains
+};
+
+// A present that showed new bytes belongs to the latest change written
+// before its last byte arrived (the pseudo-terminal takes some 150 us; the
+// reader may take the bytes a little before the write returns).
+void match_lone(const std::vector<Present>& trace, Lone& l) {
+    if (l.sent_us.empty()) return;
+    const std::int64_t from = l.sent_us.front() - 1000, to = l.sent_us.back() + 200'000;
+    for (const Present& p : trace) {
+        if (p.after_byte_us < 0 || p.at_us < from || p.at_us > to) continue;
+        const double arrival = double(p.at_us) - p.after_byte_us;
+        auto it = std::upper_bound(l.sent_us.begin(), l.sent_us.end(),
+                                   std::int64_t(arrival) + 50);
+        if (it == l.sent_us.begin()) {
+            ++l.unmatched;
+            continue;
+        }
+        const std::size_t i = std::size_t(it - l.sent_us.begin()) - 1;
+        // From the write, not the arrival: the pseudo-terminal's own time counts.
+        const double latency = double(p.at_us - l.sent_us[i]);
+        (l.second[i] ? l.second_us : l.first_us).push_back(latency);
     }
 }
 
@@ -190,7 +262,7 @@ int main(int argc, char** argv) {
     int disp[2];
     if (pipe(disp) != 0) return 1;
     int xlog = open((work + "/xvfb.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t xvfb = spawn({"Xvfb", "-displayfd", std::to_string(disp[1]), "-screen", "0",
+    const pid_t xvfb = spawn({"Xvfb", "-displayfd", std::to_string(disp[1]), "-screen", "0",
                         "1920x1080x24", "-nolisten", "tcp"},
                        -1, xlog, xlog);
     close(disp[1]);
@@ -258,24 +330,45 @@ int main(int argc, char** argv) {
         s.rate = rate;
         const long count = long(rate * seconds);
         const std::int64_t period = std::int64_t(1e9 / rate);
-        double tw0 = cpu_seconds(tw), od0 = cpu_seconds(od);
+        double tw0 = cpu_seconds(tw), x0 = cpu_seconds(xvfb), od0 = cpu_seconds(od);
         std::int64_t t0 = now_ns();
         s.from_us = t0 / 1000;
         for (long i = 0; i < count; ++i) {
             sleep_until_ns(t0 + i * period);
-            // Parameter change, channel 1: VCF cutoff (0x05) to the sweep's value.
-            const unsigned char msg[7] = {0xF0, 0x41, 0x32, 0x00, 0x05,
-                                          (unsigned char)(i % 128), 0xF7};
+            unsigned char msg[7];
+            slider_change(i, msg);
             (void)!write(ed.master, msg, sizeof msg);
             (void)!write(mon.master, msg, sizeof msg);
         }
         s.seconds = double(now_ns() - t0) / 1e9;
         std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the last ones shown
         s.program_cpu = (cpu_seconds(tw) - tw0) / s.seconds;
+        s.x_cpu = (cpu_seconds(xvfb) - x0) / s.seconds;
         s.od_cpu = (cpu_seconds(od) - od0) / s.seconds;
         s.to_us = now_ns() / 1000;
         sweeps.push_back(s);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    // Lone changes, on the slider the sweep moved last, to values it did not leave.
+    Lone lone;
+    const long pairs = std::max(1L, long(seconds * 10));
+    {
+        const std::int64_t t0 = now_ns();
+        for (long k = 0; k < pairs; ++k) {
+            const std::int64_t at = t0 + k * 100'000'000;
+            // Spread evenly over 0.5 .. 16.5 ms (the golden ratio's steps).
+            const double frac = std::fmod(double(k) * 0.6180339887, 1.0);
+            const std::int64_t gap = std::int64_t((0.5 + 16.0 * frac) * 1e6);
+            for (int second = 0; second < 2; ++second) {
+                sleep_until_ns(at + second * gap);
+                const unsigned char msg[7] = {0xF0, 0x41, 0x32, 0x00, 0x05,
+                                              (unsigned char)((2 * k + second) % 128), 0xF7};
+                (void)!write(ed.master, msg, sizeof msg);
+                lone.sent_us.push_back(now_ns() / 1000);
+                lone.second.push_back(second == 1);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     done = true;
     drain.join();
@@ -298,25 +391,33 @@ int main(int argc, char** argv) {
     waitpid(tw, &status, 0);
     kill(xvfb, SIGTERM);
     waitpid(xvfb, &status, 0);
+    const std::vector<Present> presents = read_trace(trace); // written out as the program ended
     for (Sweep& s : sweeps)
-        read_presents(trace, s); // written out as the program ended
+        read_presents(presents, s);
+    match_lone(presents, lone);
 
     std::printf("tonewright in a %s window (Xvfb 1920 x 1080), od -An -tx1 -v -w7 beside it; "
                 "stream written %s; load average %s at the end\n",
                 geometry.c_str(), realtime ? "at real-time priority" : "at normal priority",
                 load.c_str());
-    std::printf("%-34s %10s %10s %8s %9s %10s %10s %10s\n", "stream", "tonewright", "od", "ratio",
-                "presents", "median", "p99", "max");
+    std::printf("%-30s %10s %10s %10s %10s %8s %8s %9s %9s %9s %9s\n", "stream, all sixteen sliders",
+                "tonewright", "X server", "both", "od", "alone", "both", "presents", "median",
+                "p99", "max");
     bool met = true;
     for (const Sweep& s : sweeps) {
         char name[64];
         std::snprintf(name, sizeof name, "%.0f changes/s for %.1f s", s.rate, s.seconds);
-        double ratio = s.od_cpu > 0 ? s.program_cpu / s.od_cpu : 0;
+        const double both = s.program_cpu + s.x_cpu;
+        const double alone = s.od_cpu > 0 ? s.program_cpu / s.od_cpu : 0;
+        const double ratio = s.od_cpu > 0 ? both / s.od_cpu : 0;
         double med = percentile(s.latency_us, 0.5), p99 = percentile(s.latency_us, 0.99);
         double mx = percentile(s.latency_us, 1.0);
-        std::printf("%-34s %8.4f/s %8.4f/s %7.2fx %9d %7.0f us %7.0f us %7.0f us\n", name,
-                    s.program_cpu, s.od_cpu, ratio, s.presents, med, p99, mx);
-        met = met && ratio <= 2.0 && med >= 0 && med <= 500 && p99 <= 2000;
+        std::printf("%-30s %8.4f/s %8.4f/s %8.4f/s %8.4f/s %7.2fx %7.2fx %9d %6.0f us %6.0f us "
+                    "%6.0f us\n",
+                    name, s.program_cpu, s.x_cpu, both, s.od_cpu, alone, ratio, s.presents, med,
+                    p99, mx);
+        const double goal = s.rate > wire_rate * 1.5 ? 1.0 : 1.5;
+        met = met && ratio <= goal;
     }
     for (const Sweep& s : sweeps) {
         std::vector<double> v = s.latency_us;
@@ -329,10 +430,28 @@ int main(int argc, char** argv) {
         std::printf(" us; a present itself: median %.0f us, p99 %.0f us\n",
                     percentile(s.present_us, 0.5), percentile(s.present_us, 0.99));
     }
-    std::printf("(CPU seconds a second of all threads; latency: the arrival of the last MIDI byte "
-                "a present shows to the present's end)\n");
-    std::printf("peak memory (VmHWM) %ld MiB\n", hwm / 1024);
-    std::printf("goals (ratio <= 2x at both rates, median <= 500 us, p99 <= 2000 us): %s\n",
+    std::printf("(CPU seconds a second of all threads; alone: tonewright / od, both: tonewright "
+                "and X server / od; latency: the arrival of the last MIDI byte a present shows to "
+                "the present's end)\n");
+    const double lone_p99 = percentile(lone.second_us, 0.99);
+    std::printf("lone changes, %ld pairs 100 ms apart, the second 0.5-16.5 ms after the first "
+                "(write to present's end):\n",
+                pairs);
+    std::printf("  first of a pair:  %zu shown, median %.0f us, p99 %.0f us, max %.0f us\n",
+                lone.first_us.size(), percentile(lone.first_us, 0.5),
+                percentile(lone.first_us, 0.99), percentile(lone.first_us, 1.0));
+    std::printf("  second of a pair: %zu shown, median %.0f us, p99 %.0f us, max %.0f us%s\n",
+                lone.second_us.size(), percentile(lone.second_us, 0.5), lone_p99,
+                percentile(lone.second_us, 1.0),
+                lone.unmatched ? " (some presents matched no change)" : "");
+    const double first_med = percentile(lone.first_us, 0.5);
+    const double first_p99 = percentile(lone.first_us, 0.99);
+    met = met && first_med >= 0 && first_med <= 500 && first_p99 <= 2000 && lone_p99 >= 0 &&
+          lone_p99 <= 17'000;
+    std::printf("peak memory (VmHWM) %.1f MiB\n", double(hwm) / 1024);
+    std::printf("goals (tonewright and X server <= 1.5x od at the wire rate, <= 1.0x at ten times "
+                "it; the first of a pair: median <= 500 us, p99 <= 2000 us; the second: p99 <= 17 "
+                "ms): %s\n",
                 met ? "met" : "NOT met");
     // BENCH_WINDOW_TRACE=PATH keeps the program's trace for a closer look.
     if (const char* keep = std::getenv("BENCH_WINDOW_TRACE"))

@@ -169,17 +169,34 @@ void line(int x1, int y1, int x2, int y2) {
 }
 
 // Bresenham's line, both end points included. The coordinates are clamped,
-// so the doubled error stays far inside int.
+// so the doubled error stays far inside int. On a line nearer the horizontal
+// the pixels a step leaves on one row stand side by side: each such run is
+// written as one span; a steeper line has one pixel a row.
 void ega_draw::PageWriter::line(int x1, int y1, int x2, int y2, std::uint8_t c) {
     const int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
     const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
     int err = dx + dy;
+    if (dx < -dy) {
+        for (;;) {
+            plot(x1, y1, c);
+            if (x1 == x2 && y1 == y2) return;
+            const int e2 = 2 * err;
+            if (e2 >= dy) err += dy, x1 += sx;
+            if (e2 <= dx) err += dx, y1 += sy;
+        }
+    }
+    int run_from = x1; // the first pixel of the run on row y1
     for (;;) {
-        plot(x1, y1, c);
-        if (x1 == x2 && y1 == y2) return;
+        if (x1 == x2 && y1 == y2) return span(y1, std::min(run_from, x1), std::max(run_from, x1), c);
         const int e2 = 2 * err;
+        const int x = x1;
         if (e2 >= dy) err += dy, x1 += sx;
-        if (e2 <= dx) err += dx, y1 += sy;
+        if (e2 <= dx) {
+            err += dx;
+            span(y1, std::min(run_from, x), std::max(run_from, x), c);
+            y1 += sy;
+            run_from = x1;
+        }
     }
 }
 
@@ -193,8 +210,7 @@ void outtextxy(int x, int y, const char* text) {
         if (cell + 8 <= 0) continue;
         const std::uint8_t* g = font8x8_glyph(static_cast<unsigned char>(*text));
         for (int row = 0; row < 8; ++row)
-            for (int col = 0; col < 8; ++col)
-                if ((g[row] >> (7 - col)) & 1) w.plot(int(cell) + col, y + row, c);
+            w.glyph_row(int(cell), y + row, g[row], c);
     }
 }
 

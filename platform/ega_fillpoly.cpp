@@ -59,24 +59,43 @@ bool collinear(const std::vector<Vertex>& v) {
     return true;
 }
 
+// An edge from its upper end a to its lower end b (a.y < b.y).
+struct Edge {
+    Vertex a, b;
+};
+
+// A row's crossings in order: a few by insertion, many by std::sort.
+void order(std::vector<Crossing>& xs) {
+    if (xs.size() > 16) return std::sort(xs.begin(), xs.end(), before);
+    for (std::size_t i = 1; i < xs.size(); ++i)
+        for (std::size_t k = i; k > 0 && before(xs[k], xs[k - 1]); --k)
+            std::swap(xs[k], xs[k - 1]);
+}
+
 void fill_interior(PageWriter& w, const std::vector<Vertex>& v, std::uint8_t c) {
     long long top = v[0].y, bottom = v[0].y;
     for (const Vertex& p : v)
         top = std::min(top, p.y), bottom = std::max(bottom, p.y);
     top = std::max(top, 0LL);
     bottom = std::min(bottom, (long long)Ega::height - 1);
+    // Horizontal edges cross no row.
+    std::vector<Edge> edges;
+    edges.reserve(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        Vertex a = v[i], b = v[(i + 1) % v.size()];
+        if (a.y > b.y) std::swap(a, b);
+        if (a.y < b.y) edges.push_back({a, b});
+    }
     std::vector<Crossing> xs;
-    xs.reserve(v.size());
+    xs.reserve(edges.size());
     for (long long y = top; y <= bottom; ++y) {
         xs.clear();
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            Vertex a = v[i], b = v[(i + 1) % v.size()];
-            if (a.y > b.y) std::swap(a, b);
-            if (y < a.y || y >= b.y) continue;
-            const long long den = b.y - a.y;
-            xs.push_back({a.x * den + (y - a.y) * (b.x - a.x), den});
+        for (const Edge& e : edges) {
+            if (y < e.a.y || y >= e.b.y) continue;
+            const long long den = e.b.y - e.a.y;
+            xs.push_back({e.a.x * den + (y - e.a.y) * (e.b.x - e.a.x), den});
         }
-        std::sort(xs.begin(), xs.end(), before);
+        order(xs);
         for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
             const long long l = ceil_div(xs[i].num, xs[i].den);
             const long long r = floor_div(xs[i + 1].num, xs[i + 1].den);

@@ -116,6 +116,20 @@ std::uint8_t idle(bool first_read) {
     return report(false);
 }
 
+// The reads that the status port answered by itself since the last access
+// count as made: the wait moves on by them, and ends when they were its last.
+void take_answered_reads() {
+    if (mpu.answered == 0) return;
+    const int made = mpu.answered - end_port_run(MPU401_STATUS_PORT);
+    mpu.answered = 0;
+    if (made > 0) mpu.last_empty = true; // each reported nothing
+    mpu.wait_reads += made;
+    if (mpu.wait_reads >= MPU401_POLL_LIMIT) {
+        mpu.wait_reads = 0;
+        mpu.ending = false;
+    }
+}
+
 std::uint8_t status_read() {
     ++mpu.status_reads;
     bool first_read = mpu.wait_reads == 0 || !mpu.last_empty;
@@ -135,6 +149,12 @@ std::uint8_t status_read() {
     else
         s = idle(first_read);
     if (wait_over) mpu.ending = false;
+    // The read is over: every further read of this wait reports nothing, as
+    // this one did, whatever arrives, until the wait has had all its reads.
+    if (mpu.ending && !mpu.ack) {
+        mpu.answered = MPU401_POLL_LIMIT - mpu.wait_reads;
+        answer_port_reads(MPU401_STATUS_PORT, NOTHING_WAITING, mpu.answered, &mpu.status_reads);
+    }
     return s;
 }
 
@@ -209,9 +229,11 @@ void command(std::uint8_t v) {
 
 struct Mpu401Ports : PortDevice {
     std::uint8_t in(int port) override {
+        take_answered_reads();
         return port == MPU401_STATUS_PORT ? status_read() : data_read();
     }
     void out(int port, std::uint8_t value) override {
+        take_answered_reads();
         if (port == MPU401_STATUS_PORT)
             command(value);
         else

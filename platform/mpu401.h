@@ -41,6 +41,7 @@ struct Mpu401 {
         -1;                         // the bound of the idle sleep until the first byte; < 0: none
     std::uint8_t last = 0xFF;       // the last byte read at the data port
     std::uint64_t status_reads = 0; // counts for tests and benchmarks
+    int answered = 0; // reads of this wait answered at the status port in advance (ports.h)
     std::uint64_t sleeps = 0;       // host waits made in status reads
 };
 

@@ -4,9 +4,11 @@
 #include "platform/ega.h"
 #include "tests/support/pc_reset.h"
 #include "platform/host/window/picture.h"
+#include "platform/host/window/shown_page.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -35,16 +37,24 @@ Picture make_picture(const PictureLayout& l) {
     return p;
 }
 
-// What a present does with the visible page's changes.
-void present(const Picture& p, Window& win, int& shown_page) {
+// What a present does with the visible page's changes; with `shown`, only
+// the pixels that differ from what the window shows are drawn.
+void present(const Picture& p, Window& win, int& shown_page, ShownPage* shown = nullptr) {
     const int page = ega.visual;
     bool whole = false;
     EgaDamage d = ega_take_damage(page, whole);
     if (whole || page != shown_page) {
         p.draw_all(page, win.pixels.data(), win.pitch());
+        if (shown) shown->take_all(page);
     } else {
-        for (int i = 0; i < d.count; ++i)
-            p.draw(page, d.rect[i], win.pixels.data(), win.pitch());
+        std::vector<EgaRect> rects(d.rect, d.rect + d.count);
+        if (shown) {
+            rects.clear();
+            for (int i = 0; i < d.count; ++i)
+                shown->take_changes(page, d.rect[i], rects);
+        }
+        for (const EgaRect& r : rects)
+            p.draw(page, r, win.pixels.data(), win.pitch());
     }
     shown_page = page;
 }
@@ -58,6 +68,17 @@ void text_rows(int colour) {
     setcolor(colour);
     for (int y = 0; y < Ega::height; y += 37)
         outtextxy(3, y, "F1 F2 F3 F4 F5 F6 F7 F8 F9 F10 PATCH A11 VCF CUTOFF 127 ENV");
+}
+
+// The envelope box cleared, as the graph is drawn, and a triangle filled in
+// it from its lower left corner to a right edge at x = right.
+void triangle_in_a_cleared_box(int right) {
+    setfillstyle(1, 0);
+    bar(250, 280, 550, 330);
+    setfillstyle(1, 10);
+    setcolor(0);
+    const int pts[] = {250, 330, right, 330, right, 280};
+    fillpoly(3, pts);
 }
 
 const Script scripts[] = {
@@ -122,6 +143,12 @@ const Script scripts[] = {
          ++ega.version[0];
      }},
     {"the screen cleared", [] { cleardevice(); }},
+    {"a box cleared and filled as it was, and a shape in it moved by a pixel",
+     [] {
+         triangle_in_a_cleared_box(275);
+         triangle_in_a_cleared_box(275);
+         triangle_in_a_cleared_box(276);
+     }},
 };
 
 class PictureDamage : public ::testing::TestWithParam<PictureLayout> {
@@ -136,19 +163,29 @@ class PictureDamage : public ::testing::TestWithParam<PictureLayout> {
 
 // After each script the picture kept up to date by changed rectangles equals
 // the picture drawn in full, pixel for pixel, bars around it included.
+// So it does when the rectangles are first held against what the window shows.
 TEST_P(PictureDamage, ChangedRectanglesGiveTheSamePixelsAsAFullRepaint) {
     const PictureLayout l = GetParam();
     Picture p = make_picture(l);
-    Window kept(l.window_w, l.window_h);
-    int shown = -1;
-    present(p, kept, shown);
-    for (const Script& s : scripts) {
-        SCOPED_TRACE(s.what);
-        s.draw();
-        present(p, kept, shown);
-        Window full(l.window_w, l.window_h);
-        p.draw_all(ega.visual, full.pixels.data(), full.pitch());
-        ASSERT_EQ(kept.pixels, full.pixels);
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held against what is shown" : "as recorded");
+        test::reset_pc();
+        int driver = 0, mode = 0;
+        initgraph(&driver, &mode, "");
+        text_rows(7);
+        ShownPage shown_page;
+        ShownPage* held_against = held ? &shown_page : nullptr;
+        Window kept(l.window_w, l.window_h);
+        int shown = -1;
+        present(p, kept, shown, held_against);
+        for (const Script& s : scripts) {
+            SCOPED_TRACE(s.what);
+            s.draw();
+            present(p, kept, shown, held_against);
+            Window full(l.window_w, l.window_h);
+            p.draw_all(ega.visual, full.pixels.data(), full.pitch());
+            ASSERT_EQ(kept.pixels, full.pixels);
+        }
     }
 }
 
@@ -156,6 +193,90 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PictureDamage,
                          ::testing::Values(whole_layout(1280, 1050), whole_layout(1400, 1100),
                                            whole_layout(640, 350), exact_layout(1000, 700),
                                            exact_layout(1280, 960)));
+
+// Held against what the window shows, a changed rectangle shrinks to the
+// pixels that differ, whatever the drawing touched on the way; a shape moved
+// by a pixel comes as pieces along its edges, far smaller than its box.
+TEST(PictureDamageRects, HeldAgainstTheShownPageOnlyThePixelsThatDifferRemain) {
+    const struct {
+        const char* what;
+        void (*draw)();
+        EgaRect want;         // around all that is sent; empty: nothing
+        long most_pixels = 0; // the pieces' area at most (0: their box's)
+        bool on_a_triangle = false; // drawn over a triangle already shown
+    } cases[] = {
+        {"a bar drawn and cleared again",
+         [] {
+             setfillstyle(1, 12);
+             bar(100, 100, 200, 150);
+             setfillstyle(1, 0);
+             bar(100, 100, 200, 150);
+         },
+         {}},
+        {"two pixels of a cleared and refilled box",
+         [] {
+             setfillstyle(1, 0);
+             bar(250, 280, 550, 330);
+             putpixel(253, 301, 10);
+             putpixel(417, 290, 11);
+         },
+         {253, 290, 418, 302}},
+        {"one pixel at the page's last corner",
+         [] {
+             setfillstyle(1, 0);
+             bar(600, 300, 639, 349);
+             putpixel(639, 349, 3);
+         },
+         {639, 349, 640, 350}},
+        {"one pixel at a word's first and one at another's last column",
+         [] {
+             setfillstyle(1, 0);
+             bar(0, 10, 639, 10);
+             putpixel(8, 10, 5);
+             putpixel(31, 10, 5);
+         },
+         {8, 10, 32, 11}},
+        {"a triangle filled again one pixel to the right", [] { triangle_in_a_cleared_box(401); },
+         // Only where the long edge's pixels fall otherwise, and the old right edge.
+         {327, 281, 401, 330}, 74L * 49 / 2, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        test::reset_pc();
+        if (k.on_a_triangle) triangle_in_a_cleared_box(400);
+        ShownPage shown;
+        shown.take_all(0);
+        bool whole = false;
+        ega_take_damage(0, whole);
+        k.draw();
+        const EgaDamage d = ega_take_damage(0, whole);
+        std::vector<EgaRect> pieces;
+        for (int i = 0; i < d.count; ++i)
+            shown.take_changes(0, d.rect[i], pieces);
+        EgaRect got{Ega::width, Ega::height, 0, 0}; // around all pieces
+        long pixels = 0;
+        for (const EgaRect& r : pieces) {
+            ASSERT_LT(r.x0, r.x1);
+            ASSERT_LT(r.y0, r.y1);
+            got = {std::min(got.x0, r.x0), std::min(got.y0, r.y0), std::max(got.x1, r.x1),
+                   std::max(got.y1, r.y1)};
+            pixels += long(r.x1 - r.x0) * (r.y1 - r.y0);
+        }
+        if (got.x0 >= got.x1) got = {};
+        EXPECT_EQ(got.x0, k.want.x0);
+        EXPECT_EQ(got.y0, k.want.y0);
+        EXPECT_EQ(got.x1, k.want.x1);
+        EXPECT_EQ(got.y1, k.want.y1);
+        if (k.most_pixels > 0) {
+            EXPECT_LE(pixels, k.most_pixels);
+        }
+        // Taken: the same rectangles again find nothing new.
+        pieces.clear();
+        for (int i = 0; i < d.count; ++i)
+            shown.take_changes(0, d.rect[i], pieces);
+        EXPECT_TRUE(pieces.empty());
+    }
+}
 
 TEST(PictureDamageRects, OverlappingAndTouchingChangesMergeAndAllAreCovered) {
     ega_reset();

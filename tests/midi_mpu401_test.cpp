@@ -160,6 +160,59 @@ TEST_F(Mpu401Test, EachReadGathersExactlyOneMessage) {
     }
 }
 
+// After a message's last byte the reader's next wait reports nothing at all
+// its 255 status reads, though the next message is already there; the reads
+// count one by one, and whatever access comes next (a further status read
+// after the wait, a data read or a command in the middle of it) finds the
+// interface as if each of those reads had been made.
+TEST_F(Mpu401Test, TheWaitAfterAMessageReportsNothingForAllItsReads) {
+    enum class Then { status, data, reset };
+    const struct {
+        const char* name;
+        int reads; // status reads of the wait after the message
+        Then then;
+        std::uint8_t want; // what the access after them gives
+        std::uint8_t want_status; // the status read after that
+    } cases[] = {
+        {"all 255, then the next wait's first read", 255, Then::status, 0x00, 0x00},
+        {"254, then the wait's last read", 254, Then::status, 0x80, 0x00},
+        {"one, then a data read", 1, Then::data, 0xF0, 0x00},
+        {"a hundred, then a data read", 100, Then::data, 0xF0, 0x00},
+        {"a hundred, then a reset", 100, Then::reset, 0x00, 0x80}, // nothing comes outside UART mode
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        headless_host().reset();
+        mpu401_reset();
+        mpu401_connect(&wire);
+        enter_uart();
+        wire.at(headless_host().now_us(), cat({cutoff_change(1), cutoff_change(2)}));
+        for (std::uint8_t b : cutoff_change(1)) {
+            ASSERT_EQ(inportb(MPU_STAT) & MPU_DSR, 0);
+            ASSERT_EQ(inportb(MPU_DATA), b);
+        }
+        const std::uint64_t before = mpu.status_reads;
+        for (int k = 0; k < t.reads; ++k)
+            ASSERT_EQ(inportb(MPU_STAT), 0x80) << "read " << k + 1;
+        EXPECT_EQ(mpu.status_reads - before, std::uint64_t(t.reads));
+        switch (t.then) {
+        case Then::status:
+            EXPECT_EQ(inportb(MPU_STAT), t.want);
+            break;
+        case Then::data:
+            EXPECT_EQ(inportb(MPU_DATA), t.want);
+            break;
+        case Then::reset:
+            outportb(MPU_STAT, 0xFF);
+            EXPECT_EQ(inportb(MPU_STAT), t.want); // the acknowledge waits
+            EXPECT_EQ(inportb(MPU_DATA), 0xFE);
+            break;
+        }
+        EXPECT_EQ(inportb(MPU_STAT), t.want_status);
+        EXPECT_EQ(headless_host().now_us(), 0) << "no read slept";
+    }
+}
+
 // On a loaded machine the thread that reads the device may be held up past
 // the byte gap while the rest of a message, sent in time, waits in the
 // device: that is no gap, and the message is read whole. Here nobody reads

@@ -258,6 +258,154 @@ TEST_F(EgaTest, TextSetsOnlyTheGlyphPixelsAndAdvancesEightPixels) {
     EXPECT_TRUE(test::text_over(0, 100, 50, "X", 10));
 }
 
+// A pixel at a time, as the drawing operations are defined: the pixels of
+// a bar, a line and a text on any background, and the rectangle recorded for
+// the window around exactly the pixels that changed. The backgrounds hold the
+// drawing colour in long runs with single pixels of others among them, and
+// the cases start and end at every place in an eight-pixel word.
+namespace pixel_model {
+
+using Page = std::vector<std::uint8_t>; // W x H colour numbers
+
+void plot(Page& p, int x, int y, int c) {
+    if (x >= 0 && y >= 0 && x < W && y < H) p[std::size_t(y * W + x)] = std::uint8_t(c & 15);
+}
+
+void bar(Page& p, int l, int t, int r, int b, int c) {
+    for (int y = std::min(t, b); y <= std::max(t, b); ++y)
+        for (int x = std::min(l, r); x <= std::max(l, r); ++x)
+            plot(p, x, y, c);
+}
+
+void line(Page& p, int x1, int y1, int x2, int y2, int c) {
+    const int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+    const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+    for (int err = dx + dy;;) {
+        plot(p, x1, y1, c);
+        if (x1 == x2 && y1 == y2) return;
+        const int e2 = 2 * err;
+        if (e2 >= dy) err += dy, x1 += sx;
+        if (e2 <= dx) err += dx, y1 += sy;
+    }
+}
+
+void text(Page& p, int x, int y, const char* s, int c) {
+    for (; *s; ++s, x += 8)
+        for (int row = 0; row < 8; ++row)
+            for (int col = 0; col < 8; ++col)
+                if (glyph_bit(static_cast<unsigned char>(*s), col, row)) plot(p, x + col, y + row, c);
+}
+
+} // namespace pixel_model
+
+TEST_F(EgaTest, DrawingSetsThePixelsOfAPixelByPixelModelAndRecordsWhereTheyChanged) {
+    enum class Ground { stripes, drawing_colour_with_dots };
+    enum class Op { bar, line, text };
+    const struct {
+        const char* name;
+        Ground ground;
+        Op op;
+        int a, b, c, d; // bar: l t r b; line: x1 y1 x2 y2; text: x y
+        const char* text;
+    } cases[] = {
+        {"bar of one pixel", Ground::stripes, Op::bar, 13, 4, 13, 4, nullptr},
+        {"bar of seven, inside a word", Ground::stripes, Op::bar, 17, 4, 23, 6, nullptr},
+        {"bar of eight across two words", Ground::stripes, Op::bar, 21, 4, 28, 6, nullptr},
+        {"bar of nine from a word's start", Ground::stripes, Op::bar, 24, 4, 32, 6, nullptr},
+        {"bar of seventeen", Ground::stripes, Op::bar, 3, 4, 19, 6, nullptr},
+        {"bar of the full width", Ground::stripes, Op::bar, 0, 7, W - 1, 9, nullptr},
+        {"bar cut at the left edge", Ground::stripes, Op::bar, -5, 10, 3, 12, nullptr},
+        {"bar cut at the right edge", Ground::stripes, Op::bar, 630, 10, 700, 12, nullptr},
+        {"bar over dots near its ends", Ground::drawing_colour_with_dots, Op::bar, 6, 20, 80, 22,
+         nullptr},
+        {"bar over dots, the first pixel of another colour last in a word",
+         Ground::drawing_colour_with_dots, Op::bar, 0, 20, 47, 20, nullptr},
+        {"bar wholly of the drawing colour already", Ground::drawing_colour_with_dots, Op::bar,
+         7, 20, 36, 24, nullptr},
+        {"the envelope box", Ground::stripes, Op::bar, 250, 280, 550, 330, nullptr},
+        {"horizontal line to the right", Ground::stripes, Op::line, 5, 30, 301, 30, nullptr},
+        {"horizontal line to the left", Ground::stripes, Op::line, 301, 31, 5, 31, nullptr},
+        {"shallow line down and right", Ground::stripes, Op::line, 250, 330, 537, 300, nullptr},
+        {"shallow line up and left", Ground::stripes, Op::line, 418, 281, 299, 280, nullptr},
+        {"steep line", Ground::stripes, Op::line, 100, 100, 103, 200, nullptr},
+        {"diagonal", Ground::stripes, Op::line, 99, 0, 0, 99, nullptr},
+        {"vertical line", Ground::stripes, Op::line, 30, 5, 30, 90, nullptr},
+        {"a point", Ground::stripes, Op::line, 5, 5, 5, 5, nullptr},
+        {"shallow line out past both edges", Ground::stripes, Op::line, -50, 140, 700, 160,
+         nullptr},
+        {"shallow line over dots", Ground::drawing_colour_with_dots, Op::line, 3, 40, 200, 43,
+         nullptr},
+        {"text on a word's start", Ground::stripes, Op::text, 16, 50, 0, 0, "Hello"},
+        {"text off a word's start", Ground::stripes, Op::text, 141, 60, 0, 0, "ENV +"},
+        {"text cut at the left edge", Ground::stripes, Op::text, -5, 70, 0, 0, "AB"},
+        {"text cut at the right edge", Ground::stripes, Op::text, 628, 70, 0, 0, "WXYZ"},
+        {"text cut at the top", Ground::stripes, Op::text, 40, -5, 0, 0, "Q"},
+        {"text cut at the bottom", Ground::stripes, Op::text, 40, 345, 0, 0, "Q"},
+        {"text of the drawing colour already there", Ground::drawing_colour_with_dots, Op::text,
+         104, 80, 0, 0, "MMM"},
+        {"text over dots", Ground::drawing_colour_with_dots, Op::text, 5, 20, 0, 0, "#@%"},
+    };
+    constexpr int colour = 10;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ega_reset();
+        pixel_model::Page want(std::size_t(W * H));
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                want[std::size_t(y * W + x)] =
+                    k.ground == Ground::stripes ? std::uint8_t((x / 3 + y) % 16)
+                    : (x * 7 + y) % 41 == 0     ? std::uint8_t(colour + 1)
+                                                : std::uint8_t(colour);
+        std::memcpy(ega.page[0], want.data(), want.size());
+        const pixel_model::Page before = want;
+        bool whole = false;
+        ega_take_damage(0, whole);
+        const std::uint64_t version = ega.version[0];
+        setcolor(colour);
+        setfillstyle(1, colour);
+        switch (k.op) {
+        case Op::bar:
+            bar(k.a, k.b, k.c, k.d);
+            pixel_model::bar(want, k.a, k.b, k.c, k.d, colour);
+            break;
+        case Op::line:
+            line(k.a, k.b, k.c, k.d);
+            pixel_model::line(want, k.a, k.b, k.c, k.d, colour);
+            break;
+        case Op::text:
+            outtextxy(k.a, k.b, k.text);
+            pixel_model::text(want, k.a, k.b, k.text, colour);
+            break;
+        }
+        EgaRect changed{W, H, 0, 0};
+        int wrong = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const std::size_t i = std::size_t(y * W + x);
+                if (want[i] != before[i])
+                    changed = {std::min(changed.x0, x), std::min(changed.y0, y),
+                               std::max(changed.x1, x + 1), std::max(changed.y1, y + 1)};
+                if (pixel(0, x, y) != want[i] && wrong++ < 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << pixel(0, x, y)
+                                  << ", expected " << int(want[i]);
+            }
+        EXPECT_EQ(wrong, 0);
+        const EgaDamage d = ega_take_damage(0, whole);
+        EXPECT_FALSE(whole);
+        if (changed.x0 >= changed.x1) {
+            EXPECT_EQ(d.count, 0);
+            EXPECT_EQ(ega.version[0], version);
+            continue;
+        }
+        ASSERT_EQ(d.count, 1);
+        EXPECT_EQ(d.rect[0].x0, changed.x0);
+        EXPECT_EQ(d.rect[0].y0, changed.y0);
+        EXPECT_EQ(d.rect[0].x1, changed.x1);
+        EXPECT_EQ(d.rect[0].y1, changed.y1);
+        EXPECT_GT(ega.version[0], version);
+    }
+}
+
 // Codes 33 to 126 each have a visible glyph of their own inside the cell's
 // first seven columns (the eighth is the spacing; only '_' runs through);
 // every other code shows one hollow box, never nothing.

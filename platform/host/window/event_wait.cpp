@@ -1,6 +1,9 @@
 #include "platform/host/window/event_wait.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <ctime>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -63,16 +66,36 @@ void EventWait::pause_midi(bool paused) {
     change(EPOLL_CTL_MOD, midi_, tag_midi, paused ? 0u : std::uint32_t(EPOLLIN));
 }
 
+short EventWait::look_at_midi() {
+    if (midi_ < 0) return 0;
+    pollfd p{midi_, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 ? p.revents : 0;
+}
+
 void EventWait::wake() {
     if (pending_.exchange(true)) return;
     const std::uint64_t one = 1;
     if (::write(wake_, &one, sizeof one) != sizeof one) pending_ = false;
 }
 
-EventWait::Seen EventWait::wait(int timeout_ms) {
+// To the microsecond where the kernel can (epoll_pwait2, Linux 5.11), so
+// that a frame's present is not put off to the next whole millisecond.
+int EventWait::epoll_for(epoll_event* ev, int max, std::int64_t timeout_us) {
+    if (timeout_us < 0) return ::epoll_wait(epoll_, ev, max, -1);
+    if (precise_) {
+        const timespec t{time_t(timeout_us / 1'000'000), long(timeout_us % 1'000'000) * 1000};
+        const int n = ::epoll_pwait2(epoll_, ev, max, &t, nullptr);
+        if (n >= 0 || errno != ENOSYS) return n;
+        precise_ = false;
+    }
+    const std::int64_t ms = (timeout_us + 999) / 1000;
+    return ::epoll_wait(epoll_, ev, max, int(std::min<std::int64_t>(ms, INT_MAX)));
+}
+
+EventWait::Seen EventWait::wait(std::int64_t timeout_us) {
     Seen s;
     epoll_event ev[3];
-    int n = ::epoll_wait(epoll_, ev, 3, timeout_ms);
+    int n = epoll_for(ev, 3, timeout_us);
     if (n < 0) {
         s.interrupted = errno == EINTR;
         return s;

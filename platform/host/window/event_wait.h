@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
+struct epoll_event;
+
 namespace tw {
 
 class EventWait {
@@ -25,6 +27,8 @@ class EventWait {
     // ends it either way.
     void pause_midi(bool paused);
     void forget_midi() { midi_ = -1; }
+    // The poll events of the MIDI device now, paused or not (0: nothing).
+    short look_at_midi();
 
     // Thread-safe and async-signal-safe; wake-ups before the next wait come as one.
     void wake();
@@ -34,11 +38,13 @@ class EventWait {
         short midi = 0; // poll events of the MIDI device
         bool any() const { return x || woken || interrupted || midi != 0; }
     };
-    // Waits up to timeout_ms (-1: without end; 0: only looks).
-    Seen wait(int timeout_ms);
+    // Waits up to timeout_us microseconds (< 0: without end; 0: only looks).
+    Seen wait(std::int64_t timeout_us);
 
   private:
     void change(int op, int fd, std::uint64_t tag, std::uint32_t events);
+    int epoll_for(epoll_event* ev, int max, std::int64_t timeout_us);
+    bool precise_ = true; // the kernel has epoll_pwait2
     int epoll_ = -1;
     int wake_ = -1;
     int x_ = -1, midi_ = -1;

@@ -90,6 +90,8 @@ void Picture::set_layout(const PictureLayout& l) {
     layout_ = l;
     cols_.build(l.w, Ega::width);
     rows_.build(l.h, Ega::height);
+    sharp_columns_ = std::all_of(cols_.taps.begin(), cols_.taps.end(),
+                                 [](const Tap& t) { return t.weight == 256; });
 }
 
 void Picture::draw_all(int page, std::uint32_t* pixels, int pitch) const {
@@ -120,6 +122,12 @@ WindowRect Picture::draw(int page, const EgaRect& r, std::uint32_t* pixels, int 
             continue;
         }
         const std::uint8_t* a = src[rt.src];
+        if (sharp_columns_ && rt.weight == 256) {
+            // Whole-number factors: each pixel a page pixel's colour, nothing blended.
+            for (int i = c0; i < c1; ++i)
+                out[i] = colour_[a[ct[i].src] & 15];
+            continue;
+        }
         const std::uint8_t* b = rt.weight < 256 ? src[rt.src + 1] : a;
         for (int i = c0; i < c1; ++i) {
             const Tap t = ct[i];

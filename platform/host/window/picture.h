@@ -65,6 +65,7 @@ class Picture {
     std::uint32_t colour_[16] = {};
     PictureLayout layout_;
     Axis cols_, rows_;
+    bool sharp_columns_ = false; // every picture column shows one page column
 };
 
 } // namespace tw

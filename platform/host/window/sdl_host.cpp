@@ -21,18 +21,14 @@ namespace tw {
 
 namespace {
 
-constexpr std::int64_t frame_us = 16'000; // one display frame: the most often a page is shown
-// A change that waits for the next frame is shown right after the next input
-// is handled, so that the frame carries the newest state; when nothing more
-// comes, this long after the frame's time. A parameter change takes 2.24 ms
-// on the MIDI wire, so a stream at the wire rate always brings one sooner.
-constexpr std::int64_t present_hold_us = 3'000;
-// While a present waits for its frame, MIDI bytes that arrive cannot be shown
-// before it: the wait leaves the device alone until this long before the
-// frame, then reads what came meanwhile at once (one wake-up for the lot),
-// and each arrival again after that, so the frame still shows the newest. A
-// little more than one parameter change's time on the wire.
-constexpr std::int64_t midi_gather_us = 3'000;
+// One display frame, from the start of a present to the start of the next:
+// the most often a page is shown, and the longest a change waits to be shown.
+constexpr std::int64_t frame_us = 16'000;
+// MIDI bytes that arrive within a frame of a present cannot be shown before
+// the frame's time: the wait leaves the device alone from a present until
+// then, reads what came meanwhile at once (one wake-up for the lot, in a
+// stream one a frame) and lets the editor take it before the next present,
+// so that each frame shows the newest state.
 // How often a poll of events without sleeping asks the X connection and the
 // MIDI device whether they brought anything, when no wait did meanwhile.
 constexpr std::int64_t x_check_us = 10'000;
@@ -168,9 +164,10 @@ void SdlHost::update_title() {
 }
 
 void SdlHost::present() {
-    const std::int64_t start = trace_ ? monotonic_ns() : 0;
+    const std::int64_t start = monotonic_ns();
+    last_present_us_ = (start - start_ns_) / 1000;
+    gathered_ = false;
     int rects = screen_.present();
-    last_present_us_ = now_us();
     x_synced_ = true;
     if (!trace_) return;
     const std::int64_t end = monotonic_ns();
@@ -186,14 +183,12 @@ void SdlHost::present() {
 
 std::int64_t SdlHost::pace_frame(std::int64_t deadline_us) {
     if (!screen_.stale()) return deadline_us;
-    std::int64_t now = now_us();
-    std::int64_t slot = last_present_us_ + frame_us;
-    if (now >= slot) {
+    const std::int64_t slot = last_present_us_ + frame_us;
+    if (now_us() >= slot) {
         present();
         return deadline_us;
     }
-    std::int64_t next = slot + present_hold_us;
-    return (deadline_us < 0 || next < deadline_us) ? next : deadline_us;
+    return (deadline_us < 0 || slot < deadline_us) ? slot : deadline_us;
 }
 
 void SdlHost::block(std::int64_t deadline_us) {
@@ -208,6 +203,7 @@ void SdlHost::block(std::int64_t deadline_us) {
         // A deadline of the frame pacing that passed presents, and the wait
         // goes on; so does the end of a time the MIDI device is left alone.
         for (;;) {
+            if (gather_for_frame()) break; // the editor takes them before the frame
             std::int64_t d = pace_frame(deadline_us);
             const std::int64_t gather = watch_midi();
             if (gather >= 0 && (d < 0 || gather < d)) d = gather;
@@ -220,28 +216,42 @@ void SdlHost::block(std::int64_t deadline_us) {
     update_title();
 }
 
-// The MIDI device in the wait, or left alone while a present waits for its
-// frame; then returns when to read it again (else -1).
+// The MIDI device in the wait, or left alone from a present until what came
+// within its frame was gathered; then returns when to gather it (else -1).
 std::int64_t SdlHost::watch_midi() {
     const int fd = fast_ ? fast_->ready_fd() : -1;
-    const std::int64_t gather = last_present_us_ + frame_us - midi_gather_us;
     events_wait_.watch_midi(fd);
-    const bool paused = fd >= 0 && screen_.stale() && now_us() < gather;
+    const bool paused = fd >= 0 && !gathered_;
     events_wait_.pause_midi(paused);
-    return paused ? gather : -1;
+    return paused ? last_present_us_ + frame_us : -1;
+}
+
+// At the frame's time: what the MIDI device brought since the present, read
+// at once (a look at the device alone, which stays left alone if a stream
+// goes on). True when it brought anything: the editor takes it, and the
+// frame is presented at its next wait. Once a frame.
+bool SdlHost::gather_for_frame() {
+    if (gathered_ || now_us() < last_present_us_ + frame_us) return false;
+    gathered_ = true;
+    const short revents = events_wait_.look_at_midi();
+    take_midi(revents);
+    return revents != 0;
+}
+
+void SdlHost::take_midi(short revents) {
+    if (!revents || !fast_) return;
+    fast_->take_ready(revents);
+    // A device lost was closed: one opened later may get its number.
+    if (!transport_->connected()) events_wait_.forget_midi();
 }
 
 // True when something came: an X event, MIDI bytes, a wake() or a signal.
 bool SdlHost::poll_x_wait(std::int64_t deadline_us) {
     if (x_events_may_be_held()) pump_x();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
-    int timeout_ms = -1;
-    if (deadline_us >= 0) {
-        std::int64_t left_us = deadline_us - now_us();
-        std::int64_t ms = left_us <= 0 ? 0 : (left_us + 999) / 1000;
-        timeout_ms = int(std::min<std::int64_t>(ms, INT_MAX));
-    }
-    return take(events_wait_.wait(timeout_ms));
+    const std::int64_t timeout_us =
+        deadline_us < 0 ? -1 : std::max<std::int64_t>(deadline_us - now_us(), 0);
+    return take(events_wait_.wait(timeout_us));
 }
 
 // While the editor is busy and does not wait, what came is still taken now
@@ -264,11 +274,7 @@ bool SdlHost::x_events_may_be_held() {
 
 bool SdlHost::take(const EventWait::Seen& seen) {
     last_x_check_us_ = now_us();
-    if (seen.midi && fast_) {
-        fast_->take_ready(seen.midi);
-        // A device lost was closed: one opened later may get its number.
-        if (!transport_->connected()) events_wait_.forget_midi();
-    }
+    take_midi(seen.midi);
     // A signal: SDL turns SIGINT and SIGTERM into its quit event when pumped.
     if (seen.x || seen.interrupted) pump_x();
     return seen.any();

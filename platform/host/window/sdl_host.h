@@ -76,6 +76,8 @@ class SdlHost : public Host {
     bool x_events_may_be_held(); // Xlib may hold events the connection no longer shows
     bool poll_x_wait(std::int64_t deadline_us);        // false: the deadline passed
     std::int64_t watch_midi(); // the device watched, or when it is to be again
+    bool gather_for_frame();   // what came within a frame, taken before the next present
+    void take_midi(short revents); // what a look at the MIDI device saw, read
     void look_without_waiting(); // the X connection and the MIDI device, at once
     bool take(const EventWait::Seen& seen); // what a wait saw, taken in; true: anything
     void sdl_wait(std::int64_t deadline_us);           // without an X connection to poll
@@ -97,7 +99,8 @@ class SdlHost : public Host {
     bool x_synced_ = false;  // a present's round trip read the X server's replies since then
     std::int64_t last_x_check_us_ = -1'000'000;
     std::int64_t start_ns_ = 0; // the clock's zero
-    std::int64_t last_present_us_ = -1'000'000;
+    std::int64_t last_present_us_ = -1'000'000; // when the last present began
+    bool gathered_ = false; // what came within the last present's frame was read
     std::FILE* trace_ = nullptr; // TW_TRACE_PRESENTS
     std::int64_t traced_arrival_ns_ = -1; // the last MIDI byte's arrival a traced present showed
     MidiTransport* transport_ = nullptr;

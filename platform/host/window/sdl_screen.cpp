@@ -282,14 +282,18 @@ int SdlScreen::present() {
     SDL_Surface* target = shadow_ ? shadow_ : surface_;
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return 0;
     auto* pixels = static_cast<std::uint32_t*>(target->pixels);
-    SDL_Rect rects[EgaDamage::max_rects];
+    SDL_Rect rects[EgaDamage::max_rects * (ShownPage::max_rects + 1)];
     int n = 0;
     if (whole) {
         picture_.draw_all(page, pixels, target->pitch);
+        shown_.take_all(page);
         rects[n++] = {0, 0, target->w, target->h};
     } else {
-        for (int i = 0; i < damage.count; ++i) {
-            WindowRect r = picture_.draw(page, damage.rect[i], pixels, target->pitch);
+        changed_.clear();
+        for (int i = 0; i < damage.count; ++i)
+            shown_.take_changes(page, damage.rect[i], changed_);
+        for (const EgaRect& c : changed_) {
+            WindowRect r = picture_.draw(page, c, pixels, target->pitch);
             if (r.w > 0) rects[n++] = {r.x, r.y, r.w, r.h};
         }
     }

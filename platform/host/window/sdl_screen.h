@@ -7,9 +7,11 @@
 #pragma once
 
 #include "platform/host/window/picture.h"
+#include "platform/host/window/shown_page.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -60,6 +62,8 @@ class SdlScreen {
     SDL_Surface* surface_ = nullptr; // the window's, as last seen
     SDL_Surface* shadow_ = nullptr;  // 32-bit pixels for a window surface of another format
     Picture picture_;
+    ShownPage shown_; // what the window shows, pixel for pixel
+    std::vector<EgaRect> changed_; // where a present finds it differs from the page
     int x11_fd_ = -1;
     int shown_page_ = -1;             // page last presented; -1: none yet
     std::uint64_t shown_version_ = 0; // its version then
