@@ -35,19 +35,13 @@ bool load_library_bank(const CommandForm& form, const CommandArgs& args, const s
         return true;
     }
     LibraryBank info;
-    BankSlots slots;
-    if (!lib->bank(what, info, slots, error)) {
-        command_tell(form, error + " (tonewright bank list names them)");
+    BankPatches patches;
+    if (!lib->bank_patches(what, info, patches, error)) {
+        command_tell(form, error + (error.rfind("no bank", 0) == 0 ? " (tonewright bank list names them)" : ""));
         return false;
     }
-    for (int s = 0; s < BANK_SLOTS; ++s) {
-        if (!slots[std::size_t(s)]) continue;
-        if (!lib->get(*slots[std::size_t(s)], p, error)) {
-            command_tell(form, error);
-            return false;
-        }
-        out.bank.slot[std::size_t(s)] = p.body;
-    }
+    for (int s = 0; s < BANK_SLOTS; ++s)
+        if (patches[std::size_t(s)]) out.bank.slot[std::size_t(s)] = patches[std::size_t(s)]->body;
     if (name) *name = info.name;
     return true;
 }

@@ -118,21 +118,25 @@ int import_command(const std::vector<std::string>& args) {
         ImportedFile one;
         std::string error;
         const ImportOutcome outcome = import_file(*lib, f.path, one, error);
-        progress.clear();
         if (outcome == ImportOutcome::unreadable) {
             if (f.must_read) {
+                progress.clear();
                 library_tell(IMPORT, error + "; skipped");
                 failed = true;
             } else {
                 ++passed_over;
             }
         } else if (outcome == ImportOutcome::library_failed) {
+            progress.clear();
             library_tell(IMPORT, error);
             library_tell(IMPORT, "the import stopped at " + f.path + "; the library holds every file before it");
             failed = true;
             break;
         } else {
-            if (!one.skipped.empty()) library_tell(IMPORT, one.skipped);
+            if (!one.skipped.empty()) {
+                progress.clear();
+                library_tell(IMPORT, one.skipped);
+            }
             total.files += 1;
             total.found += one.count.found;
             total.fresh += one.count.fresh;

@@ -1,7 +1,10 @@
 #include "commands/library_args.h"
 
+#include "platform/host/preferences.h"
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace tw {
@@ -93,6 +96,15 @@ int begin_library_command(const LibraryForm& form, const std::vector<std::string
     if (out.words.size() < form.least) return library_usage_error(form, "missing argument");
     if (out.words.size() > form.most)
         return library_usage_error(form, "unexpected argument '" + out.words[form.most] + "'");
+    // The preferred library, where neither --library nor TONEWRIGHT_LIBRARY names one.
+    Preferences prefs;
+    std::string error;
+    if (!read_preferences(prefs, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    const char* env_library = std::getenv("TONEWRIGHT_LIBRARY");
+    if (out.library.empty() && !prefs.library.empty() && !(env_library && *env_library)) out.library = prefs.library;
     return -1;
 }
 

@@ -68,51 +68,40 @@ int bank_list(PatchLibrary& lib) {
     return 0;
 }
 
-int bank_show(PatchLibrary& lib, const std::string& name) {
+// The bank's patches; the exit status when they cannot be had, else -1.
+int patches_of(PatchLibrary& lib, const std::string& name, BankPatches& patches) {
     LibraryBank info;
-    BankSlots slots;
     std::string error;
-    if (!lib.bank(name, info, slots, error)) {
-        library_tell(BANK, error);
-        return 2;
-    }
+    if (lib.bank_patches(name, info, patches, error)) return -1;
+    library_tell(BANK, error);
+    return error.rfind("no bank", 0) == 0 ? 2 : 1;
+}
+
+int bank_show(PatchLibrary& lib, const std::string& name) {
+    BankPatches patches;
+    if (int status = patches_of(lib, name, patches); status >= 0) return status;
     for (int s = 0; s < BANK_SLOTS; ++s) {
-        LibraryPatch p;
-        if (!slots[std::size_t(s)]) {
+        const std::optional<LibraryPatch>& p = patches[std::size_t(s)];
+        if (p)
+            std::printf("%s  %lld  %s\n", slot_name(s).c_str(), static_cast<long long>(p->id), p->name.c_str());
+        else
             std::printf("%s  -\n", slot_name(s).c_str());
-        } else if (lib.get(*slots[std::size_t(s)], p, error)) {
-            std::printf("%s  %lld  %s\n", slot_name(s).c_str(), static_cast<long long>(p.id), p.name.c_str());
-        } else {
-            library_tell(BANK, error);
-            return 1;
-        }
     }
     return 0;
 }
 
 int bank_export(PatchLibrary& lib, const std::string& name, const std::string& path) {
-    LibraryBank info;
-    BankSlots slots;
-    std::string error;
-    if (!lib.bank(name, info, slots, error)) {
-        library_tell(BANK, error);
-        return 2;
-    }
+    BankPatches patches;
+    if (int status = patches_of(lib, name, patches); status >= 0) return status;
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
         library_tell(BANK, path + " exists: not replaced");
         return 2;
     }
     Bank bank;
-    for (int s = 0; s < BANK_SLOTS; ++s) {
-        LibraryPatch p;
-        if (!slots[std::size_t(s)]) continue;
-        if (!lib.get(*slots[std::size_t(s)], p, error)) {
-            library_tell(BANK, error);
-            return 1;
-        }
-        bank.slot[std::size_t(s)] = p.body;
-    }
+    for (int s = 0; s < BANK_SLOTS; ++s)
+        if (patches[std::size_t(s)]) bank.slot[std::size_t(s)] = patches[std::size_t(s)]->body;
+    std::string error;
     if (!save_bank(path, bank, error)) {
         library_tell(BANK, error);
         return 1;

@@ -114,6 +114,21 @@ bool PatchLibrary::bank(const std::string& name, LibraryBank& out, BankSlots& sl
     return true;
 }
 
+bool PatchLibrary::bank_patches(const std::string& name, LibraryBank& out, BankPatches& patches,
+                                std::string& error) {
+    BankSlots slots;
+    if (!bank(name, out, slots, error)) return false;
+    patches = BankPatches{};
+    for (int s = 0; s < BANK_SLOTS; ++s) {
+        if (!slots[std::size_t(s)]) continue;
+        LibraryPatch p;
+        if (!get(*slots[std::size_t(s)], p, error)) return false;
+        p.sources.clear();
+        patches[std::size_t(s)] = std::move(p);
+    }
+    return true;
+}
+
 bool PatchLibrary::bank_new(const std::string& name, std::string& error) {
     if (!good_bank_name(name, error)) return false;
     return impl_->change(error, [&] { return make_bank(*impl_, name, "", error); });

@@ -75,7 +75,7 @@ struct PatchLibrary::Impl {
     bool writable(std::string& error) const;
     // Writes new_bodies into their rows, inside the open transaction.
     bool flush_bodies(std::string& error);
-    // Calls `each(id, body)` for every patch, lowest id first.
+    // Calls `each(id, body)` for every patch, lowest id first, until it returns false.
     template <class F> bool scan_bodies(std::string& error, F each);
     // Runs `change` in a transaction of its own unless one is open.
     template <class F> bool change(std::string& error, F change);
@@ -117,7 +117,7 @@ template <class F> bool PatchLibrary::Impl::scan_bodies(std::string& error, F ea
         for (int k = 0; k < n; ++k, b += BODY_ENTRY) {
             if (!b[0]) continue;
             std::copy(b + 1, b + BODY_ENTRY, body.begin());
-            each(first + k, body);
+            if (!each(first + k, body)) return true;
         }
     }
     if (rc != SQLITE_DONE) {

@@ -40,6 +40,22 @@ bool refresh_tag_words(PatchLibrary::Impl& d, PatchId id, std::string& error) {
     return true;
 }
 
+// A text of the patch and its copy in the words index, both set to `text`.
+bool set_text(PatchLibrary::Impl& d, const char* patch_sql, const char* words_sql, PatchId id,
+              const std::string& text, std::string& error) {
+    sqlite3_stmt* a = d.prepare(patch_sql, error);
+    sqlite3_stmt* b = d.prepare(words_sql, error);
+    if (!a || !b) return false;
+    Statement sa(a), sb(b);
+    sa.bind(1, text).bind(2, id);
+    sb.bind(1, text).bind(2, id);
+    if (sa.step() != SQLITE_DONE || sb.step() != SQLITE_DONE) {
+        error = d.failure("writing the library");
+        return false;
+    }
+    return true;
+}
+
 bool good_tag(const std::string& t, std::string& error) {
     if (t.empty() || !is_utf8(t) || cut_name(t) != t) {
         error = "\"" + t + "\": a tag is 1 to 64 characters of UTF-8 text";
@@ -57,18 +73,9 @@ bool PatchLibrary::set_name(PatchId id, const std::string& name, std::string& er
     }
     Impl& d = *impl_;
     return d.change(error, [&] {
-        if (!known(*this, id, error)) return false;
-        sqlite3_stmt* a = d.prepare("UPDATE patch SET name = ?, name_given = 1 WHERE id = ?", error);
-        sqlite3_stmt* b = d.prepare("UPDATE words SET name = ? WHERE rowid = ?", error);
-        if (!a || !b) return false;
-        Statement sa(a), sb(b);
-        sa.bind(1, name).bind(2, id);
-        sb.bind(1, name).bind(2, id);
-        if (sa.step() != SQLITE_DONE || sb.step() != SQLITE_DONE) {
-            error = d.failure("writing the library");
-            return false;
-        }
-        return true;
+        return known(*this, id, error) &&
+               set_text(d, "UPDATE patch SET name = ?, name_given = 1 WHERE id = ?",
+                        "UPDATE words SET name = ? WHERE rowid = ?", id, name, error);
     });
 }
 
@@ -129,18 +136,8 @@ bool PatchLibrary::set_note(PatchId id, const std::string& note, std::string& er
     }
     Impl& d = *impl_;
     return d.change(error, [&] {
-        if (!known(*this, id, error)) return false;
-        sqlite3_stmt* a = d.prepare("UPDATE patch SET note = ? WHERE id = ?", error);
-        sqlite3_stmt* b = d.prepare("UPDATE words SET note = ? WHERE rowid = ?", error);
-        if (!a || !b) return false;
-        Statement sa(a), sb(b);
-        sa.bind(1, note).bind(2, id);
-        sb.bind(1, note).bind(2, id);
-        if (sa.step() != SQLITE_DONE || sb.step() != SQLITE_DONE) {
-            error = d.failure("writing the library");
-            return false;
-        }
-        return true;
+        return known(*this, id, error) && set_text(d, "UPDATE patch SET note = ? WHERE id = ?",
+                                                   "UPDATE words SET note = ? WHERE rowid = ?", id, note, error);
     });
 }
 

@@ -121,31 +121,40 @@ bool PatchLibrary::find(const PatchQuery& q, std::vector<LibraryPatch>& out, std
                 return false;
             }
         }
+        // Without likeness, the first matches in id order; with it, the
+        // nearest `wanted` kept in a heap as the bodies go by (ties: lower id first).
         std::vector<std::pair<int, PatchId>> hits; // distance (0 without like), id
-        const bool stop_early = !q.like && limit > 0;
-        const std::size_t wanted = std::size_t(offset + (limit > 0 ? limit : 0));
+        const bool bounded = limit > 0;
+        const std::size_t wanted = std::size_t(offset + (bounded ? limit : 0));
         bool ok = d.scan_bodies(error, [&](std::int64_t id, const PatchBody& body) {
-            if (stop_early && q.before <= 0 && hits.size() >= wanted) return;
-            if ((q.after > 0 && id <= q.after) || (q.before > 0 && id >= q.before)) return;
-            if (f.any && !allowed.count(id)) return;
+            if (q.after > 0 && id <= q.after) return true;
+            if (q.before > 0 && id >= q.before) return false; // the bodies come in id order
+            if (f.any && !allowed.count(id)) return true;
             for (const ParameterCondition& c : q.where)
-                if (!condition_holds(c, body)) return;
-            int dist = 0;
-            if (q.like) {
-                dist = patch_distance(*q.like, body);
-                if (q.within >= 0 && dist > q.within) return;
+                if (!condition_holds(c, body)) return true;
+            if (!q.like) {
+                hits.emplace_back(0, id);
+                return !bounded || q.before > 0 || hits.size() < wanted;
             }
-            hits.emplace_back(dist, id);
+            const int dist = patch_distance(*q.like, body);
+            if (q.within >= 0 && dist > q.within) return true;
+            const std::pair<int, PatchId> hit(dist, id);
+            if (!bounded || hits.size() < wanted) {
+                hits.push_back(hit);
+                if (bounded) std::push_heap(hits.begin(), hits.end());
+            } else if (hit < hits.front()) {
+                std::pop_heap(hits.begin(), hits.end());
+                hits.back() = hit;
+                std::push_heap(hits.begin(), hits.end());
+            }
+            return true;
         });
         if (!ok) return false;
         // Just before `before`: the last of those found.
-        if (q.before > 0 && !q.like && limit > 0 && hits.size() > std::size_t(limit))
+        if (q.before > 0 && !q.like && bounded && hits.size() > std::size_t(limit))
             hits.erase(hits.begin(), hits.end() - std::ptrdiff_t(limit));
-        std::size_t end = limit > 0 ? std::min(hits.size(), wanted) : hits.size();
-        if (q.like && end < hits.size())
-            std::partial_sort(hits.begin(), hits.begin() + std::ptrdiff_t(end), hits.end());
-        else if (q.like)
-            std::sort(hits.begin(), hits.end());
+        if (q.like) std::sort(hits.begin(), hits.end());
+        const std::size_t end = bounded ? std::min(hits.size(), wanted) : hits.size();
         for (std::size_t k = std::size_t(offset); k < end; ++k) ids.push_back(hits[k].second);
     }
 

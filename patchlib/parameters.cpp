@@ -138,10 +138,17 @@ int patch_distance(const PatchBody& a, const PatchBody& b) {
     constexpr int switch_weight = 32; // a switch moved is heard as much as a slider moved a quarter
     int d = 0;
     for (int k = 0; k < SLIDERS; ++k) d += std::abs(int(a[std::size_t(k)]) - int(b[std::size_t(k)]));
-    if (a[SW1] == b[SW1] && a[SW2] == b[SW2]) return d;
-    for (int p = chorus; p < parameter_count; ++p)
-        if (parameter_value(a, p) != parameter_value(b, p)) d += switch_weight;
-    return d;
+    const std::uint8_t a1 = a[SW1], b1 = b[SW1], a2 = a[SW2], b2 = b[SW2];
+    if (a1 == b1 && a2 == b2) return d;
+    // The settings as parameter_value() gives them, from the bits: a search
+    // by likeness measures a million patches.
+    static constexpr int feet[8] = {0, 16, 8, 5, 4, 3, 2, 2}; // 16 / (SW1 & SW1_RANGE)
+    const bool a_off = a1 & SW1_CHORUS_OFF, b_off = b1 & SW1_CHORUS_OFF;
+    const int settings = (a_off != b_off || (!a_off && ((a1 ^ b1) & SW1_CHORUS_I))) + !!((a1 ^ b1) & SW1_SAWTOOTH) +
+                         !!((a1 ^ b1) & SW1_PULSE) + (feet[a1 & SW1_RANGE] != feet[b1 & SW1_RANGE]) +
+                         !!((a2 ^ b2) & SW2_HP_FILTER) + !!((a2 ^ b2) & SW2_VCA_GATE) +
+                         !!((a2 ^ b2) & SW2_ENV_NEGATIVE) + !!((a2 ^ b2) & SW2_PWM_MANUAL);
+    return d + switch_weight * settings;
 }
 
 } // namespace tw

@@ -107,6 +107,7 @@ struct LibraryBank {
     std::string source_file; // the bank file it was imported from, "" when made here
 };
 using BankSlots = std::array<std::optional<PatchId>, BANK_SLOTS>;
+using BankPatches = std::array<std::optional<LibraryPatch>, BANK_SLOTS>; // without sources
 
 class PatchLibrary {
   public:
@@ -176,6 +177,8 @@ class PatchLibrary {
     bool banks(std::vector<LibraryBank>& out, std::string& error);
     // False with "no bank NAME in the library" when there is none.
     bool bank(const std::string& name, LibraryBank& out, BankSlots& slots, std::string& error);
+    // The same with each slot's patch.
+    bool bank_patches(const std::string& name, LibraryBank& out, BankPatches& patches, std::string& error);
     bool bank_new(const std::string& name, std::string& error); // refused when the name is taken
     bool bank_put(const std::string& name, int slot, PatchId id, std::string& error);
     bool bank_move(const std::string& name, int from, int to, std::string& error); // `to` must be empty

@@ -56,6 +56,25 @@ class WithJunosim : public ::testing::Test {
         EXPECT_EQ(c.child.err(), "");
         return st;
     }
+    // What the owner does for each slot restore sends: WRITE, then the patch
+    // button, whose dump verifies the slot. True when restore ended in time.
+    bool do_as_restore_says(Command& r) {
+        std::size_t done = 0;
+        return poll_until(
+            [&] {
+                std::vector<std::string> lines = lines_of(r.child.out());
+                for (; done < lines.size(); ++done) {
+                    const std::string& l = lines[done];
+                    if (l.size() > 4 && l.substr(3, 6) == " sent:") {
+                        juno->line(); // the patch send has reached it: WRITE stores it
+                        juno->command("write " + l.substr(0, 3));
+                        juno->command("patch " + l.substr(0, 3));
+                    }
+                }
+                return !r.child.running();
+            },
+            60s, 2ms);
+    }
     Bank read(const std::string& name) {
         BankRead r;
         std::string error;
@@ -449,22 +468,7 @@ TEST_F(WithJunosim, ABankArrangedInTheLibraryExportsAndRestoresVerified) {
     std::vector<std::string> args = {"restore", "lib:set", "--midi", port};
     args.insert(args.end(), with.begin(), with.end());
     ASSERT_TRUE(r.start(dir, "restore", args, true));
-    std::size_t done = 0;
-    bool ended = poll_until(
-        [&] {
-            std::vector<std::string> lines = lines_of(r.child.out());
-            for (; done < lines.size(); ++done) {
-                const std::string& l = lines[done];
-                if (l.size() > 4 && l.substr(3, 6) == " sent:") {
-                    juno->line();
-                    juno->command("write " + l.substr(0, 3));
-                    juno->command("patch " + l.substr(0, 3));
-                }
-            }
-            return !r.child.running();
-        },
-        60s, 2ms);
-    ASSERT_TRUE(ended) << r.child.out();
+    ASSERT_TRUE(do_as_restore_says(r)) << r.child.out();
     EXPECT_EQ(exit_status(r.child.wait_exit(1s)), 0) << r.child.err();
     std::vector<std::string> lines = lines_of(r.child.out());
     ASSERT_FALSE(lines.empty());
@@ -482,22 +486,7 @@ TEST_F(WithJunosim, RestoreIntoAClearedMemoryEverySlotVerified) {
     juno->command("clear");
     Command r;
     ASSERT_TRUE(r.start(dir, "restore", {"restore", "r.syx", "--midi", port}, true));
-    std::size_t done = 0;
-    bool ended = poll_until(
-        [&] {
-            std::vector<std::string> lines = lines_of(r.child.out());
-            for (; done < lines.size(); ++done) {
-                const std::string& l = lines[done];
-                if (l.size() > 4 && l.substr(3, 6) == " sent:") {
-                    juno->line(); // the patch send has reached it: WRITE stores it
-                    juno->command("write " + l.substr(0, 3));
-                    juno->command("patch " + l.substr(0, 3));
-                }
-            }
-            return !r.child.running();
-        },
-        60s, 2ms);
-    ASSERT_TRUE(ended) << r.child.out();
+    ASSERT_TRUE(do_as_restore_says(r)) << r.child.out();
     EXPECT_EQ(exit_status(r.child.wait_exit(1s)), 0);
     std::vector<std::string> lines = lines_of(r.child.out());
     ASSERT_FALSE(lines.empty());

@@ -286,6 +286,27 @@ TEST(LibraryCommands, ABankArrangedInTheLibraryExportsAsItsBytes) {
     EXPECT_NE(lib.out({"show", "lib:2"}).find("INSTRUMENT NAME - b A12"), std::string::npos);
 }
 
+// The preferences file names the library where neither --library nor
+// TONEWRIGHT_LIBRARY does; --library wins over it.
+TEST(LibraryCommands, ThePreferredLibraryIsTheDefault) {
+    Lib lib;
+    std::filesystem::create_directories(lib.dir / "config/tonewright");
+    const std::string preferred = lib.dir / "preferred.sqlite";
+    const std::string conf = "library = " + preferred + "\n";
+    write_file(lib.dir / "config/tonewright/tonewright.conf", Bytes(conf.begin(), conf.end()));
+    write_file(lib.dir / "b.syx", dump(0, 0x10));
+    const std::vector<std::pair<std::string, std::string>> env = {
+        {"TONEWRIGHT_LIBRARY", ""}, {"XDG_CONFIG_HOME", lib.dir / "config"}, quiet_leak_report()};
+    Ran r = run_program({tonewright_program(), "import", lib.dir / "b.syx"}, 30s, env);
+    EXPECT_TRUE(r.ok()) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(preferred));
+    r = run_program({tonewright_program(), "find", "--library", lib.library}, 30s, env);
+    EXPECT_EQ(status_of(r), 2) << r.err; // not there: a read-only find makes none
+    EXPECT_NE(r.err.find("no patch library there"), std::string::npos) << r.err;
+    r = run_program({tonewright_program(), "find"}, 30s, env);
+    EXPECT_EQ(r.out.substr(0, 8), "1  b A11") << r.err;
+}
+
 // The file's bytes and whether SQLite finds it whole.
 std::string integrity(const std::string& path) {
     sqlite3* db = nullptr;

@@ -217,9 +217,27 @@ TEST(PatchLibrary, ParameterValuesAsTheListingShowsThem) {
         EXPECT_FALSE(parse_condition(text, c, error)) << text;
         EXPECT_NE(error.find(text), std::string::npos) << error;
     }
-    EXPECT_EQ(patch_distance(body_of(10), body_of(10)), 0);
-    EXPECT_EQ(patch_distance(body_of(10), body_of(11)), 16);
-    EXPECT_EQ(patch_distance(body_of(10, 0x51), body_of(10, 0x71)), 32); // sawtooth off
+    // The distance: the sliders' differences, and 32 for each setting that
+    // differs as the listing shows it (not each bit).
+    struct {
+        PatchBody a, b;
+        int distance;
+    } distances[] = {
+        {body_of(10), body_of(10), 0},
+        {body_of(10), body_of(11), 16},
+        {body_of(10, 0x51), body_of(10, 0x41), 32},        // sawtooth off
+        {body_of(10, 0x51), body_of(10, 0x11), 32},        // chorus I to II
+        {body_of(10, 0x31), body_of(10, 0x71), 0},         // chorus off either way
+        {body_of(10, 0x51), body_of(10, 0x31), 32},        // chorus I to off
+        {body_of(10, 0x56), body_of(10, 0x57), 0},         // ranges 6 and 7: both 2 feet
+        {body_of(10, 0x51, 0x18), body_of(10, 0x51, 0x1F), 96}, // VCA, ENV, PWM
+        {body_of(10, 0x51, 0x18), body_of(10, 0x51, 0x00), 32}, // HP filter
+        {body_of(0, 0x00, 0x00), body_of(127, 0x7F, 0x1F), 16 * 127 + 8 * 32},
+    };
+    for (const auto& c : distances) {
+        EXPECT_EQ(patch_distance(c.a, c.b), c.distance) << int(c.a[16]) << " " << int(c.b[16]);
+        EXPECT_EQ(patch_distance(c.b, c.a), c.distance);
+    }
 }
 
 std::string file_text(const std::string& path) {
