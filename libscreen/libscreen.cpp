@@ -132,10 +132,7 @@ void home() {
 }
 
 // The words changed: the patches found for them, from the first.
-void refind() {
-    draw_words();
-    scroll_to(0, 0, 0);
-}
+void refind() { scroll_to(0, 0, 0); }
 
 void favourite() {
     if (browse.rows.empty()) return;
@@ -219,8 +216,18 @@ int libscreen() {
     }
     fetch_page();
     draw_library_screen();
+    bool words_changed = false; // typed, not looked up yet
     for (;;) {
+        // Letters typed ahead are taken together: one look-up for the word.
+        if (words_changed && !kbhit()) {
+            refind();
+            words_changed = false;
+        }
         int ch = getch();
+        if (words_changed && ch != KEY_BACKSPACE && !is_text(ch)) {
+            refind();
+            words_changed = false;
+        }
         if (ch == KEY_EXTENDED) {
             extended(getch());
         } else if (ch == KEY_ESC) {
@@ -233,14 +240,16 @@ int libscreen() {
         } else if (ch == KEY_BACKSPACE) {
             if (browse.words.empty()) continue;
             browse.words.pop_back();
-            refind();
+            draw_words();
+            words_changed = true;
         } else if (is_text(ch)) {
             if (int(browse.words.size()) >= WORDS_MAX) {
                 beep();
                 continue;
             }
             browse.words += char(ch);
-            refind();
+            draw_words();
+            words_changed = true;
         }
     }
     back_to_patch_screen();

@@ -277,6 +277,33 @@ TEST_F(LibraryScreenTest, TypedWordsFindAsFindDoes) {
     EXPECT_EQ(editor_main(), 0);
 }
 
+// Letters typed faster than the library answers are looked up together.
+TEST_F(LibraryScreenTest, LettersTypedAheadAreOneLookUp) {
+    library.put("Warm Brass");
+    library.put("Glass Bell");
+    std::size_t asked = 0;
+    Script(SECOND)
+        .key(LIBRARY)
+        .then([&] {
+            asked = library.asked.size();
+            for (char ch : std::string("bel"))
+                keyboard_push(std::uint8_t(ch));
+            keyboard_push(KEY_BACKSPACE);
+            keyboard_push('l');
+            keyboard_push_extended(SCAN_DOWN); // after the look-up of what was typed
+        })
+        .then([&] {
+            ASSERT_EQ(library.asked.size(), asked + 1);
+            EXPECT_EQ(library.asked.back().words, "bel");
+            EXPECT_TRUE(text_at(1, 114, 0, "bel_", color::white));
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "Glass Bell", color::black, color::light_green));
+            EXPECT_TRUE(region_is(1, 8, row_y(1) - 1, 633, row_y(1) + 8, color::black));
+        })
+        .key(ESC)
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+}
+
 TEST_F(LibraryScreenTest, EnterShowsThePatchOnThePatchScreenAndSendsIt) {
     library.put("Warm Brass");
     const LibraryId id = library.put("Glass Bell Long Name");
