@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tw {
@@ -75,6 +76,16 @@ class Progress {
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now(), last_{};
 };
 
+// `path` is the library at `library` or one of the files SQLite keeps beside it.
+bool is_library_file(const std::string& path, const std::string& library) {
+    struct stat a {}, b {};
+    if (::stat(path.c_str(), &a) != 0) return false;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        if (::stat((library + suffix).c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+            return true;
+    return false;
+}
+
 } // namespace
 
 int import_command(const std::vector<std::string>& args) {
@@ -110,6 +121,11 @@ int import_command(const std::vector<std::string>& args) {
         library_tell(IMPORT, lib->why_read_only());
         return 2;
     }
+
+    // A folder that holds the library itself (a home folder, say) is walked
+    // past it: reading the library's files through descriptors of our own
+    // and closing them would end the locks SQLite holds on them for us.
+    std::erase_if(files, [&](const Candidate& f) { return is_library_file(f.path, lib->path()); });
 
     ImportCount total;
     std::size_t passed_over = 0, done = 0;

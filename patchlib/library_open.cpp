@@ -70,24 +70,23 @@ bool make_folders(const std::string& path) {
     return true;
 }
 
-// What the first bytes of an existing file say: "" for an SQLite database or
-// an empty file, else why it is no library.
-std::string header_problem(const std::string& path, const struct stat& st) {
+// What an existing file is, by its kind alone: "" for a file SQLite may
+// open, else why it is no library. Its bytes are SQLite's to read (it says
+// when they are no database): a file of the library opened and closed here
+// again would end this program's locks on it, which SQLite holds through
+// descriptors of its own, and another program could then write the library
+// while this one reads or writes it.
+std::string header_problem(const struct stat& st) {
     if (S_ISDIR(st.st_mode)) return "is a folder, not a patch library";
-    if (st.st_size == 0) return "";
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::string("cannot be read (") + std::strerror(errno) + ")";
-    char head[16] = {};
-    std::size_t n = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
-    if (n < sizeof head || std::memcmp(head, "SQLite format 3", 16) != 0)
-        return "is not a patch library (not an SQLite database)";
     return "";
 }
 
 // The files SQLite keeps beside a library in WAL mode. Opening a file that
-// then proves to be no library may have made them: they go again, so that the
-// file is left as it was found.
+// then proves to be no SQLite database, or a damaged one, may have made them:
+// they go again, so that the file is left as it was found. Nothing else
+// removes them:
+// while another program has the library open they are its shared index and
+// log, and taking them from under it damages the library.
 struct Sidecars {
     std::string path;
     bool had_wal = false, had_shm = false;
@@ -211,7 +210,7 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
     const bool there = exists(path, st);
     int flags = SQLITE_OPEN_NOMUTEX;
     if (there) {
-        if (std::string p = header_problem(path, st); !p.empty()) {
+        if (std::string p = header_problem(st); !p.empty()) {
             error = given + ": " + p;
             return nullptr;
         }
@@ -235,10 +234,10 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
         flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     }
     const Sidecars sidecars(path);
-    auto refuse = [&](std::string why) {
+    auto refuse = [&](std::string why, bool not_a_database = false) {
         error = std::move(why);
         impl.reset();
-        sidecars.remove_made();
+        if (not_a_database) sidecars.remove_made();
         return nullptr;
     };
     if (sqlite3_open_v2(path.c_str(), &impl->db, flags, nullptr) != SQLITE_OK) {
@@ -259,11 +258,15 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
         schema_state(*impl, version, tables, e);
         if (version < 0 || tables < 0) {
             const int code = sqlite3_errcode(impl->db) & 0xFF;
-            return refuse(code == SQLITE_NOTADB ? given + ": is not a patch library (not an SQLite database)"
-                          : code == SQLITE_CORRUPT
-                              ? given + ": the library is damaged (" + sqlite3_errmsg(impl->db) +
-                                    "); it is left as it is"
-                              : given + ": cannot be read (" + sqlite3_errmsg(impl->db) + ")");
+            if (code == SQLITE_NOTADB)
+                return refuse(given + ": is not a patch library (not an SQLite database)", true);
+            if (code == SQLITE_CORRUPT)
+                return refuse(given + ": the library is damaged (" + sqlite3_errmsg(impl->db) +
+                                  "); it is left as it is",
+                              true);
+            // Busy beyond the wait, or locked: another program is at work on
+            // the library, and what SQLite keeps beside it is that program's.
+            return refuse(given + ": cannot be read (" + sqlite3_errmsg(impl->db) + ")");
         }
     }
     if (version > SCHEMA) {

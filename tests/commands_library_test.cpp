@@ -439,6 +439,24 @@ TEST(LibraryCommands, TwoImportsAtOnceBothSucceed) {
     EXPECT_EQ(integrity(lib.library), "ok");
 }
 
+// `tonewright import ~` walks past the library kept under it: its files are
+// SQLite's, never read as patch files while the import writes to them.
+TEST(LibraryCommands, AFolderHoldingTheLibraryIsImportedWithoutIt) {
+    Lib lib;
+    write_file(lib.dir / "b.syx", dump(0, 0x10));
+    const std::string first = lib.out({"import", lib.dir / "b.syx"});
+    EXPECT_EQ(first, "1 file read, 1 patch found, 1 new, 0 already in the library\n");
+    sqlite3* held = nullptr; // another program has the library open: its -wal and -shm are there
+    ASSERT_EQ(sqlite3_open(lib.library.c_str(), &held), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(held, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(std::filesystem::exists(lib.library + "-shm"));
+    Ran r = lib.run({"import", lib.dir.path()});
+    sqlite3_close(held);
+    EXPECT_TRUE(r.ok()) << r.err;
+    EXPECT_EQ(r.out, "1 file read, 1 patch found, 0 new, 1 already in the library\n") << r.err;
+    EXPECT_EQ(integrity(lib.library), "ok");
+}
+
 TEST(LibraryCommands, ALibraryThatCannotBeUsedIsNamedAndLeftUntouched) {
     Lib lib;
     write_file(lib.dir / "b.syx", dump(0, 0x10));

@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -371,6 +373,58 @@ TEST(PatchLibrary, BanksArrangeTheSlots) {
     std::vector<LibraryBank> all;
     ASSERT_TRUE(lib->banks(all, error));
     EXPECT_EQ(all.size(), 2u);
+}
+
+// Programs that start at once on a library that is not there yet (the editor
+// and an import, several editors of a test run) each open it, keep a patch
+// and end; the library is whole afterwards and holds every patch. An open
+// that is turned away must never take SQLite's shared index or log from
+// under a program that has the library open: that damages the library.
+TEST(PatchLibrary, ProgramsStartingAtOnceOnANewLibraryLeaveItWhole) {
+    constexpr int ROUNDS = 12;
+    constexpr int PROGRAMS = 8;
+    test::TempDir dir("tw-lib");
+    for (int round = 0; round < ROUNDS; ++round) {
+        const std::string path = dir / ("lib" + std::to_string(round) + ".sqlite");
+        std::vector<pid_t> kids;
+        for (int k = 0; k < PROGRAMS; ++k) {
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                std::string error;
+                auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_write, error);
+                PatchLibrary::Added added;
+                bool ok = lib && lib->add(body_of(std::uint8_t(k * 5)), slot_place("/x/b.syx", k),
+                                          "p", false, added, error);
+                if (!ok) std::fprintf(stderr, "program %d: %s\n", k, error.c_str());
+                _exit(ok ? 0 : 1);
+            }
+            kids.push_back(pid);
+        }
+        int failed = 0;
+        for (pid_t pid : kids) {
+            int st = 0;
+            waitpid(pid, &st, 0);
+            failed += !(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+        }
+        EXPECT_EQ(failed, 0) << "round " << round;
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        std::string check = "no answer";
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            check = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        EXPECT_EQ(check, "ok") << "round " << round;
+        std::string error;
+        auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_only, error);
+        ASSERT_TRUE(lib) << "round " << round << ": " << error;
+        std::int64_t n = 0;
+        ASSERT_TRUE(lib->count(n, error)) << error;
+        EXPECT_EQ(n, PROGRAMS) << "round " << round;
+    }
 }
 
 } // namespace
