@@ -42,7 +42,7 @@ CREATE TABLE tag(
   tag TEXT NOT NULL,
   PRIMARY KEY(patch, tag)) WITHOUT ROWID;
 CREATE INDEX tag_patches ON tag(tag, patch);
-CREATE VIRTUAL TABLE words USING fts5(name, tags, note, tokenize = 'unicode61 remove_diacritics 2');
+CREATE VIRTUAL TABLE words USING fts5(name, tags, note, tokenize = 'unicode61 remove_diacritics 2', prefix = '1 2');
 CREATE TABLE body_chunk(chunk INTEGER PRIMARY KEY, bodies BLOB NOT NULL);
 CREATE TABLE bank(
   id INTEGER PRIMARY KEY,
