@@ -34,6 +34,20 @@
 namespace tw {
 namespace {
 
+// junosim --stay on MIDI ports ends at a signal whenever it comes: just
+// after its ports were opened, or while another of its threads takes it.
+// Each JunosimChild sends SIGTERM as it goes and waits for the end (a hang
+// here is the test's time-out).
+TEST(JackTransport, AJunosimThatStaysEndsAtASignalWheneverItComes) {
+    if (!jack_server_running()) GTEST_SKIP() << "no JACK server runs (tools/test.sh starts one)";
+    for (int k = 0; k < 10; ++k) {
+        test::JunosimChild juno({"--virtual", "--stay"});
+        ASSERT_TRUE(juno.running());
+        ASSERT_EQ(juno.line(), "virtual JUNOSIM (JACK)") << "run " << k;
+        std::this_thread::sleep_for(std::chrono::microseconds(k * 300));
+    }
+}
+
 TEST(JackTransport, JunosimDumpReachesThePatchRecordAndTheSendComesBack) {
     if (!jack_server_running()) GTEST_SKIP() << "no JACK server runs (tools/test.sh starts one)";
     WindowlessHost real;

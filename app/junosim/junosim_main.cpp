@@ -15,6 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
@@ -150,12 +152,21 @@ void remove_link_when_ended(const std::string& link) {
 // of its input: a JACK client that is killed stays in the server's graph for
 // a while, its ports still listed under their names while nothing flows.
 volatile std::sig_atomic_t ending_signal = 0;
+// Written by the handler, on whichever thread takes the signal, so that the
+// main thread's wait with --stay ends even when the signal came just before
+// it began waiting, or was taken by another thread (JACK's, the line's).
+int ending_pipe[2] = {-1, -1};
 
 void note_ending(int sig) {
     ending_signal = sig;
+    if (ending_pipe[1] >= 0) {
+        char b = 1;
+        [[maybe_unused]] ssize_t n = ::write(ending_pipe[1], &b, 1);
+    }
 }
 
 void close_ports_when_ended() {
+    if (pipe2(ending_pipe, O_CLOEXEC | O_NONBLOCK) != 0) ending_pipe[0] = ending_pipe[1] = -1;
     struct sigaction sa {};
     sa.sa_handler = note_ending;
     sigemptyset(&sa.sa_mask);
@@ -170,9 +181,14 @@ int serve(tw::JunosimSession& session, bool stay) {
         std::string e = session.run(line);
         if (!e.empty()) std::fprintf(stderr, "junosim: %s\n", e.c_str());
     }
-    if (stay)
-        while (!ending_signal)
-            pause();
+    while (stay && !ending_signal) {
+        if (ending_pipe[0] < 0) {
+            pause(); // a signal without its pipe ends the program in its handler
+            continue;
+        }
+        pollfd pf{ending_pipe[0], POLLIN, 0};
+        poll(&pf, 1, -1);
+    }
     if (!ending_signal)
         sleep_us(200'000); // what was written last reaches the editor before the line closes
     return 0;
