@@ -79,13 +79,17 @@ bool PatchLibrary::set_name(PatchId id, const std::string& name, std::string& er
     });
 }
 
-bool PatchLibrary::add_tags(PatchId id, const std::vector<std::string>& tags, std::string& error) {
-    for (const std::string& t : tags)
-        if (!good_tag(t, error)) return false;
-    Impl& d = *impl_;
+namespace {
+
+// Runs `sql` (patch, tag) once for each tag of a known patch, then brings its
+// words up to date: adding and removing tags differ only in the statement.
+// The library's inner state is passed as it is (its type is the library's own).
+template <class Inner>
+bool change_tags(PatchLibrary& lib, Inner& d, PatchId id, const std::vector<std::string>& tags,
+                 const char* sql, std::string& error) {
     return d.change(error, [&] {
-        if (!known(*this, id, error)) return false;
-        sqlite3_stmt* s = d.prepare("INSERT OR IGNORE INTO tag(patch, tag) VALUES(?, ?)", error);
+        if (!known(lib, id, error)) return false;
+        sqlite3_stmt* s = d.prepare(sql, error);
         if (!s) return false;
         for (const std::string& t : tags) {
             Statement st(s);
@@ -99,22 +103,16 @@ bool PatchLibrary::add_tags(PatchId id, const std::vector<std::string>& tags, st
     });
 }
 
+} // namespace
+
+bool PatchLibrary::add_tags(PatchId id, const std::vector<std::string>& tags, std::string& error) {
+    for (const std::string& t : tags)
+        if (!good_tag(t, error)) return false;
+    return change_tags(*this, *impl_, id, tags, "INSERT OR IGNORE INTO tag(patch, tag) VALUES(?, ?)", error);
+}
+
 bool PatchLibrary::remove_tags(PatchId id, const std::vector<std::string>& tags, std::string& error) {
-    Impl& d = *impl_;
-    return d.change(error, [&] {
-        if (!known(*this, id, error)) return false;
-        sqlite3_stmt* s = d.prepare("DELETE FROM tag WHERE patch = ? AND tag = ?", error);
-        if (!s) return false;
-        for (const std::string& t : tags) {
-            Statement st(s);
-            st.bind(1, id).bind(2, t);
-            if (st.step() != SQLITE_DONE) {
-                error = d.failure("writing the library");
-                return false;
-            }
-        }
-        return refresh_tag_words(d, id, error);
-    });
+    return change_tags(*this, *impl_, id, tags, "DELETE FROM tag WHERE patch = ? AND tag = ?", error);
 }
 
 bool PatchLibrary::set_favourite(PatchId id, bool favourite, std::string& error) {
