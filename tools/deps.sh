@@ -5,7 +5,7 @@
 #   tools/deps.sh test   all of that, and the test tools (make test)
 set -euo pipefail
 purpose=${1:-run}
-run_pkgs=(cmake g++ make pkg-config libsdl2-dev libx11-dev librtmidi-dev libjack-jackd2-dev
+run_pkgs=(cmake g++ make pkg-config libsdl2-dev libx11-dev libxext-dev librtmidi-dev libjack-jackd2-dev
           libasound2-dev libpng-dev libcups2-dev libsqlite3-dev)
 deb_pkgs=(dpkg-dev file)
 test_pkgs=(clang libclang-rt-14-dev libgtest-dev libgmock-dev jackd2 cups cups-client

@@ -188,6 +188,7 @@ bool SdlScreen::open(const SdlScreenOptions& o, const std::string& title, std::s
                      "tonewright: --scale %d is larger than the screen (%d x %d): using "
                      "--scale %d\n",
                      o.scale, screen.w, screen.h, scale_used);
+    image_.open(window_);
     if (!surface_ready()) {
         reason = std::string("cannot open a window: ") + SDL_GetError();
         destroy();
@@ -206,7 +207,30 @@ bool SdlScreen::open(const SdlScreenOptions& o, const std::string& title, std::s
     return true;
 }
 
+bool SdlScreen::image_ready() {
+    if (!image_.is_open()) return false;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (image_laid_out_ && image_.pixels() && image_.width() == w && image_.height() == h)
+        return true;
+    if (!image_.fit(w, h)) {
+        image_.close(); // SDL's surface from now on
+        image_laid_out_ = false;
+        return false;
+    }
+    // A new image (the window was resized): laid out again and drawn in full.
+    repaint_ = true;
+    std::uint32_t colours[16];
+    for (int i = 0; i < 16; ++i)
+        colours[i] = image_.map(ega_palette[i].r, ega_palette[i].g, ega_palette[i].b);
+    picture_.set_palette(colours);
+    picture_.set_layout(exact_aspect_ ? exact_layout(w, h) : whole_layout(w, h));
+    image_laid_out_ = true;
+    return true;
+}
+
 bool SdlScreen::surface_ready() {
+    if (image_ready()) return true;
     SDL_Surface* s = SDL_GetWindowSurface(window_);
     if (!s) return false;
     const PictureLayout& l = picture_.layout();
@@ -240,6 +264,8 @@ void SdlScreen::close() {
 }
 
 void SdlScreen::destroy() {
+    image_.close();
+    image_laid_out_ = false;
     if (shadow_) SDL_FreeSurface(shadow_);
     if (window_) SDL_DestroyWindow(window_);
     if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -279,36 +305,52 @@ int SdlScreen::present() {
     const EgaDamage damage = ega_take_damage(page, whole);
     // A page flip, an expose or a new size shows all of the picture again.
     whole = whole || repaint_ || page != shown_page_;
-    SDL_Surface* target = shadow_ ? shadow_ : surface_;
-    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return 0;
-    auto* pixels = static_cast<std::uint32_t*>(target->pixels);
-    SDL_Rect rects[EgaDamage::max_rects * (ShownPage::max_rects + 1)];
+    const bool image = image_laid_out_;
+    SDL_Surface* target = image ? nullptr : shadow_ ? shadow_ : surface_;
+    if (target && SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return 0;
+    auto* pixels = image ? image_.pixels() : static_cast<std::uint32_t*>(target->pixels);
+    const int pitch = image ? image_.pitch() : target->pitch;
+    ImageRect rects[EgaDamage::max_rects * (ShownPage::max_rects + 1)];
     int n = 0;
     if (whole) {
-        picture_.draw_all(page, pixels, target->pitch);
+        picture_.draw_all(page, pixels, pitch);
         shown_.take_all(page);
-        rects[n++] = {0, 0, target->w, target->h};
+        rects[n++] = image ? ImageRect{0, 0, image_.width(), image_.height()}
+                           : ImageRect{0, 0, target->w, target->h};
     } else {
         changed_.clear();
         for (int i = 0; i < damage.count; ++i)
             shown_.take_changes(page, damage.rect[i], changed_);
         for (const EgaRect& c : changed_) {
-            WindowRect r = picture_.draw(page, c, pixels, target->pitch);
+            WindowRect r = picture_.draw(page, c, pixels, pitch);
             if (r.w > 0) rects[n++] = {r.x, r.y, r.w, r.h};
         }
     }
+    if (image) {
+        if (n > 0) image_.put(rects, n);
+        finish_present(page);
+        return n;
+    }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    SDL_Rect sdl_rects[EgaDamage::max_rects * (ShownPage::max_rects + 1)];
+    for (int i = 0; i < n; ++i)
+        sdl_rects[i] = {rects[i].x, rects[i].y, rects[i].w, rects[i].h};
     if (shadow_)
         for (int i = 0; i < n; ++i) {
-            SDL_Rect r = rects[i];
-            SDL_BlitSurface(shadow_, &rects[i], surface_, &r);
+            SDL_Rect r = sdl_rects[i];
+            SDL_BlitSurface(shadow_, &sdl_rects[i], surface_, &r);
         }
     if (n > 0) {
         if (whole)
             SDL_UpdateWindowSurface(window_);
         else
-            SDL_UpdateWindowSurfaceRects(window_, rects, n);
+            SDL_UpdateWindowSurfaceRects(window_, sdl_rects, n);
     }
+    finish_present(page);
+    return n;
+}
+
+void SdlScreen::finish_present(int page) {
     shown_page_ = page;
     shown_version_ = ega.version[page];
     repaint_ = false;
@@ -323,7 +365,6 @@ int SdlScreen::present() {
                          ms.count());
         }
     }
-    return n;
 }
 
 } // namespace tw

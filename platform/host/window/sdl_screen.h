@@ -3,11 +3,13 @@
 // column as many columns), to the shape nearest an EGA monitor's 4:3 that the
 // window holds, letterboxed; with exact_aspect it is exactly 4:3 at any size,
 // area-weighted. Presents draw only the page rectangles that changed into the
-// window surface and hand only those to the window system.
+// window's pixels and hand only those to the window system: on a local X
+// server an image shared with it (X11Image), elsewhere SDL's window surface.
 #pragma once
 
 #include "platform/host/window/picture.h"
 #include "platform/host/window/shown_page.h"
+#include "platform/host/window/x11_image.h"
 
 #include <cstdint>
 #include <string>
@@ -53,14 +55,18 @@ class SdlScreen {
     const PictureLayout& layout() const { return picture_.layout(); }
 
   private:
-    bool surface_ready(); // the window surface of the current size, the picture laid out for it
+    bool surface_ready(); // the window's pixels of the current size, the picture laid out for it
+    bool image_ready();   // the same in the shared image; false: SDL's surface serves
     void destroy();       // a window that could not be set up
+    void finish_present(int page);
     bool hidden_ = false; // closed: kept, but off the screen
     bool video_ = false;  // SDL's video subsystem is up for this screen
     bool exact_aspect_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr; // the window's, as last seen
     SDL_Surface* shadow_ = nullptr;  // 32-bit pixels for a window surface of another format
+    X11Image image_;                 // the window's pixels shared with a local X server
+    bool image_laid_out_ = false;    // the picture is laid out for the image as it is
     Picture picture_;
     ShownPage shown_; // what the window shows, pixel for pixel
     std::vector<EgaRect> changed_; // where a present finds it differs from the page
