@@ -15,8 +15,11 @@
 // Then lone changes: pairs of changes SECONDS * 10 times, 100 ms apart, the
 // second of a pair 0.5 to 16.5 ms after the first, so that it arrives while
 // the frame that showed the first one is still running. Prints the time from
-// each change's last byte to the end of the present that shows it, for the
-// first ones (nothing shown for 100 ms before) and the second ones apart.
+// each change's last byte to its pixels in the X server's framebuffer (Xvfb
+// keeps it in a file, -fbdir, which a watcher thread reads on a core of its
+// own, outside the measured ones), and to the end of the present that shows
+// it (the trace), for the first ones (nothing shown for 100 ms before) and
+// the second ones apart.
 //
 //   bench_window [SECONDS] [OPTION ...]
 //
@@ -26,14 +29,15 @@
 // without the trace gives CPU figures and presents only).
 // Needs Xvfb and xdotool. Goals: program and X server together at most 1.5
 // times od at the wire rate and at most 1.0 times od at ten times it; a
-// change after a quiet time shown within 0.5 ms (median) and 2 ms (99th
-// percentile) of its write, a change that comes within a frame of a present
-// within 17 ms (99th percentile). In a stream a present shows the newest
-// byte of the frame, which is younger than a change's time on the wire
-// (2.24 ms) at the wire rate: printed, not a goal.
+// change after a quiet time at the end of its present within 0.5 ms (median)
+// and 2 ms (99th percentile) of its write; a change that comes within a
+// frame of a present in the framebuffer within 17 ms (99th percentile). In a
+// stream a present shows the newest byte of the frame, which is younger than
+// a change's time on the wire (2.24 ms) at the wire rate: printed, not a goal.
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <chrono>
@@ -49,12 +53,15 @@
 #include <fstream>
 #include <poll.h>
 #include <sched.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -211,8 +218,11 @@ void read_presents(const std::vector<Present>& trace, Sweep& s) {
 struct Lone {
     std::vector<std::int64_t> sent_us; // after its write, on the monotonic clock
     std::vector<bool> second;
-    std::vector<double> first_us, second_us;
+    std::vector<int> value;
+    std::vector<double> first_us, second_us;       // to the present's end (the trace)
+    std::vector<double> fb_first_us, fb_second_us; // to the pixels in the framebuffer
     int unmatched = 0; // presents of new bytes that no change sent here explains
+    int not_seen = 0;  // changes never found in the framebuffer
 };
 
 // A present that showed new bytes belongs to the latest change written
@@ -235,6 +245,88 @@ void match_lone(const std::vector<Present>& trace, Lone& l) {
         const double latency = double(p.at_us - l.sent_us[i]);
         (l.second[i] ? l.second_us : l.first_us).push_back(latency);
     }
+}
+
+// Xvfb's screen as it keeps it with -fbdir: an XWD file it maps and draws
+// into, so that every pixel the server has drawn is in it at once.
+struct Framebuffer {
+    const unsigned char* base = nullptr;
+    std::size_t size = 0;
+    const std::uint32_t* pixels = nullptr;
+    int width = 0, height = 0, stride = 0; // stride in pixels
+    bool open(const std::string& path) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st{};
+        if (fd < 0 || fstat(fd, &st) != 0 || st.st_size < 100) {
+            if (fd >= 0) close(fd);
+            return false;
+        }
+        void* m = mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+        close(fd);
+        if (m == MAP_FAILED) return false;
+        base = static_cast<const unsigned char*>(m);
+        size = std::size_t(st.st_size);
+        // The header's fields are 32-bit numbers, most significant byte first.
+        auto field = [&](int i) {
+            const unsigned char* b = base + 4 * i;
+            return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 |
+                   std::uint32_t(b[2]) << 8 | b[3];
+        };
+        const std::uint32_t header = field(0), bpp = field(11), line = field(12);
+        const std::uint32_t colours = field(19);
+        width = int(field(4));
+        height = int(field(5));
+        const std::size_t offset = std::size_t(header) + std::size_t(colours) * 12;
+        if (bpp != 32 || line % 4 || offset + std::size_t(line) * std::size_t(height) > size)
+            return false;
+        pixels = reinterpret_cast<const std::uint32_t*>(base + offset);
+        stride = int(line / 4);
+        return true;
+    }
+};
+
+struct Box {
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1; // x1, y1 past the end
+    bool empty() const { return x1 < 0; }
+};
+
+// Where two copies of the screen differ, added to `box`.
+void add_differences(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b,
+                     const Framebuffer& fb, Box& box) {
+    for (int y = 0; y < fb.height; ++y)
+        for (int x = 0; x < fb.width; ++x) {
+            const std::size_t i = std::size_t(y) * std::size_t(fb.stride) + std::size_t(x);
+            if (a[i] == b[i]) continue;
+            box.x0 = std::min(box.x0, x), box.y0 = std::min(box.y0, y);
+            box.x1 = std::max(box.x1, x + 1), box.y1 = std::max(box.y1, y + 1);
+        }
+}
+
+std::vector<std::uint32_t> copy_screen(const Framebuffer& fb) {
+    return std::vector<std::uint32_t>(fb.pixels,
+                                      fb.pixels + std::size_t(fb.stride) * std::size_t(fb.height));
+}
+
+std::uint64_t hash_box(const Framebuffer& fb, const Box& b) {
+    std::uint64_t h = 1469598103934665603ull; // FNV-1a over the box's rows
+    for (int y = b.y0; y < b.y1; ++y) {
+        const std::uint32_t* row = fb.pixels + std::size_t(y) * std::size_t(fb.stride);
+        for (int x = b.x0; x < b.x1; ++x)
+            h = (h ^ row[x]) * 1099511628211ull;
+    }
+    return h;
+}
+
+// A core outside this process's own (the measured ones) for the watcher,
+// which looks at the framebuffer without a pause; -1 when there is none.
+int spare_cpu() {
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    if (sched_getaffinity(0, sizeof mine, &mine) != 0) return -1;
+    const long n = sysconf(_SC_NPROCESSORS_ONLN);
+    for (long c = n - 1; c >= 0; --c)
+        if (!CPU_ISSET(c, &mine)) return int(c);
+    return -1;
 }
 
 } // namespace
@@ -263,8 +355,8 @@ int main(int argc, char** argv) {
     if (pipe(disp) != 0) return 1;
     int xlog = open((work + "/xvfb.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const pid_t xvfb = spawn({"Xvfb", "-displayfd", std::to_string(disp[1]), "-screen", "0",
-                        "1920x1080x24", "-nolisten", "tcp"},
-                       -1, xlog, xlog);
+                              "1920x1080x24", "-fbdir", work, "-nolisten", "tcp"},
+                             -1, xlog, xlog);
     close(disp[1]);
     char num[32] = {};
     pollfd pf{disp[0], POLLIN, 0};
@@ -349,11 +441,67 @@ int main(int argc, char** argv) {
         sweeps.push_back(s);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
-    // Lone changes, on the slider the sweep moved last, to values it did not leave.
+    // Lone changes, on the VCF cutoff, watched in the framebuffer. First the
+    // pixels that any of its values changes, and what they look like for
+    // each value (every value held for more than a frame).
+    Framebuffer fb;
+    const bool watched = fb.open(work + "/Xvfb_screen0");
+    const unsigned char lone_param = 0x05;
+    auto send_value = [&](int v) {
+        const unsigned char msg[7] = {0xF0, 0x41, 0x32, 0x00, lone_param, (unsigned char)v, 0xF7};
+        (void)!write(ed.master, msg, sizeof msg);
+    };
+    Box box;
+    std::unordered_map<std::uint64_t, int> value_of; // the box's look: the value it shows
+    if (watched) {
+        std::vector<std::uint32_t> before = copy_screen(fb);
+        for (int v : {0, 127, 64, 100, 1, 88, 11, 111, 0}) {
+            send_value(v);
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            std::vector<std::uint32_t> after = copy_screen(fb);
+            add_differences(before, after, fb, box);
+            before.swap(after);
+        }
+        for (int v = 0; v < 128 && !box.empty(); ++v) {
+            send_value(v);
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            value_of[hash_box(fb, box)] = v;
+        }
+    }
+    // A look that two values share cannot tell which one is shown.
+    const bool telling = watched && !box.empty() && value_of.size() == 128;
     Lone lone;
     const long pairs = std::max(1L, long(seconds * 10));
+    // The watcher: the time each value first appears in the framebuffer.
+    std::vector<std::atomic<std::int64_t>> appeared(128);
+    for (auto& a : appeared)
+        a = -1;
+    std::atomic<bool> watching{telling};
+    std::thread watcher;
+    const int spare = spare_cpu();
+    if (telling)
+        watcher = std::thread([&] {
+            if (spare >= 0) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(spare, &one);
+                sched_setaffinity(0, sizeof one, &one);
+            }
+            sched_param normal{};
+            sched_setscheduler(0, SCHED_OTHER, &normal);
+            std::uint64_t last = 0;
+            while (watching) {
+                const std::uint64_t h = hash_box(fb, box);
+                if (h != last) {
+                    last = h;
+                    auto it = value_of.find(h);
+                    if (it != value_of.end()) appeared[it->second] = now_ns() / 1000;
+                }
+                if (spare < 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+        });
     {
-        const std::int64_t t0 = now_ns();
+        const std::int64_t t0 = now_ns() + 100'000'000;
         for (long k = 0; k < pairs; ++k) {
             const std::int64_t at = t0 + k * 100'000'000;
             // Spread evenly over 0.5 .. 16.5 ms (the golden ratio's steps).
@@ -361,15 +509,29 @@ int main(int argc, char** argv) {
             const std::int64_t gap = std::int64_t((0.5 + 16.0 * frac) * 1e6);
             for (int second = 0; second < 2; ++second) {
                 sleep_until_ns(at + second * gap);
-                const unsigned char msg[7] = {0xF0, 0x41, 0x32, 0x00, 0x05,
-                                              (unsigned char)((2 * k + second) % 128), 0xF7};
-                (void)!write(ed.master, msg, sizeof msg);
+                const int v = int((2 * k + second) % 128);
+                appeared[v] = -1;
+                send_value(v);
                 lone.sent_us.push_back(now_ns() / 1000);
                 lone.second.push_back(second == 1);
+                lone.value.push_back(v);
+            }
+            // Before the next pair: when each of this pair's values appeared.
+            sleep_until_ns(at + 90'000'000);
+            for (std::size_t i = lone.sent_us.size() - 2; i < lone.sent_us.size(); ++i) {
+                const std::int64_t a = appeared[lone.value[i]];
+                if (a < 0) {
+                    ++lone.not_seen;
+                    continue;
+                }
+                (lone.second[i] ? lone.fb_second_us : lone.fb_first_us)
+                    .push_back(double(std::max<std::int64_t>(a - lone.sent_us[i], 0)));
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+    watching = false;
+    if (watcher.joinable()) watcher.join();
     done = true;
     drain.join();
     prio.sched_priority = 0;
@@ -433,25 +595,43 @@ int main(int argc, char** argv) {
     std::printf("(CPU seconds a second of all threads; alone: tonewright / od, both: tonewright "
                 "and X server / od; latency: the arrival of the last MIDI byte a present shows to "
                 "the present's end)\n");
-    const double lone_p99 = percentile(lone.second_us, 0.99);
-    std::printf("lone changes, %ld pairs 100 ms apart, the second 0.5-16.5 ms after the first "
-                "(write to present's end):\n",
+    std::printf("lone changes, %ld pairs 100 ms apart, the second 0.5-16.5 ms after the first:\n",
                 pairs);
-    std::printf("  first of a pair:  %zu shown, median %.0f us, p99 %.0f us, max %.0f us\n",
-                lone.first_us.size(), percentile(lone.first_us, 0.5),
-                percentile(lone.first_us, 0.99), percentile(lone.first_us, 1.0));
-    std::printf("  second of a pair: %zu shown, median %.0f us, p99 %.0f us, max %.0f us%s\n",
-                lone.second_us.size(), percentile(lone.second_us, 0.5), lone_p99,
-                percentile(lone.second_us, 1.0),
-                lone.unmatched ? " (some presents matched no change)" : "");
+    auto line = [](const char* what, const std::vector<double>& v, const char* tail) {
+        std::printf("  %-44s %3zu shown, median %5.0f us, p99 %5.0f us, max %5.0f us%s\n", what,
+                    v.size(), percentile(v, 0.5), percentile(v, 0.99), percentile(v, 1.0), tail);
+    };
+    if (telling) {
+        char where[160];
+        std::snprintf(where, sizeof where,
+                      " (box %dx%d at %d,%d; watcher on %s)", box.x1 - box.x0, box.y1 - box.y0,
+                      box.x0, box.y0, spare >= 0 ? ("core " + std::to_string(spare)).c_str()
+                                                 : "the measured cores, 50 us apart");
+        line("first, write to pixels in the framebuffer:", lone.fb_first_us, where);
+        line("second, write to pixels in the framebuffer:", lone.fb_second_us,
+             lone.not_seen ? " (some never seen)" : "");
+    } else {
+        std::printf("  (the framebuffer could not be watched: %s)\n",
+                    !watched ? "no -fbdir file" : "the values do not look different");
+    }
+    line("first, write to the present's end:", lone.first_us, "");
+    line("second, write to the present's end:", lone.second_us,
+         lone.unmatched ? " (some presents matched no change)" : "");
+    // A change after a quiet time: to the present's end, as that goal was set
+    // (in the framebuffer it is later by the server's own wake-up and copy,
+    // printed above). A change within a frame: to its pixels in the server
+    // when they could be watched.
+    const std::vector<double>& seconds_ = telling ? lone.fb_second_us : lone.second_us;
+    const double lone_p99 = percentile(seconds_, 0.99);
     const double first_med = percentile(lone.first_us, 0.5);
     const double first_p99 = percentile(lone.first_us, 0.99);
     met = met && first_med >= 0 && first_med <= 500 && first_p99 <= 2000 && lone_p99 >= 0 &&
-          lone_p99 <= 17'000;
+          lone_p99 <= 17'000 && lone.not_seen == 0;
     std::printf("peak memory (VmHWM) %.1f MiB\n", double(hwm) / 1024);
     std::printf("goals (tonewright and X server <= 1.5x od at the wire rate, <= 1.0x at ten times "
-                "it; the first of a pair: median <= 500 us, p99 <= 2000 us; the second: p99 <= 17 "
-                "ms): %s\n",
+                "it; the first of a pair to the present's end: median <= 500 us, p99 <= 2000 us; "
+                "the second to %s: p99 <= 17 ms): %s\n",
+                telling ? "its pixels in the framebuffer" : "the present's end",
                 met ? "met" : "NOT met");
     // BENCH_WINDOW_TRACE=PATH keeps the program's trace for a closer look.
     if (const char* keep = std::getenv("BENCH_WINDOW_TRACE"))
