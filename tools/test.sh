@@ -8,6 +8,19 @@
 #   TW_KERNEL_TESTS=0        no kernel tests
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# JACK keeps its servers' registry and sockets, and a metadata database that
+# every JACK client opens, in /dev/shm, shared by all JACK users of the
+# machine: another test run's servers (or the owner's own) would meet this
+# run's there, and one server's crash can damage the database under all. As
+# root, the run gets a /dev/shm of its own: a mount namespace of its own,
+# gone with the run.
+if [ "$(id -u)" = 0 ] && [ -z "${TW_TEST_PRIVATE_SHM:-}" ] && command -v unshare >/dev/null &&
+   unshare -m --propagation private true 2>/dev/null; then
+  exec unshare -m --propagation private env TW_TEST_PRIVATE_SHM=1 "$0" "$@"
+fi
+if [ "${TW_TEST_PRIVATE_SHM:-}" = 1 ] && ! mount -t tmpfs -o mode=1777 tmpfs /dev/shm; then
+  echo "no /dev/shm of the test run's own: sharing the machine's"
+fi
 root=$PWD
 run_dir=$(mktemp -d /tmp/tonewright-test.XXXXXX)
 export TW_TEST_RUN_DIR=$run_dir
