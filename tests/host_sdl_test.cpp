@@ -386,6 +386,19 @@ TEST_F(SdlHostTest, WindowShowsThePageAtWholeFactorsThroughChangesAndFlips) {
     run_for(100'000);
     expect_window_shows_page(window(), l);
 
+    // Frames handed to the server one after another, without waiting for
+    // it, each over pixels the one before changed too: the window ends as
+    // the last of them.
+    for (int k = 0; k < 40; ++k) {
+        setfillstyle(1, 1 + k % 15);
+        bar(100 + 7 * k, 150 + (k % 5) * 9, 260 + 7 * k, 230 - (k % 3) * 11);
+        setcolor(15 - k % 15);
+        outtextxy(90 + 5 * k, 190, "VCF 127");
+        run_for(17'000); // a frame: one present each
+    }
+    run_for(100'000);
+    expect_window_shows_page(window(), l);
+
     // Taken off the screen and shown again: the X server kept none of its
     // pixels, and the expose that follows paints all of them, not only
     // what changed on the page.

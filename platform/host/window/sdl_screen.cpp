@@ -213,6 +213,7 @@ bool SdlScreen::image_ready() {
     SDL_GetWindowSize(window_, &w, &h);
     if (image_laid_out_ && image_.pixels() && image_.width() == w && image_.height() == h)
         return true;
+    if (w <= 0 || h <= 0) return image_laid_out_; // no size to show yet: the image as it is
     if (!image_.fit(w, h)) {
         image_.close(); // SDL's surface from now on
         image_laid_out_ = false;
