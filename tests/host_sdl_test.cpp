@@ -324,32 +324,48 @@ void draw_menu_page(int page, int shift) {
 }
 
 // The window as the X server shows it equals the visible page, every EGA
-// pixel a block of the layout's whole factors, black around it.
-void expect_window_shows_page(const std::string& window, const PictureLayout& l) {
+// pixel a block of the layout's whole factors, black around it. A loaded X
+// server may not have drawn the last present yet, and a window it uncovers
+// is painted again at the expose that follows: the window is looked at
+// again, with the host's wait run between, for up to 3 s before it counts
+// as wrong.
+void expect_window_shows_page(const std::string& window, const PictureLayout& l, SdlHost& host) {
     ASSERT_EQ(l.w % Ega::width, 0);
     ASSERT_EQ(l.h % Ega::height, 0);
     const int sx = l.w / Ega::width, sy = l.h / Ega::height;
     test::WindowPicture shot;
-    std::string error;
-    ASSERT_TRUE(test::capture_window(std::getenv("DISPLAY"), std::stoul(window), shot, error))
-        << error;
-    ASSERT_EQ(shot.width, l.window_w);
-    ASSERT_EQ(shot.height, l.window_h);
-    const int page = ega.visual;
     int wrong = 0, first_x = -1, first_y = -1;
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x) {
-            int px = x - l.x, py = y - l.y;
-            bool inside = px >= 0 && py >= 0 && px < l.w && py < l.h;
-            EgaRgb c = ega_palette[inside ? ega.page[page][py / sy][px / sx] : 0];
-            std::uint32_t want = std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b;
-            if (shot.at(x, y) != want && wrong++ == 0) first_x = x, first_y = y;
-        }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (;;) {
+        std::string error;
+        ASSERT_TRUE(test::capture_window(std::getenv("DISPLAY"), std::stoul(window), shot, error))
+            << error;
+        ASSERT_EQ(shot.width, l.window_w);
+        ASSERT_EQ(shot.height, l.window_h);
+        const int page = ega.visual;
+        wrong = 0;
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x) {
+                int px = x - l.x, py = y - l.y;
+                bool inside = px >= 0 && py >= 0 && px < l.w && py < l.h;
+                EgaRgb c = ega_palette[inside ? ega.page[page][py / sy][px / sx] : 0];
+                std::uint32_t want = std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b;
+                if (shot.at(x, y) != want && wrong++ == 0) first_x = x, first_y = y;
+            }
+        if (wrong == 0 || std::chrono::steady_clock::now() > until) break;
+        const std::int64_t end = host.now_us() + 100'000;
+        while (host.now_us() < end)
+            host.wait(end);
+    }
     if (wrong > 0) {
         std::string path = ::testing::TempDir() + "tw-window-" + std::to_string(::getpid()) + ".png";
         test::write_window_png(shot, path);
+        // What else is on the display, top last, for a window in front of this one.
+        const std::string windows = command_output(
+            "xwininfo -root -children 2>/dev/null | grep -E '^ +0x' | head -20");
         ADD_FAILURE() << wrong << " pixels differ, the first at " << first_x << ", " << first_y
-                      << "; the window's picture: " << path;
+                      << "; the window's picture: " << path << "; the display's windows:\n"
+                      << windows;
     }
 }
 
@@ -365,7 +381,7 @@ TEST_F(SdlHostTest, WindowShowsThePageAtWholeFactorsThroughChangesAndFlips) {
     EXPECT_EQ(l.h, l.window_h);
     draw_menu_page(0, 0);
     run_for(200'000);
-    expect_window_shows_page(window(), l);
+    expect_window_shows_page(window(), l, *host_);
 
     // Changes of a few cells, at the edges too, reach the window as they are.
     setcolor(12);
@@ -375,16 +391,16 @@ TEST_F(SdlHostTest, WindowShowsThePageAtWholeFactorsThroughChangesAndFlips) {
     bar(300, 100, 340, 108);
     putpixel(639, 349, 10);
     run_for(100'000);
-    expect_window_shows_page(window(), l);
+    expect_window_shows_page(window(), l, *host_);
 
     // A page flip and back.
     draw_menu_page(1, 3);
     setvisualpage(1);
     run_for(100'000);
-    expect_window_shows_page(window(), l);
+    expect_window_shows_page(window(), l, *host_);
     setvisualpage(0);
     run_for(100'000);
-    expect_window_shows_page(window(), l);
+    expect_window_shows_page(window(), l, *host_);
 
     // Frames handed to the server one after another, without waiting for
     // it, each over pixels the one before changed too: the window ends as
@@ -397,7 +413,7 @@ TEST_F(SdlHostTest, WindowShowsThePageAtWholeFactorsThroughChangesAndFlips) {
         run_for(17'000); // a frame: one present each
     }
     run_for(100'000);
-    expect_window_shows_page(window(), l);
+    expect_window_shows_page(window(), l, *host_);
 
     // Taken off the screen and shown again: the X server kept none of its
     // pixels, and the expose that follows paints all of them, not only
@@ -410,7 +426,7 @@ TEST_F(SdlHostTest, WindowShowsThePageAtWholeFactorsThroughChangesAndFlips) {
         run_for(20'000);
     EXPECT_GT(host_->presents(), shown);
     run_for(100'000);
-    expect_window_shows_page(window(), l);
+    expect_window_shows_page(window(), l, *host_);
 
     // Made taller (on the screen, where X can read it back): whole factors
     // still, letterboxed in black.
@@ -424,7 +440,7 @@ TEST_F(SdlHostTest, WindowShowsThePageAtWholeFactorsThroughChangesAndFlips) {
     EXPECT_EQ(big.window_h, l.window_h + 100);
     EXPECT_EQ(big.y, 50);
     run_for(100'000);
-    expect_window_shows_page(window(), big);
+    expect_window_shows_page(window(), big, *host_);
 }
 
 // A slider moved at the wire rate on a raw device that the window's wait
@@ -480,7 +496,7 @@ TEST_F(SdlHostTest, AStreamReadByTheWaitIsTakenWholeAndItsLastChangeShown) {
     EXPECT_LE(host_->presents() - before, unsigned(ms.count() / 16 + 2));
     run_for(100'000);
     EXPECT_EQ(ega.page[0][203][5 * ((changes - 1) % 128) - 1], 12);
-    expect_window_shows_page(win, host_->layout());
+    expect_window_shows_page(win, host_->layout(), *host_);
     host_->set_transport(&naming_);
     port.reset();
     ::close(master);

@@ -9,7 +9,7 @@ run_pkgs=(cmake g++ make pkg-config libsdl2-dev libx11-dev libxext-dev librtmidi
           libasound2-dev libpng-dev libcups2-dev libsqlite3-dev)
 deb_pkgs=(dpkg-dev file)
 test_pkgs=(clang libclang-rt-14-dev libgtest-dev libgmock-dev jackd2 cups cups-client
-           cups-bsd xvfb xdotool desktop-file-utils groff-base lintian openbox
+           cups-bsd xvfb xdotool x11-utils desktop-file-utils groff-base lintian openbox
            qemu-system-x86 linux-image-amd64 busybox-static cpio file)
 # librtmidi-dev, the JACK development files and jackd2 go in one apt-get call:
 # installing jackd2 on its own afterwards removes librtmidi-dev. So whenever

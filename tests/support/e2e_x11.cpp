@@ -56,7 +56,7 @@ bool PrivateDisplay::start(std::string& error, const std::string& screen) {
             std::string s = read_file_text(dir_ / "display");
             return s.find('\n') != std::string::npos || !server_.running();
         },
-        10s);
+        60s); // a loaded machine, or the test kernel's emulated CPU, takes its time
     std::string number = read_file_text(dir_ / "display");
     if (!up || number.empty() || !server_.running()) {
         error = "Xvfb did not start: " + read_file_text(dir_ / "log");

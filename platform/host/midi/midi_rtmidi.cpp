@@ -119,6 +119,10 @@ bool RtMidiTransport::connect() {
         }
     }
     if (failed_) return false;
+    // The connections RtMidi just made carry nothing until the server's next
+    // cycle: a patch sent, or a dump the synthesizer sends, at once after the
+    // open would be lost (a loaded server's cycle comes late).
+    if (watch_ && !virtual_) watch_->wait_for_connections(std::chrono::seconds(2));
     connected_ = true;
     return true;
 }

@@ -83,6 +83,7 @@ bool JackWatch::open() {
     jack_client_t* c = open_client("TONEWRIGHT watch");
     if (!c) return false;
     jack_on_shutdown(c, &JackWatch::on_shutdown, this);
+    jack_set_process_callback(c, &JackWatch::on_cycle, this);
     if (jack_activate(c) != 0) {
         jack_client_close(c);
         return false;
@@ -111,6 +112,20 @@ bool JackWatch::connected_to(const std::string& peer, const std::string& ours) c
     return found;
 }
 
+// On the server's real-time thread, once a cycle: a count, nothing more.
+int JackWatch::on_cycle(jack_nframes_t, void* arg) {
+    static_cast<JackWatch*>(arg)->cycles_.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+}
+
+void JackWatch::wait_for_connections(std::chrono::milliseconds limit) {
+    if (!client_ || !alive_) return;
+    const unsigned long from = cycles_.load();
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (alive_ && cycles_.load() < from + 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 // Runs on a thread of libjack when the server goes away.
 void JackWatch::on_shutdown(void* arg) {
     auto* w = static_cast<JackWatch*>(arg);
@@ -131,6 +146,10 @@ JackWatch::~JackWatch() = default;
 bool JackWatch::open() {
     return false;
 }
+int JackWatch::on_cycle(unsigned, void*) {
+    return 0;
+}
+void JackWatch::wait_for_connections(std::chrono::milliseconds) {}
 void JackWatch::close() {}
 void JackWatch::on_shutdown(void*) {}
 

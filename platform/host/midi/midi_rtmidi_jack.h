@@ -49,11 +49,19 @@ class JackWatch {
     // name begins with `ours` (a program that ended and came back under the
     // same port name is no longer connected to us).
     bool connected_to(const std::string& peer, const std::string& ours) const;
+    // Returns once the server has begun two more cycles (at most `limit`
+    // later). A connection takes effect at the start of the server's next
+    // cycle: what a port writes, or is written, in the cycle that runs while
+    // it is being made is lost. After this wait, a connection made before it
+    // carries every byte.
+    void wait_for_connections(std::chrono::milliseconds limit);
 
   private:
     static void on_shutdown(void* arg);
+    static int on_cycle(unsigned frames, void* arg);
     void* client_ = nullptr; // jack_client_t
     std::atomic<bool> alive_{false};
+    std::atomic<unsigned long> cycles_{0}; // the server's cycles seen since open()
     std::function<void()> on_shutdown_;
 };
 
