@@ -56,7 +56,7 @@ TEST_P(UnderAWindowManager, TheWindowAndItsFrameFitTheScreen) {
             return (f.top > 0 || !c.wm) && f.x == last.x && f.y == last.y && f.width == last.width &&
                    f.height == last.height;
         },
-        10s, 200ms);
+        30s, 200ms); // a window manager on a loaded machine frames a window late
     ASSERT_TRUE(settled) << error << " (frame top " << f.top << ")";
     EXPECT_EQ(f.width, c.width);
     EXPECT_EQ(f.height, c.height);

@@ -40,10 +40,13 @@ namespace {
 // here is the test's time-out).
 TEST(JackTransport, AJunosimThatStaysEndsAtASignalWheneverItComes) {
     if (!jack_server_running()) GTEST_SKIP() << "no JACK server runs (tools/test.sh starts one)";
+    // A name of its own: the other tests on this server, at the same time,
+    // open the port named JUNOSIM.
+    const std::string name = "STAYSYNTH" + std::to_string(getpid());
     for (int k = 0; k < 10; ++k) {
-        test::JunosimChild juno({"--virtual", "--stay"});
+        test::JunosimChild juno({"--virtual", "--name", name, "--stay"});
         ASSERT_TRUE(juno.running());
-        ASSERT_EQ(juno.line(), "virtual JUNOSIM (JACK)") << "run " << k;
+        ASSERT_EQ(juno.line(), "virtual " + name + " (JACK)") << "run " << k;
         std::this_thread::sleep_for(std::chrono::microseconds(k * 300));
     }
 }

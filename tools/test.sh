@@ -35,17 +35,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A private X server for the window tests.
-for d in $(seq 90 140); do
-  if [ ! -e /tmp/.X11-unix/X$d ] && [ ! -e /tmp/.X$d-lock ]; then
-    Xvfb :$d -screen 0 1280x1024x24 -nolisten tcp >"$run_dir/xvfb.log" 2>&1 &
-    pids+=($!)
-    export DISPLAY=:$d
-    break
-  fi
-done
-for _ in $(seq 50); do [ -e /tmp/.X11-unix/X${DISPLAY#:} ] && break; sleep 0.1; done
-[ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] || { echo "Xvfb did not start"; cat "$run_dir/xvfb.log"; exit 1; }
+# A private X server for the window tests. It takes a free display number
+# itself (-displayfd): two test runs started at once never share one.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$run_dir/display" >"$run_dir/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 600); do grep -q . "$run_dir/display" 2>/dev/null && break; sleep 0.1; done
+display=$(head -n 1 "$run_dir/display" 2>/dev/null || true)
+[ -n "$display" ] || { echo "Xvfb did not start"; cat "$run_dir/xvfb.log"; exit 1; }
+export DISPLAY=:$display
 
 # Further services (JACK, CUPS ...): each script starts one and exports what tests need.
 for s in "$root"/tools/services/*.start; do
@@ -68,4 +65,9 @@ if [ -z "${TW_TEST_ONLY:-}" ] && [ "${TW_KERNEL_TESTS:-1}" != 0 ]; then
   tools/kernel/run.sh "$root/build" || status=1
 fi
 if [ -z "${TW_TEST_ONLY:-}" ] && [ -x tools/fuzz.sh ]; then tools/fuzz.sh || status=1; fi
+# What the run's JACK server said, for a failed JACK test.
+if [ $status != 0 ] && [ -s "$run_dir/jackd.log" ]; then
+  echo "== the test run's JACK server said (last lines):"
+  tail -n 40 "$run_dir/jackd.log"
+fi
 exit $status

@@ -57,7 +57,9 @@ bool PrivateJack::start_once(std::string& error) {
     server_ = std::make_unique<Child>();
     ChildOptions o;
     // Buffers of 1024 frames: smaller ones lose System Exclusive messages.
-    o.argv = {program_path("jackd"), "-n", name_, "-r", "-d", "dummy", "-r", "48000", "-p", "1024"};
+    // Real-time where allowed, as tools/services/jackd.start says why.
+    o.argv = {program_path("jackd"), "-n",    name_,   "-R", "-p",   "256", "-d",
+              "dummy",               "-r",    "48000", "-p", "1024"};
     o.env = env();
     o.out_path = dir_ / "jackd.out";
     o.err_path = dir_ / "jackd.err";

@@ -83,7 +83,6 @@ bool JackWatch::open() {
     jack_client_t* c = open_client("TONEWRIGHT watch");
     if (!c) return false;
     jack_on_shutdown(c, &JackWatch::on_shutdown, this);
-    jack_set_process_callback(c, &JackWatch::on_cycle, this);
     if (jack_activate(c) != 0) {
         jack_client_close(c);
         return false;
@@ -112,17 +111,18 @@ bool JackWatch::connected_to(const std::string& peer, const std::string& ours) c
     return found;
 }
 
-// On the server's real-time thread, once a cycle: a count, nothing more.
-int JackWatch::on_cycle(jack_nframes_t, void* arg) {
-    static_cast<JackWatch*>(arg)->cycles_.fetch_add(1, std::memory_order_relaxed);
-    return 0;
-}
-
+// The watch has no process callback of its own: a client with one is woken
+// at every cycle of the server (some 47 times a second), also while the
+// editor is idle. The server's frame count at the start of its current cycle
+// is read from the memory it shares with its clients instead.
 void JackWatch::wait_for_connections(std::chrono::milliseconds limit) {
     if (!client_ || !alive_) return;
-    const unsigned long from = cycles_.load();
+    auto* c = static_cast<jack_client_t*>(client_);
+    const jack_nframes_t period = jack_get_buffer_size(c);
+    const jack_nframes_t from = jack_last_frame_time(c);
     const auto until = std::chrono::steady_clock::now() + limit;
-    while (alive_ && cycles_.load() < from + 2 && std::chrono::steady_clock::now() < until)
+    while (alive_ && jack_nframes_t(jack_last_frame_time(c) - from) < 2 * period &&
+           std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
@@ -145,9 +145,6 @@ bool jack_server_running() {
 JackWatch::~JackWatch() = default;
 bool JackWatch::open() {
     return false;
-}
-int JackWatch::on_cycle(unsigned, void*) {
-    return 0;
 }
 void JackWatch::wait_for_connections(std::chrono::milliseconds) {}
 void JackWatch::close() {}

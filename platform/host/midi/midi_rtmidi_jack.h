@@ -58,10 +58,8 @@ class JackWatch {
 
   private:
     static void on_shutdown(void* arg);
-    static int on_cycle(unsigned frames, void* arg);
     void* client_ = nullptr; // jack_client_t
     std::atomic<bool> alive_{false};
-    std::atomic<unsigned long> cycles_{0}; // the server's cycles seen since open()
     std::function<void()> on_shutdown_;
 };
 
