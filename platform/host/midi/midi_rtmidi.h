@@ -7,6 +7,7 @@
 
 #include "platform/host.h"
 #include "platform/host/midi/midi_direction.h"
+#include "platform/host/midi/pi_mutex.h"
 #include "platform/host/midi/rtmidi_ports.h"
 #include "platform/midi_receive_queue.h"
 #include "platform/midi_transport.h"
@@ -73,7 +74,7 @@ class RtMidiTransport : public MidiTransport, public Timed {
     std::unique_ptr<JackWatch> watch_; // for JACK: notices the server going away
     std::atomic<bool> connected_{false};
     std::int64_t next_check_us_ = -1;
-    std::mutex queue_mutex_;
+    PiMutex queue_mutex_; // taken on JACK's real-time thread too
     MidiReceiveQueue queue_;
     std::function<void()> on_event_;
     bool failed_ = false;  // an error reported by this transport's RtMidi objects
