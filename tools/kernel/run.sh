@@ -13,15 +13,17 @@
 # in this machine's file system (read-only; in the directory run.sh was
 # started in), with a private /run and /dev/shm and a writable /tmp over
 # this machine's. The exit
-# status is the command's. TW_KERNEL_TIMEOUT (seconds, default 170) bounds the
-# whole run; TW_KERNEL_LOG names a file for the console.
+# status is the command's. TW_KERNEL_TIMEOUT (seconds, default 600) bounds the
+# whole run against a hang: on two cores it takes one to three minutes, and
+# more than three when those cores are shared with other work (software
+# emulation gets what is left). TW_KERNEL_LOG names a file for the console.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 shift || true
 [ $# -gt 0 ] || set -- "$build/tonewright_tests" --gtest_filter='*InKernel*'
-limit=${TW_KERNEL_TIMEOUT:-170}
+limit=${TW_KERNEL_TIMEOUT:-600}
 
 fail() { echo "kernel tests: $*" >&2; exit 1; }
 
