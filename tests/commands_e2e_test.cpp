@@ -644,21 +644,7 @@ TEST(CommandsThroughJack, CaptureAll128ThenRestoreTwoSlotsVerified) {
 
     ASSERT_TRUE(save_bank(dir / "r.syx", other_bank(), error)) << error;
     juno.command("clear");
-    Command r;
-    ASSERT_TRUE(r.start(dir, "restore", {"restore", "r.syx", "--from", "B87", "--midi", "JUNOSIM"},
-                        true, jack.env()));
-    std::size_t received = juno.received().size();
-    for (const char* slot : {"B87", "B88"}) {
-        ASSERT_TRUE(r.shows(std::string(slot) + " sent:")) << r.child.out() << r.child.err();
-        // JACK delivers the patch send in its next cycle: WRITE once it is there.
-        ASSERT_TRUE(poll_until([&] { return juno.received().size() == received + 1; }, 10s));
-        ++received;
-        juno.command(std::string("write ") + slot);
-        juno.command(std::string("patch ") + slot);
-        ASSERT_TRUE(r.shows(std::string(slot) + " verified")) << r.child.out();
-    }
-    EXPECT_EQ(exit_status(r.child.wait_exit(10s)), 0);
-    EXPECT_EQ(lines_of(r.child.out()).back(), "restore: 2 sent, 2 verified, 0 moved on unverified, 0 skipped");
+    restore_two_slots_verified(dir, juno, "JUNOSIM", jack.env());
 }
 
 // The editor with --bank, in its window: the screen is the editor's own at

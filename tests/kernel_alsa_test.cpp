@@ -146,21 +146,7 @@ TEST_P(InKernelBank, CaptureAll128ThenRestoreTwoSlotsVerified) {
 
     ASSERT_TRUE(save_bank(dir / "r.syx", other_bank(), error)) << error;
     juno.command("clear");
-    Command r;
-    ASSERT_TRUE(
-        r.start(dir, "restore", {"restore", "r.syx", "--from", "B87", "--midi", p.port}, true));
-    std::size_t received = juno.received().size();
-    for (const char* slot : {"B87", "B88"}) {
-        ASSERT_TRUE(r.shows(std::string(slot) + " sent:")) << r.child.out() << r.child.err();
-        ASSERT_TRUE(poll_until([&] { return juno.received().size() == received + 1; }, 10s));
-        ++received;
-        juno.command(std::string("write ") + slot);
-        juno.command(std::string("patch ") + slot);
-        ASSERT_TRUE(r.shows(std::string(slot) + " verified")) << r.child.out();
-    }
-    EXPECT_EQ(exit_status(r.child.wait_exit(10s)), 0);
-    EXPECT_EQ(lines_of(r.child.out()).back(),
-              "restore: 2 sent, 2 verified, 0 moved on unverified, 0 skipped");
+    restore_two_slots_verified(dir, juno, p.port);
 }
 
 const Path PATHS[] = {

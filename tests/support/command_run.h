@@ -4,6 +4,7 @@
 
 #include "bank/bank.h"
 #include "sim/juno.h"
+#include "tests/support/e2e_editor.h"
 #include "tests/support/e2e_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -97,6 +98,30 @@ inline CommandResult run(const TempDir& dir, const std::vector<std::string>& arg
     if (!c.start(dir, "run", args, false, {}, before)) return {-1, "", ""};
     int st = exit_status(c.child.wait_exit(std::chrono::seconds(20)));
     return {st, c.child.out(), c.child.err()};
+}
+
+// `restore r.syx --from B87` through `port`, junosim the synthesizer: each
+// patch send taken (a JACK port delivers it in its next cycle), then WRITE
+// and the slot's button, and each slot verified.
+inline void restore_two_slots_verified(
+    const TempDir& dir, Junosim& juno, const std::string& port,
+    const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    Command r;
+    ASSERT_TRUE(
+        r.start(dir, "restore", {"restore", "r.syx", "--from", "B87", "--midi", port}, true, env));
+    std::size_t received = juno.received().size();
+    for (const char* slot : {"B87", "B88"}) {
+        ASSERT_TRUE(r.shows(std::string(slot) + " sent:")) << r.child.out() << r.child.err();
+        ASSERT_TRUE(poll_until([&] { return juno.received().size() == received + 1; },
+                               std::chrono::seconds(10)));
+        ++received;
+        juno.command(std::string("write ") + slot);
+        juno.command(std::string("patch ") + slot);
+        ASSERT_TRUE(r.shows(std::string(slot) + " verified")) << r.child.out();
+    }
+    EXPECT_EQ(exit_status(r.child.wait_exit(std::chrono::seconds(10))), 0);
+    EXPECT_EQ(lines_of(r.child.out()).back(),
+              "restore: 2 sent, 2 verified, 0 moved on unverified, 0 skipped");
 }
 
 } // namespace tw::test
