@@ -40,6 +40,29 @@ void PrivateDisplay::pause(bool paused) {
     server_.signal(paused ? SIGSTOP : SIGCONT);
 }
 
+// The kernel lists a connection still in a listening socket's queue in
+// /proc/net/unix under the listener's address (Xvfb's are
+// "@/tmp/.X11-unix/XN" and "/tmp/.X11-unix/XN"), not listening, in state 02
+// (SS_CONNECTING: no process has accepted it yet).
+int PrivateDisplay::connections_waiting() const {
+    if (name_.empty()) return 0;
+    const std::string path = "/tmp/.X11-unix/X" + name_.substr(1);
+    std::istringstream lines(read_file_text("/proc/net/unix"));
+    std::string line;
+    std::getline(lines, line); // the heading
+    int waiting = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string num, refs, protocol, flags, type, state, inode, address;
+        if (!(fields >> num >> refs >> protocol >> flags >> type >> state >> inode >> address))
+            continue;
+        if (flags == "00000000" && state == "02" &&
+            (address == path || address == "@" + path))
+            ++waiting;
+    }
+    return waiting;
+}
+
 bool PrivateDisplay::start(std::string& error, const std::string& screen) {
     ChildOptions o;
     o.argv = {program_path("Xvfb"), "-displayfd", "1",   "-screen", "0",

@@ -27,6 +27,9 @@ class PrivateDisplay {
     void stop(); // the server goes away, as when the user's X session ends
     void kill(); // the server is gone at once (SIGKILL), as when it crashes
     void pause(bool paused); // the server stops answering (SIGSTOP), or goes on (SIGCONT)
+    // Connections made to the server that it has not yet taken (accept()ed):
+    // while it is paused, each client that has reached its wait for the server.
+    int connections_waiting() const;
     const std::string& name() const { return name_; } // ":N"
 
   private:
