@@ -53,10 +53,12 @@ bool window_exists(const std::string& display, WindowId w);
 bool send_keys(const std::string& display, WindowId w, const std::vector<std::string>& keysyms);
 
 // A window manager (openbox, as Debian has it) on the display, for as long as
-// this lives; false when it is not installed or did not start.
+// this lives; false when it is not installed or did not become ready.
 class WindowManager {
   public:
+    // Returns once it manages the windows mapped from then on.
     bool start(const std::string& display, std::string& error);
+    std::string state(); // whether it still runs, for a failure's message
 
   private:
     Child wm_;
