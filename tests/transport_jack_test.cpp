@@ -6,8 +6,8 @@
 #include "mainloop/mainloop.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
+#include "platform/host/midi/midi_jack.h"
 #include "platform/host/midi/midi_open.h"
-#include "platform/host/midi/midi_rtmidi.h"
 #include "platform/host/midi/midi_rtmidi_jack.h"
 #include "platform/host/midi/rtmidi_ports.h"
 #include "platform/mpu401.h"
@@ -108,8 +108,13 @@ TEST(JackTransport, APortThatGoesAwayIsReopenedWhenBack) {
     auto juno = std::make_unique<test::JunosimChild>(
         std::vector<std::string>{"--virtual", "--name", name, "--stay"});
     ASSERT_EQ(juno->line(), "virtual " + name + " (JACK)");
+    std::vector<RtMidiPortInfo> ports = rtmidi_ports();
+    const RtMidiPortInfo* in = find_port(ports, true, name);
+    const RtMidiPortInfo* out = find_port(ports, false, name);
+    ASSERT_TRUE(in && out);
     std::string error;
-    auto port = RtMidiTransport::open(nullptr, name, MidiDirection::Both, error, "TONEWRIGHT", [] {});
+    auto port = JackTransport::open(nullptr, in->name, out->name, name, MidiDirection::Both, error,
+                                    "TONEWRIGHT", [] {});
     ASSERT_TRUE(port) << error;
     EXPECT_TRUE(port->check());
 
@@ -148,6 +153,109 @@ TEST(JackTransport, APortThatGoesAwayIsReopenedWhenBack) {
     got.resize(std::min<std::size_t>(got.size(), 7));
     EXPECT_EQ(got, (std::vector<std::uint8_t>{0xF0, 0x41, 0x32, 0x00, 0x05, 99, 0xF7}))
         << port->name();
+}
+
+// A virtual pair of our own and a transport connected to it, as an editor is
+// to a synthesizer's program.
+struct JackPair {
+    std::unique_ptr<JackTransport> synth, editor;
+    std::string error;
+    explicit JackPair(const std::string& name) {
+        synth = JackTransport::open(nullptr, "", "", "virtual", MidiDirection::Both, error, name,
+                                    [] {});
+        if (!synth) return;
+        std::vector<RtMidiPortInfo> ports = rtmidi_ports();
+        const RtMidiPortInfo* in = find_port(ports, true, name);
+        const RtMidiPortInfo* out = find_port(ports, false, name);
+        if (!in || !out) {
+            error = "the virtual pair is not listed";
+            return;
+        }
+        editor = JackTransport::open(nullptr, in->name, out->name, name, MidiDirection::Both,
+                                     error, "TONEWRIGHT", [] {});
+    }
+    // What `to` receives until `count` bytes came or 10 s passed.
+    static std::vector<std::uint8_t> take(JackTransport& to, std::size_t count) {
+        std::vector<std::uint8_t> got;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (got.size() < count && std::chrono::steady_clock::now() < until) {
+            std::uint8_t b = 0;
+            if (to.receive(b))
+                got.push_back(b);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return got;
+    }
+};
+
+// Each message goes out as one event and comes in as it went, in order;
+// timing clock and active sensing do not come in.
+TEST(JackTransport, MessagesArriveWholeAndInOrderWithoutClockOrSensing) {
+    if (!jack_server_running()) GTEST_SKIP() << "no JACK server runs (tools/test.sh starts one)";
+    JackPair pair("ORDERSYNTH" + std::to_string(getpid()));
+    ASSERT_TRUE(pair.synth && pair.editor) << pair.error;
+    const std::vector<std::vector<std::uint8_t>> sent = {
+        {0xF0, 0x41, 0x32, 0x00, 0x05, 0x63, 0xF7},
+        {0xF8},
+        {0x90, 0x3C, 0x40},
+        {0xFE},
+        {0xC0, 0x11},
+        {0xF0, 0x41, 0x30, 0x00, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A,
+         0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0xF7},
+    };
+    for (const auto& m : sent)
+        pair.synth->send(m.data(), m.size());
+    const std::vector<std::uint8_t> expect = {
+        0xF0, 0x41, 0x32, 0x00, 0x05, 0x63, 0xF7, 0x90, 0x3C, 0x40, 0xC0, 0x11, 0xF0, 0x41, 0x30,
+        0x00, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D,
+        0x0E, 0x0F, 0x10, 0x11, 0x12, 0xF7};
+    EXPECT_EQ(JackPair::take(*pair.editor, expect.size()), expect);
+    // The other way, to the virtual pair.
+    const std::uint8_t patch[] = {0xC0, 0x05};
+    pair.editor->send(patch, sizeof patch);
+    EXPECT_EQ(JackPair::take(*pair.synth, 2), (std::vector<std::uint8_t>{0xC0, 0x05}));
+}
+
+// An editor held up while a flood comes loses whole messages, never a part
+// of one, counts what it lost, and takes the next message exactly.
+TEST(JackTransport, AFloodWhileTheReaderIsHeldUpLosesWholeMessagesOnly) {
+    if (!jack_server_running()) GTEST_SKIP() << "no JACK server runs (tools/test.sh starts one)";
+    JackPair pair("FLOODSYNTH" + std::to_string(getpid()));
+    ASSERT_TRUE(pair.synth && pair.editor) << pair.error;
+    // Twice what the input ring holds.
+    const std::size_t changes = 2 * JACK_RING_BYTES / 7;
+    for (std::size_t k = 0; k < changes; ++k) {
+        const std::uint8_t change[] = {0xF0, 0x41, 0x32, 0x00, 0x05, std::uint8_t(k % 128), 0xF7};
+        pair.synth->send(change, sizeof change);
+    }
+    const std::uint8_t last[] = {0xF0, 0x41, 0x32, 0x00, 0x0E, 0x55, 0xF7};
+    // Sent until it shows: the input ring makes room only as it is read.
+    std::vector<std::uint8_t> got;
+    std::uint8_t b = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto ends_with_last = [&] {
+        return got.size() >= 7 && std::equal(got.end() - 7, got.end(), last);
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the flood is in
+    while (!ends_with_last() && std::chrono::steady_clock::now() < until) {
+        while (pair.editor->receive(b))
+            got.push_back(b);
+        if (!ends_with_last()) {
+            pair.synth->send(last, sizeof last);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    while (pair.editor->receive(b))
+        got.push_back(b);
+    ASSERT_TRUE(ends_with_last());
+    EXPECT_GT(pair.editor->dropped(), 0u);
+    ASSERT_EQ(got.size() % 7, 0u) << "a part of a message came";
+    for (std::size_t at = 0; at < got.size(); at += 7) {
+        ASSERT_EQ(got[at], 0xF0) << at;
+        ASSERT_EQ(got[at + 6], 0xF7) << at;
+        ASSERT_TRUE(got[at + 4] == 0x05 || got[at + 4] == 0x0E) << at;
+    }
 }
 
 // A server that does not answer (here: one that is not there) gives no client

@@ -3,7 +3,7 @@
 // printing every message it receives as one line of hex bytes.
 #include "app/junosim/junosim_fd_line.h"
 #include "midi/messages.h"
-#include "platform/host/midi/midi_rtmidi.h"
+#include "platform/host/midi/midi_open.h"
 #include "platform/midi_framer.h"
 #include "sim/hex_line.h"
 #include "sim/junosim_session.h"
@@ -11,12 +11,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <iostream>
 #include <memory>
 #include <mutex>
-#include <string>
-#include <fcntl.h>
 #include <poll.h>
+#include <string>
 #include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
@@ -116,7 +116,7 @@ void sleep_us(std::int64_t us) {
 
 // A virtual port pair takes whole messages; at the wire rate each is followed
 // by the time its bytes take on the line.
-void send_virtual(tw::RtMidiTransport& t, const tw::MidiBytes& b, bool paced) {
+void send_virtual(tw::MidiTransport& t, const tw::MidiBytes& b, bool paced) {
     tw::MidiFramer f;
     std::size_t start = 0;
     for (std::size_t k = 0; k < b.size(); ++k) {
@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
     // The lines are made last so that they end first: their threads hand
     // received bytes to the receiver and the session.
     tw::JunosimFdLine* line = nullptr;
-    tw::RtMidiTransport* vport = nullptr;
+    tw::MidiTransport* vport = nullptr;
     tw::JunosimIo io;
     io.sleep = sleep_us;
     io.print = print_line;
@@ -234,17 +234,17 @@ int main(int argc, char** argv) {
     receiver.session = &session;
 
     std::unique_ptr<tw::JunosimFdLine> fd_line;
-    std::unique_ptr<tw::RtMidiTransport> port;
+    std::unique_ptr<tw::MidiTransport> port;
     if (rtmidi) {
         close_ports_when_ended();
-        // No host: junosim reads on RtMidi's thread and never checks the port.
-        port = tw::RtMidiTransport::open(nullptr, o.mode == Options::VIRTUAL ? "virtual" : o.path,
-                                         tw::MidiDirection::Both, error,
-                                         o.name, [&receiver, &vport] {
-                                             std::uint8_t b = 0;
-                                             while (vport && vport->receive(b))
-                                                 receiver.take(&b, 1);
-                                         });
+        // No host: junosim reads on the transport's thread and never checks
+        // the port.
+        port = tw::open_midi_port(nullptr, o.mode == Options::VIRTUAL ? "virtual" : o.path,
+                                  tw::MidiDirection::Both, error, o.name, [&receiver, &vport] {
+                                      std::uint8_t b = 0;
+                                      while (vport && vport->receive(b))
+                                          receiver.take(&b, 1);
+                                  });
         if (!port) {
             std::fprintf(stderr, "junosim: %s\n", error.c_str());
             return 2;

@@ -120,10 +120,7 @@ AlsaSeqTransport::~AlsaSeqTransport() {
 }
 
 std::string AlsaSeqTransport::name() const {
-    if (virtual_) return "virtual " + own_name_ + " (ALSA)";
-    if (in_name_.empty()) return out_name_;
-    if (out_name_.empty() || out_name_ == in_name_) return in_name_;
-    return in_name_ + " / " + out_name_;
+    return port_title(virtual_, own_name_, "ALSA", in_name_, out_name_);
 }
 
 std::vector<AlsaSeqPort> AlsaSeqTransport::ports(bool input) {

@@ -5,6 +5,7 @@
 
 #include "platform/host/midi/midi_alsa_seq.h"
 #include "platform/host/midi/midi_diagnosis.h"
+#include "platform/host/midi/midi_jack.h"
 #include "platform/host/midi/midi_raw.h"
 #include "platform/host/midi/midi_rtmidi.h"
 #include "platform/host/midi/split_transport.h"
@@ -19,6 +20,7 @@ namespace tw {
 namespace {
 
 constexpr const char* RAW_PREFIX = "raw:";
+constexpr const char* OWN_NAME = "TONEWRIGHT"; // our client and ports on a MIDI system
 constexpr const char* SIM_FALLBACK_NAME = "simulated Juno-106 (no MIDI interface found)";
 
 bool contains(const std::string& s, const char* part) {
@@ -64,29 +66,37 @@ void explain_systems(std::string& error) {
         error += "; " + line;
 }
 
-bool on_alsa(const RtMidiPortInfo* p) {
-    return !p || rtmidi_api_name(p->api) == "ALSA";
-}
-
-// A port as the listing names it, or "virtual": on the ALSA sequencer
-// through a client of our own, which bounds what it gathers of a message;
-// on the other MIDI systems through RtMidi (which also says what is wrong
-// with a port that is not there).
-std::unique_ptr<MidiTransport> open_listed(Host& host, const std::string& port, MidiDirection dir,
-                                           std::string& error) {
+// A port as the listing names it, or "virtual": on the ALSA sequencer and
+// on JACK through a client of our own (one bounds what it gathers of a
+// message, the other keeps the JACK server's real-time cycle free of locks);
+// on the other MIDI systems through RtMidi, which also says what is wrong
+// with a port that is not there.
+std::unique_ptr<MidiTransport> open_listed(Host* host, const std::string& port, MidiDirection dir,
+                                           std::string& error, const std::string& own_name,
+                                           std::function<void()> on_event) {
     if (port == "virtual") {
         int api = rtmidi_virtual_api();
-        if (api >= 0 && rtmidi_api_name(api) == "ALSA")
-            return AlsaSeqTransport::open(&host, "", "", port, dir, error);
-        return RtMidiTransport::open(&host, port, dir, error);
+        const std::string system = api >= 0 ? rtmidi_api_name(api) : "";
+        if (system == "ALSA")
+            return AlsaSeqTransport::open(host, "", "", port, dir, error, own_name, on_event);
+        if (system == "JACK")
+            return JackTransport::open(host, "", "", port, dir, error, own_name, on_event);
+        return RtMidiTransport::open(host, port, dir, error, own_name, on_event);
     }
     std::vector<RtMidiPortInfo> ports = rtmidi_ports();
     const RtMidiPortInfo* in = receives(dir) ? find_port(ports, true, port) : nullptr;
     const RtMidiPortInfo* out = sends(dir) ? find_port(ports, false, port) : nullptr;
-    if ((receives(dir) && !in) || (sends(dir) && !out) || !on_alsa(in) || !on_alsa(out))
-        return RtMidiTransport::open(&host, port, dir, error);
-    return AlsaSeqTransport::open(&host, in ? in->name : "", out ? out->name : "",
-                                  without_system(port), dir, error);
+    if ((receives(dir) && !in) || (sends(dir) && !out) || (in && out && in->api != out->api))
+        return RtMidiTransport::open(host, port, dir, error, own_name, on_event);
+    const std::string system = rtmidi_api_name((in ? in : out)->api);
+    const std::string in_name = in ? in->name : "", out_name = out ? out->name : "";
+    if (system == "ALSA")
+        return AlsaSeqTransport::open(host, in_name, out_name, without_system(port), dir, error,
+                                      own_name, on_event);
+    if (system == "JACK")
+        return JackTransport::open(host, in_name, out_name, without_system(port), dir, error,
+                                   own_name, on_event);
+    return RtMidiTransport::open(host, port, dir, error, own_name, on_event);
 }
 
 // The first interface with both an input and an output port (the output
@@ -112,11 +122,11 @@ std::unique_ptr<MidiTransport> open_auto(Host& host, MidiDirection dir, NoInterf
     }
     std::string e;
     if (in && out && in->name != out->name) {
-        auto a = open_listed(host, in->name, MidiDirection::In, e);
-        auto b = a ? open_listed(host, out->name, MidiDirection::Out, e) : nullptr;
+        auto a = open_listed(&host, in->name, MidiDirection::In, e, OWN_NAME, {});
+        auto b = a ? open_listed(&host, out->name, MidiDirection::Out, e, OWN_NAME, {}) : nullptr;
         if (a && b) return std::make_unique<SplitTransport>(std::move(a), std::move(b));
     } else if (in || out) {
-        if (auto t = open_listed(host, in ? in->name : out->name, dir, e)) return t;
+        if (auto t = open_listed(&host, in ? in->name : out->name, dir, e, OWN_NAME, {})) return t;
     }
     std::string raw_notice; // a device node is never a one-way FIFO
     for (const std::string& path : system_midi_probe().raw_devices())
@@ -136,8 +146,7 @@ std::unique_ptr<MidiTransport> open_auto(Host& host, MidiDirection dir, NoInterf
 }
 
 std::unique_ptr<MidiTransport> open_one(Host& host, const std::string& port, MidiDirection dir,
-                                        NoInterface none, std::string& error,
-                                        std::string& notice) {
+                                        NoInterface none, std::string& error, std::string& notice) {
     if (port == "sim") return std::make_unique<SimTransport>(host);
     if (port == "auto") return open_auto(host, dir, none, error, notice);
     if (port.rfind(RAW_PREFIX, 0) == 0) {
@@ -154,12 +163,19 @@ std::unique_ptr<MidiTransport> open_one(Host& host, const std::string& port, Mid
         error = "no MIDI port named (see --list-ports)";
         return nullptr;
     }
-    auto t = open_listed(host, port, dir, error);
+    auto t = open_listed(&host, port, dir, error, OWN_NAME, {});
     if (!t) explain_systems(error);
     return t;
 }
 
 } // namespace
+
+std::unique_ptr<MidiTransport> open_midi_port(Host* host, const std::string& port,
+                                              MidiDirection dir, std::string& error,
+                                              const std::string& own_name,
+                                              std::function<void()> on_event) {
+    return open_listed(host, port, dir, error, own_name, std::move(on_event));
+}
 
 std::unique_ptr<MidiTransport> open_midi(Host& host, const std::string& in_port,
                                          const std::string& out_port, std::string& error,

@@ -1,8 +1,10 @@
 // Opening the MIDI port that the host options name.
 #pragma once
 
+#include "platform/host/midi/midi_direction.h"
 #include "platform/midi_transport.h"
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -28,6 +30,17 @@ std::unique_ptr<MidiTransport> open_midi(Host& host, const std::string& in_port,
                                          const std::string& out_port, std::string& error,
                                          std::string& notice,
                                          NoInterface none = NoInterface::use_sim);
+
+// One port as list_midi_ports prints it (a number, a name or a part of one),
+// or "virtual" for a port pair that other programs connect to, on the MIDI
+// system it is found in, under our client name `own_name`. `on_event` runs on
+// the transport's thread after bytes arrived or the connection changed
+// (default: wake `host`, which may be nullptr). nullptr and one line in
+// `error` when no port matches or it cannot be opened.
+std::unique_ptr<MidiTransport> open_midi_port(Host* host, const std::string& port,
+                                              MidiDirection dir, std::string& error,
+                                              const std::string& own_name,
+                                              std::function<void()> on_event = {});
 
 // Every input and output port, one a line: number, direction, name.
 void list_midi_ports(std::ostream& out);

@@ -1,7 +1,5 @@
 #include "platform/host/midi/midi_rtmidi.h"
 
-#include "platform/host/midi/midi_rtmidi_jack.h"
-
 #include <RtMidi.h>
 
 namespace tw {
@@ -43,11 +41,7 @@ std::unique_ptr<RtMidiTransport> RtMidiTransport::open(Host* host, const std::st
         if (in) t->in_name_ = in->name;
         if (out) t->out_name_ = out->name;
     }
-    // The first opening is patient with a loaded JACK server; later checks
-    // ask once a second anyway.
-    bool opened = t->api_ == RtMidi::UNIX_JACK ? ask_jack_patiently([&] { return t->connect(); })
-                                               : t->connect();
-    if (!opened) {
+    if (!t->connect()) {
         error = "cannot open MIDI port '" + port + "' (" + rtmidi_api_name(t->api_) +
                 ") (see --list-ports)";
         return nullptr;
@@ -65,10 +59,7 @@ RtMidiTransport::~RtMidiTransport() {
 }
 
 std::string RtMidiTransport::name() const {
-    if (virtual_) return "virtual " + own_name_ + " (" + rtmidi_api_name(api_) + ")";
-    if (in_name_.empty()) return out_name_;
-    if (out_name_.empty() || out_name_ == in_name_) return in_name_;
-    return in_name_ + " / " + out_name_;
+    return port_title(virtual_, own_name_, rtmidi_api_name(api_), in_name_, out_name_);
 }
 
 void RtMidiTransport::tell() {
@@ -89,10 +80,6 @@ void RtMidiTransport::on_message(double, std::vector<unsigned char>* msg, void* 
 
 bool RtMidiTransport::connect() {
     disconnect();
-    if (api_ == RtMidi::UNIX_JACK) {
-        watch_ = std::make_unique<JackWatch>([this] { tell(); });
-        if (!watch_->open()) return false;
-    }
     failed_ = false;
     if (receives(dir_)) {
         in_ = make_rtmidi_in(api_, own_name_, &failed_);
@@ -119,10 +106,6 @@ bool RtMidiTransport::connect() {
         }
     }
     if (failed_) return false;
-    // The connections RtMidi just made carry nothing until the server's next
-    // cycle: a patch sent, or a dump the synthesizer sends, at once after the
-    // open would be lost (a loaded server's cycle comes late).
-    if (watch_ && !virtual_) watch_->wait_for_connections(std::chrono::seconds(2));
     connected_ = true;
     return true;
 }
@@ -131,17 +114,10 @@ void RtMidiTransport::disconnect() {
     connected_ = false;
     in_.reset();
     out_.reset();
-    watch_.reset();
 }
 
 bool RtMidiTransport::still_there() {
-    if (watch_ && !watch_->alive()) return false;
     if (virtual_) return true;
-    if (watch_) {
-        if (in_ && !watch_->connected_to(in_name_, own_name_)) return false;
-        if (out_ && !watch_->connected_to(out_name_, own_name_)) return false;
-        return true;
-    }
     if (in_ && port_index(*in_, in_name_) < 0) return false;
     if (out_ && port_index(*out_, out_name_) < 0) return false;
     return true;
@@ -167,8 +143,6 @@ void RtMidiTransport::send(const std::uint8_t* msg, std::size_t n) {
 }
 
 std::int64_t RtMidiTransport::next_deadline_us() {
-    // A JACK server that went away is noticed at once.
-    if (connected_ && watch_ && !watch_->alive()) return 0;
     return next_check_us_;
 }
 

@@ -1,7 +1,7 @@
-// MIDI through RtMidi: the ALSA sequencer, JACK, CoreMIDI or Windows MM,
-// whichever are compiled in and present. A port the user names is looked for
-// in all of them; `virtual` creates a port pair that other programs connect
-// to. SysEx passes (timing clock and active sensing do not). A port or server
+// MIDI through RtMidi, for the MIDI systems that have no transport of their
+// own here (CoreMIDI, Windows MM; the ALSA sequencer and JACK are read
+// directly). A port the user names is looked for in all of them; `virtual`
+// creates a port pair that other programs connect to. SysEx passes (timing clock and active sensing do not). A port or server
 // that goes away is looked for again once a second until it is back.
 #pragma once
 
@@ -20,8 +20,6 @@
 #include <vector>
 
 namespace tw {
-
-class JackWatch;
 
 constexpr std::int64_t RTMIDI_CHECK_INTERVAL_US = 1'000'000; // is the port still there?
 
@@ -71,10 +69,9 @@ class RtMidiTransport : public MidiTransport, public Timed {
     std::string own_name_;
     std::unique_ptr<RtMidiIn> in_;
     std::unique_ptr<RtMidiOut> out_;
-    std::unique_ptr<JackWatch> watch_; // for JACK: notices the server going away
     std::atomic<bool> connected_{false};
     std::int64_t next_check_us_ = -1;
-    PiMutex queue_mutex_; // taken on JACK's real-time thread too
+    PiMutex queue_mutex_; // taken on the MIDI system's thread too
     MidiReceiveQueue queue_;
     std::function<void()> on_event_;
     bool failed_ = false;  // an error reported by this transport's RtMidi objects

@@ -1,10 +1,10 @@
 // A mutex whose holder takes on the priority of a real-time thread that
-// waits for it (priority inheritance). JACK calls RtMidi's input callback on
-// its real-time thread, and the editor's thread takes the bytes under the same
-// lock: any other program may hold the editor's thread up while it holds the
-// lock, and with it the real-time thread, and the JACK server's whole graph
-// misses its cycle ("client ... was not finished"). While it waits, the
-// editor's thread runs at the real-time thread's priority until it lets go.
+// waits for it (priority inheritance). RtMidi calls its input callback on
+// the MIDI system's own thread, of real-time priority on some systems
+// (CoreMIDI's), and the editor's thread takes the bytes under the same lock:
+// any other program may hold the editor's thread up while it holds the lock,
+// and with it the MIDI system's thread. While that thread waits, the editor's
+// runs at its priority until it lets go.
 #pragma once
 
 #include <pthread.h>
