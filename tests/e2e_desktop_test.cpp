@@ -57,7 +57,8 @@ TEST_P(UnderAWindowManager, TheWindowAndItsFrameFitTheScreen) {
                    f.height == last.height;
         },
         30s, 200ms); // a window manager on a loaded machine frames a window late
-    ASSERT_TRUE(settled) << error << " (frame top " << f.top << ")";
+    ASSERT_TRUE(settled) << error << " (frame top " << f.top << ")"
+                         << (c.wm ? "; " + wm.state() : std::string());
     EXPECT_EQ(f.width, c.width);
     EXPECT_EQ(f.height, c.height);
     EXPECT_GE(f.x - f.left, 0) << "the frame begins left of the screen";

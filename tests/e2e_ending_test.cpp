@@ -1,7 +1,8 @@
 // A signal and the loss of the X server close together, in either order and
-// at several distances in time: the program ends within two seconds, with the
-// exit sequence run on the interface, and with status 0 (the signal was
-// taken as F1) or 1 (the connection's loss was noticed, and said in one line).
+// at several distances in time: the program ends within two seconds (the
+// sanitizer build: and its leak check), with the exit sequence run on the
+// interface, and with status 0 (the signal was taken as F1) or 1 (the
+// connection's loss was noticed, and said in one line).
 #include "tests/support/e2e_journey.h"
 #include "tests/support/e2e_process.h"
 
@@ -10,7 +11,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 namespace tw::test {
 namespace {
@@ -32,6 +32,15 @@ void wait_exactly(int us) {
     }
 }
 
+// The program's own end takes milliseconds. The sanitizer build's leak
+// check scans the whole heap after main has returned: 0.2 s on a quiet
+// machine, seconds on two loaded cores. An end that hangs never comes.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr Millis end_within = 15s;
+#else
+constexpr Millis end_within = 2s;
+#endif
+
 class SignalAndDisplayLoss : public WindowTest, public ::testing::WithParamInterface<CloseTogether> {};
 
 TEST_P(SignalAndDisplayLoss, EndWithinTwoSecondsAfterTheExitSequence) {
@@ -48,8 +57,11 @@ TEST_P(SignalAndDisplayLoss, EndWithinTwoSecondsAfterTheExitSequence) {
         ASSERT_TRUE(editor.start(display.name(), dir.path(), {"--midi", "sim", "--printer", "none"},
                                  {{"XDG_RUNTIME_DIR", dir.path()}}, error))
             << error;
-        ASSERT_TRUE(editor.keys({"space"})); // past the intro, into the main loop
-        std::this_thread::sleep_for(200ms);
+        // Past the intro, into the main loop: a PrtSc picture taken after the
+        // space shows the key taken and the window served.
+        ASSERT_TRUE(editor.keys({"space"}));
+        Page page;
+        ASSERT_TRUE(editor.screenshot(page, error)) << error;
         if (c.signal_first) {
             editor.child().signal(SIGTERM);
             wait_exactly(c.gap_us);
@@ -59,8 +71,10 @@ TEST_P(SignalAndDisplayLoss, EndWithinTwoSecondsAfterTheExitSequence) {
             wait_exactly(c.gap_us);
             editor.child().signal(SIGTERM);
         }
-        std::optional<int> status = editor.child().wait_exit(2s);
-        ASSERT_TRUE(status.has_value()) << "the editor did not end within 2 s";
+        // Counted once both have happened (the server's process is gone).
+        std::optional<int> status = editor.child().wait_exit(end_within);
+        ASSERT_TRUE(status.has_value())
+            << "the editor did not end within " << end_within.count() << " ms";
         ASSERT_TRUE(WIFEXITED(*status)) << describe_status(*status);
         std::string kept = without_alsa_noise(editor.errors());
         if (WEXITSTATUS(*status) == 0) {
@@ -117,10 +131,15 @@ TEST_F(StartUp, ASignalEndsAStartUpThatDoesNotComeBack) {
         o.env = {{"DISPLAY", display.name()}, {"XDG_RUNTIME_DIR", dir.path()}, quiet_leak_report()};
         o.err_path = dir / "err";
         ASSERT_TRUE(editor.start(o, error)) << error;
-        std::this_thread::sleep_for(500ms); // well into the wait for the display
-        ASSERT_TRUE(editor.running()) << editor.err();
+        // In its wait for the display once its connection lies in the paused
+        // server's queue; the signals' handlers were set before it connected.
+        bool waiting = poll_until(
+            [&] { return display.connections_waiting() > 0 || !editor.running(); }, 60s);
+        ASSERT_TRUE(waiting && editor.running())
+            << "the editor did not reach its wait for the display: " << editor.err();
         editor.signal(c.sig);
-        std::optional<int> status = editor.wait_exit(3s);
+        // The program gives a start-up 1 s to finish; a hang is for ever.
+        std::optional<int> status = editor.wait_exit(5s);
         display.pause(false);
         ASSERT_TRUE(status.has_value()) << "the signal did not end the start-up";
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << describe_status(*status);

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace tw::test {
 
@@ -38,6 +40,29 @@ void PrivateDisplay::kill() {
 
 void PrivateDisplay::pause(bool paused) {
     server_.signal(paused ? SIGSTOP : SIGCONT);
+}
+
+// The kernel lists a connection still in a listening socket's queue in
+// /proc/net/unix under the listener's address (Xvfb's are
+// "@/tmp/.X11-unix/XN" and "/tmp/.X11-unix/XN"), not listening, in state 02
+// (SS_CONNECTING: no process has accepted it yet).
+int PrivateDisplay::connections_waiting() const {
+    if (name_.empty()) return 0;
+    const std::string path = "/tmp/.X11-unix/X" + name_.substr(1);
+    std::istringstream lines(read_file_text("/proc/net/unix"));
+    std::string line;
+    std::getline(lines, line); // the heading
+    int waiting = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string num, refs, protocol, flags, type, state, inode, address;
+        if (!(fields >> num >> refs >> protocol >> flags >> type >> state >> inode >> address))
+            continue;
+        if (flags == "00000000" && state == "02" &&
+            (address == path || address == "@" + path))
+            ++waiting;
+    }
+    return waiting;
 }
 
 bool PrivateDisplay::start(std::string& error, const std::string& screen) {
@@ -138,28 +163,139 @@ struct Xlib {
 
 namespace {
 
-// The root window's _NET_SUPPORTING_WM_CHECK, which an EWMH window manager sets.
-bool names_a_window_manager(const std::string& display) {
-    Xlib x;
-    auto atom = x.fn<Atom (*)(Display*, const char*, Bool)>("XInternAtom");
-    auto property = x.fn<int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
-                                 unsigned long*, unsigned long*, unsigned char**)>(
-        "XGetWindowProperty");
-    auto release = x.fn<int (*)(void*)>("XFree");
-    auto root = x.fn<Window (*)(Display*)>("XDefaultRootWindow");
-    std::string error;
-    Display* dpy = x.connect(display, atom && property && release && root, error);
-    if (!dpy) return false;
-    Atom type = 0;
-    int format = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool named = property(dpy, root(dpy), atom(dpy, "_NET_SUPPORTING_WM_CHECK", False), 0, 1,
-                          False, AnyPropertyType, &type, &format, &n, &after, &data) == Success &&
-                 n == 1;
-    if (data) release(data);
-    return named;
-}
+// What a window manager has done of its start on a display, looked at
+// through a connection of the test's own.
+class WindowManagerProbe {
+  public:
+    explicit WindowManagerProbe(const std::string& display) {
+        atom_ = x_.fn<Atom (*)(Display*, const char*, Bool)>("XInternAtom");
+        property_ = x_.fn<int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                                  unsigned long*, unsigned long*, unsigned char**)>(
+            "XGetWindowProperty");
+        release_ = x_.fn<int (*)(void*)>("XFree");
+        root_ = x_.fn<Window (*)(Display*)>("XDefaultRootWindow");
+        select_ = x_.fn<int (*)(Display*, Window, long)>("XSelectInput");
+        sync_ = x_.fn<int (*)(Display*, Bool)>("XSync");
+        on_error_ = x_.fn<Handler (*)(Handler)>("XSetErrorHandler");
+        attributes_ =
+            x_.fn<Status (*)(Display*, Window, XWindowAttributes*)>("XGetWindowAttributes");
+        create_ = x_.fn<Window (*)(Display*, Window, int, int, unsigned, unsigned, unsigned,
+                                   unsigned long, unsigned long)>("XCreateSimpleWindow");
+        destroy_ = x_.fn<int (*)(Display*, Window)>("XDestroyWindow");
+        send_ = x_.fn<Status (*)(Display*, Window, Bool, long, XEvent*)>("XSendEvent");
+        std::string error;
+        dpy_ = x_.connect(display,
+                          atom_ && property_ && release_ && root_ && select_ && sync_ &&
+                              on_error_ && attributes_ && create_ && destroy_ && send_,
+                          error);
+        // Never mapped: only the frame-extents request is made for it.
+        if (dpy_) asking_ = create_(dpy_, root_(dpy_), 0, 0, 1, 1, 0, 0, 0);
+    }
+    ~WindowManagerProbe() {
+        if (dpy_ && asking_) destroy_(dpy_, asking_);
+    }
+    WindowManagerProbe(const WindowManagerProbe&) = delete;
+    WindowManagerProbe& operator=(const WindowManagerProbe&) = delete;
+
+    // Each step only once the one before it holds, so the test never takes
+    // the screen's redirect from a window manager that has not yet asked.
+    // "" when it is ready; else the step it has not yet reached.
+    std::string not_ready() {
+        if (!dpy_) return "the display cannot be opened";
+        if (!names_a_window_that_exists())
+            return "it has not named itself on the root window (_NET_SUPPORTING_WM_CHECK)";
+        if (!holds_the_redirect())
+            return "it does not hold the root window's SubstructureRedirect";
+        if (!answered_frame_extents())
+            return "it has not answered a request for frame extents";
+        return {};
+    }
+
+  private:
+    using Handler = int (*)(Display*, XErrorEvent*);
+    static inline int error_code = 0;
+
+    // A request whose error is expected: its code (0 for none).
+    template <typename F> int error_of(F request) {
+        error_code = 0;
+        Handler before = on_error_([](Display*, XErrorEvent* e) {
+            error_code = e->error_code;
+            return 0;
+        });
+        request();
+        sync_(dpy_, False);
+        on_error_(before);
+        return error_code;
+    }
+
+    // The first `count` 32-bit items of a window's property; false when it has fewer.
+    bool property(Window w, const char* name, long count, std::vector<long>& out) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        int got = property_(dpy_, w, atom_(dpy_, name, False), 0, count, False, AnyPropertyType,
+                            &type, &format, &n, &after, &data);
+        out.clear();
+        if (got == Success && data && format == 32)
+            out.assign(reinterpret_cast<const long*>(data),
+                       reinterpret_cast<const long*>(data) + n);
+        if (data) release_(data);
+        return long(out.size()) == count;
+    }
+
+    // _NET_SUPPORTING_WM_CHECK, which an EWMH window manager sets on the root
+    // window once it has the screen, naming a window of its own.
+    bool names_a_window_that_exists() {
+        std::vector<long> v;
+        if (!property(root_(dpy_), "_NET_SUPPORTING_WM_CHECK", 1, v)) return false;
+        XWindowAttributes a{};
+        Status ok = 0;
+        int code = error_of([&] { ok = attributes_(dpy_, Window(v[0]), &a); });
+        return code == 0 && ok;
+    }
+
+    // Only one client can select SubstructureRedirect on the root window: the
+    // window manager. Another one asking for it gets BadAccess.
+    bool holds_the_redirect() {
+        int code = error_of([&] { select_(dpy_, root_(dpy_), SubstructureRedirectMask); });
+        if (code == 0) error_of([&] { select_(dpy_, root_(dpy_), NoEventMask); });
+        return code == BadAccess;
+    }
+
+    // _NET_REQUEST_FRAME_EXTENTS: the window manager answers it from its event
+    // loop, where it also takes the windows that are mapped. Asked again at
+    // every look: a request sent before it listened went to no one.
+    bool answered_frame_extents() {
+        std::vector<long> v;
+        if (property(asking_, "_NET_FRAME_EXTENTS", 4, v)) return true;
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = asking_;
+        e.xclient.message_type = atom_(dpy_, "_NET_REQUEST_FRAME_EXTENTS", False);
+        e.xclient.format = 32;
+        send_(dpy_, root_(dpy_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        sync_(dpy_, False);
+        return false;
+    }
+
+    Xlib x_;
+    Display* dpy_ = nullptr;
+    Window asking_ = 0;
+    Atom (*atom_)(Display*, const char*, Bool) = nullptr;
+    int (*property_)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                     unsigned long*, unsigned char**) = nullptr;
+    int (*release_)(void*) = nullptr;
+    Window (*root_)(Display*) = nullptr;
+    int (*select_)(Display*, Window, long) = nullptr;
+    int (*sync_)(Display*, Bool) = nullptr;
+    Handler (*on_error_)(Handler) = nullptr;
+    Status (*attributes_)(Display*, Window, XWindowAttributes*) = nullptr;
+    Window (*create_)(Display*, Window, int, int, unsigned, unsigned, unsigned, unsigned long,
+                      unsigned long) = nullptr;
+    int (*destroy_)(Display*, Window) = nullptr;
+    Status (*send_)(Display*, Window, Bool, long, XEvent*) = nullptr;
+};
 
 } // namespace
 
@@ -173,14 +309,30 @@ bool WindowManager::start(const std::string& display, std::string& error) {
     o.env = {{"DISPLAY", display}, {"XDG_CONFIG_HOME", dir_.path()}, {"HOME", dir_.path()}};
     o.err_path = dir_ / "log";
     if (!wm_.start(o, error)) return false;
-    // Running once it names itself on the root window.
-    bool up = poll_until([&] { return names_a_window_manager(display) || !wm_.running(); }, 10s,
-                         50ms);
+    // Ready once it manages windows: a window mapped before that may never
+    // be framed.
+    WindowManagerProbe probe(display);
+    std::string missing;
+    bool up = poll_until(
+        [&] {
+            missing = probe.not_ready();
+            return missing.empty() || !wm_.running();
+        },
+        60s, 50ms); // a loaded machine starts it late
     if (!up || !wm_.running()) {
-        error = "openbox did not start: " + read_file_text(dir_ / "log");
+        error = "openbox is not ready (" +
+                (wm_.running() ? missing : std::string("it ended")) +
+                "): " + read_file_text(dir_ / "log");
         return false;
     }
     return true;
+}
+
+std::string WindowManager::state() {
+    if (wm_.running()) return "openbox runs";
+    std::optional<int> status = wm_.wait_exit(0ms);
+    return "openbox ended (" + (status ? describe_status(*status) : std::string("not started")) +
+           "): " + read_file_text(dir_ / "log");
 }
 
 bool window_frame(const std::string& display, WindowId w, WindowFrame& out, std::string& error) {

@@ -27,6 +27,9 @@ class PrivateDisplay {
     void stop(); // the server goes away, as when the user's X session ends
     void kill(); // the server is gone at once (SIGKILL), as when it crashes
     void pause(bool paused); // the server stops answering (SIGSTOP), or goes on (SIGCONT)
+    // Connections made to the server that it has not yet taken (accept()ed):
+    // while it is paused, each client that has reached its wait for the server.
+    int connections_waiting() const;
     const std::string& name() const { return name_; } // ":N"
 
   private:
@@ -50,10 +53,12 @@ bool window_exists(const std::string& display, WindowId w);
 bool send_keys(const std::string& display, WindowId w, const std::vector<std::string>& keysyms);
 
 // A window manager (openbox, as Debian has it) on the display, for as long as
-// this lives; false when it is not installed or did not start.
+// this lives; false when it is not installed or did not become ready.
 class WindowManager {
   public:
+    // Returns once it manages the windows mapped from then on.
     bool start(const std::string& display, std::string& error);
+    std::string state(); // whether it still runs, for a failure's message
 
   private:
     Child wm_;
