@@ -120,14 +120,26 @@ bool WindowEditor::screenshot(Page& page, std::string& error, const std::string&
         error = "xdotool could not press Print";
         return false;
     }
+    // The picture's file is made (empty) before it is written: it is whole
+    // once the editor says it saved it.
+    auto said = [&] {
+        const std::string err = child_.err();
+        std::size_t n = 0;
+        for (const char* line : {"tonewright: screen saved as ", "tonewright: screen not saved"})
+            for (std::size_t at = err.find(line); at != std::string::npos; at = err.find(line, at + 1))
+                ++n;
+        return n;
+    };
+    const std::size_t said_before = said();
     std::string fresh;
     bool saved = poll_until(
         [&] {
+            if (said() == said_before) return false;
             for (const std::string& n : pictures_in(cwd_))
                 if (!before.count(n)) fresh = n;
             return !fresh.empty();
         },
-        5s, 10ms);
+        10s, 10ms);
     if (!saved) {
         error = "PrtSc saved no picture; the editor's standard error: " + child_.err();
         return false;
