@@ -116,10 +116,6 @@ bool WindowEditor::start(const std::string& display, const std::string& cwd,
 
 bool WindowEditor::screenshot(Page& page, std::string& error, const std::string& keep_as) {
     std::set<std::string> before = pictures_in(cwd_);
-    if (!keys({"Print"})) {
-        error = "xdotool could not press Print";
-        return false;
-    }
     // The picture's file is made (empty) before it is written: it is whole
     // once the editor says it saved it.
     auto said = [&] {
@@ -131,6 +127,10 @@ bool WindowEditor::screenshot(Page& page, std::string& error, const std::string&
         return n;
     };
     const std::size_t said_before = said();
+    if (!keys({"Print"})) {
+        error = "xdotool could not press Print";
+        return false;
+    }
     std::string fresh;
     bool saved = poll_until(
         [&] {
