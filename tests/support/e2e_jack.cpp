@@ -1,6 +1,8 @@
 #include "tests/support/e2e_jack.h"
 
 #include <dirent.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,7 +18,28 @@ std::string jack_unavailable() {
     return {};
 }
 
+namespace {
+
+// A JACK server that starts clears the metadata database that every JACK
+// program keeps in /dev/shm (jack_db-UID): a client of another server that
+// opens it at that moment dies of SIGBUS inside it, as every test on the
+// test run's own server did when one of these started. As root (CI), this
+// test process, the server and the programs it starts get a /dev/shm of
+// their own: a mount namespace of the test's thread, inherited by what it
+// starts. Otherwise nothing changes.
+void own_dev_shm() {
+    static bool done = false;
+    if (done || geteuid() != 0) return;
+    done = true;
+    if (unshare(CLONE_NEWNS) != 0) return;
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return;
+    mount("tmpfs", "/dev/shm", "tmpfs", 0, "mode=1777");
+}
+
+} // namespace
+
 PrivateJack::PrivateJack() {
+    own_dev_shm();
     static std::atomic<int> serial{0};
     name_ = "tw-e2e-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
 }
@@ -64,13 +87,21 @@ bool PrivateJack::start_once(std::string& error) {
     o.out_path = dir_ / "jackd.out";
     o.err_path = dir_ / "jackd.err";
     if (!server_->start(o, error)) return false;
-    auto up = run_output({program_path("jack_wait"), "-s", name_, "-w", "-t", "10"}, 15s, env());
-    if (!up || up->find("server is available") == std::string::npos || !server_->running()) {
-        error = "jackd did not start: " + server_->err();
-        stop();
-        return false;
+    // jack_wait gives up at once when its client is refused by a server
+    // that is still starting (its socket listens before it serves clients,
+    // and on a loaded machine that takes a while): asked again while the
+    // server runs.
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+        auto up = run_output({program_path("jack_wait"), "-s", name_, "-w", "-t", "10"}, 15s, env());
+        if (up && up->find("server is available") != std::string::npos && server_->running())
+            return true;
+        if (!server_->running() || std::chrono::steady_clock::now() > until) break;
+        std::this_thread::sleep_for(200ms);
     }
-    return true;
+    error = "jackd did not start: " + server_->err();
+    stop();
+    return false;
 }
 
 void PrivateJack::stop() {
