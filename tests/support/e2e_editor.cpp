@@ -146,9 +146,7 @@ bool WindowEditor::screenshot(Page& page, std::string& error, const std::string&
     }
     std::string path = cwd_ + "/" + fresh;
     static std::uint8_t pixels[Ega::height][Ega::width];
-    // The file is there from its first byte on: read until it reads whole,
-    // as a loaded editor may still be writing it.
-    bool ok = poll_until([&] { return read_png_page(path.c_str(), pixels, error); }, 5s, 10ms);
+    bool ok = read_png_page(path.c_str(), pixels, error);
     if (keep_as.empty() || std::rename(path.c_str(), keep_as.c_str()) != 0)
         std::remove(path.c_str());
     if (!ok) return false;
