@@ -72,7 +72,7 @@ void RtMidiTransport::tell() {
 void RtMidiTransport::on_message(double, std::vector<unsigned char>* msg, void* self) {
     auto* t = static_cast<RtMidiTransport*>(self);
     {
-        std::lock_guard<PiMutex> lock(t->queue_mutex_);
+        std::lock_guard<std::mutex> lock(t->queue_mutex_);
         t->queue_.push(msg->data(), msg->size());
     }
     t->tell();
@@ -132,7 +132,7 @@ bool RtMidiTransport::check() {
 }
 
 bool RtMidiTransport::receive(std::uint8_t& byte) {
-    std::lock_guard<PiMutex> lock(queue_mutex_);
+    std::lock_guard<std::mutex> lock(queue_mutex_);
     return queue_.pop(byte);
 }
 

@@ -1,13 +1,13 @@
 // MIDI through RtMidi, for the MIDI systems that have no transport of their
 // own here (CoreMIDI, Windows MM; the ALSA sequencer and JACK are read
 // directly). A port the user names is looked for in all of them; `virtual`
-// creates a port pair that other programs connect to. SysEx passes (timing clock and active sensing do not). A port or server
-// that goes away is looked for again once a second until it is back.
+// creates a port pair that other programs connect to. SysEx passes (timing
+// clock and active sensing do not). A port that goes away is looked for
+// again once a second until it is back.
 #pragma once
 
 #include "platform/host.h"
 #include "platform/host/midi/midi_direction.h"
-#include "platform/host/midi/pi_mutex.h"
 #include "platform/host/midi/rtmidi_ports.h"
 #include "platform/midi_receive_queue.h"
 #include "platform/midi_transport.h"
@@ -71,7 +71,7 @@ class RtMidiTransport : public MidiTransport, public Timed {
     std::unique_ptr<RtMidiOut> out_;
     std::atomic<bool> connected_{false};
     std::int64_t next_check_us_ = -1;
-    PiMutex queue_mutex_; // taken on the MIDI system's thread too
+    std::mutex queue_mutex_; // taken on RtMidi's thread too
     MidiReceiveQueue queue_;
     std::function<void()> on_event_;
     bool failed_ = false;  // an error reported by this transport's RtMidi objects
