@@ -100,18 +100,63 @@ void PatchLibrary::rollback() {
     impl_->new_bodies.clear();
 }
 
+bool PatchLibrary::Impl::insert_patch(const PatchBody& body, const std::string& name, bool name_given,
+                                      std::int64_t now, Added& out, std::string& error) {
+    sqlite3_stmt* ins = prepare("INSERT INTO patch(body, name, name_given, added) VALUES(?, ?, ?, ?) "
+                                "ON CONFLICT(body) DO NOTHING",
+                                error);
+    sqlite3_stmt* find = prepare("SELECT id, name_given FROM patch WHERE body = ?", error);
+    sqlite3_stmt* words = prepare("INSERT INTO words(rowid, name, tags, note) VALUES(?, ?, '', '')", error);
+    if (!ins || !find || !words) return false;
+    {
+        Statement s(ins);
+        s.bind(1, body).bind(2, name).bind(3, name_given ? 1 : 0).bind(4, now);
+        if (s.step() != SQLITE_DONE) {
+            error = failure("writing the library");
+            return false;
+        }
+    }
+    out.is_new = sqlite3_changes(db) > 0;
+    if (out.is_new) {
+        out.id = sqlite3_last_insert_rowid(db);
+        Statement w(words);
+        w.bind(1, out.id).bind(2, name);
+        if (w.step() != SQLITE_DONE) {
+            error = failure("writing the library");
+            return false;
+        }
+        new_bodies[out.id] = body;
+        return true;
+    }
+    Statement f(find);
+    f.bind(1, body);
+    if (f.step() != SQLITE_ROW) {
+        error = failure("reading the library");
+        return false;
+    }
+    out.id = f.integer(0);
+    const bool had_given = f.integer(1) != 0;
+    if (name_given && !had_given) {
+        sqlite3_stmt* rn = prepare("UPDATE patch SET name = ?, name_given = 1 WHERE id = ?", error);
+        sqlite3_stmt* rw = prepare("UPDATE words SET name = ? WHERE rowid = ?", error);
+        if (!rn || !rw) return false;
+        Statement a(rn), b(rw);
+        a.bind(1, name).bind(2, out.id);
+        b.bind(1, name).bind(2, out.id);
+        if (a.step() != SQLITE_DONE || b.step() != SQLITE_DONE) {
+            error = failure("writing the library");
+            return false;
+        }
+    }
+    return true;
+}
+
 bool PatchLibrary::add(const PatchBody& body, const PatchPlace& place, const std::string& given_name,
                        bool name_given, Added& out, std::string& error) {
     Impl& d = *impl_;
     const std::int64_t now = place.time ? place.time : std::int64_t(std::time(nullptr));
     const std::string name = cut_name(is_utf8(given_name) ? given_name : std::string("?"));
     return d.change(error, [&] {
-        sqlite3_stmt* ins = d.prepare(
-            "INSERT INTO patch(body, name, name_given, added) VALUES(?, ?, ?, ?) "
-            "ON CONFLICT(body) DO NOTHING",
-            error);
-        sqlite3_stmt* find = d.prepare("SELECT id, name_given FROM patch WHERE body = ?", error);
-        sqlite3_stmt* words = d.prepare("INSERT INTO words(rowid, name, tags, note) VALUES(?, ?, '', '')", error);
         // A file's place is kept once; each receipt is a place of its own,
         // numbered from 0 for the patch.
         sqlite3_stmt* src = d.prepare(
@@ -122,47 +167,7 @@ bool PatchLibrary::add(const PatchBody& body, const PatchPlace& place, const std
                 : "INSERT INTO source(patch, kind, file, place, port, time) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
                   "ON CONFLICT DO NOTHING",
             error);
-        if (!ins || !find || !words || !src) return false;
-        {
-            Statement s(ins);
-            s.bind(1, body).bind(2, name).bind(3, name_given ? 1 : 0).bind(4, now);
-            if (s.step() != SQLITE_DONE) {
-                error = d.failure("writing the library");
-                return false;
-            }
-        }
-        out.is_new = sqlite3_changes(d.db) > 0;
-        if (out.is_new) {
-            out.id = sqlite3_last_insert_rowid(d.db);
-            Statement w(words);
-            w.bind(1, out.id).bind(2, name);
-            if (w.step() != SQLITE_DONE) {
-                error = d.failure("writing the library");
-                return false;
-            }
-            d.new_bodies[out.id] = body;
-        } else {
-            Statement f(find);
-            f.bind(1, body);
-            if (f.step() != SQLITE_ROW) {
-                error = d.failure("reading the library");
-                return false;
-            }
-            out.id = f.integer(0);
-            const bool had_given = f.integer(1) != 0;
-            if (name_given && !had_given) {
-                sqlite3_stmt* rn = d.prepare("UPDATE patch SET name = ?, name_given = 1 WHERE id = ?", error);
-                sqlite3_stmt* rw = d.prepare("UPDATE words SET name = ? WHERE rowid = ?", error);
-                if (!rn || !rw) return false;
-                Statement a(rn), b(rw);
-                a.bind(1, name).bind(2, out.id);
-                b.bind(1, name).bind(2, out.id);
-                if (a.step() != SQLITE_DONE || b.step() != SQLITE_DONE) {
-                    error = d.failure("writing the library");
-                    return false;
-                }
-            }
-        }
+        if (!src || !d.insert_patch(body, name, name_given, now, out, error)) return false;
         Statement s(src);
         s.bind(1, out.id).bind(2, std::int64_t(place.kind));
         s.bind(3, place.kind == PatchPlace::received ? std::string() : place.file);

@@ -58,6 +58,8 @@ struct PatchLibrary::Impl {
     bool read_only = false;
     std::string read_only_why; // "opened for reading", "the file cannot be written"
     int open_transactions = 0; // begin() without commit() yet
+    static constexpr int LINEAGE_VERSION = 2; // the schema that keeps lineage
+    int version = 0;           // the schema's: an older library opened read-only keeps its own
     // Every patch's 18 bytes are also kept in rows of BODY_CHUNK patches (by
     // id), so that a search by parameters or likeness reads a few thousand
     // rows and scans the bytes in memory. New ones wait here for the commit.
@@ -73,6 +75,15 @@ struct PatchLibrary::Impl {
     std::string failure(const char* doing) const;
     // False with `error` when the library may not be changed.
     bool writable(std::string& error) const;
+    // The patch row (and its words) for `body`, or the one there: as add()
+    // names it, inside the open transaction.
+    bool insert_patch(const PatchBody& body, const std::string& name, bool name_given, std::int64_t now,
+                      Added& out, std::string& error);
+    // The lineage given to `id` unless it has one or is one of its parents,
+    // inside the open transaction.
+    bool keep_lineage(PatchId id, const PatchLineage& lineage, std::int64_t now, std::string& error);
+    // The lineage of `id`, if it has one (none in a library older than lineage).
+    bool read_lineage(PatchId id, std::optional<PatchLineage>& out, std::string& error);
     // Writes new_bodies into their rows, inside the open transaction.
     bool flush_bodies(std::string& error);
     // Calls `each(id, body)` for every patch, lowest id first, until it returns false.

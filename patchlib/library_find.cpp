@@ -225,7 +225,7 @@ bool PatchLibrary::get(PatchId id, LibraryPatch& p, std::string& error) {
         return false;
     }
     p.places = int(p.sources.size());
-    return true;
+    return d.read_lineage(id, p.lineage, error);
 }
 
 bool PatchLibrary::lookup(const PatchBody& body, std::optional<PatchId>& out, std::string& error) {

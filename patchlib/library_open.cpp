@@ -4,6 +4,7 @@
 
 #include "platform/safe_write.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,10 +16,13 @@ namespace tw {
 
 namespace {
 
-constexpr int SCHEMA = 1;           // PRAGMA user_version of the tables below
+constexpr int SCHEMA = 2;           // PRAGMA user_version after every step below
 constexpr int BUSY_TIMEOUT_MS = 10000; // how long a change waits for another program's
 constexpr int RETRY_MS = 5;            // between two tries of what SQLite did not wait for
 
+// The first schema, as every library began. A new library is made with it
+// and then taken through the steps, as an older library is when opened for
+// writing, so that both end the same.
 const char* const schema_sql = R"(
 CREATE TABLE patch(
   id INTEGER PRIMARY KEY,
@@ -56,6 +60,37 @@ CREATE TABLE bank_slot(
   PRIMARY KEY(bank, slot)) WITHOUT ROWID;
 PRAGMA user_version = 1;
 )";
+
+// Each step takes a library of the version before to `version`, in place:
+// what it holds stays; a step only adds.
+struct SchemaStep {
+    int version;
+    const char* sql;
+};
+const SchemaStep schema_steps[] = {
+    // Where a patch made here came from: how it was made and its parents
+    // (null when a parent is gone), for a morph the step of how many.
+    {2, R"(
+CREATE TABLE lineage(
+  patch INTEGER PRIMARY KEY REFERENCES patch(id),
+  how INTEGER NOT NULL,
+  first INTEGER REFERENCES patch(id),
+  second INTEGER REFERENCES patch(id),
+  step INTEGER NOT NULL DEFAULT 0,
+  steps INTEGER NOT NULL DEFAULT 0,
+  made INTEGER NOT NULL);
+CREATE INDEX lineage_first ON lineage(first);
+CREATE INDEX lineage_second ON lineage(second);
+PRAGMA user_version = 2;
+)"},
+};
+
+// The steps from `version` on, inside the open transaction.
+bool upgrade(PatchLibrary::Impl& d, int version, std::string& error) {
+    for (const SchemaStep& step : schema_steps)
+        if (step.version > version && !d.exec(step.sql, error)) return false;
+    return true;
+}
 
 bool exists(const std::string& path, struct stat& st) {
     return ::stat(path.c_str(), &st) == 0;
@@ -283,8 +318,9 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
         if (!impl->exec("PRAGMA journal_mode = WAL", error)) return nullptr;
         if (!impl->exec("PRAGMA synchronous = NORMAL", error)) return nullptr;
     }
-    if (version == 0) {
-        // Made whole or not at all; another program making it at once waits.
+    if (version < SCHEMA && !impl->read_only) {
+        // Made or upgraded whole or not at all; another program doing the
+        // same at once waits, and finds it done.
         if (!impl->exec("BEGIN IMMEDIATE", error)) return nullptr;
         std::string e;
         int now_version = -1;
@@ -293,12 +329,17 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
             impl->exec("ROLLBACK", e);
             return refuse(given + ": is not a patch library (an SQLite database of another program)");
         }
-        if (now_version == 0 && !impl->exec(schema_sql, error)) {
+        if ((now_version == 0 && !impl->exec(schema_sql, error)) ||
+            !upgrade(*impl, std::max(now_version, 1), error)) {
             impl->exec("ROLLBACK", e);
             return nullptr;
         }
         if (!impl->exec("COMMIT", error)) return nullptr;
+        version = SCHEMA;
     }
+    // An older library opened for reading is read as it is: without what
+    // later steps add.
+    impl->version = version;
     return std::unique_ptr<PatchLibrary>(new PatchLibrary(std::move(impl)));
 }
 

@@ -43,6 +43,18 @@ struct PatchPlace {
     std::int64_t time = 0;   // when found, seconds since 1970 (UTC); 0: now
 };
 
+// How a patch made here (a variation, a step of a morph, a cross) came from
+// its parents. A parent that is no longer in the library is 0.
+struct PatchLineage {
+    enum How { variation = 1, morph = 2, cross = 3 } how = variation;
+    PatchId first = 0;  // the parent; a morph's start
+    PatchId second = 0; // a morph's end, a cross's other parent; 0 for a variation
+    int step = 0;       // a morph's: step `step` of `steps`
+    int steps = 0;
+};
+// "variation of 42", "morph 42 -> 57, step 5 of 16", "cross of 42 and 57".
+std::string lineage_text(const PatchLineage& l);
+
 struct LibraryPatch {
     PatchId id = 0;
     PatchBody body{};
@@ -52,6 +64,7 @@ struct LibraryPatch {
     std::string note;
     int places = 0;                  // how many places it was found
     std::vector<PatchPlace> sources; // every place, oldest first (get(); find() with_sources)
+    std::optional<PatchLineage> lineage; // for a patch made here
 };
 
 // The parameters a condition names, in the editor's listing order and with
@@ -153,6 +166,15 @@ class PatchLibrary {
     bool commit(std::string& error);
     void rollback();
 
+    // A patch made here, from patches of the library: kept as add() keeps
+    // one, but found nowhere, so with no place; with its lineage when it is
+    // new, or had none and is not one of its parents.
+    bool add_made(const PatchBody& body, const std::string& name, const PatchLineage& lineage, Added& out,
+                  std::string& error);
+    // The lineage given to a patch of the library that has none and is not
+    // one of its parents; a patch's first lineage stays.
+    bool set_lineage(PatchId id, const PatchLineage& lineage, std::string& error);
+
     // --- Finding ---
     bool find(const PatchQuery& query, std::vector<LibraryPatch>& out, std::string& error);
     // How many patches the library holds.
@@ -164,6 +186,12 @@ class PatchLibrary {
     // The patches named `name` exactly (case aside), lowest id first. It reads
     // every patch's name: for a few, not for each key typed.
     bool by_name(const std::string& name, std::vector<PatchId>& out, std::string& error);
+
+    // The patches `id` was made from, and theirs, nearest first; the patches
+    // made from it, and from those, nearest first. False with "no patch N in
+    // the library" when it is not there.
+    bool family(PatchId id, std::vector<PatchId>& ancestors, std::vector<PatchId>& descendants,
+                std::string& error);
 
     // --- Changing ---
     // An empty name, or one longer than 64 characters or not UTF-8, is refused.
