@@ -48,5 +48,9 @@ int tag_command(const std::vector<std::string>& args);
 int favourite_command(const std::vector<std::string>& args);
 int diff_command(const std::vector<std::string>& args);
 int bank_command(const std::vector<std::string>& args);
+// New patches made from the library's.
+int vary_command(const std::vector<std::string>& args);
+int morph_command(const std::vector<std::string>& args);
+int cross_command(const std::vector<std::string>& args);
 
 } // namespace tw

@@ -15,12 +15,15 @@ const LibraryForm FIND = {
     "Usage: tonewright find [WORDS...] [--tag T]... [--where EXPR]... [--favourites]\n"
     "                       [--like PATCH [--within N]] [--limit N] [--offset N]\n"
     "                       [--json] [--library FILE]\n"
+    "       tonewright find --family PATCH [--json] [--library FILE]\n"
     "\n"
     "Lists the patches of the library, lowest id first: those whose name, tags or\n"
     "note hold every word (a word's beginning is enough, case aside), with every tag\n"
     "given, and for which every condition holds. With --like, the nearest to PATCH\n"
     "come first. One line a patch: id, name, [tags], * for a favourite, how many\n"
-    "places it was found, and some of its values.\n"
+    "places it was found, and some of its values; for a patch made by vary, morph or\n"
+    "cross, how it was made (\"variation of 42\"). --family lists the patches PATCH\n"
+    "was made from (the oldest first), PATCH itself, and those made from it.\n"
     "\n"
     "  --tag T            only patches with the tag T\n"
     "  --where EXPR       a condition in the listing's names: \"VCF Cutoff>80\",\n"
@@ -34,10 +37,12 @@ const LibraryForm FIND = {
     "  --offset N         skip the first N\n"
     "  --json             one JSON object a line: id, name, tags, favourite, note,\n"
     "                     places, body (the 18 bytes as 36 hex digits) and sources\n"
-    "                     (each with file and slot or offset, or port, and time)\n",
+    "                     (each with file and slot or offset, or port, and time);\n"
+    "                     for a patch made here also parents (their ids) and made\n"
+    "  --family PATCH     PATCH's ancestors, PATCH, its descendants\n",
     "0 done (also when nothing is found), 1 the library could not be read,\n"
     "2 bad arguments or a library that cannot be opened.",
-    {"--tag", "--where", "--like", "--within", "--limit", "--offset"},
+    {"--tag", "--where", "--like", "--within", "--limit", "--offset", "--family"},
     {"--json", "--favourites"},
     0,
     SIZE_MAX};
@@ -48,6 +53,34 @@ bool count_value(const std::string& text, int& out) {
         if (ch < '0' || ch > '9') return false;
     out = std::stoi(text);
     return true;
+}
+
+// --family: the ancestors oldest first, the patch, the descendants nearest first.
+int family(PatchLibrary& lib, const LibraryArgs& a) {
+    std::string error;
+    PatchRef patch;
+    std::vector<PatchId> up, down;
+    if (!resolve_patch(&lib, a.last("--family"), false, patch, error) ||
+        (patch.id && !lib.family(*patch.id, up, down, error))) {
+        library_tell(FIND, error);
+        return 2;
+    }
+    if (!patch.id) {
+        library_tell(FIND, a.last("--family") + " is not in the library");
+        return 2;
+    }
+    std::vector<PatchId> ids(up.rbegin(), up.rend());
+    ids.push_back(*patch.id);
+    ids.insert(ids.end(), down.begin(), down.end());
+    for (PatchId id : ids) {
+        LibraryPatch p;
+        if (!lib.get(id, p, error)) {
+            library_tell(FIND, error);
+            return 1;
+        }
+        std::printf("%s\n", (a.has("--json") ? patch_json(p) : patch_line(p)).c_str());
+    }
+    return 0;
 }
 
 } // namespace
@@ -78,6 +111,9 @@ int find_command(const std::vector<std::string>& args) {
     }
     if (a.has("--within") && !a.has("--like")) return library_usage_error(FIND, "--within needs --like");
     if (a.has("--limit") && q.limit == 0) q.limit = -1;
+    if (a.has("--family") && (!a.words.empty() || a.has("--tag") || a.has("--where") || a.has("--like") ||
+                              a.has("--favourites") || a.has("--limit") || a.has("--offset")))
+        return library_usage_error(FIND, "--family takes no words and no other option but --json");
     auto lib = open_command_library(FIND, a, PatchLibrary::Access::read_only);
     if (!lib) return 2;
     std::string error;
@@ -89,6 +125,7 @@ int find_command(const std::vector<std::string>& args) {
         }
         q.like = like.body;
     }
+    if (a.has("--family")) return family(*lib, a);
     std::vector<LibraryPatch> found;
     if (!lib->find(q, found, error)) {
         library_tell(FIND, error);

@@ -46,7 +46,8 @@ std::string patch_line(const LibraryPatch& p) {
     std::snprintf(summary, sizeof summary, "cutoff %d res %d env %d ADSR %d %d %d %d chorus %s", b[5], b[6], b[7],
                   b[11], b[12], b[13], b[14], chorus == 0 ? "off" : chorus == 1 ? "1" : "2");
     return std::to_string(p.id) + "  " + p.name + "  [" + tags + "]" + (p.favourite ? " *" : "") + "  " +
-           std::to_string(p.places) + (p.places == 1 ? " place" : " places") + "  " + summary;
+           std::to_string(p.places) + (p.places == 1 ? " place" : " places") + "  " + summary +
+           (p.lineage ? "  (" + lineage_text(*p.lineage) + ")" : "");
 }
 
 std::string patch_json(const LibraryPatch& p) {
@@ -68,7 +69,15 @@ std::string patch_json(const LibraryPatch& p) {
         }
         j += ",\"time\":" + std::to_string(s.time) + "}";
     }
-    return j + "]}";
+    j += "]";
+    if (p.lineage) {
+        // A patch made here: its parents (0 for one no longer in the library) and how.
+        const PatchLineage& l = *p.lineage;
+        j += ",\"parents\":[" + std::to_string(l.first);
+        if (l.how != PatchLineage::variation) j += "," + std::to_string(l.second);
+        j += "],\"made\":" + json_string(lineage_text(l));
+    }
+    return j + "}";
 }
 
 } // namespace tw

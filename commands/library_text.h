@@ -8,10 +8,12 @@
 
 namespace tw {
 
-// "42  Brass Section  [brass 80s] *  3 places  cutoff 80 res 20 env 40 ADSR 10 64 100 30 chorus 1"
+// "42  Brass Section  [brass 80s] *  3 places  cutoff 80 res 20 env 40 ADSR 10 64 100 30 chorus 1",
+// and for a patch made here "  (variation of 41)" after it.
 std::string patch_line(const LibraryPatch& p);
 // {"id":42,"name":"...","tags":[...],"favourite":false,"note":"...","places":3,
-//  "body":"36 hex digits","sources":[{"file":"...","slot":"A11","time":...}, ...]}
+//  "body":"36 hex digits","sources":[{"file":"...","slot":"A11","time":...}, ...]}, and
+// for a patch made here "parents":[41] (or [41,57]) and "made":"variation of 41" before the end.
 std::string patch_json(const LibraryPatch& p);
 // The text as a JSON string, quotes included.
 std::string json_string(const std::string& text);
