@@ -25,6 +25,7 @@ extern EditMarks editmarks;
 void marks_reset();                // nothing shown (tests)
 void showmarker(int row);          // the marker at this row; the marks appear
 void showsounding(Sounding which); // the words beside the name
+void showtag(const char* text);    // other words there ("MORPH 5/16"), until the next of either
 void redrawmarks();                // both again, if they have appeared
 
 } // namespace tw

@@ -57,6 +57,15 @@ void showsounding(Sounding which) {
     draw_sounding();
 }
 
+void showtag(const char* text) {
+    if (!editmarks.shown) return;
+    KeepDrawingState keep;
+    setfillstyle(color::solid_fill, color::black);
+    bar(tag_l, tag_y, tag_r, tag_y + 9);
+    setcolor(color::yellow);
+    outtextxy(tag_x, tag_y, text);
+}
+
 void redrawmarks() {
     if (!editmarks.shown) return;
     KeepDrawingState keep;

@@ -1,12 +1,14 @@
 // The editing keys: Up and Down choose a parameter row, Left and Right change
 // its value by one, PgDn and PgUp by eight, Home and End to its lowest and
-// highest; F11 compares, F12 undoes and Shift+F12 redoes. A change goes
+// highest; F11 compares, F12 undoes and Shift+F12 redoes; Shift+F8 varies the
+// patch, Ctrl+F8 sets how much, Shift+F9 and Shift+F10 morph it. A change goes
 // through the record and the live-change column as the same change from the
 // synthesizer does, and out to the synthesizer at once.
 #include "edit/edit.h"
 
 #include "core/state.h"
 #include "display/display.h"
+#include "edit/breed_keys.h"
 #include "edit/editing.h"
 #include "edit/parameter_change.h"
 #include "edit/rows.h"
@@ -17,14 +19,6 @@ namespace tw {
 
 Editing editing;
 
-namespace {
-
-// Takes the change in and sends it.
-void make(int pp, std::uint8_t value) {
-    takechange(pp, value);
-    sendchange(pp, value);
-}
-
 void tell_sounding() {
     showsounding(editing.history.done > 0 ? Sounding::edited : Sounding::unedited);
 }
@@ -32,6 +26,14 @@ void tell_sounding() {
 // A key that changes the patch works on the edited one: comparing ends first.
 void back_to_edited() {
     if (editing.comparing) compareoff();
+}
+
+namespace {
+
+// Takes the change in and sends it.
+void make(int pp, std::uint8_t value) {
+    takechange(pp, value);
+    sendchange(pp, value);
 }
 
 void choose(int row) {
@@ -47,11 +49,14 @@ void change(Step step) {
     tell_sounding();
 }
 
+// The last key's edits undone, the last first.
 void undo() {
     back_to_edited();
     Edit e{};
     if (!editing.history.undo(e)) return;
     make(e.pp, e.before);
+    while (e.joined && editing.history.undo(e))
+        make(e.pp, e.before);
     tell_sounding();
 }
 
@@ -60,6 +65,8 @@ void redo() {
     Edit e{};
     if (!editing.history.redo(e)) return;
     make(e.pp, e.after);
+    while (editing.history.next_joined() && editing.history.redo(e))
+        make(e.pp, e.after);
     tell_sounding();
 }
 
@@ -87,9 +94,18 @@ const EditingKey editing_keys[] = {
     {SCAN_F11, compare},
     {SCAN_F12, undo},
     {SCAN_SHIFT_F12, redo},
+    {SCAN_SHIFT_F8, varykey},
+    {SCAN_CTRL_F8, varyamountkey},
+    {SCAN_SHIFT_F9, [] { morphkey(-1); }},
+    {SCAN_SHIFT_F10, [] { morphkey(+1); }},
 };
 
 } // namespace
+
+void keepedit(int pp, std::uint8_t value, bool joined) {
+    editing.history.push(Edit{pp, sendablevalue(pp), value, joined});
+    make(pp, value);
+}
 
 bool editkey(int scan) {
     for (const EditingKey& k : editing_keys) {
@@ -106,12 +122,14 @@ void editnewpatch() {
     editing.comparing = false;
     editing.history.clear();
     editmarks.sounding = Sounding::unedited; // the full redraw that follows shows it
+    breednewpatch();
 }
 
 void edit_reset() {
     editing = Editing{};
     marks_reset();
     send_reset();
+    breed_reset();
 }
 
 } // namespace tw

@@ -26,4 +26,8 @@ bool History::redo(Edit& e) {
     return true;
 }
 
+bool History::next_joined() const {
+    return done < edits.size() && edits[done].joined;
+}
+
 } // namespace tw

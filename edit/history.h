@@ -11,6 +11,7 @@ struct Edit {
     int pp;
     std::uint8_t before;
     std::uint8_t after;
+    bool joined = false; // one key's edit with the one before: undone and redone together
 };
 
 struct History {
@@ -22,6 +23,7 @@ struct History {
     void push(const Edit& e); // a new edit; what could be redone is gone
     bool undo(Edit& e);       // false when nothing is left to undo
     bool redo(Edit& e);       // false when nothing is left to redo
+    bool next_joined() const; // the edit redo would give next is joined to the one before
 };
 
 } // namespace tw

@@ -1,11 +1,13 @@
 // F10: the patch on the screen saved as a patch file NAME.jno, the Juno-106
 // patch-dump message of exactly 24 bytes. The channel and patch-number bytes
 // are always 0 in a file, so a file does not depend on the send channel.
-// Each patch saved is kept in the patch library, named as it was saved.
+// Each patch saved is kept in the patch library, named as it was saved, with
+// what it was made from when it was made on the screen.
 #include "library/library.h"
 
 #include "core/helpers.h"
 #include "core/state.h"
+#include "edit/breed_keys.h"
 #include "library/open_patch.h"
 #include "midi/messages.h"
 #include "platform/pc.h"
@@ -87,7 +89,9 @@ int writeinst() {
         report_write_error();
         return 0;
     }
-    library_add(bytes + DUMP_SLIDERS, target.c_str(), 0, patchname);
+    // A patch made on the screen (a variation, a morph's step) is kept with
+    // what it was made from.
+    library_add_made(bytes + DUMP_SLIDERS, target.c_str(), 0, patchname, shown_making());
     return 1;
 }
 

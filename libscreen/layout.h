@@ -34,6 +34,11 @@ inline constexpr int ROW_STEP = 10;
 inline constexpr int ROWS = 27;
 inline constexpr int ROW_LEFT = 8, ROW_RIGHT = 633;
 
+// Below the rows: what the patch under the cursor was made from.
+inline constexpr int MADE_X = 10, MADE_Y = 300;
+inline constexpr int MADE_CHARS = 78;
+inline constexpr const char* MADE_CAPTION = "Made From: ";
+
 // The keys, and the message line below them.
 inline constexpr int KEYS_X = 10, KEYS_Y = 310, KEYS_Y2 = 320;
 inline constexpr int MESSAGE_L = 0, MESSAGE_T = 335, MESSAGE_R = 639, MESSAGE_B = 348;

@@ -6,6 +6,7 @@
 #include "core/helpers.h"
 #include "core/state.h"
 #include "display/drawing_state.h"
+#include "edit/breed_keys.h"
 #include "libscreen/browse.h"
 #include "libscreen/layout.h"
 #include "libscreen/name_entry.h"
@@ -175,6 +176,16 @@ bool choose() {
     return true;
 }
 
+// Shift+F9: the patch under the cursor becomes the second patch the patch
+// screen's Shift+F9 / Shift+F10 morph toward.
+void take_morph_target() {
+    if (browse.rows.empty()) return;
+    LibraryEntry p;
+    if (!library_get(browse.rows[std::size_t(browse.cursor)].id, p)) return show_library_error();
+    set_morph_target(p.body, p.name);
+    show_message(("Morph Target = " + p.name + "  (Shift+F9 / Shift+F10 on the patch screen)").c_str());
+}
+
 void no_library() {
     setcolor(notice_color);
     outtextxy(200, 240, "No Patch Library");
@@ -198,6 +209,7 @@ void extended(int scan) {
     case SCAN_HOME: return home();
     case SCAN_INSERT: return favourite();
     case SCAN_F10: return name();
+    case SCAN_SHIFT_F9: return take_morph_target();
     default: return; // no meaning here
     }
 }

@@ -31,7 +31,7 @@ void draw_captions() {
     text(TAGS_X, CAPTION_Y, "Tags", caption_color);
     text(KEYS_X, KEYS_Y, "ENTER - SHOW AND SEND   F10 - NAME   INS - FAVOURITE   ESC - BACK",
          caption_color);
-    text(KEYS_X, KEYS_Y2, "TYPE WORDS TO FIND   CURSOR KEYS, PGUP, PGDN, HOME - MOVE",
+    text(KEYS_X, KEYS_Y2, "TYPE WORDS TO FIND   CURSOR KEYS, PGUP, PGDN, HOME - MOVE   SHIFT+F9 - MORPH TO",
          caption_color);
 }
 
@@ -43,9 +43,28 @@ void draw_words() {
     text(WORDS_X, HEADER_Y, browse.words + "_", color::white);
 }
 
+namespace {
+
+// Below the rows, for a patch made from others: "Made From: variation of Brass 1".
+void draw_made() {
+    setfillstyle(color::solid_fill, color::black);
+    bar(ROW_LEFT, MADE_Y - 1, ROW_RIGHT, MADE_Y + 8);
+    if (browse.rows.empty()) return;
+    const std::string& made = browse.rows[std::size_t(browse.cursor)].made;
+    if (made.empty()) return;
+    text(MADE_X, MADE_Y, MADE_CAPTION, caption_color);
+    text(MADE_X + 8 * int(std::string(MADE_CAPTION).size()), MADE_Y,
+         cut(made, MADE_CHARS - int(std::string(MADE_CAPTION).size())), text_color);
+}
+
+} // namespace
+
+// The number of the patch under the cursor, and what it was made from: both
+// change with the cursor.
 void draw_number() {
     setfillstyle(color::solid_fill, color::black);
     bar(NUMBER_X, HEADER_Y, Ega::width - 1, HEADER_Y + 9);
+    draw_made();
     if (browse.rows.empty()) return;
     text(NUMBER_X, HEADER_Y, std::to_string(browse.top + browse.cursor + 1), color::white);
 }

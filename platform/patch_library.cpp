@@ -44,6 +44,16 @@ bool library_add(const std::uint8_t body[LIB_BODY_SIZE], const char* file, long 
     return true;
 }
 
+bool library_add_made(const std::uint8_t body[LIB_BODY_SIZE], const char* file, long offset,
+                      const char* name, const LibraryMaking& how) {
+    if (how.how == LibraryMaking::none) return library_add(body, file, offset, name);
+    if (!library_device.port) return failed(NO_LIBRARY);
+    std::string error;
+    if (!library_device.port->add_made(body, LibrarySource{file, offset}, name, how, error))
+        return write_failed(error);
+    return true;
+}
+
 bool library_find(const LibraryPage& page, std::vector<LibraryEntry>& out) {
     out.clear();
     if (!library_device.port) return failed(NO_LIBRARY);

@@ -26,6 +26,17 @@ struct LibraryEntry {
     std::string tags;   // the tags, one space between two
     bool favourite = false;
     std::uint8_t body[LIB_BODY_SIZE] = {};
+    std::string made;   // for a patch made from others: "variation of Brass 1"; "" for none
+};
+
+// How a patch the editor made came from the patches it was made from, by
+// their bytes (the library finds them): a variation of `first`, step `step`
+// of `steps` of a morph from `first` to `second`.
+struct LibraryMaking {
+    enum How { none = 0, variation = 1, morph = 2 } how = none;
+    std::uint8_t first[LIB_BODY_SIZE] = {};
+    std::uint8_t second[LIB_BODY_SIZE] = {};
+    int step = 0, steps = 0;
 };
 
 // Where a patch was found: a file (path as the editor opened it, relative
@@ -50,6 +61,10 @@ struct PatchLibraryPort {
     // The patch, found at `where`, is kept; `name` becomes its name when it has none yet.
     virtual bool add(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySource& where,
                      const std::string& name, std::string& error) = 0;
+    // The same for a patch made from others, kept with where it came from
+    // when the library holds every patch it was made from (else as add()).
+    virtual bool add_made(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySource& where,
+                          const std::string& name, const LibraryMaking& how, std::string& error) = 0;
     // The patches whose name, tags or note hold every one of the words, in
     // the library's order, which is the order of their ids: at most `limit`
     // of them (see LibraryPage), so that a page costs the same at the end of
@@ -77,6 +92,9 @@ void library_reset();                  // no port, nothing told (tests)
 bool library_present();
 bool library_add(const std::uint8_t body[LIB_BODY_SIZE], const char* file, long offset,
                  const char* name);
+// library_add of a patch made from others (how.how == none: as library_add).
+bool library_add_made(const std::uint8_t body[LIB_BODY_SIZE], const char* file, long offset,
+                      const char* name, const LibraryMaking& how);
 bool library_find(const LibraryPage& page, std::vector<LibraryEntry>& out);
 bool library_get(LibraryId id, LibraryEntry& out);
 bool library_name(LibraryId id, const char* name);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 namespace tw {
@@ -66,9 +67,8 @@ bool LibraryPort::usable(std::string& error) const {
     return false;
 }
 
-bool LibraryPort::add(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySource& where,
-                      const std::string& name, std::string& error) {
-    if (!usable(error)) return false;
+bool LibraryPort::add_place(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySource& where,
+                            const std::string& name, PatchLibrary::Added& added, std::string& error) {
     PatchBody b{};
     std::copy(body, body + LIB_BODY_SIZE, b.begin());
     PatchPlace place;
@@ -77,14 +77,50 @@ bool LibraryPort::add(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySourc
     std::filesystem::path file = std::filesystem::absolute(where.file, ec);
     place.file = ec ? where.file : file.lexically_normal().string();
     place.offset = where.offset;
-    PatchLibrary::Added added;
     // A name the owner typed (F10's, or a patch file's F9 loads) is the owner's.
     return library_->add(b, place, utf8_of(name), true, added, error);
 }
 
-namespace {
+bool LibraryPort::add(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySource& where,
+                      const std::string& name, std::string& error) {
+    if (!usable(error)) return false;
+    PatchLibrary::Added added;
+    return add_place(body, where, name, added, error);
+}
 
-LibraryEntry entry_of(const LibraryPatch& p) {
+bool LibraryPort::add_made(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySource& where,
+                           const std::string& name, const LibraryMaking& how, std::string& error) {
+    if (!usable(error)) return false;
+    // The parents by their bytes; one the library does not hold leaves the
+    // patch without lineage (it was made from a patch that was never kept).
+    auto id_of = [&](const std::uint8_t* bytes, std::optional<PatchId>& id) {
+        PatchBody b{};
+        std::copy(bytes, bytes + LIB_BODY_SIZE, b.begin());
+        return library_->lookup(b, id, error);
+    };
+    std::optional<PatchId> first, second;
+    if (!id_of(how.first, first) || (how.how == LibraryMaking::morph && !id_of(how.second, second))) return false;
+    const bool known = first && (how.how != LibraryMaking::morph || second);
+    if (!library_->begin(error)) return false;
+    PatchLibrary::Added added;
+    bool ok = add_place(body, where, name, added, error);
+    if (ok && known) {
+        PatchLineage l;
+        l.how = how.how == LibraryMaking::morph ? PatchLineage::morph : PatchLineage::variation;
+        l.first = *first;
+        l.second = second.value_or(0);
+        l.step = how.step;
+        l.steps = how.steps;
+        ok = library_->set_lineage(added.id, l, error);
+    }
+    if (!ok) {
+        library_->rollback();
+        return false;
+    }
+    return library_->commit(error);
+}
+
+LibraryEntry LibraryPort::entry_of(const LibraryPatch& p) {
     LibraryEntry e;
     e.id = p.id;
     e.name = pc_text_of(p.name);
@@ -94,10 +130,27 @@ LibraryEntry entry_of(const LibraryPatch& p) {
     e.tags = pc_text_of(tags);
     e.favourite = p.favourite;
     std::copy(p.body.begin(), p.body.end(), e.body);
+    if (p.lineage) {
+        // The parents by name, as the screen lists them.
+        auto name = [this](PatchId id) {
+            LibraryPatch parent;
+            std::string ignored;
+            return id > 0 && library_->get(id, parent, ignored) ? parent.name : std::string("?");
+        };
+        const PatchLineage& l = *p.lineage;
+        std::string made;
+        switch (l.how) {
+        case PatchLineage::variation: made = "variation of " + name(l.first); break;
+        case PatchLineage::morph:
+            made = "morph " + name(l.first) + " -> " + name(l.second) + ", step " + std::to_string(l.step) +
+                   " of " + std::to_string(l.steps);
+            break;
+        case PatchLineage::cross: made = "cross of " + name(l.first) + " and " + name(l.second); break;
+        }
+        e.made = pc_text_of(made);
+    }
     return e;
 }
-
-} // namespace
 
 bool LibraryPort::find(const LibraryPage& page, std::vector<LibraryEntry>& out,
                        std::string& error) {

@@ -23,6 +23,8 @@ class LibraryPort : public PatchLibraryPort {
 
     bool add(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySource& where,
              const std::string& name, std::string& error) override;
+    bool add_made(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySource& where,
+                  const std::string& name, const LibraryMaking& how, std::string& error) override;
     bool find(const LibraryPage& page, std::vector<LibraryEntry>& out,
               std::string& error) override;
     bool get(LibraryId id, LibraryEntry& out, std::string& error) override;
@@ -31,6 +33,10 @@ class LibraryPort : public PatchLibraryPort {
 
   private:
     bool usable(std::string& error) const;
+    bool add_place(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySource& where,
+                   const std::string& name, PatchLibrary::Added& added, std::string& error);
+    // The entry of a library patch, with what it was made from named.
+    LibraryEntry entry_of(const LibraryPatch& p);
     std::unique_ptr<PatchLibrary> library_;
     std::string open_error_;
 };

@@ -23,6 +23,7 @@ class FakeLibrary : public PatchLibraryPort {
         Body body;
         LibrarySource where;
         std::string name;
+        LibraryMaking how; // none for add()
     };
     std::vector<LibraryEntry> patches; // by id - 1
     std::vector<Added> added;          // every add(), in order
@@ -62,6 +63,13 @@ class FakeLibrary : public PatchLibraryPort {
         p.name = name;
         std::copy(body, body + LIB_BODY_SIZE, p.body);
         patches.push_back(p);
+        return true;
+    }
+
+    bool add_made(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySource& where,
+                  const std::string& name, const LibraryMaking& how, std::string& error) override {
+        if (!add(body, where, name, error)) return false;
+        added.back().how = how;
         return true;
     }
 
