@@ -21,6 +21,7 @@ std::string described(const Preferences& p) {
                     " channel=" + std::to_string(p.channel) + " scale=" + std::to_string(p.scale) +
                     " library=" + p.library;
     if (p.exact_aspect_set) s += p.exact_aspect ? " exact-aspect=yes" : " exact-aspect=no";
+    if (!p.vary_amount.empty()) s += " vary-amount=" + p.vary_amount;
     return s;
 }
 
@@ -49,11 +50,19 @@ const PreferencesCase preference_cases[] = {
      "tonewright: /c/tw.conf:2: 'scale 2' is not 'key = value'"},
     {"a key not known", "\n\n# x\ncolour = red\n",
      "tonewright: /c/tw.conf:4: unknown key 'colour' (the keys: midi, printer, channel, scale, "
-     "exact-aspect, library)"},
+     "exact-aspect, library, vary-amount)"},
     {"an option's name as the key", "--midi = sim",
      "tonewright: /c/tw.conf:1: unknown key '--midi' (the keys: midi, printer, channel, scale, "
-     "exact-aspect, library)"},
+     "exact-aspect, library, vary-amount)"},
     {"no value", "midi =", "tonewright: /c/tw.conf:1: no value for 'midi'"},
+    {"a vary amount by name", "vary-amount = large",
+     "midi= printer= channel=0 scale=0 library= vary-amount=large"},
+    {"a vary amount by number", "vary-amount = 127",
+     "midi= printer= channel=0 scale=0 library= vary-amount=127"},
+    {"a vary amount of 0", "vary-amount = 0",
+     "tonewright: /c/tw.conf:1: bad vary-amount '0': small, medium, large or 1 to 127"},
+    {"a vary amount not known", "vary-amount = huge",
+     "tonewright: /c/tw.conf:1: bad vary-amount 'huge': small, medium, large or 1 to 127"},
     {"no key", "= sim", "tonewright: /c/tw.conf:1: no key before '='"},
     {"channel 0", "channel = 0", "tonewright: /c/tw.conf:1: bad channel '0': 1 to 16"},
     {"channel 17", "channel = 17", "tonewright: /c/tw.conf:1: bad channel '17': 1 to 16"},

@@ -5,6 +5,7 @@
 #include "bank/bank_keeper.h"
 #include "commands/bank_recorder.h"
 #include "commands/commands.h"
+#include "edit/breed_keys.h"
 #include "mainloop/mainloop.h"
 #include "patchlib/library_recorder.h"
 #include "patchlib/patch_library.h"
@@ -85,6 +86,7 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     if (!o.no_library) library = std::make_unique<tw::LibraryPort>(library_path);
 
     tw::pc_power_on(host, midi.get(), printer.get(), library.get());
+    if (auto amount = tw::parse_vary_amount(o.vary_amount)) tw::set_vary_amount(*amount);
     int status = tw::editor_main();
     tw::pc_power_off();
     return status;
@@ -109,6 +111,7 @@ tw::HostOptions preferred(const tw::Preferences& p) {
     if (!p.printer.empty()) o.printer = p.printer;
     if (p.scale > 0) o.scale = p.scale;
     if (p.exact_aspect_set) o.exact_aspect = p.exact_aspect;
+    if (!p.vary_amount.empty()) o.vary_amount = p.vary_amount;
     // TONEWRIGHT_LIBRARY in the environment wins over the file, as the
     // environment does over a configuration file.
     const char* env_library = std::getenv("TONEWRIGHT_LIBRARY");

@@ -1,6 +1,7 @@
 #include "app/tonewright/options.h"
 
 #include "commands/commands.h"
+#include "edit/breed.h"
 
 #include <cstddef>
 
@@ -123,6 +124,15 @@ constexpr HostOption host_options[] = {
                       std::to_string(max_scale));
          return false;
      }},
+    {"--vary-amount", true,
+     [](Parser& p, const std::string& v, std::string& error) {
+         if (parse_vary_amount(v)) {
+             p.o.vary_amount = v;
+             return true;
+         }
+         error = fail("bad value '" + v + "' for --vary-amount: small, medium, large or 1 to 127");
+         return false;
+     }},
     {"--fullscreen", false,
      [](Parser& p, const std::string&, std::string&) { return p.o.fullscreen = true; }},
     {"--exact-aspect", false,
@@ -187,7 +197,8 @@ OptionsResult parse_options(const std::vector<std::string>& args, const HostOpti
 std::string usage_text() {
     return "Usage: tonewright [--midi PORT | --midi-in PORT --midi-out PORT] [--list-ports]\n"
            "                  [--printer DEST] [--bank BANK.syx] [--library FILE | --no-library]\n"
-           "                  [--scale N] [--fullscreen] [--exact-aspect] [--help] [--version]\n"
+           "                  [--scale N] [--fullscreen] [--exact-aspect] [--vary-amount A]\n"
+           "                  [--help] [--version]\n"
            "       tonewright " +
            command_names(false) +
            " ... (see below)\n"
@@ -213,6 +224,8 @@ std::string usage_text() {
            "                     fits the screen, the nearest to 4:3)\n"
            "  --fullscreen       fill the whole screen\n"
            "  --exact-aspect     an exact 4:3 picture at any size, smoothly scaled\n"
+           "  --vary-amount A    how far Shift+F8 varies the patch: small (the default),\n"
+           "                     medium, large, or the most a slider moves, 1 to 127\n"
            "  -h, --help         show this text and exit\n"
            "  -V, --version      show the version and exit\n"
            "\n"
@@ -226,7 +239,7 @@ std::string usage_text() {
            "The Juno-106 sends and takes patches only with the MIDI FUNCTION switch on its\n"
            "back panel at III. Patch files (NAME.jno) are saved, loaded and listed in the\n"
            "current directory. Defaults for --midi, --printer, --scale, --exact-aspect,\n"
-           "--library and the commands' --channel can be set in\n"
+           "--library, --vary-amount and the commands' --channel can be set in\n"
            "$XDG_CONFIG_HOME/tonewright/tonewright.conf (key = value; see man tonewright).\n"
            "\n"
            "Keys: F1 quit, F2 list files, F3/F4 channel down/up, F5 receive mode on/off,\n"
@@ -235,9 +248,13 @@ std::string usage_text() {
            "      PgDn/PgUp by 8, Home/End to its lowest/highest (each change is sent\n"
            "      at once); F11 compare with the patch as received, F12 undo,\n"
            "      Shift+F12 redo.\n"
+           "      Making new sounds: Shift+F8 a variation of the patch (again: walks on),\n"
+           "      Ctrl+F8 how far (small/medium/large), Shift+F9/Shift+F10 a sixteenth\n"
+           "      back/on toward the second patch (the library screen's Shift+F9, else\n"
+           "      the patch as received); each is sent at once, F12 undoes it.\n"
            "      Shift+F2 the patch library: type words to find, Up/Down/PgUp/PgDn/Home\n"
            "      move, Enter shows and sends the patch, F10 names it, Ins marks it a\n"
-           "      favourite, ESC back.\n"
+           "      favourite, Shift+F9 takes it as the second patch, ESC back.\n"
            "      PrtSc saves the screen as tonewright-YYYYMMDD-HHMMSS.png.\n"
            "      Closing the window, Ctrl+C or SIGTERM end the program as F1 does.\n"
            "\n"
@@ -259,6 +276,13 @@ std::string usage_text() {
            "  tonewright name PATCH NAME     tonewright tag PATCH TAG... [--remove]\n"
            "  tonewright favourite PATCH [--remove]\n"
            "  tonewright diff PATCH PATCH    two listings side by side\n"
+           "  tonewright vary PATCH [--count N] [--amount A] [--seed S] [--into lib:BANK]\n"
+           "                     variations: a few sliders moved a little\n"
+           "  tonewright morph A B [--steps N] [--into lib:BANK]\n"
+           "                     the patches on the way from A to B\n"
+           "  tonewright cross A B [--count N] [--seed S] [--into lib:BANK]\n"
+           "                     children of A and B\n"
+           "  tonewright find --family PATCH [--json]   its ancestors and descendants\n"
            "  tonewright bank list|show NAME|new NAME|put NAME SLOT PATCH|move NAME A B|\n"
            "                  swap NAME A B|clear NAME SLOT|export NAME FILE.syx\n"
            "  PATCH: a library id, a .jno file or FILE:A11.\n";

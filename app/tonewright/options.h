@@ -14,6 +14,7 @@ struct HostOptions {
     std::string library;          // --library: the patch library's file; empty: the default
     bool no_library = false;      // --no-library: received patches are not kept in a library
     int scale = 0;                // --scale; 0: fit the screen
+    std::string vary_amount = "small"; // --vary-amount: how far Shift+F8 goes
     bool fullscreen = false;
     bool exact_aspect = false; // --exact-aspect: exactly 4:3 at any size, area-weighted
     bool list_ports = false;

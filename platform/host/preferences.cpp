@@ -22,7 +22,7 @@ std::string trimmed(const std::string& s) {
 }
 
 bool whole_number(const std::string& v, int lo, int hi, int& out) {
-    if (v.empty() || v.size() > 2) return false;
+    if (v.empty() || v.size() > 3) return false;
     int n = 0;
     for (char ch : v) {
         if (ch < '0' || ch > '9') return false;
@@ -69,9 +69,15 @@ std::string take(const std::string& key, const std::string& v, Preferences& p) {
         p.exact_aspect_set = true;
     } else if (key == "library") {
         p.library = v;
+    } else if (key == "vary-amount") {
+        // The editor's amounts of a variation (edit/breed.h names them).
+        int reach = 0;
+        if (v != "small" && v != "medium" && v != "large" && !whole_number(v, 1, 127, reach))
+            return "bad vary-amount '" + v + "': small, medium, large or 1 to 127";
+        p.vary_amount = v;
     } else {
         return "unknown key '" + key +
-               "' (the keys: midi, printer, channel, scale, exact-aspect, library)";
+               "' (the keys: midi, printer, channel, scale, exact-aspect, library, vary-amount)";
     }
     return "";
 }
