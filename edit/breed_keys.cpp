@@ -60,6 +60,14 @@ void edit_to(const Genes& to) {
     }
 }
 
+// The step of the walk the patch `g` is, nearest the last first; -1 for none.
+int walk_step(const Genes& g) {
+    for (int d = 0; d <= MORPH_STEPS; ++d)
+        for (int k : {breeding.step - d, breeding.step + d})
+            if (k >= 0 && k <= MORPH_STEPS && morph(breeding.from, breeding.to, k, MORPH_STEPS) == g) return k;
+    return -1;
+}
+
 void copy_body(std::uint8_t out[LIB_BODY_SIZE], const Genes& g) {
     std::copy(g.begin(), g.end(), out);
 }
@@ -88,11 +96,16 @@ void morphkey(int way) {
     back_to_edited();
     const Genes to = breeding.target ? *breeding.target : base_genes();
     const Genes now = shown();
-    if (!breeding.walking || breeding.to != to || morph(breeding.from, breeding.to, breeding.step, MORPH_STEPS) != now) {
+    // On from the step the shown patch is (F12 may have taken it a step
+    // back); from the shown patch when it is on no step of this walk.
+    const int at = breeding.walking && breeding.to == to ? walk_step(now) : -1;
+    if (at < 0) {
         breeding.walking = true;
         breeding.from = now;
         breeding.to = to;
         breeding.step = 0;
+    } else {
+        breeding.step = at;
     }
     const int step = std::clamp(breeding.step + way, 0, MORPH_STEPS);
     if (step == breeding.step || breeding.from == breeding.to) return;
@@ -125,12 +138,12 @@ LibraryMaking shown_making() {
     if (editing.comparing || breeding.how == LibraryMaking::none) return m;
     const Genes now = shown();
     if (now == base_genes()) return m;
-    if (breeding.how == LibraryMaking::morph && breeding.walking &&
-        morph(breeding.from, breeding.to, breeding.step, MORPH_STEPS) == now) {
+    const int step = breeding.walking ? walk_step(now) : -1;
+    if (breeding.how == LibraryMaking::morph && step > 0) {
         m.how = LibraryMaking::morph;
         copy_body(m.first, breeding.from);
         copy_body(m.second, breeding.to);
-        m.step = breeding.step;
+        m.step = step;
         m.steps = MORPH_STEPS;
         return m;
     }

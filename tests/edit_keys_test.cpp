@@ -6,6 +6,7 @@
 #include "mainloop/mainloop.h"
 #include "platform/mpu401.h"
 #include "platform/pc.h"
+#include "tests/support/fake_library.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/juno_messages.h"
 #include "tests/support/patch_files.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -56,6 +58,7 @@ Action typing(std::string text) {
 struct After {
     std::array<std::uint8_t, 28> record;
     std::vector<Bytes> sent;
+    std::vector<std::int64_t> sent_at; // when each of them was sent
     std::vector<std::uint8_t> page; // page 0
 };
 
@@ -63,7 +66,7 @@ class EditKeysTest : public ::testing::Test {
   protected:
     void SetUp() override {
         line = std::make_unique<test::ScriptTransport>();
-        test::reset_pc(line.get());
+        test::reset_pc(line.get(), nullptr, library.get());
     }
     void TearDown() override {
         mpu401_connect(nullptr);
@@ -95,6 +98,7 @@ class EditKeysTest : public ::testing::Test {
                 const std::uint8_t* p = &ega.page[0][0][0];
                 after[k].page.assign(p, p + Ega::width * Ega::height);
                 after[k].sent.assign(line->sent.begin() + long(seen), line->sent.end());
+                after[k].sent_at.assign(line->sent_at.begin() + long(seen), line->sent_at.end());
                 seen = line->sent.size();
             });
         }
@@ -106,6 +110,7 @@ class EditKeysTest : public ::testing::Test {
     }
 
     std::unique_ptr<test::ScriptTransport> line; // the line to the synthesizer
+    std::unique_ptr<test::FakeLibrary> library;  // behind the library port, when a test puts one there
     std::size_t seen = 0;
 };
 
@@ -589,6 +594,214 @@ TEST_F(EditKeysTest, WhatIsSentStaysWithin0To127) {
     EXPECT_EQ(after[3].sent, std::vector<Bytes>{change_message(0x10, 0x31)});
     EXPECT_EQ(after[4].sent,
               (std::vector<Bytes>{change_message(0x10, 0x39), change_message(5, 127)}));
+}
+
+// The 18 parameters of a record as the synthesizer gets them: the sixteen
+// sliders, SW1, SW2 (parameter numbers 0x00 to 0x11).
+using Params = std::array<int, 18>;
+Params params(const After& a) {
+    Params p{};
+    for (int k = 0; k < 16; ++k) p[std::size_t(k)] = a.record[std::size_t(1 + k)];
+    p[16] = a.record[26];
+    p[17] = a.record[27];
+    return p;
+}
+
+// The parameter changes that make `from` into `to`, lowest number first (or
+// last first), as the test writes them.
+std::vector<Bytes> changes(const Params& from, const Params& to, bool last_first = false) {
+    std::vector<Bytes> out;
+    for (int pp = 0; pp < 18; ++pp)
+        if (from[std::size_t(pp)] != to[std::size_t(pp)])
+            out.push_back(change_message(std::uint8_t(pp), std::uint8_t(to[std::size_t(pp)])));
+    if (last_first) std::reverse(out.begin(), out.end());
+    return out;
+}
+
+// Messages of one key no faster than the wire carries them: 7 bytes at 320 us.
+void expect_wire_rate(const After& a) {
+    for (std::size_t k = 1; k < a.sent_at.size(); ++k)
+        EXPECT_GE(a.sent_at[k] - a.sent_at[k - 1], CHANGE_WIRE_US) << "message " << k;
+}
+
+// The switch settings SW1 and SW2 hold: chorus (off counting as one), saw,
+// pulse, range, HP filter, VCA, ENV, PWM.
+int settings_changed(const Params& a, const Params& b) {
+    const std::pair<int, int> settings[] = {{16, 0x10}, {16, 0x08}, {16, 0x07}, {17, 0x18},
+                                            {17, 0x04}, {17, 0x02}, {17, 0x01}};
+    auto chorus = [](int sw1) { return (sw1 & 0x20) ? 0x20 : sw1 & 0x60; };
+    int n = chorus(a[16]) != chorus(b[16]);
+    for (auto [byte, bits] : settings) n += (a[std::size_t(byte)] & bits) != (b[std::size_t(byte)] & bits);
+    return n;
+}
+
+struct VaryCase {
+    const char* name;
+    int ctrl_f8; // presses before the variations
+    int reach;   // the most a slider moves
+    int sliders; // the most sliders that move
+    const char* tag;
+};
+const VaryCase vary_cases[] = {
+    {"small (the default)", 0, 6, 3, nullptr},
+    {"medium", 1, 14, 5, "VARY MEDIUM"},
+    {"large", 2, 30, 8, "VARY LARGE"},
+    {"small again", 3, 6, 3, "VARY SMALL"},
+};
+
+// Shift+F8 eight times, each a variation of the last within the amount Ctrl+F8
+// chose, sending exactly the parameters it changed; F12 eight times undoes
+// them one variation a key, the last first, back to the bytes received; one
+// more does nothing, and Shift+F12 brings the first variation back whole.
+TEST_F(EditKeysTest, VariationsStayWithinTheAmountAndUndoAsOneEdit) {
+    for (const VaryCase& c : vary_cases) {
+        SCOPED_TRACE(c.name);
+        again();
+        const Bytes d = dump_message(3, 0x30, 0x51, 0x18);
+        std::vector<Action> steps = {keys(std::vector<std::uint8_t>(std::size_t(c.ctrl_f8), SCAN_CTRL_F8))};
+        for (int k = 0; k < 8; ++k) steps.push_back(keys({SCAN_SHIFT_F8}));
+        for (int k = 0; k < 9; ++k) steps.push_back(keys({SCAN_F12}));
+        steps.push_back(keys({SCAN_SHIFT_F12}));
+        bool tag_shown = c.tag == nullptr;
+        if (c.tag)
+            headless_host().at(FIRST_STEP_US + STEP_US / 2, [&tag_shown, &c] {
+                tag_shown = bool(test::text_at(0, 308, 0, c.tag, 14));
+            });
+        const std::vector<After> after = run(d, steps);
+        EXPECT_TRUE(tag_shown) << c.tag;
+        EXPECT_TRUE(after[0].sent.empty());
+        Params start = params(after[0]);
+        EXPECT_EQ(start, (Params{0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C,
+                                 0x3D, 0x3E, 0x3F, 0x51, 0x18}));
+        for (int v = 1; v <= 8; ++v) {
+            SCOPED_TRACE("variation " + std::to_string(v));
+            const Params was = params(after[std::size_t(v - 1)]), now = params(after[std::size_t(v)]);
+            int moved = 0;
+            for (int k = 0; k < 16; ++k) {
+                const int by = std::abs(now[std::size_t(k)] - was[std::size_t(k)]);
+                EXPECT_LE(by, c.reach) << "slider " << k;
+                moved += by > 0;
+            }
+            EXPECT_GE(moved, 1);
+            EXPECT_LE(moved, c.sliders);
+            EXPECT_LE(settings_changed(was, now), 1);
+            EXPECT_EQ(after[std::size_t(v)].sent, changes(was, now));
+            expect_wire_rate(after[std::size_t(v)]);
+        }
+        for (int u = 1; u <= 8; ++u) {
+            SCOPED_TRACE("undo " + std::to_string(u));
+            const After& undone = after[std::size_t(8 + u)];
+            EXPECT_EQ(params(undone), params(after[std::size_t(8 - u)]));
+            EXPECT_EQ(undone.sent, changes(params(after[std::size_t(9 - u)]), params(undone), true));
+        }
+        EXPECT_EQ(params(after[16]), start) << "back to the bytes received";
+        EXPECT_TRUE(after[17].sent.empty()) << "nothing left to undo";
+        EXPECT_EQ(params(after[18]), params(after[1]));
+        EXPECT_EQ(after[18].sent, changes(start, params(after[1])));
+    }
+}
+
+// A second patch taken on the library screen (Shift+F9 there); Shift+F10
+// sixteen times walks to it: every step between the two, each sending only
+// what changed at the wire's rate, the last the second patch exactly; once
+// there nothing more. F12 takes one step back, and Shift+F9 walks on back
+// from there to the patch received, exactly.
+TEST_F(EditKeysTest, AMorphWalksToTheSecondPatchAndBackExactly) {
+    library = std::make_unique<test::FakeLibrary>();
+    again();
+    const LibraryId id = library->put("Strings");
+    // Six sliders far off, both switch bytes other: chorus off, pulse, 8';
+    // HP 3, gate, PWM manual.
+    const std::uint8_t b[18] = {0x70, 0x00, 0x70, 0x00, 0x10, 0x7F, 0x36, 0x37, 0x38,
+                                0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x2A, 0x05};
+    std::memcpy(library->patches[std::size_t(id - 1)].body, b, 18);
+    const Bytes d = dump_message(3, 0x30, 0x51, 0x18);
+    std::vector<Action> steps = {keys({SCAN_SHIFT_F2}), keys({SCAN_SHIFT_F9}), typing("\x1b")};
+    for (int k = 0; k < 17; ++k) steps.push_back(keys({SCAN_SHIFT_F10}));
+    steps.push_back(keys({SCAN_F12}));
+    for (int k = 0; k < 16; ++k) steps.push_back(keys({SCAN_SHIFT_F9}));
+    bool target_said = false, step_said = false;
+    headless_host().at(FIRST_STEP_US + STEP_US + STEP_US / 2, [&target_said] {
+        target_said = bool(test::text_at(1, 10, 340, "Morph Target = Strings", 3));
+    });
+    headless_host().at(FIRST_STEP_US + 18 * STEP_US + STEP_US / 2, [&step_said] {
+        step_said = bool(test::text_at(0, 308, 0, "MORPH 16/16", 14));
+    });
+    const std::vector<After> after = run(d, steps);
+    EXPECT_TRUE(target_said);
+    EXPECT_TRUE(step_said);
+    const Params a = params(after[2]);
+    Params target{};
+    for (int k = 0; k < 18; ++k) target[std::size_t(k)] = b[k];
+    for (int s = 0; s < 3; ++s) EXPECT_TRUE(after[std::size_t(s)].sent.empty()) << s;
+    for (int k = 1; k <= 16; ++k) {
+        SCOPED_TRACE("step " + std::to_string(k));
+        const After& at = after[std::size_t(2 + k)];
+        const Params was = params(after[std::size_t(1 + k)]), now = params(at);
+        for (int p = 0; p < 16; ++p) {
+            const int lo = std::min(a[std::size_t(p)], target[std::size_t(p)]);
+            const int hi = std::max(a[std::size_t(p)], target[std::size_t(p)]);
+            EXPECT_GE(now[std::size_t(p)], lo) << p;
+            EXPECT_LE(now[std::size_t(p)], hi) << p;
+            EXPECT_GE((now[std::size_t(p)] - was[std::size_t(p)]) * (target[std::size_t(p)] - a[std::size_t(p)]), 0)
+                << "slider " << p << " goes one way";
+        }
+        EXPECT_EQ(now[16], k < 8 ? 0x51 : 0x2A);
+        EXPECT_EQ(now[17], k < 8 ? 0x18 : 0x05);
+        EXPECT_FALSE(at.sent.empty());
+        EXPECT_EQ(at.sent, changes(was, now));
+        expect_wire_rate(at);
+    }
+    EXPECT_EQ(params(after[18]), target) << "the last step is the second patch";
+    EXPECT_TRUE(after[19].sent.empty()) << "past the second patch nothing";
+    EXPECT_EQ(params(after[20]), params(after[17])) << "F12 takes a step back";
+    for (int k = 1; k <= 15; ++k) {
+        SCOPED_TRACE("back " + std::to_string(k));
+        EXPECT_EQ(params(after[std::size_t(20 + k)]), params(after[std::size_t(17 - k)]));
+        EXPECT_EQ(after[std::size_t(20 + k)].sent,
+                  changes(params(after[std::size_t(19 + k)]), params(after[std::size_t(20 + k)])));
+    }
+    EXPECT_EQ(params(after[35]), a) << "the first step is the patch received";
+    EXPECT_TRUE(after[36].sent.empty());
+}
+
+// F10 keeps a patch made on the screen in the library with what it was made
+// from: a variation of the patch received, a morph's step from that
+// variation toward the patch received; while comparing, the patch as received,
+// made from nothing.
+TEST_F(EditKeysTest, F10KeepsWhereAMadePatchCameFrom) {
+    test::TempDir dir("tw-breed");
+    std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    library = std::make_unique<test::FakeLibrary>();
+    again();
+    const Bytes d = dump_message(3, 0x30, 0x51, 0x18);
+    const std::vector<After> after =
+        run(d, {keys({SCAN_SHIFT_F8}), keys({SCAN_F10}), typing("varied\r"), keys({SCAN_SHIFT_F10}),
+                keys({SCAN_F10}), typing("morphed\r"), keys({SCAN_F11}), keys({SCAN_F10}), typing("orig\r")});
+    std::filesystem::current_path(home);
+    ASSERT_EQ(library->added.size(), 3u);
+    const test::Body received = {0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38,
+                                 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x51, 0x18};
+    auto body_of = [](const std::uint8_t* b) {
+        test::Body out{};
+        std::copy(b, b + 18, out.begin());
+        return out;
+    };
+    const auto& varied = library->added[0];
+    EXPECT_EQ(varied.name, "VARIED");
+    EXPECT_EQ(varied.how.how, LibraryMaking::variation);
+    EXPECT_EQ(body_of(varied.how.first), received);
+    EXPECT_NE(varied.body, received);
+    const auto& morphed = library->added[1];
+    EXPECT_EQ(morphed.how.how, LibraryMaking::morph);
+    EXPECT_EQ(body_of(morphed.how.first), varied.body);
+    EXPECT_EQ(body_of(morphed.how.second), received);
+    EXPECT_EQ(morphed.how.step, 1);
+    EXPECT_EQ(morphed.how.steps, 16);
+    const auto& orig = library->added[2];
+    EXPECT_EQ(orig.how.how, LibraryMaking::none);
+    EXPECT_EQ(orig.body, received);
 }
 
 } // namespace
