@@ -125,5 +125,62 @@ TEST_F(LibraryPortTest, ALibraryThatCannotBeUsedFailsEveryCallWithWhy) {
     EXPECT_EQ(line, "not a database"); // left as it was
 }
 
+// A patch the editor made is kept with its parents when the library holds
+// them, found by their bytes, and the entry names them; one made from a
+// patch never kept is kept all the same, without lineage.
+TEST_F(LibraryPortTest, AMadePatchIsKeptWithItsParentsNamed) {
+    LibraryPort port(path_);
+    ASSERT_TRUE(port.opened()) << port.open_error();
+    std::string error;
+    std::uint8_t brass[LIB_BODY_SIZE], strings[LIB_BODY_SIZE], child[LIB_BODY_SIZE], stray[LIB_BODY_SIZE];
+    body_of(1, brass);
+    body_of(40, strings);
+    body_of(2, child);
+    body_of(90, stray);
+    ASSERT_TRUE(port.add(brass, {"BRASS.jno", 0}, "Brass", error)) << error;
+    ASSERT_TRUE(port.add(strings, {"STRINGS.jno", 0}, "Strings", error)) << error;
+    LibraryMaking v;
+    v.how = LibraryMaking::variation;
+    std::copy(brass, brass + LIB_BODY_SIZE, v.first);
+    ASSERT_TRUE(port.add_made(child, {"BRASS2.jno", 0}, "Brass2", v, error)) << error;
+    LibraryMaking m;
+    m.how = LibraryMaking::morph;
+    std::copy(child, child + LIB_BODY_SIZE, m.first);
+    std::copy(strings, strings + LIB_BODY_SIZE, m.second);
+    m.step = 5;
+    m.steps = 16;
+    std::uint8_t step5[LIB_BODY_SIZE];
+    body_of(20, step5);
+    ASSERT_TRUE(port.add_made(step5, {"HALF.jno", 0}, "Half", m, error)) << error;
+    LibraryMaking lost;
+    lost.how = LibraryMaking::variation;
+    body_of(100, lost.first); // never kept
+    ASSERT_TRUE(port.add_made(stray, {"STRAY.jno", 0}, "Stray", lost, error)) << error;
+
+    const struct {
+        LibraryId id;
+        const char* made;
+    } cases[] = {{1, ""}, {2, ""}, {3, "variation of Brass"}, {4, "morph Brass2 -> Strings, step 5 of 16"}, {5, ""}};
+    for (const auto& c : cases) {
+        LibraryEntry e;
+        ASSERT_TRUE(port.get(c.id, e, error)) << error;
+        EXPECT_EQ(e.made, c.made) << c.id;
+    }
+    std::vector<LibraryEntry> page;
+    ASSERT_TRUE(port.find(LibraryPage{"", 0, 0, 10}, page, error)) << error;
+    ASSERT_EQ(page.size(), 5u);
+    EXPECT_EQ(page[2].made, "variation of Brass");
+
+    std::string open_error;
+    auto lib = PatchLibrary::open(path_, PatchLibrary::Access::read_only, open_error);
+    ASSERT_TRUE(lib) << open_error;
+    LibraryPatch p;
+    ASSERT_TRUE(lib->get(4, p, error)) << error;
+    ASSERT_TRUE(p.lineage);
+    EXPECT_EQ(lineage_text(*p.lineage), "morph 3 -> 2, step 5 of 16");
+    EXPECT_EQ(p.places, 1);
+    EXPECT_EQ(std::filesystem::path(p.sources[0].file).filename(), "HALF.jno");
+}
+
 } // namespace
 } // namespace tw::test

@@ -500,5 +500,26 @@ TEST_F(LibraryScreenTest, NothingReachesTheLibraryWhenNothingWasLoadedOrSaved) {
     EXPECT_TRUE(headless_host().title_notes.empty());
 }
 
+// Below the rows: what the patch under the cursor was made from, for a patch
+// made from others, and nothing for one that was not.
+TEST_F(LibraryScreenTest, BelowTheRowsWhatThePatchUnderTheCursorWasMadeFrom) {
+    library.put("Brass");
+    library.put("Brass 2", "", false, 1);
+    library.patches[1].made = "variation of Brass";
+    Script(SECOND)
+        .key(LIBRARY)
+        .then([] { EXPECT_EQ(count_color(1, 8, 299, 633, 308, color::black), 626 * 10); })
+        .key(ext(SCAN_DOWN))
+        .then([] {
+            EXPECT_TRUE(text_at(1, 10, 300, "Made From: ", color::light_red));
+            EXPECT_TRUE(text_at(1, 98, 300, "variation of Brass", color::light_cyan));
+        })
+        .key(ext(SCAN_UP))
+        .then([] { EXPECT_EQ(count_color(1, 8, 299, 633, 308, color::black), 626 * 10); })
+        .key(ESC)
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+}
+
 } // namespace
 } // namespace tw::test
