@@ -115,7 +115,7 @@ bool parse_command_args(const CommandForm& form, const std::vector<std::string>&
             out.library = v;
         } else if (name == "--notes") {
             std::string why;
-            if (!voice::parse_notes(v, out.phrase, why)) {
+            if (!voice::parse_phrase(v, out.phrase, why)) {
                 error = command_error(form, "bad value for --notes: " + why);
                 return false;
             }
@@ -203,11 +203,11 @@ int begin_command(const CommandForm& form, const std::vector<std::string>& args,
                        stdout);
         if (form.no_library) std::fputs("  --no-library       keep nothing in the patch library\n", stdout);
         if (form.notes)
-            std::printf("  --notes NOTES      the notes, played together and held (default: \"%s\",\n"
-                        "                     held %d ms): note names with their octave, C4 = middle\n"
-                        "                     C (MIDI note 60); /MS after one of them holds them MS\n"
+            std::printf("  --notes NOTES      the notes, played together and held (default:\n"
+                        "                     \"%s\"): note names with their octave, C4 =\n"
+                        "                     middle C (MIDI note 60); /MS at the end holds them MS\n"
                         "                     milliseconds, as in \"C2 C3 G3 E4/1500\"\n",
-                        voice::DEFAULT_NOTES, voice::DEFAULT_HOLD_MS);
+                        voice::DEFAULT_PHRASE);
         if (form.sound_file)
             std::fputs("  --seconds S        the file's length (default: until the sound has died\n"
                        "                     away after the notes are let go, at most 30 s more)\n"

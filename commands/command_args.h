@@ -47,7 +47,7 @@ struct CommandArgs {
     int from = 0;         // slot of --from
     std::string library;  // --library; "": TONEWRIGHT_LIBRARY or the default file
     bool no_library = false;
-    voice::Phrase phrase{{48, 52, 55}}; // --notes; at first voice::DEFAULT_NOTES
+    voice::Phrase phrase; // --notes; at first voice::DEFAULT_PHRASE
     double seconds = 0.0; // --seconds; 0 when not given
     int rate = 48000;     // --rate, in Hz
     bool help = false;
