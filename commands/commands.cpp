@@ -17,10 +17,10 @@ constexpr CommandForm VARY{.name = "vary", .library = true, .run = vary_command}
 constexpr CommandForm MORPH{.name = "morph", .library = true, .run = morph_command};
 constexpr CommandForm CROSS{.name = "cross", .library = true, .run = cross_command};
 
-constexpr const CommandForm* commands[] = {&CAPTURE, &RESTORE, &SEND,   &SPLIT, &JOIN,
-                                           &SHOW,    &IMPORT,  &FIND,   &NAME,  &TAG,
-                                           &FAVOURITE, &DIFF,  &BANK,  &VARY,  &MORPH,
-                                           &CROSS};
+constexpr const CommandForm* commands[] = {&CAPTURE, &RESTORE, &SEND, &SPLIT,     &JOIN,
+                                           &SHOW,    &RENDER,  &IMPORT, &FIND, &NAME,
+                                           &TAG,     &FAVOURITE, &DIFF, &BANK, &VARY,
+                                           &MORPH,   &CROSS};
 
 // The synopsis at the start of a line, what the command does beside it at
 // this column when both fit in 80 columns, else below it at SUMMARY_BELOW.
@@ -63,6 +63,7 @@ std::string commands_usage() {
         if (c->from) line += " [--from A11]";
         if (c->midi) line += " [--midi PORT]";
         if (c->channel) line += " [--channel N]";
+        if (c->notes) line += " [--notes NOTES]";
         const std::string summary = c->summary;
         if (line.size() + 3 <= SUMMARY_BESIDE && SUMMARY_BESIDE + summary.size() <= LINE_WIDTH)
             line.resize(SUMMARY_BESIDE, ' ');
