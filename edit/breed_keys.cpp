@@ -145,6 +145,9 @@ LibraryMaking shown_making() {
         copy_body(m.second, breeding.to);
         m.step = step;
         m.steps = MORPH_STEPS;
+        // Begun from a patch edited or varied from the one that came in.
+        m.first_made = breeding.from != base_genes();
+        copy_body(m.origin, base_genes());
         return m;
     }
     // A variation, or a morph's step edited on: made from the patch as it came in.

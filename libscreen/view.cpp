@@ -31,7 +31,7 @@ void draw_captions() {
     text(TAGS_X, CAPTION_Y, "Tags", caption_color);
     text(KEYS_X, KEYS_Y, "ENTER - SHOW AND SEND   F10 - NAME   INS - FAVOURITE   ESC - BACK",
          caption_color);
-    text(KEYS_X, KEYS_Y2, "TYPE WORDS TO FIND   CURSOR KEYS, PGUP, PGDN, HOME - MOVE   SHIFT+F9 - MORPH TO",
+    text(KEYS_X, KEYS_Y2, "TYPE WORDS TO FIND   CURSOR KEYS, PGUP, PGDN, HOME - MOVE  SHIFT+F9 - MORPH TO",
          caption_color);
 }
 

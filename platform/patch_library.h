@@ -37,6 +37,11 @@ struct LibraryMaking {
     std::uint8_t first[LIB_BODY_SIZE] = {};
     std::uint8_t second[LIB_BODY_SIZE] = {};
     int step = 0, steps = 0;
+    // A morph that began from a patch made on the screen and not kept (a
+    // walk of variations, edits): that patch is kept too, as a variation of
+    // `origin`, so that the step keeps both its parents.
+    bool first_made = false;
+    std::uint8_t origin[LIB_BODY_SIZE] = {};
 };
 
 // Where a patch was found: a file (path as the editor opened it, relative

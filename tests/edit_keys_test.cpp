@@ -799,6 +799,8 @@ TEST_F(EditKeysTest, F10KeepsWhereAMadePatchCameFrom) {
     EXPECT_EQ(body_of(morphed.how.second), received);
     EXPECT_EQ(morphed.how.step, 1);
     EXPECT_EQ(morphed.how.steps, 16);
+    EXPECT_TRUE(morphed.how.first_made) << "begun from a variation";
+    EXPECT_EQ(body_of(morphed.how.origin), received);
     const auto& orig = library->added[2];
     EXPECT_EQ(orig.how.how, LibraryMaking::none);
     EXPECT_EQ(orig.body, received);

@@ -156,11 +156,22 @@ TEST_F(LibraryPortTest, AMadePatchIsKeptWithItsParentsNamed) {
     lost.how = LibraryMaking::variation;
     body_of(100, lost.first); // never kept
     ASSERT_TRUE(port.add_made(stray, {"STRAY.jno", 0}, "Stray", lost, error)) << error;
+    // A morph begun from a variation of Brass that was never kept: the
+    // variation is kept too (6), as what it is, and the step (7) made from it.
+    LibraryMaking walked = m;
+    body_of(60, walked.first);
+    walked.first_made = true;
+    std::copy(brass, brass + LIB_BODY_SIZE, walked.origin);
+    std::uint8_t step3[LIB_BODY_SIZE];
+    body_of(70, step3);
+    walked.step = 3;
+    ASSERT_TRUE(port.add_made(step3, {"WALK.jno", 0}, "Walk", walked, error)) << error;
 
     const struct {
         LibraryId id;
         const char* made;
-    } cases[] = {{1, ""}, {2, ""}, {3, "variation of Brass"}, {4, "morph Brass2 -> Strings, step 5 of 16"}, {5, ""}};
+    } cases[] = {{1, ""}, {2, ""}, {3, "variation of Brass"}, {4, "morph Brass2 -> Strings, step 5 of 16"}, {5, ""},
+                 {6, "variation of Brass"}, {7, "morph Walk start -> Strings, step 3 of 16"}};
     for (const auto& c : cases) {
         LibraryEntry e;
         ASSERT_TRUE(port.get(c.id, e, error)) << error;
@@ -168,7 +179,7 @@ TEST_F(LibraryPortTest, AMadePatchIsKeptWithItsParentsNamed) {
     }
     std::vector<LibraryEntry> page;
     ASSERT_TRUE(port.find(LibraryPage{"", 0, 0, 10}, page, error)) << error;
-    ASSERT_EQ(page.size(), 5u);
+    ASSERT_EQ(page.size(), 7u);
     EXPECT_EQ(page[2].made, "variation of Brass");
 
     std::string open_error;

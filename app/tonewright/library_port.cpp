@@ -91,20 +91,29 @@ bool LibraryPort::add(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySourc
 bool LibraryPort::add_made(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySource& where,
                            const std::string& name, const LibraryMaking& how, std::string& error) {
     if (!usable(error)) return false;
-    // The parents by their bytes; one the library does not hold leaves the
-    // patch without lineage (it was made from a patch that was never kept).
-    auto id_of = [&](const std::uint8_t* bytes, std::optional<PatchId>& id) {
+    auto genes = [](const std::uint8_t* bytes) {
         PatchBody b{};
         std::copy(bytes, bytes + LIB_BODY_SIZE, b.begin());
-        return library_->lookup(b, id, error);
+        return b;
     };
-    std::optional<PatchId> first, second;
-    if (!id_of(how.first, first) || (how.how == LibraryMaking::morph && !id_of(how.second, second))) return false;
-    const bool known = first && (how.how != LibraryMaking::morph || second);
+    // The parents by their bytes; one the library does not hold leaves the
+    // patch without lineage (it was made from a patch that was never kept).
+    std::optional<PatchId> first, second, origin;
+    if (!library_->lookup(genes(how.first), first, error)) return false;
+    if (how.how == LibraryMaking::morph && !library_->lookup(genes(how.second), second, error)) return false;
+    if (!first && how.first_made && !library_->lookup(genes(how.origin), origin, error)) return false;
     if (!library_->begin(error)) return false;
+    bool ok = true;
+    if (!first && origin) {
+        // The morph's start, kept as what it is: a variation of the patch it came from.
+        PatchLibrary::Added start;
+        ok = library_->add_made(genes(how.first), utf8_of(name) + " start",
+                                PatchLineage{PatchLineage::variation, *origin}, start, error);
+        first = start.id;
+    }
     PatchLibrary::Added added;
-    bool ok = add_place(body, where, name, added, error);
-    if (ok && known) {
+    ok = ok && add_place(body, where, name, added, error);
+    if (ok && first && (how.how != LibraryMaking::morph || second)) {
         PatchLineage l;
         l.how = how.how == LibraryMaking::morph ? PatchLineage::morph : PatchLineage::variation;
         l.first = *first;

@@ -204,7 +204,8 @@ std::string usage_text() {
            " ... (see below)\n"
            "       tonewright " +
            command_names(true) +
-           " ... (see below)\n"
+           // The library's list has grown past a line's 80 columns.
+           (command_names(true).size() > 46 ? "\n                  ... (see below)\n" : " ... (see below)\n") +
            "\n"
            "A patch editor and librarian for the Roland Juno-106.\n"
            "\n"
