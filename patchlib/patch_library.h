@@ -194,6 +194,18 @@ class PatchLibrary {
     bool set_favourite(PatchId id, bool favourite, std::string& error);
     bool set_note(PatchId id, const std::string& note, std::string& error);
 
+    // --- Deleting ---
+    struct BankPlace {
+        std::string bank;
+        int slot = 0;
+    };
+    // The library banks' slots that hold the patch, by bank name and slot.
+    bool banks_holding(PatchId id, std::vector<BankPlace>& out, std::string& error);
+    // The patch gone, with every place it was found, its tags and its note;
+    // with `from_banks` also from the banks' slots that hold it, else such a
+    // patch is refused ("patch 42 stands in bank Live (A12)") and kept.
+    bool remove(PatchId id, bool from_banks, std::string& error);
+
     // --- Banks ---
     bool banks(std::vector<LibraryBank>& out, std::string& error);
     // False with "no bank NAME in the library" when there is none.

@@ -79,6 +79,14 @@ int status_of(const Ran& r) {
     return r.ended && WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
 }
 
+// The command run in the library's folder, so that files are named as an owner types them there.
+Ran run_program_in(const Lib& lib, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", lib.dir.path(),
+                                     tonewright_program()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program(argv, 60s, {{"TONEWRIGHT_LIBRARY", lib.library}, quiet_leak_report()});
+}
+
 // The ids that find with `args` prints, each followed by a space.
 std::string found_ids(const Lib& lib, const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"find"};
@@ -726,6 +734,55 @@ TEST(LibraryCommands, ControlCharactersAreShownEscapedAndJsonIsAlwaysUtf8) {
     }
     // Nothing refused was changed.
     EXPECT_EQ(lib.out({"find"}), line);
+}
+
+// delete takes patches out with their places; one that stands in a library
+// bank is named and kept unless --from-banks; a word naming no patch deletes
+// nothing; each run says in one line what it did.
+TEST(LibraryCommands, DeleteRemovesPatchesWithTheirPlacesAndKeepsThoseInBanks) {
+    Lib lib;
+    write_file(lib.dir / "b.syx", cat({dump(0, 0x10), dump(1, 0x20), dump(2, 0x30)}));
+    write_file(lib.dir / "solo.jno", patch_file(0x40, 0x51, 0x18));
+    write_file(lib.dir / "again.jno", patch_file(0x40, 0x51, 0x18));
+    lib.out({"import", lib.dir / "b.syx", lib.dir / "solo.jno", lib.dir / "again.jno"});
+    lib.out({"tag", "4", "lead"});
+    struct Step {
+        std::vector<std::string> args;
+        int status;
+        const char* out;
+        const char* err;
+        const char* ids_after; // what find lists then
+    } steps[] = {
+        {{"delete", "4"}, 0, "deleted 1 patch with 2 places: 4 \"solo\"\n", "", "1 2 3 "},
+        {{"delete", "1", "lib:2", "1"}, 1,
+         "deleted nothing; kept 2 patches that stand in a library bank: 1 \"b A11\" (bank b A11), 2 \"b A12\" "
+         "(bank b A12) (--from-banks deletes them from the banks too)\n",
+         "", "1 2 3 "},
+        {{"delete", "2", "99", "--from-banks"}, 2, "", "tonewright delete: no patch 99 in the library\n", "1 2 3 "},
+        {{"delete", "solo.jno"}, 2, "", "tonewright delete: solo.jno: its patch is not in the library\n", "1 2 3 "},
+        {{"delete", "1", "--from-banks"}, 0, "deleted 1 patch with 1 place: 1 \"b A11\"\n", "", "2 3 "},
+        {{"delete", "b.syx:A13", "--from-banks"}, 0, "deleted 1 patch with 1 place: 3 \"b A13\"\n", "", "2 "},
+        {{"delete"}, 2, "", "tonewright delete: missing argument (see tonewright delete --help)\n", "2 "},
+    };
+    for (const Step& s : steps) {
+        Ran r = run_program_in(lib, s.args);
+        EXPECT_EQ(status_of(r), s.status) << s.args[1];
+        EXPECT_EQ(r.out, s.out);
+        EXPECT_EQ(r.err, s.err);
+        EXPECT_EQ(found_ids(lib, {}), s.ids_after) << s.args[1];
+    }
+    // Gone from every way of finding: by parameters, by likeness, by tag and words.
+    EXPECT_EQ(found_ids(lib, {"--where", "VCF Cutoff>=0"}), "2 ");
+    EXPECT_EQ(found_ids(lib, {"--like", "2"}), "2 ");
+    EXPECT_EQ(found_ids(lib, {"--tag", "lead"}), "");
+    EXPECT_EQ(found_ids(lib, {"solo"}), "");
+    const std::string bank = lib.out({"bank", "show", "b"});
+    EXPECT_NE(bank.find("A11  -\nA12  2  b A12\nA13  -\n"), std::string::npos) << bank;
+    // Imported again, the patch comes back as new, with its place.
+    EXPECT_EQ(lib.out({"import", lib.dir / "solo.jno"}),
+              "1 file read, 1 patch found, 1 new, 0 already in the library\n");
+    EXPECT_EQ(lines_of(lib.out({"find", "--where", "VCF Cutoff>=64"})), 1u);
+    EXPECT_EQ(lines_of(lib.out({"find"})), 2u);
 }
 
 } // namespace
