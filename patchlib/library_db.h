@@ -82,6 +82,9 @@ struct PatchLibrary::Impl {
     // The lineage given to `id` unless it has one or is one of its parents,
     // inside the open transaction.
     bool keep_lineage(PatchId id, const PatchLineage& lineage, std::int64_t now, std::string& error);
+    // A patch going: its lineage, and it as a parent (its children's parent
+    // becomes 0, no longer here), so that an id used again is no one's parent.
+    bool forget_lineage(PatchId id, std::string& error);
     // The lineage of `id`, if it has one (none in a library older than lineage).
     bool read_lineage(PatchId id, std::optional<PatchLineage>& out, std::string& error);
     // Writes new_bodies into their rows, inside the open transaction.
@@ -144,5 +147,8 @@ std::string cut_chars(const std::string& text, std::size_t most);
 std::string cut_name(const std::string& name);
 // True when `s` is UTF-8 text.
 bool is_utf8(const std::string& s);
+// The SQL functions the library's statements use on this connection:
+// fold(text), the text with its case folded as tags compare (fold_case).
+void add_text_functions(sqlite3* db);
 
 } // namespace tw

@@ -35,6 +35,22 @@ bool PatchLibrary::Impl::keep_lineage(PatchId id, const PatchLineage& l, std::in
     return true;
 }
 
+bool PatchLibrary::Impl::forget_lineage(PatchId id, std::string& error) {
+    if (version < LINEAGE_VERSION) return true;
+    for (const char* sql : {"DELETE FROM lineage WHERE patch = ?", "UPDATE lineage SET first = NULL WHERE first = ?",
+                            "UPDATE lineage SET second = NULL WHERE second = ?"}) {
+        sqlite3_stmt* s = prepare(sql, error);
+        if (!s) return false;
+        Statement st(s);
+        st.bind(1, id);
+        if (st.step() != SQLITE_DONE) {
+            error = failure("writing the library");
+            return false;
+        }
+    }
+    return true;
+}
+
 bool PatchLibrary::Impl::read_lineage(PatchId id, std::optional<PatchLineage>& out, std::string& error) {
     out.reset();
     if (version < LINEAGE_VERSION) return true;

@@ -208,6 +208,25 @@ TEST(LibraryLineage, ParentsAndFamily) {
     std::vector<PatchId> up, down;
     EXPECT_FALSE(lib->family(99, up, down, error));
     EXPECT_EQ(error, "no patch 99 in the library");
+
+    // A parent deleted is no one's parent any more, even when its id comes
+    // back for another patch; the children keep how they were made.
+    ASSERT_TRUE(lib->remove(vv.id, false, error)) << error;
+    ASSERT_TRUE(lib->remove(v.id, false, error)) << error;
+    LibraryPatch p;
+    ASSERT_TRUE(lib->get(x.id, p, error)) << error;
+    ASSERT_TRUE(p.lineage);
+    EXPECT_EQ(lineage_text(*p.lineage), "cross of a patch no longer here and 2");
+    ASSERT_TRUE(lib->family(a.id, up, down, error)) << error;
+    EXPECT_EQ(down, std::vector<PatchId>{m.id});
+    PatchLibrary::Added again_id;
+    place.file = "/x/c.jno";
+    ASSERT_TRUE(lib->add(body(99), place, "C", true, again_id, error)) << error;
+    EXPECT_EQ(again_id.id, vv.id) << "the last id is used again";
+    ASSERT_TRUE(lib->family(again_id.id, up, down, error)) << error;
+    EXPECT_TRUE(up.empty() && down.empty());
+    ASSERT_TRUE(lib->get(again_id.id, p, error)) << error;
+    EXPECT_FALSE(p.lineage);
 }
 
 } // namespace
