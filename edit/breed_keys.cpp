@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 
 namespace tw {
@@ -17,7 +18,7 @@ namespace {
 struct Breeding {
     VaryAmount amount = vary_amount(VarySize::small);
     int size = 0;                       // the VarySize Ctrl+F8 last chose; -1: --vary-amount's number
-    std::optional<BreedRandom> random;  // seeded from the clock at the first variation
+    std::optional<BreedRandom> random;  // seeded from the time at the first variation
     std::optional<Genes> target;        // the library screen's second patch
     // The morph walk: from `from` toward `to`, `step` sixteenths on. It
     // begins again when the shown patch is no longer where it left it.
@@ -76,7 +77,9 @@ void copy_body(std::uint8_t out[LIB_BODY_SIZE], const Genes& g) {
 
 void varykey() {
     back_to_edited();
-    if (!breeding.random) breeding.random.emplace(std::uint64_t(millis()) * 0x9E3779B97F4A7C15ULL + 1);
+    // Other variations each run, as F8's random patches are.
+    if (!breeding.random)
+        breeding.random.emplace(std::uint64_t(std::time(nullptr)) * 1000 + std::uint64_t(millis()));
     edit_to(vary(shown(), breeding.amount, *breeding.random));
     breeding.how = LibraryMaking::variation;
     breeding.walking = false;
