@@ -20,10 +20,10 @@
 #include "mainloop/mainloop.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
-#include "platform/mpu401.h"
-#include "platform/pc.h"
-#include "platform/power.h"
-#include "platform/host/window/shown_page.h"
+#include "pc/mpu401.h"
+#include "pc/pc.h"
+#include "pc/power.h"
+#include "host/window/shown_page.h"
 #include "tests/support/windowless_host.h"
 
 #include <chrono>

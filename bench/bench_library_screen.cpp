@@ -15,8 +15,8 @@
 #include "libscreen/browse.h"
 #include "libscreen/libscreen.h"
 #include "patchlib/patch_library.h"
-#include "platform/pc.h"
-#include "platform/power.h"
+#include "pc/pc.h"
+#include "pc/power.h"
 #include "tests/support/headless_host.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "commands/library_args.h"
 
-#include "platform/host/preferences.h"
+#include "host/preferences.h"
 
 #include <algorithm>
 #include <cstdio>

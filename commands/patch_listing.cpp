@@ -3,8 +3,8 @@
 #include "core/state.h"
 #include "mainloop/mainloop.h"
 #include "panel/panel.h"
-#include "platform/power.h"
-#include "platform/printer.h"
+#include "pc/power.h"
+#include "pc/printer.h"
 
 #include <cstring>
 

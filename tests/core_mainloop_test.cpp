@@ -2,9 +2,9 @@
 // send-pending rule, and what it does with the messages it receives.
 #include "core/state.h"
 #include "mainloop/mainloop.h"
-#include "platform/ega.h"
-#include "platform/mpu401.h"
-#include "platform/pc.h"
+#include "pc/ega.h"
+#include "pc/mpu401.h"
+#include "pc/pc.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/juno_messages.h"
 #include "tests/support/pc_reset.h"

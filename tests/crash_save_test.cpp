@@ -4,8 +4,8 @@
 // moments. The patch file must always be whole, the old patch or the new one.
 #include "core/state.h"
 #include "library/library.h"
-#include "platform/pc.h"
-#include "platform/safe_write.h"
+#include "pc/pc.h"
+#include "pc/safe_write.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/pc_reset.h"

@@ -4,7 +4,7 @@
 // printer error prompt back once the wait has run its bound (Y asks again,
 // ESC cancels), the window is served meanwhile, and SIGTERM during the wait
 // ends the program as F1 does.
-#include "platform/ega.h"
+#include "pc/ega.h"
 #include "tests/support/e2e_journey.h"
 #include "tests/support/screen.h"
 #include "tests/support/stalled_printers.h"

@@ -1,10 +1,10 @@
 // The window's picture of the EGA page without a window: the changed
 // rectangles a present redraws give the same pixels as a full repaint, the
 // picture's shape and factors for a screen, and the sharp exact-4:3 scaling.
-#include "platform/ega.h"
+#include "pc/ega.h"
 #include "tests/support/pc_reset.h"
-#include "platform/host/window/picture.h"
-#include "platform/host/window/shown_page.h"
+#include "host/window/picture.h"
+#include "host/window/shown_page.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The names PrtSc saves its pictures under, and the picture itself.
-#include "platform/ega.h"
-#include "platform/host/window/screenshot.h"
+#include "pc/ega.h"
+#include "host/window/screenshot.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,8 +1,8 @@
 // SDL's key and text events into the PC's keyboard buffer, event by event
 // (characters that the test server's keymap lacks cannot be typed with
 // xdotool into a window, so the text of such a key is handed in here).
-#include "platform/host/window/sdl_keys.h"
-#include "platform/keyboard.h"
+#include "host/window/sdl_keys.h"
+#include "pc/keyboard.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

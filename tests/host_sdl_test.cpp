@@ -1,13 +1,13 @@
 // The SDL host in a real window: keys typed into it, PrtSc, the one wait and
 // what ends it, presenting the visible page, the title, the beep. Needs an X
 // display (the test command starts one) and xdotool; skipped without them.
-#include "platform/ega.h"
-#include "platform/ega_palette.h"
-#include "platform/host/midi/midi_raw.h"
-#include "platform/host/window/sdl_host.h"
-#include "platform/keyboard.h"
-#include "platform/midi_transport.h"
-#include "platform/power.h"
+#include "pc/ega.h"
+#include "pc/ega_palette.h"
+#include "host/midi/midi_raw.h"
+#include "host/window/sdl_host.h"
+#include "pc/keyboard.h"
+#include "pc/midi_transport.h"
+#include "pc/power.h"
 #include "tests/support/e2e_x11.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/temp_dir.h"

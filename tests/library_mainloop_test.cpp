@@ -2,8 +2,8 @@
 // with F10 and loaded back with F9, shown under its name and sent to the
 // synthesizer; the key that ends an error message run as the next command.
 #include "mainloop/mainloop.h"
-#include "platform/ega.h"
-#include "platform/mpu401.h"
+#include "pc/ega.h"
+#include "pc/mpu401.h"
 #include "tests/support/juno_messages.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/pc_reset.h"

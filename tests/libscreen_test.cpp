@@ -4,7 +4,7 @@
 // screen exactly as it was. And F9 and F10 reaching the library port.
 #include "libscreen/libscreen.h"
 #include "mainloop/mainloop.h"
-#include "platform/mpu401.h"
+#include "pc/mpu401.h"
 #include "tests/support/fake_library.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/pc_reset.h"

@@ -1,7 +1,7 @@
 // The port routines against a scriptable card: the count of 255 status reads
 // per wait, the acknowledge, and the interrupt flag.
 #include "midi/io401.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/midi_fake_port.h"
 

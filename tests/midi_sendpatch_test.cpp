@@ -1,7 +1,7 @@
 // The patch send: the bytes that go out for the patch record and channel.
 #include "core/state.h"
 #include "midi/midi.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/midi_fake_port.h"
 

@@ -5,7 +5,7 @@
 #include "core/state.h"
 #include "library/library.h"
 #include "midi/midi.h"
-#include "platform/ports.h"
+#include "pc/ports.h"
 #include "tests/support/e2e_process.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/midi_fake_port.h"

@@ -6,9 +6,9 @@
 
 #include "core/state.h"
 #include "panel/panel.h"
-#include "platform/host/printer/printer_destinations.h"
-#include "platform/host/printer/printer_open.h"
-#include "platform/pc.h"
+#include "host/printer/printer_destinations.h"
+#include "host/printer/printer_open.h"
+#include "pc/pc.h"
 #include "tests/support/headless_host.h"
 
 #include <gtest/gtest.h>

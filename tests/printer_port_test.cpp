@@ -1,5 +1,5 @@
 // LPT1: the status the BIOS reads and the DOS printer stream in front of a destination.
-#include "platform/printer.h"
+#include "pc/printer.h"
 #include "tests/support/capture_printer.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/pc_reset.h"

@@ -1,6 +1,6 @@
 // The pixel-check helpers that every screen test relies on: they must fail
 // on a wrong picture and say where.
-#include "platform/ega.h"
+#include "pc/ega.h"
 #include "tests/support/screen.h"
 
 #include <gtest/gtest.h>

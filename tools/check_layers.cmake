@@ -1,13 +1,16 @@
 # The layer rules of the source tree, checked on every build (cmake -P):
 #   editor  (core mainloop edit midi display library libscreen panel): the
 #           editor, as the PC program had it, and its library screen;
-#           reaches the PC only through platform/pc.h
-#   pc      (platform): the emulated PC; includes nothing outside platform/
+#           reaches the PC only through pc/pc.h
+#   pc      (pc): the emulated PC and the interfaces it needs of the
+#           outside; includes nothing outside pc/
 #   bank    (bank): bank and patch files, pure code; the PC's headers and
 #           the message facts of midi/messages.h
 #   sim     (sim): the simulated synthesizer; the PC's headers, the bank's
 #           slot names and the message facts of midi/messages.h
-#   host    (platform/host/...): the host backends; the PC and the simulator
+#   host    (host/...): the real world behind the PC's interfaces (window,
+#           MIDI, printer, console, preferences); the PC and itself, never
+#           the simulator (the programs open it)
 #   patchlib (patchlib): the patch library on SQLite; the PC's headers, the
 #           bank layer, midi/messages.h and the switch bits of core/state.h
 #   commands (commands): capture, restore ... on the host; the PC, the
@@ -24,14 +27,14 @@
 
 cmake_minimum_required(VERSION 3.20)
 
-set(roots core mainloop edit midi display library libscreen panel platform bank sim patchlib commands app tests bench)
+set(roots core mainloop edit midi display library libscreen panel pc host bank sim patchlib commands app tests bench)
 
 function(layer_of dir out)
   if(dir MATCHES "^(core|mainloop|edit|midi|display|library|libscreen|panel)(/|$)")
     set(${out} editor PARENT_SCOPE)
-  elseif(dir MATCHES "^platform/host(/|$)")
+  elseif(dir MATCHES "^host(/|$)")
     set(${out} host PARENT_SCOPE)
-  elseif(dir STREQUAL "platform")
+  elseif(dir STREQUAL "pc")
     set(${out} pc PARENT_SCOPE)
   elseif(dir MATCHES "^sim(/|$)")
     set(${out} sim PARENT_SCOPE)
@@ -57,11 +60,11 @@ function(refusal from to path out)
   elseif(to STREQUAL "test")
     set(why "production code includes no test code")
   elseif(from STREQUAL "editor")
-    if(NOT path STREQUAL "platform/pc.h")
-      set(why "editor code reaches the PC only through platform/pc.h")
+    if(NOT path STREQUAL "pc/pc.h")
+      set(why "editor code reaches the PC only through pc/pc.h")
     endif()
   elseif(from STREQUAL "pc")
-    set(why "the emulated PC includes nothing outside platform/")
+    set(why "the emulated PC includes nothing outside pc/")
   elseif(from STREQUAL "bank")
     if(NOT (to STREQUAL "pc" OR path STREQUAL "midi/messages.h"))
       set(why "the bank layer includes only the PC's headers and midi/messages.h")
@@ -80,8 +83,8 @@ function(refusal from to path out)
       set(why "the commands include the PC, the editor, the bank, the patch library, the simulator and the host")
     endif()
   elseif(from STREQUAL "host")
-    if(NOT (to STREQUAL "pc" OR to STREQUAL "sim"))
-      set(why "the host includes only the PC, the simulator and itself")
+    if(NOT to STREQUAL "pc")
+      set(why "the host includes only the PC and itself (the programs open the simulator)")
     endif()
   elseif(from STREQUAL "app")
   else()

@@ -5,7 +5,7 @@
 #include "core/state.h"
 #include "display/display.h"
 #include "panel/panel.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/pc_reset.h"
 #include "tests/support/screen.h"

@@ -5,8 +5,8 @@
 
 #include "core/state.h"
 #include "library/library.h"
-#include "platform/pc.h"
-#include "platform/safe_write.h"
+#include "pc/pc.h"
+#include "pc/safe_write.h"
 #include "tests/support/display_fixture.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/patch_files.h"

@@ -3,7 +3,7 @@
 // the data port, an answer that a command brings, and every access recorded.
 #pragma once
 
-#include "platform/ports.h"
+#include "pc/ports.h"
 
 #include <cstdint>
 #include <deque>

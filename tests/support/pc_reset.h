@@ -8,8 +8,8 @@
 #include "core/state.h"
 #include "edit/edit.h"
 #include "libscreen/libscreen.h"
-#include "platform/pc.h"
-#include "platform/power.h"
+#include "pc/pc.h"
+#include "pc/power.h"
 #include "tests/support/headless_host.h"
 
 namespace tw::test {

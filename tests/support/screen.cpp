@@ -1,6 +1,6 @@
 #include "tests/support/screen.h"
 
-#include "platform/ega.h"
+#include "pc/ega.h"
 #include "tests/support/png_reader.h"
 
 #include <algorithm>
