@@ -1,32 +1,32 @@
 #include "pc/clock.h"
 
 #include "pc/host.h"
+#include "pc/machine.h"
 
 #include <ctime>
 
 namespace tw {
 
+time_t Clock::now() const { return fixed_time >= 0 ? fixed_time : time_t(std::time(nullptr)); }
 
-namespace {
-} // namespace
+// The linear congruential generator of the C standard's example, in 32-bit
+// unsigned arithmetic so that every platform gives the same sequence.
+int Clock::next_random() {
+    rand_state = rand_state * 1103515245u + 12345u;
+    return int((rand_state >> 16) & 0x7FFFu);
+}
 
-
-void clock_reset() { pc_clock = Clock{}; }
+long Clock::millis() const { return long(host.now_us() / 1000); }
 
 time_t time(time_t* t) {
-    time_t now = pc_clock.fixed_time >= 0 ? pc_clock.fixed_time : time_t(std::time(nullptr));
+    time_t now = bound_pc("clock").clock.now();
     if (t) *t = now;
     return now;
 }
 
-void srand(unsigned seed) { pc_clock.rand_state = seed & 0xFFFFu; }
-
-// The linear congruential generator of the C standard's example, in 32-bit
-// unsigned arithmetic so that every platform gives the same sequence.
-int rand() {
-    pc_clock.rand_state = pc_clock.rand_state * 1103515245u + 12345u;
-    return int((pc_clock.rand_state >> 16) & 0x7FFFu);
-}
+void srand(unsigned seed) { bound_pc("clock").clock.seed(seed); }
+int rand() { return bound_pc("clock").clock.next_random(); }
+long millis() { return bound_pc("clock").clock.millis(); }
 
 char* itoa(int value, char* s, int radix) {
     if (radix < 2 || radix > 36) {
@@ -48,7 +48,5 @@ char* itoa(int value, char* s, int radix) {
     s[k] = '\0';
     return s;
 }
-
-long millis() { return long(pc_host("clock").now_us() / 1000); }
 
 } // namespace tw

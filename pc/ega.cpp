@@ -5,11 +5,11 @@
 
 #include "pc/ega_draw.h"
 #include "pc/host.h"
+#include "pc/machine.h"
 
 #include <cstring>
 
 namespace tw {
-
 
 namespace {
 
@@ -25,19 +25,19 @@ bool valid_page(int p) {
     return p == 0 || p == 1;
 }
 
-Host& on_host() { return pc_host("EGA"); }
+Ega& the_ega() { return bound_pc("EGA").ega; }
 
-void graphics_failed(int code) {
+void graphics_failed(Ega& ega, int code) {
     ega.result = code;
     ega.graphics_on = false;
 }
 
 // What the mode switch leaves: both pages black, page 0 active and shown,
 // white for lines and text, solid white fill.
-void enter_mode() {
+void enter_mode(Ega& ega) {
     std::memset(ega.page, 0, sizeof ega.page);
     for (int p : {0, 1})
-        ega_damage(p, {0, 0, Ega::width, Ega::height});
+        ega.mark_changed(p, {0, 0, Ega::width, Ega::height});
     ega.active = 0;
     ega.visual = 0;
     ega.color = 15;
@@ -49,39 +49,35 @@ void enter_mode() {
 
 } // namespace
 
-void ega_reset() {
-    static const Ega power_on{};
-    ega = power_on;
-}
-
-
 void initgraph(int* driver, int* mode, const char* /*path: the driver is built in*/) {
-    if (!driver || !mode) return graphics_failed(gr_invalid_driver);
+    Ega& ega = the_ega();
+    if (!driver || !mode) return graphics_failed(ega, gr_invalid_driver);
     if (*driver == detect) {
         *driver = ega_driver;
         *mode = egahi_mode;
     }
     if (*driver != ega_driver) {
-        graphics_failed(gr_invalid_driver); // only the EGA driver (3) is built in
+        graphics_failed(ega, gr_invalid_driver); // only the EGA driver (3) is built in
         *driver = ega.result;
         return;
     }
     if (*mode != egahi_mode) {
-        graphics_failed(gr_invalid_mode); // only mode 1 (640 x 350, 16 colours) is built in
+        graphics_failed(ega, gr_invalid_mode); // only mode 1 (640 x 350, 16 colours) is built in
         *driver = ega.result;
         return;
     }
     if (!ega.graphics_on) {
-        if (!on_host().start_graphics()) {
-            graphics_failed(gr_not_detected);
+        if (!ega.host.start_graphics()) {
+            graphics_failed(ega, gr_not_detected);
             *driver = ega.result;
             return;
         }
     }
-    enter_mode();
+    enter_mode(ega);
 }
 
 int graphresult() {
+    Ega& ega = the_ega();
     return ega.result;
 }
 
@@ -91,7 +87,7 @@ const char* grapherrormsg(int code) {
     case 0:
         return "No error";
     case gr_not_detected:
-        problem = the_pc.host ? the_pc.host->graphics_problem() : "";
+        problem = the_ega().host.graphics_problem();
         return problem.empty() ? "Graphics hardware not detected" : problem.c_str();
     case gr_invalid_driver:
         return "Invalid device driver file";
@@ -103,40 +99,48 @@ const char* grapherrormsg(int code) {
 }
 
 void restorecrtmode() {
-    on_host().stop_graphics();
+    Ega& ega = the_ega();
+    ega.host.stop_graphics();
     ega.graphics_on = false;
 }
 
 // A page number the mode does not have is ignored, as the adapter has no
 // memory behind it.
 void setactivepage(int p) {
+    Ega& ega = the_ega();
     if (valid_page(p)) ega.active = p;
 }
 
 void setvisualpage(int p) {
+    Ega& ega = the_ega();
     if (valid_page(p)) ega.visual = p;
 }
 
 void cleardevice() {
-    PageWriter w;
+    Ega& ega = the_ega();
+    PageWriter w(ega);
     for (int y = 0; y < Ega::height; ++y)
         w.span(y, 0, Ega::width - 1, 0);
 }
 
 void setcolor(int c) {
+    Ega& ega = the_ega();
     ega.color = pen(c);
 }
 
 void setfillstyle(int pattern, int color) {
+    Ega& ega = the_ega();
     ega.fill_pattern = pattern;
     ega.fill_color = pen(color);
 }
 
 int getcolor() {
+    Ega& ega = the_ega();
     return ega.color;
 }
 
 void getfillsettings(fillsettingstype* f) {
+    Ega& ega = the_ega();
     f->pattern = ega.fill_pattern;
     f->color = ega.fill_color;
 }
@@ -144,19 +148,21 @@ void getfillsettings(fillsettingstype* f) {
 // Bars are filled in the fill colour; the empty pattern (0) fills with the
 // background colour, every other pattern is drawn solid.
 void bar(int l, int t, int r, int b) {
+    Ega& ega = the_ega();
     l = clamp_coord(l), t = clamp_coord(t), r = clamp_coord(r), b = clamp_coord(b);
     if (l > r) std::swap(l, r);
     if (t > b) std::swap(t, b);
     const std::uint8_t c = ega.fill_pattern == 0 ? 0 : pen(ega.fill_color);
-    PageWriter w;
+    PageWriter w(ega);
     for (int y = std::max(t, 0); y <= std::min(b, Ega::height - 1); ++y)
         w.span(y, l, r, c);
 }
 
 void rectangle(int l, int t, int r, int b) {
+    Ega& ega = the_ega();
     l = clamp_coord(l), t = clamp_coord(t), r = clamp_coord(r), b = clamp_coord(b);
     const std::uint8_t c = pen(ega.color);
-    PageWriter w;
+    PageWriter w(ega);
     w.line(l, t, r, t, c);
     w.line(r, t, r, b, c);
     w.line(r, b, l, b, c);
@@ -164,7 +170,8 @@ void rectangle(int l, int t, int r, int b) {
 }
 
 void line(int x1, int y1, int x2, int y2) {
-    PageWriter w;
+    Ega& ega = the_ega();
+    PageWriter w(ega);
     w.line(clamp_coord(x1), clamp_coord(y1), clamp_coord(x2), clamp_coord(y2), pen(ega.color));
 }
 
@@ -203,9 +210,10 @@ void ega_draw::PageWriter::line(int x1, int y1, int x2, int y2, std::uint8_t c) 
 // Text in the built-in 8 x 8 font: only the glyph pixels are set, in the
 // drawing colour; the rest of every cell keeps what was there.
 void outtextxy(int x, int y, const char* text) {
+    Ega& ega = the_ega();
     if (!text || y >= Ega::height || y <= -8) return;
     const std::uint8_t c = pen(ega.color);
-    PageWriter w;
+    PageWriter w(ega);
     for (long long cell = x; *text && cell < Ega::width; ++text, cell += 8) {
         if (cell + 8 <= 0) continue;
         const std::uint8_t* g = font8x8_glyph(static_cast<unsigned char>(*text));
@@ -215,11 +223,13 @@ void outtextxy(int x, int y, const char* text) {
 }
 
 void putpixel(int x, int y, int c) {
-    PageWriter w;
+    Ega& ega = the_ega();
+    PageWriter w(ega);
     w.plot(x, y, pen(c));
 }
 
 int getpixel(int x, int y) {
+    Ega& ega = the_ega();
     if (x < 0 || y < 0 || x >= Ega::width || y >= Ega::height) return 0;
     return ega.page[ega.active][y][x];
 }

@@ -27,6 +27,17 @@ struct EgaDamage {
 };
 
 struct Ega {
+    explicit Ega(Host& host) : host(host) {}
+    Ega(const Ega&) = delete;
+    Ega& operator=(const Ega&) = delete;
+
+    // Records that rectangle r of page p changed and bumps the page's version.
+    void mark_changed(int p, EgaRect r);
+    // The changes of page p since the last call; afterwards none are recorded.
+    // whole is set when all of the page must count as changed.
+    EgaDamage take_damage(int p, bool& whole);
+
+    Host& host; // the display the mode switch starts and stops
     static constexpr int width = 640;
     static constexpr int height = 350;
     std::uint8_t page[2][height][width] = {}; // colour numbers 0..15
@@ -41,15 +52,7 @@ struct Ega {
     EgaDamage damage[2];                      // what changed since the window took it
 };
 
-
-void ega_reset();              // back to power-on state (tests)
-
-// Records that rectangle r of page p changed and bumps the page's version.
-void ega_damage(int p, EgaRect r);
-// The changes of page p since the last call; afterwards none are recorded.
-// whole is set when all of the page must count as changed.
-EgaDamage ega_take_damage(int p, bool& whole);
-
+// The PC program's names, on the EGA of the PC switched on.
 void initgraph(int* driver, int* mode, const char* path);
 int graphresult();
 // Borland's text for a graphresult() code; for hardware not detected, the
@@ -80,5 +83,3 @@ const std::uint8_t* font8x8_glyph(unsigned char code);
 
 } // namespace tw
 
-// The device is a part of the one PC.
-#include "pc/machine.h"

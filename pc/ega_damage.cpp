@@ -48,24 +48,24 @@ void add(EgaDamage& d, EgaRect r) {
 
 } // namespace
 
-void ega_damage(int p, EgaRect r) {
+void Ega::mark_changed(int p, EgaRect r) {
     if (p != 0 && p != 1) return;
     r.x0 = std::max(r.x0, 0), r.y0 = std::max(r.y0, 0);
     r.x1 = std::min(r.x1, Ega::width), r.y1 = std::min(r.y1, Ega::height);
     if (r.x0 >= r.x1 || r.y0 >= r.y1) return;
-    EgaDamage& d = ega.damage[p];
-    bool accounted = d.version == ega.version[p];
-    ++ega.version[p];
+    EgaDamage& d = damage[p];
+    bool accounted = d.version == version[p];
+    ++version[p];
     add(d, r);
-    if (accounted) d.version = ega.version[p];
+    if (accounted) d.version = version[p];
 }
 
-EgaDamage ega_take_damage(int p, bool& whole) {
+EgaDamage Ega::take_damage(int p, bool& whole) {
     p = p == 1 ? 1 : 0;
-    EgaDamage taken = ega.damage[p];
-    whole = taken.version != ega.version[p];
-    ega.damage[p] = EgaDamage{};
-    ega.damage[p].version = ega.version[p];
+    EgaDamage taken = damage[p];
+    whole = taken.version != version[p];
+    damage[p] = EgaDamage{};
+    damage[p].version = version[p];
     return taken;
 }
 

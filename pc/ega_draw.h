@@ -70,14 +70,15 @@ inline const std::uint8_t* solid_row(std::uint8_t c) {
 // when any pixel changed, records the rectangle around the changed pixels
 // once at the end.
 struct PageWriter {
+    Ega& ega;
     int page = ega.active;
     EgaRect changed{Ega::width, Ega::height, 0, 0}; // empty until a pixel changes
 
-    PageWriter() = default;
+    explicit PageWriter(Ega& ega) : ega(ega) {}
     PageWriter(const PageWriter&) = delete;
     PageWriter& operator=(const PageWriter&) = delete;
     ~PageWriter() {
-        if (changed.x0 < changed.x1) ega_damage(page, changed);
+        if (changed.x0 < changed.x1) ega.mark_changed(page, changed);
     }
 
     void plot(int x, int y, std::uint8_t c) {

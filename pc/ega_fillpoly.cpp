@@ -12,6 +12,7 @@
 #include "pc/ega.h"
 
 #include "pc/ega_draw.h"
+#include "pc/machine.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -112,7 +113,8 @@ void fillpoly(int n, const int* points) {
     std::vector<Vertex> v(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
         v[i] = {clamp_coord(points[2 * i]), clamp_coord(points[2 * i + 1])};
-    PageWriter w;
+    Ega& ega = bound_pc("EGA").ega;
+    PageWriter w(ega);
     if (!collinear(v)) fill_interior(w, v, ega.fill_pattern == 0 ? 0 : pen(ega.fill_color));
     const std::uint8_t c = pen(ega.color);
     for (int i = 0; i < n; ++i) {

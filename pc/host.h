@@ -1,8 +1,8 @@
 // What the emulated PC needs from the machine it runs on: one wait that any
 // key, window or MIDI event ends, a clock, the speaker tone and the display.
-// The entry point makes the host and gives it to the PC at power-on
-// (pc/power.h); each device keeps the host it was given. Backends: SDL2
-// (platform/host/window/sdl_host); for tests, headless and windowless
+// The entry point makes the host and switches a PC on on it (pc/machine.h);
+// each device keeps the host it was given. Backends: SDL2
+// (host/window/sdl_host); for tests, headless and windowless
 // (tests/support).
 #pragma once
 
@@ -16,6 +16,7 @@
 namespace tw {
 
 struct MidiTransport;
+class Pc;
 
 // Something that needs the host's attention at a time of its own
 // (a simulated synthesizer's next byte, a transport's reconnect attempt).
@@ -51,9 +52,19 @@ public:
     // that cannot be written). A host without a window has no title. Any
     // thread may call it.
     virtual void title_note(const std::string& /*note*/) {}
-    // The transport behind the MPU-401 (nullptr: none), told once by power-on
-    // and again by power-off. A host may name it or read it in its wait.
+    // The transport behind the MPU-401 (nullptr: none), told once when a PC
+    // is switched on and again when it is switched off. A host may name it
+    // or read it in its wait.
     virtual void set_transport(MidiTransport* /*t*/) {}
+    // The PC switched on on this host (nullptr: none): the window shows its
+    // EGA and types into its keyboard.
+    Pc* pc() const { return pc_; }
+    // Told by the PC when it is switched on (itself and its transport) and
+    // off (nullptr, nullptr).
+    void attach_pc(Pc* pc, MidiTransport* t) {
+        pc_ = pc;
+        set_transport(t);
+    }
 
     void add_timed(Timed* t);
     void remove_timed(Timed* t);
@@ -70,6 +81,7 @@ private:
     void serve_timed();
     void check_quit();
     std::vector<Timed*> timed_;
+    Pc* pc_ = nullptr;
     std::atomic<bool> quit_requested_{false}; // set by a signal's thread or the window
     bool quit_thrown_ = false;
 };

@@ -44,23 +44,29 @@ inline constexpr std::uint8_t SCAN_F11 = 133;
 inline constexpr std::uint8_t SCAN_F12 = 134;
 inline constexpr std::uint8_t SCAN_SHIFT_F12 = 136;
 
-struct Keyboard {
+class Keyboard {
+  public:
+    explicit Keyboard(Host& host) : host_(host) {}
+
+    void push(std::uint8_t code);          // an ordinary key
+    void push_extended(std::uint8_t scan); // 0, then the scan code
+    bool waiting() const { return !codes.empty(); } // a code is waiting; no side effects
+    void activity() { idle_poll = false; } // another device was used: kbhit may not sleep
+    void clear();                          // nothing waiting, as at power-on
+    int kbhit();
+    int getch();
+
     std::deque<std::uint8_t> codes; // waiting codes, oldest first
     bool idle_poll = false;         // the last kbhit found nothing and nothing else ran since
+
+  private:
+    Host& host_; // the wait a key ends
 };
 
-
-void keyboard_reset();
-void keyboard_push(std::uint8_t code);          // an ordinary key
-void keyboard_push_extended(std::uint8_t scan); // 0, then the scan code
-bool key_waiting();                             // a code is waiting; no side effects
-void keyboard_activity();                       // another device was used: kbhit may not sleep
-
+// The PC program's names, on the keyboard of the PC switched on.
 int kbhit();
 int getch();
 int toupper(int c);
 
 } // namespace tw
 
-// The device is a part of the one PC.
-#include "pc/machine.h"

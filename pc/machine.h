@@ -1,9 +1,7 @@
-// The emulated PC as one object: its devices, and the host it runs on from
-// power-on to power-off (pc/power.h). The PC program's names for the
-// devices (`ega`, `keyboard`, `mpu`, `printer`, `ports`, `pc_clock`,
-// `library_device`) stay the editor's way in: each is bound, once, to its
-// part of the_pc. Every device header includes this one at its end, so a file
-// that names a device has the whole PC.
+// The emulated PC as one object: the host it runs on and its devices, each
+// holding what it uses. Switching it on is making it; switching it off is its
+// end. The PC program's names for its operations (inportb, kbhit, bar ...)
+// reach the one PC switched on last, through bound_pc().
 #pragma once
 
 #include "pc/clock.h"
@@ -13,35 +11,51 @@
 #include "pc/patch_library.h"
 #include "pc/ports.h"
 #include "pc/printer.h"
+#include "pc/speaker.h"
 
 namespace tw {
 
 class Host;
+struct MidiTransport;
+struct PrinterDestination;
+struct PatchLibraryPort;
 
-struct Pc {
-    Host* host = nullptr; // the one wait, the clock, the tone, the display; nullptr while off
-    Clock clock;
-    Ports ports;
-    Keyboard keyboard;
-    Ega ega;
-    Mpu401 mpu;
-    Printer printer;
-    LibraryDevice library;
+// What stands behind the PC's ports, chosen by the program that switches it
+// on. nullptr: a silent MIDI interface, no printer, no patch library.
+struct PcDesc {
+    MidiTransport* midi = nullptr;       // behind the MPU-401
+    PrinterDestination* printer = nullptr; // behind LPT1
+    PatchLibraryPort* library = nullptr;   // behind the patch library port
 };
 
-extern Pc the_pc;
+class Pc {
+  public:
+    // Switched on: every device at its power-on state on `host`, the host
+    // told the transport and this PC (its window shows this EGA and types
+    // into this keyboard), the PC program's names bound to this PC.
+    explicit Pc(Host& host, const PcDesc& desc = {});
+    // Switched off: the host lets go of the transport and of this PC, and
+    // the names are bound to none.
+    ~Pc();
+    Pc(const Pc&) = delete;
+    Pc& operator=(const Pc&) = delete;
 
-inline Clock& pc_clock = the_pc.clock; // the real-time clock and the C library's generator state
-inline Ports& ports = the_pc.ports;    // the I/O space
-inline Keyboard& keyboard = the_pc.keyboard; // the keyboard buffer
-inline Ega& ega = the_pc.ega;                // the one EGA adapter
-inline Mpu401& mpu = the_pc.mpu;             // the MPU-401
-inline Printer& printer = the_pc.printer;    // LPT1
-inline LibraryDevice& library_device = the_pc.library; // the patch library port
+    Host& host; // the one wait, the clock, the tone, the display
+    Keyboard keyboard;
+    Ports ports;
+    Clock clock; // the real-time clock and the C library's generator state
+    Speaker speaker;
+    Ega ega;
+    Mpu401 mpu;
+    Printer printer;      // LPT1
+    LibraryDevice library; // the patch library port
+};
 
-// The host the PC was switched on with. A device used before power-on is a
-// fault of the program: said on standard error, naming `device`, and the
-// program ends.
-Host& pc_host(const char* device);
+// The PC switched on, which the PC program's names reach. Using one while no
+// PC is on is a fault of the program: said on standard error, naming
+// `device`, and the program ends.
+Pc& bound_pc(const char* device);
+// The same, or nullptr while none is on.
+Pc* bound_pc_if_on();
 
 } // namespace tw

@@ -4,6 +4,7 @@
 #include "pc/patch_library.h"
 
 #include "pc/host.h"
+#include "pc/machine.h"
 
 #include <algorithm>
 
@@ -13,67 +14,71 @@ namespace {
 
 constexpr const char* NO_LIBRARY = "no patch library";
 
-bool failed(const std::string& error) {
-    library_device.last_error = error.empty() ? "the patch library failed" : error;
+LibraryDevice& library_device() { return bound_pc("patch library").library; }
+
+} // namespace
+
+bool LibraryDevice::failed(const std::string& error) {
+    last_error = error.empty() ? "the patch library failed" : error;
     return false;
 }
 
 // A write that did not reach the library: the owner learns it once, in the title.
-bool write_failed(const std::string& error) {
+bool LibraryDevice::write_failed(const std::string& error) {
     failed(error);
-    if (!library_device.failure_told) {
-        library_device.failure_told = true;
-        pc_host("patch library").title_note("patch library not written: " +
-                                                             library_device.last_error);
+    if (!failure_told) {
+        failure_told = true;
+        host.title_note("patch library not written: " + last_error);
     }
     return false;
 }
 
-} // namespace
-
-void library_reset() { library_device = LibraryDevice{}; }
-
-bool library_present() { return library_device.port != nullptr; }
+bool library_present() { return library_device().port != nullptr; }
 
 bool library_add(const std::uint8_t body[LIB_BODY_SIZE], const char* file, long offset,
                  const char* name) {
-    if (!library_device.port) return failed(NO_LIBRARY);
+    LibraryDevice& lib = library_device();
+    if (!lib.port) return lib.failed(NO_LIBRARY);
     std::string error;
-    if (!library_device.port->add(body, LibrarySource{file, offset}, name, error))
-        return write_failed(error);
+    if (!lib.port->add(body, LibrarySource{file, offset}, name, error))
+        return lib.write_failed(error);
     return true;
 }
 
 bool library_find(const LibraryPage& page, std::vector<LibraryEntry>& out) {
+    LibraryDevice& lib = library_device();
     out.clear();
-    if (!library_device.port) return failed(NO_LIBRARY);
+    if (!lib.port) return lib.failed(NO_LIBRARY);
     std::string error;
-    if (!library_device.port->find(page, out, error)) {
+    if (!lib.port->find(page, out, error)) {
         out.clear();
-        return failed(error);
+        return lib.failed(error);
     }
     if (int(out.size()) > page.limit) out.resize(std::size_t(std::max(0, page.limit)));
     return true;
 }
 
 bool library_get(LibraryId id, LibraryEntry& out) {
-    if (!library_device.port) return failed(NO_LIBRARY);
+    LibraryDevice& lib = library_device();
+    if (!lib.port) return lib.failed(NO_LIBRARY);
     std::string error;
-    return library_device.port->get(id, out, error) || failed(error);
+    return lib.port->get(id, out, error) || lib.failed(error);
 }
 
 bool library_name(LibraryId id, const char* name) {
-    if (!library_device.port) return failed(NO_LIBRARY);
+    LibraryDevice& lib = library_device();
+    if (!lib.port) return lib.failed(NO_LIBRARY);
     std::string error;
-    return library_device.port->set_name(id, name, error) || write_failed(error);
+    return lib.port->set_name(id, name, error) || lib.write_failed(error);
 }
 
 bool library_favourite(LibraryId id, bool on) {
-    if (!library_device.port) return failed(NO_LIBRARY);
+    LibraryDevice& lib = library_device();
+    if (!lib.port) return lib.failed(NO_LIBRARY);
     std::string error;
-    return library_device.port->set_favourite(id, on, error) || write_failed(error);
+    return lib.port->set_favourite(id, on, error) || lib.write_failed(error);
 }
 
-const char* library_error() { return library_device.last_error.c_str(); }
+const char* library_error() { return library_device().last_error.c_str(); }
 
 } // namespace tw

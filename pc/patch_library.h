@@ -63,14 +63,17 @@ struct PatchLibraryPort {
 };
 
 struct LibraryDevice {
+    LibraryDevice(Host& host, PatchLibraryPort* port) : host(host), port(port) {}
+    bool failed(const std::string& error);       // false, with `error` kept as the last one
+    bool write_failed(const std::string& error); // the same, and said once in the title
+
+    Host& host;                       // whose title says a write that failed
     PatchLibraryPort* port = nullptr; // nullptr: no library
     bool failure_told = false;        // a failed write was said in the title
     std::string last_error;           // why the last call failed
 };
 
-void library_reset();                  // no port, nothing told (tests)
-
-// The editor's calls. Each returns false when there is no library or the
+// The editor's calls, on the library port of the PC switched on. Each returns false when there is no library or the
 // call failed; library_error() then says why. A failed write is also said
 // once a run in the window's title, so that the editor can go on without a
 // word on its own screens.
@@ -85,5 +88,3 @@ const char* library_error();
 
 } // namespace tw
 
-// The device is a part of the one PC.
-#include "pc/machine.h"

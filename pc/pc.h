@@ -1,6 +1,6 @@
 // The PC that the editor runs on: every operation the editor code may call,
 // under its PC name. Editor code (core, mainloop, edit, midi, display, library,
-// panel) includes this header and nothing else of the platform; the build
+// panel) includes this header and nothing else of the PC; the build
 // checks it (tools/check_layers.cmake).
 #pragma once
 

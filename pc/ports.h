@@ -23,24 +23,33 @@ struct PortRun {
     std::uint64_t* count = nullptr;
 };
 
-struct Ports {
+class Keyboard;
+
+class Ports {
+  public:
+    explicit Ports(Keyboard& keyboard) : keyboard_(keyboard) {}
+
+    void attach(int port, PortDevice* dev); // nullptr removes it
+    // The next `reads` reads of `port` give `value` and count in *count (a
+    // device does this for itself, while it is attached at the port).
+    void answer_reads(int port, std::uint8_t value, int reads, std::uint64_t* count);
+    // Ends the run of `port`; returns how many of its reads were not made.
+    int end_run(int port);
+    // An empty port reads 0xFF, as an open ISA bus; a port in a run of
+    // answered reads gives the run's value without a call into its device.
+    std::uint8_t in(int port);
+    void out(int port, std::uint8_t value);
+
     PortDevice* device[0x400] = {}; // ISA I/O space
     bool interrupts = true;         // the CPU's interrupt flag
     unsigned disable_count = 0;     // how often disable() ran (tests)
     PortRun run;                    // the one run of answered reads, if any
+
+  private:
+    Keyboard& keyboard_; // told of every access: kbhit may not sleep after one
 };
 
-
-void ports_reset();
-void register_port(int port, PortDevice* dev); // nullptr removes it
-// The next `reads` reads of `port` give `value` and count in *count (a
-// device does this for itself, while it is registered at the port).
-void answer_port_reads(int port, std::uint8_t value, int reads, std::uint64_t* count);
-// Ends the run of `port`; returns how many of its reads were not made.
-int end_port_run(int port);
-
-// An empty port reads 0xFF, as an open ISA bus; a port in a run of answered
-// reads gives the run's value without a call into its device.
+// The PC program's names, on the ports of the PC switched on.
 std::uint8_t inportb(int port);
 void outportb(int port, std::uint8_t value);
 void disable();
@@ -48,5 +57,3 @@ void enable();
 
 } // namespace tw
 
-// The device is a part of the one PC.
-#include "pc/machine.h"

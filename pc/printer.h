@@ -28,13 +28,20 @@ struct PrinterDestination {
 void printer_keep_alive();
 
 struct Printer {
+    Printer(Host& host, PrinterDestination* dest) : host(host), dest(dest) {}
+    int status() const { return dest ? dest->status() : lpt_absent; }
+    // One piece of the open job; once a piece was refused the job is lost
+    // and the rest is not offered.
+    bool send(const char* bytes, unsigned n);
+    int flush(); // hands the finished listing over; EOF when it was refused
+
+    Host& host;                         // whose window shows the listing being handed over
     PrinterDestination* dest = nullptr; // nullptr: no printer
     bool job_open = false;              // bytes went to the destination since the last flush
     bool job_failed = false;            // a write of the open job was refused
 };
 
-
-void printer_reset();                  // no destination, no job (tests)
+// The PC program's names, on LPT1 of the PC switched on.
 
 struct Prn {};
 extern Prn* stdprn; // the DOS printer stream
@@ -51,5 +58,3 @@ int fflush(Prn* stream); // hands the finished listing over; EOF when it was ref
 
 } // namespace tw
 
-// The device is a part of the one PC.
-#include "pc/machine.h"

@@ -5,13 +5,8 @@
 
 namespace tw {
 
-namespace {
-Host& on_host() { return pc_host("speaker"); }
-} // namespace
-
-
-void sound(unsigned hz) { on_host().tone(hz); }
-void delay(unsigned ms) { on_host().sleep_ms(ms); }
-void nosound() { on_host().tone(0); }
+void sound(unsigned hz) { bound_pc("speaker").speaker.host.tone(hz); }
+void delay(unsigned ms) { bound_pc("speaker").speaker.host.sleep_ms(ms); }
+void nosound() { bound_pc("speaker").speaker.host.tone(0); }
 
 } // namespace tw

@@ -230,7 +230,7 @@ TEST(MidiFlood, MemoryStaysBoundedAndTheDumpAfterTheFloodIsRead) {
             bool whole_change = n == 7 && mdata[0] == 0xF0 && mdata[2] == 0x32 && mdata[6] == 0xF7;
             if (c.only_changes && n > 0 && read != dump && !whole_change) ++spliced;
         }
-        mpu401_connect(nullptr);
+        test::pc().mpu.connect(nullptr);
         EXPECT_EQ(last_dump, dump);
         EXPECT_EQ(spliced, 0);
         EXPECT_LT(peak - idle, std::size_t(1) << 20) << "bytes held beyond the idle figure";

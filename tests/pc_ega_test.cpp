@@ -35,7 +35,7 @@ using test::text_at;
 constexpr int W = Ega::width, H = Ega::height;
 
 int pixel(int page, int x, int y) {
-    return ega.page[page][y][x];
+    return test::pc().ega.page[page][y][x];
 }
 
 bool glyph_bit(unsigned char ch, int col, int row) {
@@ -63,14 +63,14 @@ TEST_F(EgaTest, BarFillsBothCornersGivenInAnyOrderAndNothingElse) {
     };
     for (const auto& o : orders) {
         SCOPED_TRACE(o.name);
-        ega_reset();
+        test::switch_on();
         setfillstyle(1, 12);
         setcolor(14); // a bar has no outline in the drawing colour
         bar(o.l, o.t, o.r, o.b);
         EXPECT_TRUE(region_is(0, 10, 20, 30, 25, 12));
         EXPECT_EQ(nonblack(0), 21 * 6);
     }
-    ega_reset();
+    test::switch_on();
     setfillstyle(1, 3);
     bar(639, 349, 639, 349); // one pixel, in the bottom right corner
     EXPECT_EQ(pixel(0, 639, 349), 3);
@@ -162,7 +162,7 @@ TEST_F(EgaTest, DrawingIsClippedAtEveryEdgeForAnyCoordinate) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ega_reset();
+        test::switch_on();
         c.draw();
         EXPECT_TRUE(c.check());
         if (c.drawn >= 0) {
@@ -182,7 +182,7 @@ TEST_F(EgaTest, RectangleDrawsTheOutlineAndLeavesTheInside) {
                   {"given bottom right first", 20, 15, 10, 10}};
     for (const auto& o : orders) {
         SCOPED_TRACE(o.name);
-        ega_reset();
+        test::switch_on();
         setfillstyle(1, 2);
         bar(0, 0, 40, 40);
         setcolor(14);
@@ -209,7 +209,7 @@ TEST_F(EgaTest, LineSetsBothEndsAndOnePixelPerStepOfItsLongerAxis) {
     for (const auto& l : lines) {
         SCOPED_TRACE(::testing::Message()
                      << "(" << l.x1 << ", " << l.y1 << ")-(" << l.x2 << ", " << l.y2 << ")");
-        ega_reset();
+        test::switch_on();
         setcolor(11);
         line(l.x1, l.y1, l.x2, l.y2);
         EXPECT_EQ(pixel(0, l.x1, l.y1), 11);
@@ -239,14 +239,14 @@ TEST_F(EgaTest, TextSetsOnlyTheGlyphPixelsAndAdvancesEightPixels) {
 
     // A new text over an earlier one: the earlier pixels stay where the new
     // glyph has none; a space changes nothing at all.
-    ega_reset();
+    test::switch_on();
     setcolor(12);
     outtextxy(100, 50, "O");
     setcolor(10);
     outtextxy(100, 50, "X");
-    const std::uint64_t before = ega.version[0];
+    const std::uint64_t before = test::pc().ega.version[0];
     outtextxy(100, 50, " ");
-    EXPECT_EQ(ega.version[0], before);
+    EXPECT_EQ(test::pc().ega.version[0], before);
     int kept = 0;
     for (int row = 0; row < 8; ++row)
         for (int col = 0; col < 8; ++col) {
@@ -348,7 +348,7 @@ TEST_F(EgaTest, DrawingSetsThePixelsOfAPixelByPixelModelAndRecordsWhereTheyChang
     constexpr int colour = 10;
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        ega_reset();
+        test::switch_on();
         pixel_model::Page want(std::size_t(W * H));
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
@@ -356,11 +356,11 @@ TEST_F(EgaTest, DrawingSetsThePixelsOfAPixelByPixelModelAndRecordsWhereTheyChang
                     k.ground == Ground::stripes ? std::uint8_t((x / 3 + y) % 16)
                     : (x * 7 + y) % 41 == 0     ? std::uint8_t(colour + 1)
                                                 : std::uint8_t(colour);
-        std::memcpy(ega.page[0], want.data(), want.size());
+        std::memcpy(test::pc().ega.page[0], want.data(), want.size());
         const pixel_model::Page before = want;
         bool whole = false;
-        ega_take_damage(0, whole);
-        const std::uint64_t version = ega.version[0];
+        test::pc().ega.take_damage(0, whole);
+        const std::uint64_t version = test::pc().ega.version[0];
         setcolor(colour);
         setfillstyle(1, colour);
         switch (k.op) {
@@ -390,11 +390,11 @@ TEST_F(EgaTest, DrawingSetsThePixelsOfAPixelByPixelModelAndRecordsWhereTheyChang
                                   << ", expected " << int(want[i]);
             }
         EXPECT_EQ(wrong, 0);
-        const EgaDamage d = ega_take_damage(0, whole);
+        const EgaDamage d = test::pc().ega.take_damage(0, whole);
         EXPECT_FALSE(whole);
         if (changed.x0 >= changed.x1) {
             EXPECT_EQ(d.count, 0);
-            EXPECT_EQ(ega.version[0], version);
+            EXPECT_EQ(test::pc().ega.version[0], version);
             continue;
         }
         ASSERT_EQ(d.count, 1);
@@ -402,7 +402,7 @@ TEST_F(EgaTest, DrawingSetsThePixelsOfAPixelByPixelModelAndRecordsWhereTheyChang
         EXPECT_EQ(d.rect[0].y0, changed.y0);
         EXPECT_EQ(d.rect[0].x1, changed.x1);
         EXPECT_EQ(d.rect[0].y1, changed.y1);
-        EXPECT_GT(ega.version[0], version);
+        EXPECT_GT(test::pc().ega.version[0], version);
     }
 }
 
@@ -447,14 +447,14 @@ TEST_F(EgaTest, FontHasADistinctGlyphForEveryPrintableCodeAndABoxForTheRest) {
 TEST_F(EgaTest, DrawingOnTheHiddenPageLeavesTheShownPage) {
     setvisualpage(0);
     setactivepage(1);
-    const std::uint64_t shown = ega.version[0];
+    const std::uint64_t shown = test::pc().ega.version[0];
     setfillstyle(1, 4);
     bar(0, 0, 100, 100);
     setcolor(15);
     outtextxy(10, 200, "HIDDEN");
     line(0, 300, 639, 300);
-    EXPECT_EQ(ega.visual, 0);
-    EXPECT_EQ(ega.version[0], shown);
+    EXPECT_EQ(test::pc().ega.visual, 0);
+    EXPECT_EQ(test::pc().ega.version[0], shown);
     EXPECT_EQ(nonblack(0), 0);
     EXPECT_TRUE(region_is(1, 0, 0, 100, 100, 4));
     EXPECT_TRUE(text_at(1, 10, 200, "HIDDEN", 15));
@@ -464,8 +464,8 @@ TEST_F(EgaTest, DrawingOnTheHiddenPageLeavesTheShownPage) {
 
     setactivepage(7); // no such page: the drawing stays on page 1
     setvisualpage(-1);
-    EXPECT_EQ(ega.active, 1);
-    EXPECT_EQ(ega.visual, 0);
+    EXPECT_EQ(test::pc().ega.active, 1);
+    EXPECT_EQ(test::pc().ega.visual, 0);
 }
 
 TEST_F(EgaTest, EveryChangeOfAPageBumpsItsVersionAndOnlyItsOwn) {
@@ -494,10 +494,10 @@ TEST_F(EgaTest, EveryChangeOfAPageBumpsItsVersionAndOnlyItsOwn) {
     setactivepage(1);
     for (const auto& op : ops) {
         SCOPED_TRACE(op.name);
-        const std::uint64_t v0 = ega.version[0], v1 = ega.version[1];
+        const std::uint64_t v0 = test::pc().ega.version[0], v1 = test::pc().ega.version[1];
         op.draw();
-        EXPECT_EQ(ega.version[1], v1 + (op.changes ? 1 : 0));
-        EXPECT_EQ(ega.version[0], v0);
+        EXPECT_EQ(test::pc().ega.version[1], v1 + (op.changes ? 1 : 0));
+        EXPECT_EQ(test::pc().ega.version[0], v0);
     }
 }
 
@@ -507,7 +507,7 @@ TEST_F(EgaTest, EveryChangeOfAPageBumpsItsVersionAndOnlyItsOwn) {
 void expect_polygon(const std::vector<int>& p, int outline, int fill, int background) {
     const int n = int(p.size() / 2);
     std::vector<std::uint8_t> edge(W * H);
-    ega_reset();
+    test::switch_on();
     setactivepage(1);
     setcolor(1);
     for (int i = 0; i < n; ++i) {
@@ -565,7 +565,7 @@ TEST_F(EgaTest, FillpolyFillsTheInteriorAndOutlinesWithTheClosingEdge) {
     }
 
     // The closing edge from the last vertex back to the first is drawn.
-    ega_reset();
+    test::switch_on();
     setcolor(14);
     setfillstyle(1, 4);
     const int open_side[] = {10, 100, 10, 10, 100, 10};
@@ -590,14 +590,14 @@ TEST_F(EgaTest, FillpolyOnOneLineDrawsOnlyTheOutline) {
     };
     for (const auto& s : shapes) {
         SCOPED_TRACE(s.name);
-        ega_reset();
+        test::switch_on();
         setcolor(12);
         setfillstyle(1, 10);
         fillpoly(int(s.points.size() / 2), s.points.data());
         EXPECT_TRUE(region_is(0, s.l, s.t, s.r, s.b, 12));
         EXPECT_EQ(nonblack(0), (s.r - s.l + 1) * (s.b - s.t + 1));
     }
-    ega_reset();
+    test::switch_on();
     setcolor(12);
     setfillstyle(1, 10);
     const int slanted[] = {0, 0, 20, 10, 40, 20, 10, 5};
@@ -624,26 +624,26 @@ TEST_F(EgaTest, InitgraphStartsTheModeWithBothPagesBlackAndWhiteDrawing) {
     bar(0, 0, 10, 10);
     setactivepage(0);
     outtextxy(0, 0, "X");
-    const std::uint64_t v0 = ega.version[0], v1 = ega.version[1];
+    const std::uint64_t v0 = test::pc().ega.version[0], v1 = test::pc().ega.version[1];
     setactivepage(1);
 
     int driver = 3, mode = 1;
     initgraph(&driver, &mode, "");
     EXPECT_EQ(graphresult(), 0);
-    EXPECT_TRUE(ega.graphics_on);
+    EXPECT_TRUE(test::pc().ega.graphics_on);
     EXPECT_EQ(nonblack(0) + nonblack(1), 0);
-    EXPECT_GT(ega.version[0], v0);
-    EXPECT_GT(ega.version[1], v1);
-    EXPECT_EQ(ega.active, 0);
-    EXPECT_EQ(ega.visual, 0);
-    EXPECT_EQ(ega.color, 15);
-    EXPECT_EQ(ega.fill_color, 15);
-    EXPECT_EQ(ega.fill_pattern, 1);
+    EXPECT_GT(test::pc().ega.version[0], v0);
+    EXPECT_GT(test::pc().ega.version[1], v1);
+    EXPECT_EQ(test::pc().ega.active, 0);
+    EXPECT_EQ(test::pc().ega.visual, 0);
+    EXPECT_EQ(test::pc().ega.color, 15);
+    EXPECT_EQ(test::pc().ega.fill_color, 15);
+    EXPECT_EQ(test::pc().ega.fill_pattern, 1);
     outtextxy(0, 0, "W");
     EXPECT_TRUE(text_at(0, 0, 0, "W", 15));
 
     restorecrtmode();
-    EXPECT_FALSE(ega.graphics_on);
+    EXPECT_FALSE(test::pc().ega.graphics_on);
     EXPECT_TRUE(headless_host().graphics_stopped);
 }
 
@@ -657,7 +657,7 @@ TEST_F(EgaTest, InitgraphFailureLeavesACodeAndTheHostSaysWhy) {
     initgraph(&driver, &mode, "");
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(graphresult(), -2);
-    EXPECT_FALSE(ega.graphics_on);
+    EXPECT_FALSE(test::pc().ega.graphics_on);
     EXPECT_EQ(err, "");
     EXPECT_STREQ(grapherrormsg(-2), "no display (headless test)");
 
@@ -671,11 +671,11 @@ TEST_F(EgaTest, InitgraphFailureLeavesACodeAndTheHostSaysWhy) {
     headless_host().fail_graphics = false;
     for (const auto& a : asks) {
         SCOPED_TRACE(::testing::Message() << a.driver << ", " << a.mode);
-        ega_reset();
+        test::switch_on();
         int d = a.driver, m = a.mode;
         initgraph(&d, &m, "");
         EXPECT_EQ(graphresult(), a.result);
-        EXPECT_EQ(ega.graphics_on, a.result == 0);
+        EXPECT_EQ(test::pc().ega.graphics_on, a.result == 0);
     }
     EXPECT_STREQ(grapherrormsg(0), "No error");
     EXPECT_STREQ(grapherrormsg(-2), "Graphics hardware not detected"); // the host gave no reason
@@ -703,7 +703,7 @@ TEST_F(EgaTest, PagePictureRoundTripsThroughAPalettePng) {
     draw_sample();
     const std::string path = (dir / "page.png");
     std::string error;
-    ASSERT_TRUE(write_page_png(0, path.c_str(), error)) << error;
+    ASSERT_TRUE(write_page_png(test::pc().ega, 0, path.c_str(), error)) << error;
     EXPECT_TRUE(page_matches_png(0, path.c_str()));
 
     // A 16-colour palette picture: bit depth 4, colour type 3 in the header.
@@ -720,7 +720,7 @@ TEST_F(EgaTest, PagePictureRoundTripsThroughAPalettePng) {
     // Written again over the old picture, and a changed pixel is found.
     putpixel(123, 45, 13);
     EXPECT_FALSE(page_matches_png(0, path.c_str()));
-    ASSERT_TRUE(write_page_png(0, path.c_str(), error)) << error;
+    ASSERT_TRUE(write_page_png(test::pc().ega, 0, path.c_str(), error)) << error;
     EXPECT_TRUE(page_matches_png(0, path.c_str()));
     EXPECT_FALSE(page_matches_png(1, path.c_str()));
 }
@@ -757,9 +757,9 @@ TEST_F(EgaTest, RgbPictureReadsAsTheNearestEgaColours) {
 TEST_F(EgaTest, PictureErrorsAreReportedNotFatal) {
     test::TempDir dir("tw-ega");
     std::string error;
-    EXPECT_FALSE(write_page_png(0, (dir / "no/such/dir/x.png").c_str(), error));
+    EXPECT_FALSE(write_page_png(test::pc().ega, 0, (dir / "no/such/dir/x.png").c_str(), error));
     EXPECT_NE(error.find("x.png"), std::string::npos) << error;
-    EXPECT_FALSE(write_page_png(2, (dir / "x.png").c_str(), error));
+    EXPECT_FALSE(write_page_png(test::pc().ega, 2, (dir / "x.png").c_str(), error));
 
     auto page = std::make_unique<std::uint8_t[][W]>(H);
     const std::string junk = (dir / "junk.png");

@@ -4,7 +4,7 @@
 // others are served.
 #include "pc/host.h"
 #include "pc/midi_transport.h"
-#include "pc/power.h"
+#include "pc/machine.h"
 #include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
@@ -172,11 +172,10 @@ struct QuietPort : MidiTransport {
 TEST(HostWait, PowerOnTellsTheHostItsTransportOnceAndPowerOffThatItIsGone) {
     ClockHost host;
     QuietPort port;
-    pc_power_on(host, &port);
+    auto pc = std::make_unique<Pc>(host, PcDesc{&port});
     EXPECT_EQ(host.told, std::vector<MidiTransport*>{&port});
-    pc_power_off();
+    pc.reset();
     EXPECT_EQ(host.told, (std::vector<MidiTransport*>{&port, nullptr}));
-    test::reset_pc(); // the other tests' PC
 }
 
 } // namespace

@@ -16,8 +16,8 @@ protected:
 };
 
 TEST_F(PcTest, ExtendedKeyIsZeroThenScanCode) {
-    keyboard_push('a');
-    keyboard_push_extended(SCAN_F1);
+    test::pc().keyboard.push('a');
+    test::pc().keyboard.push_extended(SCAN_F1);
     EXPECT_TRUE(kbhit());
     EXPECT_EQ(getch(), 'a');
     EXPECT_EQ(getch(), 0);
@@ -29,7 +29,7 @@ TEST_F(PcTest, ExtendedKeyIsZeroThenScanCode) {
 TEST_F(PcTest, OneEmptyPollReturnsAtOnceARepeatedOneSleepsUntilAKey) {
     EXPECT_FALSE(kbhit());
     EXPECT_EQ(headless_host().blocks, 0);
-    headless_host().at(2'000'000, [] { keyboard_push('x'); });
+    headless_host().at(2'000'000, [] { test::pc().keyboard.push('x'); });
     EXPECT_TRUE(kbhit()); // slept until the key came
     EXPECT_EQ(headless_host().now_us(), 2'000'000);
     EXPECT_EQ(headless_host().blocks, 1);
@@ -40,7 +40,7 @@ TEST_F(PcTest, WaitingForAKeyNobodyTypesFailsInsteadOfHanging) {
 }
 
 TEST_F(PcTest, GetchSleepsUntilTheKeyArrives) {
-    headless_host().at(500, [] { keyboard_push(KEY_ENTER); });
+    headless_host().at(500, [] { test::pc().keyboard.push(KEY_ENTER); });
     EXPECT_EQ(getch(), 13);
     EXPECT_EQ(headless_host().now_us(), 500);
 }
@@ -75,7 +75,7 @@ TEST_F(PcTest, RandIsTheSameSequenceForTheSameSeedEverywhere) {
 }
 
 TEST_F(PcTest, TimeIsSettableForTests) {
-    pc_clock.fixed_time = 1234567;
+    test::pc().clock.fixed_time = 1234567;
     time_t t = 0;
     EXPECT_EQ(time(&t), 1234567);
     EXPECT_EQ(t, 1234567);
@@ -98,18 +98,18 @@ TEST_F(PcTest, PortsReachTheRegisteredDeviceAndKeepTheInterruptFlag) {
         std::uint8_t in(int port) override { return std::uint8_t(port & 0xFF); }
         void out(int, std::uint8_t v) override { last_out = v; }
     } fake;
-    ports_reset();
-    register_port(0x331, &fake);
+    test::empty_ports();
+    test::pc().ports.attach(0x331, &fake);
     EXPECT_EQ(inportb(0x331), 0x31);
     EXPECT_EQ(inportb(0x330), 0xFF); // nothing there: an open bus
     outportb(0x331, 0x3F);
     EXPECT_EQ(fake.last_out, 0x3F);
     disable();
-    EXPECT_FALSE(ports.interrupts);
+    EXPECT_FALSE(test::pc().ports.interrupts);
     enable();
-    EXPECT_TRUE(ports.interrupts);
-    EXPECT_EQ(ports.disable_count, 1u);
-    ports_reset();
+    EXPECT_TRUE(test::pc().ports.interrupts);
+    EXPECT_EQ(test::pc().ports.disable_count, 1u);
+    test::empty_ports();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // on a wrong picture and say where.
 #include "pc/ega.h"
 #include "tests/support/screen.h"
+#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ using namespace tw::test;
 
 class ScreenHelperTest : public ::testing::Test {
   protected:
-    void SetUp() override { ega_reset(); }
+    void SetUp() override { test::switch_on(); }
 };
 
 TEST_F(ScreenHelperTest, TextAtAcceptsOnlyTheExactCells) {

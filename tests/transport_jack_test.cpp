@@ -12,13 +12,14 @@
 #include "host/midi/rtmidi_ports.h"
 #include "pc/mpu401.h"
 #include "pc/pc.h"
-#include "pc/power.h"
+#include "pc/machine.h"
 #include "sim/hex_line.h"
 #include "sim/juno.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/transport_junosim.h"
 #include "tests/support/windowless_host.h"
 #include "sim/sim_transport.h"
+#include "tests/support/pc_reset.h"
 
 #include <RtMidi.h>
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ TEST(JackTransport, AJunosimThatStaysEndsAtASignalWheneverItComes) {
 TEST(JackTransport, JunosimDumpReachesThePatchRecordAndTheSendComesBack) {
     if (!jack_server_running()) GTEST_SKIP() << "no JACK server runs (tools/test.sh starts one)";
     WindowlessHost real;
-    pc_power_on(real);
+    auto pc = std::make_unique<Pc>(real);
     state_reset();
 
     test::JunosimChild juno({"--virtual", "--stay"});
@@ -71,7 +72,7 @@ TEST(JackTransport, JunosimDumpReachesThePatchRecordAndTheSendComesBack) {
     std::unique_ptr<MidiTransport> port = open_midi(real, "JUNOSIM", "", error, notice, open_simulation);
     ASSERT_TRUE(port) << error;
     EXPECT_TRUE(port->connected());
-    mpu401_connect(port.get());
+    test::pc().mpu.connect(port.get());
     real.give_up_at_us = real.now_us() + 20'000'000;
     initmpu();
 
@@ -97,7 +98,7 @@ TEST(JackTransport, JunosimDumpReachesThePatchRecordAndTheSendComesBack) {
     send[2] = 0x31;
     EXPECT_EQ(juno.line(), hex_line(send));
 
-    pc_power_off();
+    pc.reset();
     port.reset();
 }
 

@@ -12,7 +12,7 @@
 #include "host/preferences.h"
 #include "host/printer/printer_open.h"
 #include "host/window/sdl_host.h"
-#include "pc/power.h"
+#include "pc/machine.h"
 #include "pc/printer.h"
 #include "sim/sim_transport.h"
 
@@ -85,10 +85,8 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     std::unique_ptr<tw::LibraryPort> library;
     if (!o.no_library) library = std::make_unique<tw::LibraryPort>(library_path);
 
-    tw::pc_power_on(host, midi.get(), printer.get(), library.get());
-    int status = tw::editor_main();
-    tw::pc_power_off();
-    return status;
+    auto pc = std::make_unique<tw::Pc>(host, tw::PcDesc{midi.get(), printer.get(), library.get()});
+    return tw::editor_main();
 }
 
 int run(const tw::HostOptions& o) {

@@ -94,13 +94,13 @@ void Picture::set_layout(const PictureLayout& l) {
                                  [](const Tap& t) { return t.weight == 256; });
 }
 
-void Picture::draw_all(int page, std::uint32_t* pixels, int pitch) const {
+void Picture::draw_all(const Ega& ega, int page, std::uint32_t* pixels, int pitch) const {
     for (int y = 0; y < layout_.window_h; ++y)
         std::fill_n(row_at(pixels, pitch, y), layout_.window_w, colour_[0]);
-    draw(page, {0, 0, Ega::width, Ega::height}, pixels, pitch);
+    draw(ega, page, {0, 0, Ega::width, Ega::height}, pixels, pitch);
 }
 
-WindowRect Picture::draw(int page, const EgaRect& r, std::uint32_t* pixels, int pitch) const {
+WindowRect Picture::draw(const Ega& ega, int page, const EgaRect& r, std::uint32_t* pixels, int pitch) const {
     const PictureLayout& l = layout_;
     if (r.x0 >= r.x1 || r.y0 >= r.y1 || l.w <= 0 || l.h <= 0) return {};
     // Picture columns and rows that show the rectangle, inside the window.

@@ -34,7 +34,7 @@ void on_png_warning(png_structp, png_const_charp) {}
 
 // Encodes one page into `file`. Only plain data lives across the setjmp, so
 // libpng's long jump skips no destructor.
-bool encode_page(std::FILE* file, int page, PngFailure& failure) {
+bool encode_page(std::FILE* file, const std::uint8_t (*rows)[Ega::width], PngFailure& failure) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
     if (!png) {
@@ -57,7 +57,7 @@ bool encode_page(std::FILE* file, int page, PngFailure& failure) {
     png_write_info(png, info);
     png_byte row[row_bytes];
     for (int y = 0; y < Ega::height; ++y) {
-        const std::uint8_t* px = ega.page[page][y];
+        const std::uint8_t* px = rows[y];
         for (int i = 0; i < row_bytes; ++i)
             row[i] = png_byte(((px[2 * i] & 15) << 4) | (px[2 * i + 1] & 15));
         png_write_row(png, row);
@@ -81,7 +81,7 @@ int create_temporary(const std::string& path, std::string& temp) {
 
 } // namespace
 
-bool write_page_png(int page, const char* path, std::string& error) {
+bool write_page_png(const Ega& ega, int page, const char* path, std::string& error) {
     if (page != 0 && page != 1) {
         error = "no page " + std::to_string(page);
         return false;
@@ -104,7 +104,7 @@ bool write_page_png(int page, const char* path, std::string& error) {
         return false;
     }
     PngFailure failure{};
-    bool ok = encode_page(file, page, failure);
+    bool ok = encode_page(file, ega.page[page], failure);
     if (!ok) error = std::string(path) + ": " + failure.message;
     const bool write_failed = std::ferror(file) != 0;
     if (std::fclose(file) != 0 || write_failed) {

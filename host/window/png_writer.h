@@ -6,10 +6,12 @@
 
 namespace tw {
 
+struct Ega;
+
 // Writes page `page` of the EGA as a 4-bit palette PNG. The picture is
 // written under a temporary name in the same directory and renamed, so a
 // half-written file never stands under `path`. False with `error` set on
 // failure.
-bool write_page_png(int page, const char* path, std::string& error);
+bool write_page_png(const Ega& ega, int page, const char* path, std::string& error);
 
 } // namespace tw

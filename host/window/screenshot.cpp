@@ -37,11 +37,11 @@ std::string claim_screenshot_path(const std::string& dir, std::time_t when, std:
     return {};
 }
 
-std::string save_screenshot(const std::string& dir, std::time_t when) {
+std::string save_screenshot(const Ega& ega, const std::string& dir, std::time_t when) {
     std::string error;
     std::string path = claim_screenshot_path(dir, when, error);
     if (path.empty()) return "tonewright: screen not saved: " + error;
-    if (!write_page_png(ega.visual == 1 ? 1 : 0, path.c_str(), error)) {
+    if (!write_page_png(ega, ega.visual == 1 ? 1 : 0, path.c_str(), error)) {
         std::remove(path.c_str());
         return "tonewright: screen not saved: " + error;
     }

@@ -6,6 +6,8 @@
 
 namespace tw {
 
+struct Ega;
+
 // Creates an empty file named tonewright-YYYYMMDD-HHMMSS.png (local time of
 // `when`) in `dir`, or with -2, -3 ... before ".png" when that name is taken,
 // and returns its path; the name is claimed exclusively, so an earlier
@@ -13,6 +15,6 @@ namespace tw {
 std::string claim_screenshot_path(const std::string& dir, std::time_t when, std::string& error);
 
 // Saves the visible page under a claimed name; the line to tell the user.
-std::string save_screenshot(const std::string& dir, std::time_t when);
+std::string save_screenshot(const Ega& ega, const std::string& dir, std::time_t when);
 
 } // namespace tw

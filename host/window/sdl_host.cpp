@@ -3,6 +3,7 @@
 #include "host/monotonic.h"
 #include "host/window/screenshot.h"
 #include "host/window/x11_watch.h"
+#include "pc/machine.h"
 #include "pc/midi_transport.h"
 
 #include <SDL.h>
@@ -167,7 +168,7 @@ void SdlHost::present() {
     const std::int64_t start = monotonic_ns();
     last_present_us_ = (start - start_ns_) / 1000;
     gathered_ = false;
-    int rects = screen_.present();
+    int rects = pc() ? screen_.present(pc()->ega) : 0;
     x_synced_ = true;
     if (!trace_) return;
     const std::int64_t end = monotonic_ns();
@@ -182,7 +183,7 @@ void SdlHost::present() {
 }
 
 std::int64_t SdlHost::pace_frame(std::int64_t deadline_us) {
-    if (!screen_.stale()) return deadline_us;
+    if (!pc() || !screen_.stale(pc()->ega)) return deadline_us;
     const std::int64_t slot = last_present_us_ + frame_us;
     if (now_us() >= slot) {
         present();
@@ -344,15 +345,15 @@ void SdlHost::handle(const SDL_Event& e) {
     case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_PRINTSCREEN) {
             // The host's key: a picture of the screen, nothing for the editor.
-            if (!e.key.repeat)
+            if (!e.key.repeat && pc())
                 std::fprintf(stderr, "%s\n",
-                             save_screenshot(screenshot_dir_, std::time(nullptr)).c_str());
+                             save_screenshot(pc()->ega, screenshot_dir_, std::time(nullptr)).c_str());
             break;
         }
-        keys_.handle(e);
+        if (pc()) keys_.handle(e, pc()->keyboard);
         break;
     case SDL_TEXTINPUT:
-        keys_.handle(e);
+        if (pc()) keys_.handle(e, pc()->keyboard);
         break;
     default:
         break;

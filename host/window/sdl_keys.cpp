@@ -65,24 +65,24 @@ unsigned host_mods(Uint16 mod) {
     return m;
 }
 
-void push(PcCode c) {
+void push(PcCode c, Keyboard& keyboard) {
     if (c.extended)
-        keyboard_push_extended(c.code);
+        keyboard.push_extended(c.code);
     else
-        keyboard_push(c.code);
+        keyboard.push(c.code);
 }
 
 } // namespace
 
-void SdlKeys::handle(const SDL_Event& e) {
+void SdlKeys::handle(const SDL_Event& e, Keyboard& keyboard) {
     if (e.type == SDL_KEYDOWN) {
         unsigned mods = host_mods(e.key.keysym.mod);
         text_counts_ = text_counts(mods);
-        if (auto c = pc_code(host_key(e.key.keysym.sym), mods)) push(*c);
+        if (auto c = pc_code(host_key(e.key.keysym.sym), mods)) push(*c, keyboard);
     } else if (e.type == SDL_TEXTINPUT) {
         if (!text_counts_) return;
         for (std::uint8_t code : pc_text(e.text.text))
-            keyboard_push(code);
+            keyboard.push(code);
     }
 }
 

@@ -293,17 +293,17 @@ std::string SdlScreen::title() const {
     return window_ ? SDL_GetWindowTitle(window_) : "";
 }
 
-bool SdlScreen::stale() const {
+bool SdlScreen::stale(const Ega& ega) const {
     if (!window_ || hidden_) return false;
     int page = ega.visual == 1 ? 1 : 0;
     return repaint_ || page != shown_page_ || ega.version[page] != shown_version_;
 }
 
-int SdlScreen::present() {
+int SdlScreen::present(Ega& ega) {
     if (!window_ || hidden_ || !surface_ready()) return 0;
     const int page = ega.visual == 1 ? 1 : 0;
     bool whole = false;
-    const EgaDamage damage = ega_take_damage(page, whole);
+    const EgaDamage damage = ega.take_damage(page, whole);
     // A page flip, an expose or a new size shows all of the picture again.
     whole = whole || repaint_ || page != shown_page_;
     const bool image = image_laid_out_;
@@ -314,22 +314,22 @@ int SdlScreen::present() {
     ImageRect rects[EgaDamage::max_rects * (ShownPage::max_rects + 1)];
     int n = 0;
     if (whole) {
-        picture_.draw_all(page, pixels, pitch);
-        shown_.take_all(page);
+        picture_.draw_all(ega, page, pixels, pitch);
+        shown_.take_all(ega, page);
         rects[n++] = image ? ImageRect{0, 0, image_.width(), image_.height()}
                            : ImageRect{0, 0, target->w, target->h};
     } else {
         changed_.clear();
         for (int i = 0; i < damage.count; ++i)
-            shown_.take_changes(page, damage.rect[i], changed_);
+            shown_.take_changes(ega, page, damage.rect[i], changed_);
         for (const EgaRect& c : changed_) {
-            WindowRect r = picture_.draw(page, c, pixels, pitch);
+            WindowRect r = picture_.draw(ega, page, c, pixels, pitch);
             if (r.w > 0) rects[n++] = {r.x, r.y, r.w, r.h};
         }
     }
     if (image) {
         if (n > 0) image_.put(rects, n);
-        finish_present(page);
+        finish_present(ega, page);
         return n;
     }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
@@ -347,11 +347,11 @@ int SdlScreen::present() {
         else
             SDL_UpdateWindowSurfaceRects(window_, sdl_rects, n);
     }
-    finish_present(page);
+    finish_present(ega, page);
     return n;
 }
 
-void SdlScreen::finish_present(int page) {
+void SdlScreen::finish_present(const Ega& ega, int page) {
     shown_page_ = page;
     shown_version_ = ega.version[page];
     repaint_ = false;

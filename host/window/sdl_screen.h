@@ -46,11 +46,11 @@ class SdlScreen {
     void set_title(const std::string& title);
     std::string title() const; // as the window shows it
     // The visible page has changed since it was last presented, or the window needs repainting.
-    bool stale() const;
+    bool stale(const Ega& ega) const;
     void invalidate() { repaint_ = true; } // exposed or resized: all of it again
     // Shows the visible page; returns the rectangles handed to the window
     // system (0: nothing could be shown).
-    int present();
+    int present(Ega& ega);
     unsigned presents() const { return presents_; }
     const PictureLayout& layout() const { return picture_.layout(); }
 
@@ -58,7 +58,7 @@ class SdlScreen {
     bool surface_ready(); // the window's pixels of the current size, the picture laid out for it
     bool image_ready();   // the same in the shared image; false: SDL's surface serves
     void destroy();       // a window that could not be set up
-    void finish_present(int page);
+    void finish_present(const Ega& ega, int page);
     bool hidden_ = false; // closed: kept, but off the screen
     bool video_ = false;  // SDL's video subsystem is up for this screen
     bool exact_aspect_ = false;

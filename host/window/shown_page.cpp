@@ -26,11 +26,11 @@ std::uint64_t lanes_inside(int w, int x0, int x1) {
 
 } // namespace
 
-void ShownPage::take_all(int page) {
+void ShownPage::take_all(const Ega& ega, int page) {
     std::memcpy(px_.data(), ega.page[page == 1 ? 1 : 0], px_.size());
 }
 
-void ShownPage::take_changes(int page, const EgaRect& r, std::vector<EgaRect>& out) {
+void ShownPage::take_changes(const Ega& ega, int page, const EgaRect& r, std::vector<EgaRect>& out) {
     const std::uint8_t(*src)[Ega::width] = ega.page[page == 1 ? 1 : 0];
     const int x0 = std::max(r.x0, 0), x1 = std::min(r.x1, Ega::width) - 1;
     const int y0 = std::max(r.y0, 0), y1 = std::min(r.y1, Ega::height);

@@ -21,11 +21,11 @@ class ShownPage {
     static constexpr int max_rects = 48;     // from one changed rectangle, else the box around them
     ShownPage() : px_(std::size_t(Ega::width) * Ega::height) {}
     // All of the page is shown now.
-    void take_all(int page);
+    void take_all(const Ega& ega, int page);
     // Appends to `out` rectangles inside r that hold every pixel of the page
     // that differs from what is shown (none: nothing appended); the pixels
     // of r count as shown from now.
-    void take_changes(int page, const EgaRect& r, std::vector<EgaRect>& out);
+    void take_changes(const Ega& ega, int page, const EgaRect& r, std::vector<EgaRect>& out);
 
   private:
     std::vector<std::uint8_t> px_; // Ega::height rows of Ega::width colour numbers

@@ -12,6 +12,7 @@
 #include "tests/support/patch_files.h"
 #include "tests/support/screen.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -50,9 +51,9 @@ class Script {
     Script& key(Key k) {
         return then([k] {
             if (k.extended)
-                keyboard_push_extended(k.code);
+                test::pc().keyboard.push_extended(k.code);
             else
-                keyboard_push(k.code);
+                test::pc().keyboard.push(k.code);
         });
     }
     Script& keys(const std::vector<Key>& ks) {
