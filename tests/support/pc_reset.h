@@ -14,7 +14,10 @@
 
 namespace tw::test {
 
+// The PC a test switched on; made after the headless host, so that it ends
+// before the host does when the test program ends.
 inline std::unique_ptr<Pc>& test_pc_slot() {
+    headless_host();
     static std::unique_ptr<Pc> pc;
     return pc;
 }
