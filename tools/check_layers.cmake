@@ -9,25 +9,27 @@
 #   sim     (sim): the simulated synthesizer; the PC's headers, the bank's
 #           slot names and the message facts of midi/messages.h
 #   host    (host/...): the real world behind the PC's interfaces (window,
-#           MIDI, printer, console, preferences); the PC and itself, never
-#           the simulator (the programs open it)
+#           MIDI, printer, console, audio, preferences); the PC, the
+#           voice and itself, never the simulator (the programs open it)
 #   patchlib (patchlib): the patch library on SQLite; the PC's headers, the
 #           bank layer, midi/messages.h and the switch bits of core/state.h
 #   commands (commands): capture, restore ... on the host; the PC, the
-#           editor's listing, the bank, the patch library, the simulator
-#           and the host
+#           editor's listing, the bank, the patch library, the simulator,
+#           the voice and the host
 #   app     (app/...): the entry points; any of the above
+#   voice   (voice): the simulated synthesizer's sound; includes nothing
+#           outside voice/ (no host, no window, no MIDI port)
 #   test    (tests/... bench): anything
 # No production file includes test code, no two folders include each other,
-# directly or round about, and no two files of a folder do. Every .cpp of a library, program or the
-# test runner is listed in CMakeLists.txt.
+# directly or round about, and no two files of a folder do. Every .cpp of a
+# library, program or the test runner is listed in CMakeLists.txt.
 #
 # -DSOURCE_DIR=... the tree; -DLISTED=file with the listed sources, one a
 # line; -DSTAMP=file written when all is well.
 
 cmake_minimum_required(VERSION 3.20)
 
-set(roots core mainloop edit midi display library libscreen panel pc host bank sim patchlib commands app tests bench)
+set(roots core mainloop edit midi display library libscreen panel pc host voice bank sim patchlib commands app tests bench)
 
 function(layer_of dir out)
   if(dir MATCHES "^(core|mainloop|edit|midi|display|library|libscreen|panel)(/|$)")
@@ -36,6 +38,8 @@ function(layer_of dir out)
     set(${out} host PARENT_SCOPE)
   elseif(dir STREQUAL "pc")
     set(${out} pc PARENT_SCOPE)
+  elseif(dir MATCHES "^voice(/|$)")
+    set(${out} voice PARENT_SCOPE)
   elseif(dir MATCHES "^sim(/|$)")
     set(${out} sim PARENT_SCOPE)
   elseif(dir MATCHES "^bank(/|$)")
@@ -65,6 +69,8 @@ function(refusal from to path out)
     endif()
   elseif(from STREQUAL "pc")
     set(why "the emulated PC includes nothing outside pc/")
+  elseif(from STREQUAL "voice")
+    set(why "the voice includes nothing outside voice/")
   elseif(from STREQUAL "bank")
     if(NOT (to STREQUAL "pc" OR path STREQUAL "midi/messages.h"))
       set(why "the bank layer includes only the PC's headers and midi/messages.h")
@@ -80,11 +86,11 @@ function(refusal from to path out)
     endif()
   elseif(from STREQUAL "commands")
     if(to STREQUAL "app" OR to STREQUAL "other")
-      set(why "the commands include the PC, the editor, the bank, the patch library, the simulator and the host")
+      set(why "the commands include the PC, the editor, the bank, the patch library, the simulator, the voice and the host")
     endif()
   elseif(from STREQUAL "host")
-    if(NOT to STREQUAL "pc")
-      set(why "the host includes only the PC and itself (the programs open the simulator)")
+    if(NOT (to STREQUAL "pc" OR to STREQUAL "voice"))
+      set(why "the host includes only the PC, the voice and itself (the programs open the simulator)")
     endif()
   elseif(from STREQUAL "app")
   else()
