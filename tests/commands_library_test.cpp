@@ -116,8 +116,9 @@ TEST(LibraryCommands, AFolderOfMixedFilesImportsEveryPatchOnceWithEveryPlace) {
 
     Ran r = lib.run({"import", in, lib.dir / "missing.syx"});
     EXPECT_EQ(status_of(r), 1) << r.err; // two files could not be read
-    EXPECT_EQ(r.out, "5 files read, 9 patches found, 6 new, 3 already in the library "
-                     "(1 other file in the folders held no patch)\n");
+    // The 3 found twice here were never in the library before.
+    EXPECT_EQ(r.out, "5 files read, 9 patches found, 6 new, 3 found more than once in these files, "
+                     "0 already in the library (1 other file in the folders held no patch)\n");
     EXPECT_NE(r.err.find(in + "/cut.syx: byte 0: the patch dump is cut short"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(lib.dir / "missing.syx: no such file or folder; skipped"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(in + "/banks/other.syx: skipped"), std::string::npos) << r.err;
@@ -272,7 +273,7 @@ TEST(LibraryCommands, ABankArrangedInTheLibraryExportsAsItsBytes) {
         {{"bank", "put", bank, "C11", "1"}, 2, "bad slot 'C11'"},
         {{"bank", "put", "nope", "A11", "1"}, 2, "no bank \"nope\" in the library"},
         {{"bank", "new", "live '87; 50%"}, 2, "is in the library already"},
-        {{"bank", "rename", bank}, 2, "no action 'rename'"},
+        {{"bank", "sort", bank}, 2, "no action 'sort'"},
         {{"bank", "show"}, 2, "missing argument"},
     };
     for (const Refused& c : refused) {
