@@ -14,6 +14,8 @@
 #           editor's listing, the bank, the patch library, the simulator
 #           and the host
 #   app     (app/...): the entry points; any of the above
+#   voice   (voice): the simulated synthesizer's sound; includes nothing
+#           outside voice/ (no host, no window, no MIDI port)
 #   test    (tests/... bench): anything
 # No production file includes test code, and no two folders include each
 # other, directly or round about. Every .cpp of a library, program or the
@@ -24,7 +26,7 @@
 
 cmake_minimum_required(VERSION 3.20)
 
-set(roots core mainloop edit midi display library libscreen panel platform bank sim patchlib commands app tests bench)
+set(roots core mainloop edit midi display library libscreen panel platform voice bank sim patchlib commands app tests bench)
 
 function(layer_of dir out)
   if(dir MATCHES "^(core|mainloop|edit|midi|display|library|libscreen|panel)(/|$)")
@@ -33,6 +35,8 @@ function(layer_of dir out)
     set(${out} host PARENT_SCOPE)
   elseif(dir STREQUAL "platform")
     set(${out} pc PARENT_SCOPE)
+  elseif(dir MATCHES "^voice(/|$)")
+    set(${out} voice PARENT_SCOPE)
   elseif(dir MATCHES "^sim(/|$)")
     set(${out} sim PARENT_SCOPE)
   elseif(dir MATCHES "^bank(/|$)")
@@ -62,6 +66,8 @@ function(refusal from to path out)
     endif()
   elseif(from STREQUAL "pc")
     set(why "the emulated PC includes nothing outside platform/")
+  elseif(from STREQUAL "voice")
+    set(why "the voice includes nothing outside voice/")
   elseif(from STREQUAL "bank")
     if(NOT (to STREQUAL "pc" OR path STREQUAL "midi/messages.h"))
       set(why "the bank layer includes only the PC's headers and midi/messages.h")
@@ -80,8 +86,8 @@ function(refusal from to path out)
       set(why "the commands include the PC, the editor, the bank, the patch library, the simulator and the host")
     endif()
   elseif(from STREQUAL "host")
-    if(NOT (to STREQUAL "pc" OR to STREQUAL "sim"))
-      set(why "the host includes only the PC, the simulator and itself")
+    if(NOT (to STREQUAL "pc" OR to STREQUAL "sim" OR to STREQUAL "voice"))
+      set(why "the host includes only the PC, the simulator, the voice and itself")
     endif()
   elseif(from STREQUAL "app")
   else()
