@@ -2,6 +2,7 @@
 #include "bank/bank.h"
 #include "commands/commands.h"
 #include "commands/library_args.h"
+#include "commands/import_batches.h"
 #include "commands/library_import.h"
 
 #include <algorithm>
@@ -166,33 +167,29 @@ int import_command(const std::vector<std::string>& args) {
     std::erase_if(files, [&](const Candidate& f) { return is_library_file(f.path, lib->path()); });
 
     ImportCount total;
-    MadeHere made;
     std::vector<std::string> kept;
     std::size_t passed_over = 0, done = 0;
     Progress progress(files.size());
-    for (const Candidate& f : files) {
-        ImportedFile one;
-        std::string error;
-        const ImportOutcome outcome = import_file(*lib, f.path, one, error, &made);
-        if (outcome == ImportOutcome::unreadable) {
+    ImportBatches batches(*lib, [&](const SettledFile& f) {
+        const ImportedFile& one = f.imported;
+        if (f.outcome == ImportOutcome::unreadable) {
             // Whatever its name: a file that cannot be read may hold patches.
             progress.clear();
-            library_tell(IMPORT, error + "; skipped");
+            library_tell(IMPORT, f.error + "; skipped");
             failed = true;
-        } else if (outcome == ImportOutcome::not_a_bank) {
+        } else if (f.outcome == ImportOutcome::not_a_bank) {
             if (f.must_read) {
                 progress.clear();
-                library_tell(IMPORT, error + "; skipped");
+                library_tell(IMPORT, f.error + "; skipped");
                 failed = true;
             } else {
                 ++passed_over;
             }
-        } else if (outcome == ImportOutcome::library_failed) {
+        } else if (f.outcome == ImportOutcome::library_failed) {
             progress.clear();
-            library_tell(IMPORT, error);
+            library_tell(IMPORT, f.error);
             library_tell(IMPORT, "the import stopped at " + f.path + "; the library holds every file before it");
             failed = true;
-            break;
         } else {
             if (!one.skipped.empty()) {
                 progress.clear();
@@ -211,7 +208,11 @@ int import_command(const std::vector<std::string>& args) {
             total.repeated += one.count.repeated;
         }
         progress.show(++done, total.found);
-    }
+    });
+    bool going = true;
+    for (const Candidate& f : files)
+        if (!(going = batches.add(f.path, f.must_read))) break;
+    if (going) batches.finish();
     progress.clear();
     // A patch found again in these files is no patch the library held before.
     const std::string repeated =
