@@ -93,6 +93,7 @@ struct PitchCase {
     int sub;
     int note;
     double hz;
+    int rate = RATE;
 };
 
 const PitchCase pitch_cases[] = {
@@ -102,6 +103,8 @@ const PitchCase pitch_cases[] = {
     {"the sub-oscillator alone, an octave below A4 at 8'", FT8, 127, 69, 220.0},
     {"the pulse alone, C2 at 8'", FT8 | PULSE, 0, 36, 65.4064},
     {"C7 at 8'", FT8 | SAW, 0, 96, 2093.0045},
+    {"A4 at 8', 44.1 kHz", FT8 | SAW, 0, 69, 440.0, 44100},
+    {"A4 at 8', 96 kHz", FT8 | SAW, 0, 69, 440.0, 96000},
 };
 
 TEST(VoiceSound, PitchWithinOneCentOfTheKeyTheRangeAndTheSub) {
@@ -111,8 +114,8 @@ TEST(VoiceSound, PitchWithinOneCentOfTheKeyTheRangeAndTheSub) {
         p.b[SW1] = c.sw1 | CHORUS_OFF;
         p.b[SUB] = std::uint8_t(c.sub);
         p.b[SW2] |= VCA_GATE;
-        const Take t = hold(p, c.note, 1.8);
-        const auto s = test::spectrum_of(t.left, 12000, 65536, RATE, 262144);
+        const Take t = play(p, {{0.0, c.note, true}}, 1.8 * RATE / c.rate, c.rate);
+        const auto s = test::spectrum_of(t.left, 12000, 65536, c.rate, 262144);
         const double hz = s.peak_hz(c.hz * 0.8, c.hz * 1.2);
         EXPECT_NEAR(cents(hz, c.hz), 0.0, 1.0) << hz << " Hz";
     }
