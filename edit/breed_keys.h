@@ -7,7 +7,7 @@
 #pragma once
 
 #include "edit/breed.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 #include <string>
 

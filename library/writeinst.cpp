@@ -10,7 +10,7 @@
 #include "edit/breed_keys.h"
 #include "library/open_patch.h"
 #include "midi/messages.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 #include <cstdint>
 #include <string>

@@ -58,7 +58,7 @@ struct PatchLibrary::Impl {
     bool read_only = false;
     std::string read_only_why; // "opened for reading", "the file cannot be written"
     int open_transactions = 0; // begin() without commit() yet
-    static constexpr int LINEAGE_VERSION = 2; // the schema that keeps lineage
+    static constexpr int LINEAGE_VERSION = 3; // the schema that keeps lineage
     int version = 0;           // the schema's: an older library opened read-only keeps its own
     // Every patch's 18 bytes are also kept in rows of BODY_CHUNK patches (by
     // id), so that a search by parameters or likeness reads a few thousand

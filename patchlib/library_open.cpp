@@ -2,10 +2,11 @@
 // not a library of ours, is damaged, or was made by a newer schema.
 #include "patchlib/library_db.h"
 
-#include "platform/safe_write.h"
+#include "pc/safe_write.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,7 @@ namespace tw {
 
 namespace {
 
-constexpr int SCHEMA = 2;           // PRAGMA user_version after every step below
+constexpr int SCHEMA = 3;              // PRAGMA user_version the tables have after every step below
 constexpr int BUSY_TIMEOUT_MS = 10000; // how long a change waits for another program's
 constexpr int RETRY_MS = 5;            // between two tries of what SQLite did not wait for
 
@@ -61,36 +62,31 @@ CREATE TABLE bank_slot(
 PRAGMA user_version = 1;
 )";
 
-// Each step takes a library of the version before to `version`, in place:
-// what it holds stays; a step only adds.
-struct SchemaStep {
-    int version;
-    const char* sql;
-};
-const SchemaStep schema_steps[] = {
-    // Where a patch made here came from: how it was made and its parents
+// The steps from each version to the next, in order: steps[k] takes a library
+// of version k + 1 to version k + 2. A library made by an older TONEWRIGHT is
+// taken up in place, every step in the transaction that makes it or opens it
+// for writing, so that it is at one version or the next, never between.
+const char* const steps[] = {
+    // 2: a bank the owner arranged (put, move, swap, clear) is theirs; an
+    // import of its file leaves it as it is.
+    "ALTER TABLE bank ADD COLUMN arranged INTEGER NOT NULL DEFAULT 0;"
+    "CREATE INDEX bank_of_source ON bank(source_file);"
+    "PRAGMA user_version = 2;",
+    // 3: where a patch made here came from: how it was made and its parents
     // (null when a parent is gone), for a morph the step of how many.
-    {2, R"(
-CREATE TABLE lineage(
-  patch INTEGER PRIMARY KEY REFERENCES patch(id),
-  how INTEGER NOT NULL,
-  first INTEGER REFERENCES patch(id),
-  second INTEGER REFERENCES patch(id),
-  step INTEGER NOT NULL DEFAULT 0,
-  steps INTEGER NOT NULL DEFAULT 0,
-  made INTEGER NOT NULL);
-CREATE INDEX lineage_first ON lineage(first);
-CREATE INDEX lineage_second ON lineage(second);
-PRAGMA user_version = 2;
-)"},
+    "CREATE TABLE lineage("
+    "  patch INTEGER PRIMARY KEY REFERENCES patch(id),"
+    "  how INTEGER NOT NULL,"
+    "  first INTEGER REFERENCES patch(id),"
+    "  second INTEGER REFERENCES patch(id),"
+    "  step INTEGER NOT NULL DEFAULT 0,"
+    "  steps INTEGER NOT NULL DEFAULT 0,"
+    "  made INTEGER NOT NULL);"
+    "CREATE INDEX lineage_first ON lineage(first);"
+    "CREATE INDEX lineage_second ON lineage(second);"
+    "PRAGMA user_version = 3;",
 };
-
-// The steps from `version` on, inside the open transaction.
-bool upgrade(PatchLibrary::Impl& d, int version, std::string& error) {
-    for (const SchemaStep& step : schema_steps)
-        if (step.version > version && !d.exec(step.sql, error)) return false;
-    return true;
-}
+static_assert(std::size(steps) == SCHEMA - 1, "a step for every version after the first");
 
 bool exists(const std::string& path, struct stat& st) {
     return ::stat(path.c_str(), &st) == 0;
@@ -320,8 +316,8 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
         if (!impl->exec("PRAGMA synchronous = NORMAL", error)) return nullptr;
     }
     if (version < SCHEMA && !impl->read_only) {
-        // Made or upgraded whole or not at all; another program doing the
-        // same at once waits, and finds it done.
+        // Made or taken up whole or not at all; another program doing the
+        // same at once waits, and then finds it done.
         if (!impl->exec("BEGIN IMMEDIATE", error)) return nullptr;
         std::string e;
         int now_version = -1;
@@ -330,11 +326,15 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
             impl->exec("ROLLBACK", e);
             return refuse(given + ": is not a patch library (an SQLite database of another program)");
         }
-        if ((now_version == 0 && !impl->exec(schema_sql, error)) ||
-            !upgrade(*impl, std::max(now_version, 1), error)) {
+        if (now_version == 0 && !impl->exec(schema_sql, error)) {
             impl->exec("ROLLBACK", e);
             return nullptr;
         }
+        for (int v = std::max(now_version, 1); v < SCHEMA; ++v)
+            if (!impl->exec(steps[v - 1], error)) {
+                impl->exec("ROLLBACK", e);
+                return nullptr;
+            }
         if (!impl->exec("COMMIT", error)) return nullptr;
         version = SCHEMA;
     }

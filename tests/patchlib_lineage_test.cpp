@@ -133,7 +133,7 @@ TEST(LibraryUpgrade, AnOlderLibraryIsUpgradedInPlaceKeepingEverything) {
         SCOPED_TRACE(round == 0 ? "upgraded" : "opened again");
         auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_write, error);
         ASSERT_TRUE(lib) << error;
-        EXPECT_EQ(user_version(path), 2);
+        EXPECT_EQ(user_version(path), 3);
         expect_old_contents(*lib);
     }
     auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_write, error);
