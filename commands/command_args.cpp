@@ -33,6 +33,7 @@ std::vector<std::string> command_options(const CommandForm& form) {
     if (form.channel) o.push_back("--channel");
     if (form.library) o.push_back("--library");
     if (form.no_library) o.push_back("--no-library");
+    if (form.notes) o.push_back("--notes");
     o.push_back("--help");
     return o;
 }
@@ -89,6 +90,13 @@ bool parse_command_args(const CommandForm& form, const std::vector<std::string>&
         }
         if (name == "--library") {
             out.library = v;
+        } else if (name == "--notes") {
+            std::string why;
+            if (!voice::parse_phrase(v, out.phrase, why)) {
+                error = command_error(form, why);
+                return false;
+            }
+            out.notes_named = true;
         } else if (name == "--midi") {
             out.midi_in = v, out.midi_out.clear(), pair = true;
         } else if (name == "--midi-in") {
@@ -159,6 +167,11 @@ int begin_command(const CommandForm& form, const std::vector<std::string>& args,
                        "                     $XDG_DATA_HOME/tonewright/library.sqlite)\n",
                        stdout);
         if (form.no_library) std::fputs("  --no-library       keep nothing in the patch library\n", stdout);
+        if (form.notes)
+            std::fputs("  --notes NOTES      the notes, struck together, then /MS to hold them\n"
+                       "                     (default: \"C3 E3 G3/1000\", or the preferences'\n"
+                       "                     audition; C4 is middle C)\n",
+                       stdout);
         std::printf("  -h, --help         show this text and exit\n\nExit status: %s\n",
                     form.status);
         return 0;
@@ -176,6 +189,9 @@ int begin_command(const CommandForm& form, const std::vector<std::string>& args,
     if (form.library && out.library.empty() && !out.no_library && !prefs.library.empty() &&
         !(env_library && *env_library))
         out.library = prefs.library;
+    // Checked when the preferences were read.
+    if (form.notes && !out.notes_named && !prefs.audition.empty())
+        voice::parse_phrase(prefs.audition, out.phrase, error);
     if (form.channel && !out.channel_named && prefs.channel > 0) {
         out.channel = prefs.channel;
         out.channel_preferred = prefs.file;

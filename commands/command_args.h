@@ -1,7 +1,9 @@
 // The arguments of a command (`tonewright capture ...`): its files, and the
 // options it takes of --midi PORT (or --midi-in/--midi-out), --channel N,
-// --patch A11, --from A11, --help. PORT is as the editor's --midi takes it.
+// --patch A11, --from A11, --notes NOTES, --help. PORT is as the editor's --midi takes it.
 #pragma once
+
+#include "voice/notes.h"
 
 #include <cstddef>
 #include <string>
@@ -25,6 +27,7 @@ struct CommandForm {
     const char* channel_default = "1"; // what the send channel is without --channel
     bool library = false;      // takes --library FILE, and FILE may be lib:NAME or lib:ID
     bool no_library = false;   // takes --no-library
+    bool notes = false;        // takes --notes NOTES (voice/notes.h)
     int (*run)(const std::vector<std::string>& args) = nullptr; // the arguments after its name
 };
 
@@ -43,6 +46,8 @@ struct CommandArgs {
     int from = 0;         // slot of --from
     std::string library;  // --library; "": TONEWRIGHT_LIBRARY or the default file
     bool no_library = false;
+    voice::Phrase phrase; // --notes, else the preferences' audition, else C3 E3 G3 for 1 s
+    bool notes_named = false;
     bool help = false;
 };
 

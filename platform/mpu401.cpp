@@ -253,6 +253,7 @@ void mpu401_reset() {
 
 
 void mpu401_connect(MidiTransport* t) {
+    if (t != mpu.transport) the_pc.audition.forget(); // its notes were struck on the old one
     mpu.transport = t;
     if (t && mpu.uart) t->uart_mode(true);
 }

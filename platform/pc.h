@@ -4,6 +4,7 @@
 // checks it (tools/check_layers.cmake).
 #pragma once
 
+#include "platform/audition.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/ega.h"

@@ -1,5 +1,6 @@
 #include "platform/power.h"
 
+#include "platform/audition.h"
 #include "platform/clock.h"
 #include "platform/ega.h"
 #include "platform/host.h"
@@ -23,6 +24,7 @@ void pc_power_on(Host& host, MidiTransport* midi, PrinterDestination* printer_de
     safe_write_reset();
     printer_reset();
     library_reset();
+    audition_reset();
     mpu401_reset(); // after ports_reset: it registers at its ports
     the_pc.host = &host;
     printer.dest = printer_dest;
@@ -32,6 +34,8 @@ void pc_power_on(Host& host, MidiTransport* midi, PrinterDestination* printer_de
 }
 
 void pc_power_off() {
+    audition_stop(); // no note is left sounding on the synthesizer
+    audition_reset();
     if (the_pc.host) the_pc.host->set_transport(nullptr);
     mpu401_connect(nullptr);
     printer.dest = nullptr;

@@ -12,8 +12,10 @@
 #include "platform/host/preferences.h"
 #include "platform/host/printer/printer_open.h"
 #include "platform/host/window/sdl_host.h"
+#include "platform/audition.h"
 #include "platform/power.h"
 #include "platform/printer.h"
+#include "voice/notes.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -85,6 +87,9 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     if (!o.no_library) library = std::make_unique<tw::LibraryPort>(library_path);
 
     tw::pc_power_on(host, midi.get(), printer.get(), library.get());
+    tw::voice::Phrase phrase;
+    if (!o.audition.empty()) tw::voice::parse_phrase(o.audition, phrase, error); // checked by parse_options
+    tw::audition_phrase(phrase.notes, phrase.hold_ms);
     int status = tw::editor_main();
     tw::pc_power_off();
     return status;
@@ -108,6 +113,7 @@ tw::HostOptions preferred(const tw::Preferences& p) {
     if (!p.midi.empty()) o.midi_in = p.midi;
     if (!p.printer.empty()) o.printer = p.printer;
     if (p.scale > 0) o.scale = p.scale;
+    if (!p.audition.empty()) o.audition = p.audition;
     if (p.exact_aspect_set) o.exact_aspect = p.exact_aspect;
     // TONEWRIGHT_LIBRARY in the environment wins over the file, as the
     // environment does over a configuration file.

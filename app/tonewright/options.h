@@ -13,6 +13,7 @@ struct HostOptions {
     std::string bank;             // --bank: the bank file every received dump goes into
     std::string library;          // --library: the patch library's file; empty: the default
     bool no_library = false;      // --no-library: received patches are not kept in a library
+    std::string audition;         // --audition: the notes Shift+F6 plays; empty: the default
     int scale = 0;                // --scale; 0: fit the screen
     bool fullscreen = false;
     bool exact_aspect = false; // --exact-aspect: exactly 4:3 at any size, area-weighted
