@@ -28,6 +28,7 @@ struct CommandForm {
     bool library = false;      // takes --library FILE, and FILE may be lib:NAME or lib:ID
     bool no_library = false;   // takes --no-library
     bool notes = false;        // takes --notes NOTES (voice/notes.h)
+    bool sound_file = false;   // takes --seconds S and --rate HZ
     int (*run)(const std::vector<std::string>& args) = nullptr; // the arguments after its name
 };
 
@@ -46,8 +47,10 @@ struct CommandArgs {
     int from = 0;         // slot of --from
     std::string library;  // --library; "": TONEWRIGHT_LIBRARY or the default file
     bool no_library = false;
-    voice::Phrase phrase; // --notes, else the preferences' audition, else C3 E3 G3 for 1 s
+    voice::Phrase phrase; // --notes, else the preferences' audition, else voice::DEFAULT_PHRASE
     bool notes_named = false;
+    double seconds = 0.0; // --seconds; 0 when not given
+    int rate = 48000;     // --rate, in Hz
     bool help = false;
 };
 

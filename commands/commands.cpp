@@ -15,8 +15,8 @@ constexpr CommandForm DIFF{.name = "diff", .library = true, .run = diff_command}
 constexpr CommandForm BANK{.name = "bank", .library = true, .run = bank_command};
 
 constexpr const CommandForm* commands[] = {&CAPTURE, &RESTORE, &SEND,      &PLAY, &SPLIT,
-                                           &JOIN,    &SHOW,    &IMPORT,    &FIND, &NAME,
-                                           &TAG,     &FAVOURITE, &DIFF,    &BANK};
+                                           &JOIN,    &SHOW,    &RENDER,    &IMPORT, &FIND,
+                                           &NAME,    &TAG,     &FAVOURITE, &DIFF, &BANK};
 
 // The synopsis at the start of a line, what the command does beside it at
 // this column when both fit in 80 columns, else below it at SUMMARY_BELOW.
@@ -59,6 +59,7 @@ std::string commands_usage() {
         if (c->from) line += " [--from A11]";
         if (c->midi) line += " [--midi PORT]";
         if (c->channel) line += " [--channel N]";
+        if (c->notes) line += " [--notes NOTES]";
         const std::string summary = c->summary;
         if (line.size() + 3 <= SUMMARY_BESIDE && SUMMARY_BESIDE + summary.size() <= LINE_WIDTH)
             line.resize(SUMMARY_BESIDE, ' ');
