@@ -79,6 +79,24 @@ int status_of(const Ran& r) {
     return r.ended && WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
 }
 
+// The command run in the library's folder, so that files are named as an owner types them there.
+Ran run_program_in(const Lib& lib, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", lib.dir.path(),
+                                     tonewright_program()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program(argv, 60s, {{"TONEWRIGHT_LIBRARY", lib.library}, quiet_leak_report()});
+}
+
+// The ids that find with `args` prints, each followed by a space.
+std::string found_ids(const Lib& lib, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"find"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::istringstream lines(lib.out(argv));
+    std::string got;
+    for (std::string line; std::getline(lines, line);) got += line.substr(0, line.find(' ')) + " ";
+    return got;
+}
+
 // find --json without the times, which are the clock's.
 std::string without_times(const std::string& json) {
     return std::regex_replace(json, std::regex(",\"time\":[0-9]+"), "");
@@ -116,8 +134,9 @@ TEST(LibraryCommands, AFolderOfMixedFilesImportsEveryPatchOnceWithEveryPlace) {
 
     Ran r = lib.run({"import", in, lib.dir / "missing.syx"});
     EXPECT_EQ(status_of(r), 1) << r.err; // two files could not be read
-    EXPECT_EQ(r.out, "5 files read, 9 patches found, 6 new, 3 already in the library "
-                     "(1 other file in the folders held no patch)\n");
+    // The 3 found twice here were never in the library before.
+    EXPECT_EQ(r.out, "5 files read, 9 patches found, 6 new, 3 found more than once in these files, "
+                     "0 already in the library (1 other file in the folders held no patch)\n");
     EXPECT_NE(r.err.find(in + "/cut.syx: byte 0: the patch dump is cut short"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(lib.dir / "missing.syx: no such file or folder; skipped"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(in + "/banks/other.syx: skipped"), std::string::npos) << r.err;
@@ -178,14 +197,7 @@ TEST(LibraryCommands, FindByWordsTagsConditionsAndLikeness) {
     lib.out({"tag", lib.dir / "b.syx:A11", "brass", "o'brien"});
     lib.out({"favourite", "lib:4"});
 
-    auto ids = [&](const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {"find"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::istringstream lines(lib.out(argv));
-        std::string got;
-        for (std::string line; std::getline(lines, line);) got += line.substr(0, line.find(' ')) + " ";
-        return got;
-    };
+    auto ids = [&](const std::vector<std::string>& args) { return found_ids(lib, args); };
     struct Case {
         std::vector<std::string> args;
         const char* ids;
@@ -272,7 +284,7 @@ TEST(LibraryCommands, ABankArrangedInTheLibraryExportsAsItsBytes) {
         {{"bank", "put", bank, "C11", "1"}, 2, "bad slot 'C11'"},
         {{"bank", "put", "nope", "A11", "1"}, 2, "no bank \"nope\" in the library"},
         {{"bank", "new", "live '87; 50%"}, 2, "is in the library already"},
-        {{"bank", "rename", bank}, 2, "no action 'rename'"},
+        {{"bank", "sort", bank}, 2, "no action 'sort'"},
         {{"bank", "show"}, 2, "missing argument"},
     };
     for (const Refused& c : refused) {
@@ -532,6 +544,453 @@ TEST(LibraryCommands, AFullDiskStopsTheImportWithTheLibraryAsBeforeThatFile) {
     EXPECT_TRUE(r.ok()) << r.err;
     places_by_file(lib.library, files, patches);
     EXPECT_EQ(patches, 3840);
+}
+
+// A bank the owner arranged is theirs: importing its file again leaves it as
+// it is and says so; a bank never touched follows its file.
+TEST(LibraryCommands, AnImportAgainKeepsABankTheOwnerArrangedAndFollowsOneUntouched) {
+    Lib lib;
+    Bytes studio;
+    for (std::uint8_t s = 0; s < 16; ++s) studio = cat({studio, dump(s, std::uint8_t(s * 4))});
+    write_file(lib.dir / "studio-1986.syx", studio);
+    write_file(lib.dir / "other.syx", cat({dump(0, 0x50), dump(1, 0x60)}));
+    lib.out({"import", lib.dir / "studio-1986.syx", lib.dir / "other.syx"});
+    lib.out({"bank", "swap", "studio-1986", "A12", "A13"});
+    lib.out({"bank", "put", "studio-1986", "A14", "17", "--replace"}); // other's A11
+    const std::string arranged = lib.out({"bank", "show", "studio-1986"});
+    EXPECT_EQ(arranged.rfind("A11  1  studio-1986 A11\nA12  3  studio-1986 A13\nA13  2  studio-1986 A12\n"
+                             "A14  17  other A11\nA15  5  studio-1986 A15\n",
+                             0),
+              0u)
+        << arranged;
+
+    write_file(lib.dir / "other.syx", cat({dump(0, 0x50), dump(1, 0x60), dump(2, 0x70)}));
+    Ran r = lib.run({"import", lib.dir / "studio-1986.syx", lib.dir / "other.syx"});
+    EXPECT_TRUE(r.ok()) << r.err;
+    EXPECT_EQ(r.out, "2 files read, 19 patches found, 1 new, 18 already in the library\n"
+                     "bank studio-1986 was arranged in the library: kept\n");
+    EXPECT_EQ(lib.out({"bank", "show", "studio-1986"}), arranged);
+    const std::string other = lib.out({"bank", "show", "other"});
+    EXPECT_EQ(other.rfind("A11  17  other A11\nA12  18  other A12\nA13  19  other A13\nA14  -\n", 0), 0u) << other;
+    EXPECT_EQ(lib.out({"bank", "list"}), "other  3 slots  from " + lib.dir / "other.syx\n" +
+                                             "studio-1986  16 slots  from " + lib.dir / "studio-1986.syx\n");
+}
+
+// Each change of a bank says in one line what it did; put into a filled
+// slot is refused unless --replace.
+TEST(LibraryCommands, EachBankChangeSaysWhatItDid) {
+    Lib lib;
+    write_file(lib.dir / "b.syx", cat({dump(0, 0x10), dump(1, 0x20), dump(2, 0x30)}));
+    lib.out({"import", lib.dir / "b.syx"});
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* says; // the line on standard output, or the beginning of the one on standard error
+    } steps[] = {
+        {{"bank", "new", "live"}, 0, "bank live made (128 empty slots)"},
+        {{"bank", "put", "live", "A11", "1"}, 0, "live A11: 1 b A11 (the slot was empty)"},
+        {{"bank", "put", "live", "A11", "2"}, 2, "bank \"live\": A11 holds patch 1 (--replace puts the new one there instead)"},
+        {{"bank", "put", "live", "A11", "1"}, 0, "live A11: 1 b A11 (there already)"},
+        {{"bank", "put", "live", "A11", "2", "--replace"}, 0, "live A11: 2 b A12 (in place of 1 b A11)"},
+        {{"bank", "move", "live", "A11", "B88"}, 0, "live: A11 moved to B88"},
+        {{"bank", "swap", "live", "B88", "A12"}, 0, "live: B88 and A12 swapped"},
+        {{"bank", "clear", "live", "A12"}, 0, "live A12 cleared (it held 2 b A12)"},
+        {{"bank", "clear", "live", "A12"}, 0, "live A12 was empty already"},
+        {{"bank", "put", "live", "A13", "3"}, 0, "live A13: 3 b A13 (the slot was empty)"},
+        {{"bank", "copy", "live", "live 2"}, 0, "bank live copied to live 2 (1 slot)"},
+        {{"bank", "copy", "live", "LIVE 2"}, 2, "a bank \"LIVE 2\" is in the library already"},
+        {{"bank", "rename", "live 2", "encore"}, 0, "bank live 2 renamed encore"},
+        {{"bank", "rename", "nope", "x"}, 2, "no bank \"nope\" in the library"},
+        {{"bank", "delete", "encore"}, 0, "bank encore deleted (1 slot; its patches stay in the library)"},
+        {{"bank", "delete", "encore"}, 2, "no bank \"encore\" in the library"},
+        {{"bank", "swap", "live", "A11", "A12", "--replace"}, 2, "--replace is for bank put"},
+    };
+    for (const auto& c : steps) {
+        SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+        Ran r = lib.run(c.args);
+        EXPECT_EQ(status_of(r), c.status) << r.err;
+        if (c.status == 0) {
+            EXPECT_EQ(r.out, std::string(c.says) + "\n");
+        } else {
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_EQ(lib.out({"bank", "list"}), "b  3 slots  from " + lib.dir / "b.syx\nlive  1 slot\n");
+    std::int64_t patches = 0;
+    EXPECT_NE(lib.out({"find", "--limit", "0"}).find("3  b A13"), std::string::npos);
+    (void)patches;
+}
+
+// A download cut in its eleventh dump: the ten whole ones are taken, the
+// file and the offset of what was cut are named, and the status says the
+// file was read only in part.
+TEST(LibraryCommands, APartlyDamagedDownloadGivesEveryWholeDump) {
+    Lib lib;
+    Bytes ten;
+    for (std::uint8_t s = 0; s < 10; ++s) ten = cat({ten, dump(s, std::uint8_t(s * 5))});
+    const Bytes eleventh = dump(10, 0x70);
+    write_file(lib.dir / "studio.syx", cat({ten, Bytes(eleventh.begin(), eleventh.begin() + 10)}));
+    write_file(lib.dir / "whole.syx", dump(0, 0x7));
+    Ran r = lib.run({"import", lib.dir / "studio.syx", lib.dir / "whole.syx"});
+    EXPECT_EQ(status_of(r), 1) << r.err;
+    EXPECT_EQ(r.out, "2 files read (1 of them partly), 11 patches found, 11 new, 0 already in the library\n");
+    EXPECT_EQ(r.err, "tonewright import: " + lib.dir / "studio.syx" +
+                         ": byte 240: the patch dump is cut short (10 of 24 bytes, then the end of the file); "
+                         "passed over, the 10 whole dumps taken\n");
+    EXPECT_EQ(lib.out({"bank", "list"}), "studio  10 slots  from " + lib.dir / "studio.syx\n" +
+                                             "whole  1 slot  from " + lib.dir / "whole.syx\n");
+}
+
+// A recording with a patch button pressed twice, and a MIDI file with each
+// dump in a track of its own: every dump is a patch with its place, a slot
+// dumped twice by its offsets, and the file's bank holds the last of each slot.
+TEST(LibraryCommands, EveryDumpOfARecordingIsAPatchWithItsPlace) {
+    Lib lib;
+    // A11, A12, then A11 again with the patch changed meanwhile.
+    write_file(lib.dir / "rec.syx", cat({{0xC0, 0x00}, dump(0, 0x10), {0xC0, 0x01}, dump(1, 0x20), {0xC0, 0x00},
+                                         dump(0, 0x30)}));
+    auto track = [](const Bytes& d) { return chunk("MTrk", cat({sysex_event(0xF0, Bytes(d.begin() + 1, d.end())),
+                                                               {0x00, 0xFF, 0x2F, 0x00}})); };
+    write_file(lib.dir / "session.mid", cat({chunk("MThd", {0x00, 0x01, 0x00, 0x02, 0x00, 0x60}),
+                                             track(dump(5, 0x40)), track(dump(5, 0x50))}));
+    Ran r = lib.run({"import", lib.dir / "rec.syx", lib.dir / "session.mid"});
+    EXPECT_TRUE(r.ok()) << r.err;
+    EXPECT_EQ(r.out, "2 files read, 5 patches found, 5 new, 0 already in the library\n");
+    const std::string rec = lib.dir / "rec.syx", mid = lib.dir / "session.mid";
+    const std::string expected =
+        "{\"id\":1,\"name\":\"rec A11\",\"sources\":[{\"file\":\"" + rec + "\",\"offset\":2}]}\n"
+        "{\"id\":2,\"name\":\"rec A12\",\"sources\":[{\"file\":\"" + rec + "\",\"slot\":\"A12\"}]}\n"
+        "{\"id\":3,\"name\":\"rec A11\",\"sources\":[{\"file\":\"" + rec + "\",\"offset\":54}]}\n"
+        "{\"id\":4,\"name\":\"session A16\",\"sources\":[{\"file\":\"" + mid + "\",\"offset\":23}]}\n"
+        "{\"id\":5,\"name\":\"session A16\",\"sources\":[{\"file\":\"" + mid + "\",\"offset\":61}]}\n"; // 23 + a track of 38 bytes
+    const std::string json = without_times(lib.out({"find", "--json", "--limit", "0"}));
+    EXPECT_EQ(std::regex_replace(json, std::regex(",\"tags\".*,\"sources\""), ",\"sources\""), expected);
+    EXPECT_EQ(lib.out({"bank", "show", "rec"}).rfind("A11  3  rec A11\nA12  2  rec A12\nA13  -\n", 0), 0u);
+    EXPECT_NE(lib.out({"bank", "show", "session"}).find("A15  -\nA16  5  session A16\nA17  -\n"), std::string::npos);
+    // Again: nothing new, no place twice.
+    r = lib.run({"import", lib.dir / "rec.syx", lib.dir / "session.mid"});
+    EXPECT_EQ(r.out, "2 files read, 5 patches found, 0 new, 5 already in the library\n");
+    EXPECT_EQ(std::regex_replace(without_times(lib.out({"find", "--json", "--limit", "0"})),
+                                 std::regex(",\"tags\".*,\"sources\""), ",\"sources\""),
+              expected);
+}
+
+// A folder or file that cannot be read is named and makes the status 1,
+// whether named on the command line or met inside a folder.
+TEST(LibraryCommands, AFolderOrFileThatCannotBeReadIsNamedAndFailsTheImport) {
+    Lib lib;
+    const std::string t = lib.dir / "t";
+    std::filesystem::create_directories(t + "/locked");
+    std::filesystem::create_directories(t + "/open");
+    write_file(t + "/open/a.syx", dump(0, 0x10));
+    write_file(t + "/locked/b.syx", dump(0, 0x20));
+    write_file(t + "/secret.bin", dump(0, 0x30)); // of no known kind, but it may hold patches
+    write_file(t + "/notes.txt", {'h', 'i', '\n'});
+    ::chmod((t + "/locked").c_str(), 0);
+    ::chmod((t + "/secret.bin").c_str(), 0);
+    // Root reads anything: the import runs as nobody then, in folders nobody may use.
+    std::vector<std::string> as;
+    if (::geteuid() == 0) {
+        as = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+        for (const std::string& p : {lib.dir.path(), t, t + "/open", t + "/open/a.syx", t + "/notes.txt"})
+            ::chmod(p.c_str(), std::filesystem::is_directory(p) ? 0755 : 0644);
+        ASSERT_EQ(::chown(lib.dir.path().c_str(), 65534, 65534), 0);
+    }
+    auto import = [&](const std::vector<std::string>& paths) {
+        std::vector<std::string> argv = as;
+        argv.push_back(tonewright_program());
+        argv.push_back("import");
+        argv.insert(argv.end(), paths.begin(), paths.end());
+        return run_program(argv, 60s,
+                           {{"TONEWRIGHT_LIBRARY", lib.library}, {"HOME", lib.dir.path()},
+                            {"XDG_CONFIG_HOME", lib.dir / "config"}, quiet_leak_report()});
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> paths;
+        const char* out;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"a folder holding an unreadable folder and file",
+         {t},
+         "1 file read, 1 patch found, 1 new, 0 already in the library (1 other file in the folders held no patch)\n",
+         {t + "/locked: the folder cannot be read (Permission denied); skipped",
+          "cannot read " + t + "/secret.bin: Permission denied; skipped"}},
+        {"the unreadable folder itself", {t + "/locked"}, "0 files read, 0 patches found, 0 new, 0 already in the library\n",
+         {t + "/locked: the folder cannot be read (Permission denied); skipped"}},
+        {"the unreadable file itself", {t + "/secret.bin"}, "0 files read, 0 patches found, 0 new, 0 already in the library\n",
+         {"cannot read " + t + "/secret.bin: Permission denied; skipped"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ran r = import(c.paths);
+        EXPECT_EQ(status_of(r), 1) << r.err;
+        if (std::string(c.what).find("holding") == std::string::npos)
+            EXPECT_EQ(r.out, c.out);
+        else
+            EXPECT_EQ(r.out.substr(r.out.find(", ")), std::string(c.out).substr(std::string(c.out).find(", ")));
+        std::string told;
+        for (const std::string& line : c.told) told += "tonewright import: " + line + "\n";
+        EXPECT_EQ(r.err, told);
+    }
+    ::chmod((t + "/locked").c_str(), 0755);
+    ::chmod((t + "/secret.bin").c_str(), 0644);
+}
+
+// join refuses a folder in which no file is named by a slot, saying which names it takes.
+TEST(LibraryCommands, JoinOfAFolderWithNoSlotNamedFileIsRefused) {
+    Lib lib;
+    std::filesystem::create_directories(lib.dir / "p");
+    write_file(lib.dir / "p/brass.jno", dump(0, 0x10));
+    Ran r = lib.run({"join", lib.dir / "p", lib.dir / "out.syx"});
+    EXPECT_EQ(status_of(r), 1);
+    EXPECT_NE(r.err.find(lib.dir / "p" + ": no file is named by a slot (A11.jno .. B88.jno, in any case); nothing written"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(lib.dir / "out.syx"));
+    write_file(lib.dir / "p/a12.JNO", dump(0, 0x20));
+    EXPECT_EQ(lib.out({"join", lib.dir / "p", lib.dir / "out.syx"}), lib.dir / "out.syx" + ": 1 slot from " + lib.dir / "p\n");
+}
+
+// A bank file of `n` distinct patches, A11 on.
+Bytes distinct_dumps(int n) {
+    Bytes out;
+    for (int k = 0; k < n; ++k) {
+        Bytes d = dump(std::uint8_t(k), 0);
+        for (int s = 0; s < 16; ++s) d[5 + std::size_t(s)] = std::uint8_t((k * 7 + s * 3) % 128);
+        out.insert(out.end(), d.begin(), d.end());
+    }
+    return out;
+}
+
+std::size_t lines_of(const std::string& text) {
+    return std::size_t(std::count(text.begin(), text.end(), '\n'));
+}
+
+// When more patches match than find shows, standard error says how many and
+// how to see them all; standard output has the patches only.
+TEST(LibraryCommands, FindSaysHowManyMoreMatchThanItShows) {
+    Lib lib;
+    write_file(lib.dir / "b.syx", distinct_dumps(60));
+    lib.out({"import", lib.dir / "b.syx"});
+    struct Case {
+        std::vector<std::string> args;
+        std::size_t lines;
+        const char* err;
+    } cases[] = {
+        {{}, 50, "tonewright find: patches 1 to 50 of 60 shown; --limit 0 shows them all, --offset 50 the next\n"},
+        {{"--offset", "50"}, 10, ""},
+        {{"--limit", "0"}, 60, ""},
+        {{"--limit", "60"}, 60, ""},
+        {{"--limit", "10", "--offset", "20"}, 10,
+         "tonewright find: patches 21 to 30 of 60 shown; --limit 0 shows them all, --offset 30 the next\n"},
+        {{"--where", "Chorus=1", "--limit", "5"}, 5,
+         "tonewright find: patches 1 to 5 of 60 shown; --limit 0 shows them all, --offset 5 the next\n"},
+        {{"--like", "1", "--within", "0", "--limit", "1"}, 1, ""},
+        {{"--like", "1", "--limit", "3", "--json"}, 3,
+         "tonewright find: patches 1 to 3 of 60 shown; --limit 0 shows them all, --offset 3 the next\n"},
+        {{"b", "--limit", "59"}, 59,
+         "tonewright find: patches 1 to 59 of 60 shown; --limit 0 shows them all, --offset 59 the next\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {"find"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        Ran r = lib.run(argv);
+        EXPECT_EQ(status_of(r), 0) << r.err;
+        EXPECT_EQ(lines_of(r.out), c.lines) << argv.size();
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// A condition is checked against its parameter's own values: one that could
+// never hold is refused as a value out of range is.
+TEST(LibraryCommands, FindRefusesConditionsThatCanNeverHold) {
+    Lib lib;
+    write_file(lib.dir / "b.syx", dump(0, 0x10)); // chorus I, sawtooth, 16', HPF 0
+    lib.out({"import", lib.dir / "b.syx"});
+    struct Case {
+        const char* where;
+        const char* says; // "" when it is taken, and finds the patch or not
+        bool finds;
+    } cases[] = {
+        {"Chorus=3", "\"Chorus=3\": the value \"3\" is not one of Chorus's values (OFF, 1, 2)", false},
+        {"Chorus<3", "\"Chorus<3\": the value \"3\" is not one of Chorus's values (OFF, 1, 2)", false},
+        {"Range=32", "\"Range=32\": the value \"32\" is not one of Range's values (4, 8, 16)", false},
+        {"Range=5", "\"Range=5\": the value \"5\" is not one of Range's values (4, 8, 16)", false},
+        {"HP Filter=4", "\"HP Filter=4\": the value \"4\" is not one of HP Filter's values (0 to 3)", false},
+        {"Sawtooth=2", "\"Sawtooth=2\": the value \"2\" is not one of Sawtooth's values (OFF, ON)", false},
+        {"PWM=ON", "\"PWM=ON\": the value \"ON\" is not a number or the listing's word (PWM's values: LFO, MAN)", false},
+        {"VCF Cutoff>200", "\"VCF Cutoff>200\": the value \"200\" is not one of VCF Cutoff's values (0 to 127)",
+         false},
+        {"Chorus=1", "", true},
+        {"Chorus=2", "", false},
+        {"Chorus=OFF", "", false},
+        {"Range=8", "", false},
+        {"Range>=16", "", true},
+        {"HP Filter=0", "", true},
+        {"HP Filter=1", "", false},
+        {"Sawtooth=ON", "", true},
+        {"VCF Cutoff=21", "", true},
+    };
+    for (const Case& c : cases) {
+        Ran r = lib.run({"find", "--where", c.where});
+        if (*c.says) {
+            EXPECT_EQ(status_of(r), 2) << c.where;
+            EXPECT_EQ(r.err, "tonewright find: " + std::string(c.says) + " (see tonewright find --help)\n");
+            EXPECT_EQ(r.out, "");
+        } else {
+            EXPECT_EQ(status_of(r), 0) << c.where << r.err;
+            EXPECT_EQ(lines_of(r.out), c.finds ? 1u : 0u) << c.where;
+        }
+    }
+}
+
+// A tag is one tag whatever its case, its first spelling kept, and is found
+// whatever the case typed; each change says in one line what it did.
+TEST(LibraryCommands, TagsAreOneWhateverTheirCaseAndChangesSayWhatTheyDid) {
+    Lib lib;
+    write_file(lib.dir / "b.syx", cat({dump(0, 0x10), dump(1, 0x20)}));
+    lib.out({"import", lib.dir / "b.syx"});
+    struct Step {
+        std::vector<std::string> args;
+        const char* says;
+    } steps[] = {
+        {{"tag", "1", "piano", "Piano", "80s"}, "patch 1 \"b A11\": tagged piano, 80s\n"},
+        {{"tag", "1", "PIANO", "Keys"}, "patch 1 \"b A11\": tagged Keys; it had already PIANO\n"},
+        {{"tag", "2", "80S"}, "patch 2 \"b A12\": tagged 80S\n"},
+        {{"tag", "1", "Ärger"}, "patch 1 \"b A11\": tagged Ärger\n"},
+        {{"tag", "1", "äRGER"}, "patch 1 \"b A11\": it had already äRGER\n"},
+        {{"tag", "1", "--remove", "KEYS", "strings"}, "patch 1 \"b A11\": untagged Keys; it had no tag strings\n"},
+        {{"name", "1", "Grand"}, "patch 1 \"Grand\": named so (it was \"b A11\")\n"},
+        {{"name", "1", "Grand"}, "patch 1 \"Grand\": the name it had already\n"},
+        {{"favourite", "1"}, "patch 1 \"Grand\": marked a favourite\n"},
+        {{"favourite", "1"}, "patch 1 \"Grand\": a favourite already\n"},
+        {{"favourite", "1", "--remove"}, "patch 1 \"Grand\": no longer a favourite\n"},
+        {{"favourite", "2", "--remove"}, "patch 2 \"b A12\": not a favourite, as before\n"},
+    };
+    for (const Step& s : steps) EXPECT_EQ(lib.out(s.args), s.says) << s.args[0] << " " << s.args[1];
+
+    auto ids = [&](const std::vector<std::string>& args) { return found_ids(lib, args); };
+    struct Found {
+        std::vector<std::string> args;
+        const char* ids;
+    } found[] = {
+        {{"--tag", "80S"}, "1 2 "}, {{"--tag", "80s"}, "1 2 "},   {{"--tag", "PiAnO"}, "1 "},
+        {{"--tag", "ÄRGER"}, "1 "}, {{"--tag", "keys"}, ""},      {{"--tag", "piano", "--tag", "80S"}, "1 "},
+    };
+    for (const Found& f : found) EXPECT_EQ(ids(f.args), f.ids) << f.args[1];
+    EXPECT_NE(lib.out({"find", "grand"}).find("1  Grand  [80s piano Ärger]  1 place"), std::string::npos);
+}
+
+// True when `s` is UTF-8 as a strict JSON reader takes it.
+bool strict_utf8(const std::string& s) {
+    for (std::size_t k = 0; k < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[k]);
+        const std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xF0 && c < 0xF5 ? 4 : 0;
+        if (n == 0 || k + n > s.size()) return false;
+        for (std::size_t m = 1; m < n; ++m)
+            if ((static_cast<unsigned char>(s[k + m]) & 0xC0) != 0x80) return false;
+        k += n;
+    }
+    return true;
+}
+
+// What reaches a terminal shows control characters escaped, one patch a
+// line; JSON is UTF-8 with a path of other bytes also kept whole beside it;
+// names and tags refuse control characters.
+TEST(LibraryCommands, ControlCharactersAreShownEscapedAndJsonIsAlwaysUtf8) {
+    Lib lib;
+    // A name made from a file's name with a line end, ESC and CR in it, in a
+    // folder whose name is not UTF-8.
+    const std::string folder = lib.dir / "bad\xff";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    write_file(folder + "/two\nlines \x1b[31mred\r.syx", dump(0, 0x10));
+    lib.out({"import", folder});
+
+    const std::string line = lib.out({"find"});
+    EXPECT_EQ(line.rfind("1  two\\nlines \\e[31mred\\r A11  []  1 place", 0), 0u) << line;
+    EXPECT_EQ(lines_of(line), 1u);
+
+    const std::string json = lib.out({"find", "--json"});
+    EXPECT_TRUE(strict_utf8(json)) << json;
+    EXPECT_EQ(lines_of(json), 1u);
+    EXPECT_NE(json.find("\"name\":\"two\\nlines \\u001b[31mred\\r A11\",\"tags\""), std::string::npos) << json;
+    // The path as UTF-8, and beside it a form that keeps every byte: a
+    // backslash doubled, the byte 0xFF as \xFF.
+    EXPECT_NE(json.find("\"file\":\"" + lib.dir.path() + "/bad\xEF\xBF\xBD/two\\nlines \\u001b[31mred\\r.syx\"," +
+                        "\"file_escaped\":\"" + lib.dir.path() + "/bad\\\\xFF/two\\nlines \\u001b[31mred\\r.syx\""),
+              std::string::npos)
+        << json;
+
+    struct Refused {
+        std::vector<std::string> args;
+        const char* says;
+    } refused[] = {
+        {{"name", "1", "two\nlines"}, "tonewright name: \"two\\nlines\": a name holds no control characters"},
+        {{"name", "1", "a\x1b[2Jb"}, "tonewright name: \"a\\e[2Jb\": a name holds no control characters"},
+        {{"name", "1", "cr\r"}, "tonewright name: \"cr\\r\": a name holds no control characters"},
+        {{"name", "1", "c1\xc2\x9b"}, "tonewright name: \"c1\\u009B\": a name holds no control characters"},
+        {{"tag", "1", "ok", "t\tab"}, "tonewright tag: \"t\\tab\": a tag holds no control characters"},
+        {{"find", "--like", "no\nsuch.jno"}, "tonewright find: no\\nsuch.jno: no such file"},
+    };
+    for (const Refused& r : refused) {
+        Ran ran = lib.run(r.args);
+        EXPECT_EQ(status_of(ran), 2) << r.args[0];
+        EXPECT_EQ(ran.err.rfind(r.says, 0), 0u) << ran.err;
+        EXPECT_EQ(lines_of(ran.err), 1u) << ran.err;
+    }
+    // Nothing refused was changed.
+    EXPECT_EQ(lib.out({"find"}), line);
+}
+
+// delete takes patches out with their places; one that stands in a library
+// bank is named and kept unless --from-banks; a word naming no patch deletes
+// nothing; each run says in one line what it did.
+TEST(LibraryCommands, DeleteRemovesPatchesWithTheirPlacesAndKeepsThoseInBanks) {
+    Lib lib;
+    write_file(lib.dir / "b.syx", cat({dump(0, 0x10), dump(1, 0x20), dump(2, 0x30)}));
+    write_file(lib.dir / "solo.jno", patch_file(0x40, 0x51, 0x18));
+    write_file(lib.dir / "again.jno", patch_file(0x40, 0x51, 0x18));
+    lib.out({"import", lib.dir / "b.syx", lib.dir / "solo.jno", lib.dir / "again.jno"});
+    lib.out({"tag", "4", "lead"});
+    struct Step {
+        std::vector<std::string> args;
+        int status;
+        const char* out;
+        const char* err;
+        const char* ids_after; // what find lists then
+    } steps[] = {
+        {{"delete", "4"}, 0, "deleted 1 patch with 2 places: 4 \"solo\"\n", "", "1 2 3 "},
+        {{"delete", "1", "lib:2", "1"}, 1,
+         "deleted nothing; kept 2 patches that stand in a library bank: 1 \"b A11\" (bank b A11), 2 \"b A12\" "
+         "(bank b A12) (--from-banks deletes them from the banks too)\n",
+         "", "1 2 3 "},
+        {{"delete", "2", "99", "--from-banks"}, 2, "", "tonewright delete: no patch 99 in the library\n", "1 2 3 "},
+        {{"delete", "solo.jno"}, 2, "", "tonewright delete: solo.jno: its patch is not in the library\n", "1 2 3 "},
+        {{"delete", "1", "--from-banks"}, 0, "deleted 1 patch with 1 place: 1 \"b A11\"\n", "", "2 3 "},
+        {{"delete", "b.syx:A13", "--from-banks"}, 0, "deleted 1 patch with 1 place: 3 \"b A13\"\n", "", "2 "},
+        {{"delete"}, 2, "", "tonewright delete: missing argument (see tonewright delete --help)\n", "2 "},
+    };
+    for (const Step& s : steps) {
+        Ran r = run_program_in(lib, s.args);
+        EXPECT_EQ(status_of(r), s.status) << s.args[1];
+        EXPECT_EQ(r.out, s.out);
+        EXPECT_EQ(r.err, s.err);
+        EXPECT_EQ(found_ids(lib, {}), s.ids_after) << s.args[1];
+    }
+    // Gone from every way of finding: by parameters, by likeness, by tag and words.
+    EXPECT_EQ(found_ids(lib, {"--where", "VCF Cutoff>=0"}), "2 ");
+    EXPECT_EQ(found_ids(lib, {"--like", "2"}), "2 ");
+    EXPECT_EQ(found_ids(lib, {"--tag", "lead"}), "");
+    EXPECT_EQ(found_ids(lib, {"solo"}), "");
+    const std::string bank = lib.out({"bank", "show", "b"});
+    EXPECT_NE(bank.find("A11  -\nA12  2  b A12\nA13  -\n"), std::string::npos) << bank;
+    // Imported again, the patch comes back as new, with its place.
+    EXPECT_EQ(lib.out({"import", lib.dir / "solo.jno"}),
+              "1 file read, 1 patch found, 1 new, 0 already in the library\n");
+    EXPECT_EQ(lines_of(lib.out({"find", "--where", "VCF Cutoff>=64"})), 1u);
+    EXPECT_EQ(lines_of(lib.out({"find"})), 2u);
 }
 
 } // namespace

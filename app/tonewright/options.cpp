@@ -113,6 +113,7 @@ constexpr HostOption host_options[] = {
      [](Parser& p, const std::string& v, std::string&) {
          p.o.library = v;
          p.library_given = true;
+         p.o.library_given = true;
          return true;
      }},
     {"--no-library", false,
@@ -221,6 +222,8 @@ std::string usage_text() {
            "                     (default: $TONEWRIGHT_LIBRARY, else\n"
            "                     $XDG_DATA_HOME/tonewright/library.sqlite)\n"
            "  --no-library       keep no received patch in the library\n"
+           "                     (the simulated synthesizer's are kept only when\n"
+           "                     --library is given)\n"
            "  --audition NOTES   the notes Shift+F6 plays after sending the patch, then\n"
            "                     /MS to hold them (default: \"C3 E3 G3/1000\"; C4 is\n"
            "                     middle C)\n"
@@ -276,6 +279,8 @@ std::string usage_text() {
            "                     or likeness\n"
            "  tonewright name PATCH NAME     tonewright tag PATCH TAG... [--remove]\n"
            "  tonewright favourite PATCH [--remove]\n"
+           "  tonewright delete PATCH... [--from-banks]\n"
+           "                     patches out of the library, with their places\n"
            "  tonewright diff PATCH PATCH    two listings side by side\n"
            "  tonewright bank list|show NAME|new NAME|put NAME SLOT PATCH|move NAME A B|\n"
            "                  swap NAME A B|clear NAME SLOT|export NAME FILE.syx\n"
