@@ -2,13 +2,13 @@
 // the editor gets every byte as it came, and a library that cannot be
 // written is told once while the editor goes on.
 #include "patchlib/library_recorder.h"
-#include "patchlib/patch_library.h"
 #include "bank/slot.h"
+#include "host/midi/midi_raw.h"
+#include "host/midi/midi_receive_queue.h"
 #include "mainloop/mainloop.h"
-#include "platform/host/midi/midi_raw.h"
-#include "platform/keyboard.h"
-#include "platform/midi_receive_queue.h"
-#include "platform/mpu401.h"
+#include "patchlib/patch_library.h"
+#include "pc/keyboard.h"
+#include "pc/mpu401.h"
 #include "tests/support/e2e_process.h"
 #include "tests/support/fake_library.h"
 #include "tests/support/library_fixture.h"
@@ -198,7 +198,7 @@ TEST_F(RecorderBehindTheScreens, DumpsArrivingWhileTheLibraryScreenIsOpenAreKept
     test::reset_pc(&recorder, nullptr, &screen_library);
     int driver = 3, gmode = 1;
     initgraph(&driver, &gmode, "");
-    keyboard_push(' '); // leaves the intro
+    test::pc().keyboard.push(' '); // leaves the intro
 
     constexpr std::int64_t SECOND = 1'000'000;
     // The screen opens at 2 s; the dumps come at the wire's pace from 2.25 s, among notes.
@@ -227,7 +227,7 @@ TEST_F(RecorderBehindTheScreens, DumpsArrivingWhileTheLibraryScreenIsOpenAreKept
         EXPECT_EQ(before_esc[std::size_t(k)].name, "received " + slot_name(k));
         EXPECT_GT(before_esc[std::size_t(k)].sources[0].time, 1700000000);
     }
-    mpu401_connect(nullptr);
+    test::pc().mpu.connect(nullptr);
 }
 
 } // namespace
