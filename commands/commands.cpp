@@ -18,9 +18,10 @@ constexpr CommandForm VARY{.name = "vary", .library = true, .run = vary_command}
 constexpr CommandForm MORPH{.name = "morph", .library = true, .run = morph_command};
 constexpr CommandForm CROSS{.name = "cross", .library = true, .run = cross_command};
 
-constexpr const CommandForm* commands[] = {&CAPTURE, &RESTORE, &SEND,      &SPLIT,  &JOIN, &SHOW, &RENDER, &IMPORT,
-                                           &FIND,    &NAME,    &TAG,       &FAVOURITE, &DELETE, &DIFF, &BANK,
-                                           &VARY,    &MORPH,   &CROSS};
+constexpr const CommandForm* commands[] = {&CAPTURE, &RESTORE, &SEND,   &PLAY,      &SPLIT,
+                                           &JOIN,    &SHOW,    &RENDER, &IMPORT,    &FIND,
+                                           &NAME,    &TAG,     &FAVOURITE, &DELETE, &DIFF,
+                                           &BANK,    &VARY,    &MORPH,  &CROSS};
 
 // The synopsis at the start of a line, what the command does beside it at
 // this column when both fit in 80 columns, else below it at SUMMARY_BELOW.

@@ -1,6 +1,7 @@
 #include "host/preferences.h"
 
 #include "pc/dos_files.h"
+#include "voice/notes.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -69,6 +70,11 @@ std::string take(const std::string& key, const std::string& v, Preferences& p) {
         p.exact_aspect_set = true;
     } else if (key == "library") {
         p.library = v;
+    } else if (key == "audition") {
+        voice::Phrase phrase;
+        std::string error;
+        if (!voice::parse_phrase(v, phrase, error)) return error;
+        p.audition = v;
     } else if (key == "vary-amount") {
         // The editor's amounts of a variation (edit/breed.h names them).
         int reach = 0;
@@ -77,7 +83,7 @@ std::string take(const std::string& key, const std::string& v, Preferences& p) {
         p.vary_amount = v;
     } else {
         return "unknown key '" + key +
-               "' (the keys: midi, printer, channel, scale, exact-aspect, library, vary-amount)";
+               "' (the keys: midi, printer, channel, scale, exact-aspect, library, audition, vary-amount)";
     }
     return "";
 }

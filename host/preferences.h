@@ -9,6 +9,7 @@
 //   scale = N             --scale, 1 to 8
 //   exact-aspect = yes    --exact-aspect (yes or no)
 //   library = FILE        --library
+//   audition = NOTES      --audition of the editor, --notes of play (voice/notes.h)
 //   vary-amount = A       --vary-amount: small, medium, large or 1 to 127
 #pragma once
 
@@ -25,6 +26,7 @@ struct Preferences {
     bool exact_aspect = false; // with exact_aspect_set
     bool exact_aspect_set = false;
     std::string library; // "" when not set
+    std::string audition; // "" when not set; a phrase parse_phrase takes
     std::string vary_amount; // "" when not set
 };
 

@@ -21,6 +21,7 @@ std::string described(const Preferences& p) {
                     " channel=" + std::to_string(p.channel) + " scale=" + std::to_string(p.scale) +
                     " library=" + p.library;
     if (p.exact_aspect_set) s += p.exact_aspect ? " exact-aspect=yes" : " exact-aspect=no";
+    if (!p.audition.empty()) s += " audition=" + p.audition;
     if (!p.vary_amount.empty()) s += " vary-amount=" + p.vary_amount;
     return s;
 }
@@ -50,10 +51,15 @@ const PreferencesCase preference_cases[] = {
      "tonewright: /c/tw.conf:2: 'scale 2' is not 'key = value'"},
     {"a key not known", "\n\n# x\ncolour = red\n",
      "tonewright: /c/tw.conf:4: unknown key 'colour' (the keys: midi, printer, channel, scale, "
-     "exact-aspect, library, vary-amount)"},
+     "exact-aspect, library, audition, vary-amount)"},
     {"an option's name as the key", "--midi = sim",
      "tonewright: /c/tw.conf:1: unknown key '--midi' (the keys: midi, printer, channel, scale, "
-     "exact-aspect, library, vary-amount)"},
+     "exact-aspect, library, audition, vary-amount)"},
+    {"an audition", "audition = C2 G2/300",
+     "midi= printer= channel=0 scale=0 library= audition=C2 G2/300"},
+    {"a bad audition", "audition = C3 X3",
+     "tonewright: /c/tw.conf:1: bad note 'X3' in notes 'C3 X3': a name such as C3, F#4 or Bb2 "
+     "(C4 is middle C)"},
     {"no value", "midi =", "tonewright: /c/tw.conf:1: no value for 'midi'"},
     {"a vary amount by name", "vary-amount = large",
      "midi= printer= channel=0 scale=0 library= vary-amount=large"},
