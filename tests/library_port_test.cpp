@@ -63,6 +63,7 @@ TEST_F(LibraryPortTest, KeepsFindsPagesNamesAndMarks) {
     // The same patch from another file: one patch, its name kept.
     body_of(3, b);
     ASSERT_TRUE(port.add(b, LibrarySource{"other.jno", 0}, "OTHER", error)) << error;
+    port.drain(); // the adds are made on the port's writer thread
 
     std::vector<LibraryEntry> page;
     ASSERT_TRUE(port.find(LibraryPage{"brass", 0, 0, 4}, page, error)) << error;
@@ -90,6 +91,7 @@ TEST_F(LibraryPortTest, KeepsFindsPagesNamesAndMarks) {
     ASSERT_TRUE(port.get(page[0].id, e, error)) << error;
     EXPECT_EQ(e.name, "Fl\x81gel");
     EXPECT_TRUE(e.favourite);
+    port.drain();
     std::string error2;
     auto lib = PatchLibrary::open(path_, PatchLibrary::Access::read_only, error2);
     ASSERT_TRUE(lib) << error2;
