@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <thread>
@@ -220,6 +221,21 @@ std::string refused_at_first_sight(const std::string& path, const std::string& g
     return why;
 }
 
+// The library's file, or its journal or log, has grown to within a page
+// of this program's file size limit (ulimit -f), past which every write
+// fails with EFBIG. SQLite keeps the error number of the failed write of
+// the log or journal to itself, and the calls after it change errno.
+bool near_size_limit(const std::string& path) {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+    for (const char* beside : {"", "-wal", "-journal"}) {
+        struct stat st {};
+        if (exists(path + beside, st) && std::uint64_t(st.st_size) + 65536 >= std::uint64_t(limit.rlim_cur))
+            return true;
+    }
+    return false;
+}
+
 // What the system said beneath an SQLite failure, in the owner's words, or "".
 std::string system_trouble(int err) {
     switch (err) {
@@ -274,7 +290,7 @@ bool PatchLibrary::Impl::exec(const char* sql, std::string& error) {
 std::string PatchLibrary::Impl::failure(const char* doing) const {
     const int code = sqlite3_errcode(db) & 0xFF;
     last_failure = code;
-    const std::string beneath = system_trouble(sqlite3_system_errno(db));
+    const std::string beneath = system_trouble(near_size_limit(path) ? EFBIG : sqlite3_system_errno(db));
     switch (code) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return path + ": the library is damaged (" + sqlite3_errmsg(db) + "); it is left as it is";
@@ -386,11 +402,16 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
             error = why;
             return nullptr;
         }
-        const bool file_writable = mode_allows_writing(st.st_mode) && ::access(path.c_str(), W_OK) == 0;
+        const bool mode_writable = mode_allows_writing(st.st_mode);
+        const bool file_writable = mode_writable && ::access(path.c_str(), W_OK) == 0;
+        const bool on_read_only_media = mode_writable && !file_writable && errno == EROFS;
         const bool folder_writable = ::access(folder.c_str(), W_OK) == 0;
         if (access == Access::read_only) {
             read_only = true;
             read_only_why = "opened for reading";
+        } else if (on_read_only_media) {
+            read_only = true;
+            read_only_why = "it is on a read-only file system";
         } else if (!file_writable) {
             read_only = true;
             read_only_why = "the file cannot be written";
@@ -427,10 +448,16 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
     };
     // Once, and again with a rollback journal when the WAL's shared memory
     // turns out to be refused where no file system said so.
-    int version = -1;
-    std::int64_t tables = -1;
     bool rollback_journal = network != nullptr;
     for (int attempt = 0;; ++attempt) {
+        // The WAL's shared memory refused on this attempt: the next keeps a rollback journal.
+        auto refused_shared_memory = [&] {
+            if (attempt > 0 || rollback_journal || !shared_memory_refused(impl->db)) return false;
+            impl.reset();
+            sidecars.remove_made();
+            rollback_journal = true;
+            return true;
+        };
         impl = std::make_unique<Impl>();
         impl->path = given;
         impl->read_only = read_only;
@@ -453,75 +480,90 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
         // The schema's version and tables, read before anything is written.
         // One statement, one snapshot: another program making the library at
         // this moment is seen before or after, never half-way.
+        int version = -1;
+        std::int64_t tables = -1;
         schema_state(*impl, version, tables, e);
-        if (version >= 0 && tables >= 0) break;
-        const int code = sqlite3_errcode(impl->db) & 0xFF;
-        if (code == SQLITE_NOTADB)
-            return refuse(given + ": is not a patch library (not an SQLite database)", true);
-        if (code == SQLITE_CORRUPT)
-            return refuse(given + ": the library is damaged (" + sqlite3_errmsg(impl->db) + "); it is left as it is",
-                          true);
-        if (attempt == 0 && shared_memory_refused(impl->db)) {
-            impl.reset();
-            sidecars.remove_made();
-            if (read_only) {
+        if (version < 0 || tables < 0) {
+            const int code = sqlite3_errcode(impl->db) & 0xFF;
+            if (code == SQLITE_NOTADB)
+                return refuse(given + ": is not a patch library (not an SQLite database)", true);
+            if (code == SQLITE_CORRUPT)
+                return refuse(given + ": the library is damaged (" + sqlite3_errmsg(impl->db) +
+                                  "); it is left as it is",
+                              true);
+            if (read_only && shared_memory_refused(impl->db) && attempt == 0 && !immutable) {
+                impl.reset();
+                sidecars.remove_made();
                 struct stat wal {};
                 if (exists(path + "-wal", wal) && wal.st_size > 0)
                     return refuse(given + ": cannot be read: its file system refuses the shared memory "
                                           "that another program's unfinished log needs");
-                immutable = true;
+                immutable = rollback_journal = true;
+                continue;
             }
-            rollback_journal = true;
-            continue;
+            if (refused_shared_memory()) continue;
+            // Busy beyond the wait, or locked: another program is at work on
+            // the library, and what SQLite keeps beside it is that program's.
+            const std::string beneath =
+                system_trouble(near_size_limit(path) ? EFBIG : sqlite3_system_errno(impl->db));
+            return refuse(given + ": cannot be read (" + (beneath.empty() ? sqlite3_errmsg(impl->db) : beneath) +
+                          ")");
         }
-        // Busy beyond the wait, or locked: another program is at work on
-        // the library, and what SQLite keeps beside it is that program's.
-        const std::string beneath = system_trouble(sqlite3_system_errno(impl->db));
-        return refuse(given + ": cannot be read (" + (beneath.empty() ? sqlite3_errmsg(impl->db) : beneath) + ")");
-    }
-    if (version > SCHEMA) {
-        return refuse(given + ": the library was made by a newer TONEWRIGHT (schema " + std::to_string(version) +
-                      ", this one knows " + std::to_string(SCHEMA) + "); it is left as it is");
-    }
-    if (version == 0 && tables > 0) {
-        return refuse(given + ": is not a patch library (an SQLite database of another program)");
-    }
-    if (version == 0 && impl->read_only) {
-        return refuse(given + ": is an empty file, not a patch library yet");
-    }
-    const std::string fs = network ? std::string(network) : std::string("the file system refuses shared memory");
-    if (rollback_journal && !impl->read_only) {
-        if (!impl->exec("PRAGMA journal_mode = DELETE", error)) return refuse(error);
-        std::string e;
-        impl->exec("PRAGMA locking_mode = NORMAL", e);
-        schema_state(*impl, version, tables, e); // the exclusive lock let go
-        impl->notice = given + ": a rollback journal, not a WAL (" + fs +
-                       "): a change waits until no other program reads the library";
-    } else if (rollback_journal) {
-        impl->notice = given + ": read as it is, without locks (" + fs + ")";
-    } else if (!impl->read_only) {
-        // Another program reading the library in its rollback journal (over
-        // a network file system) keeps that journal.
-        if (!impl->exec("PRAGMA journal_mode = WAL", error) && (sqlite3_errcode(impl->db) & 0xFF) != SQLITE_BUSY)
-            return refuse(error);
-        if (!impl->exec("PRAGMA synchronous = NORMAL", error)) return refuse(error);
-    }
-    if (version == 0) {
-        // Made whole or not at all; another program making it at once waits.
-        if (!impl->exec("BEGIN IMMEDIATE", error)) return refuse(error);
-        std::string e;
-        int now_version = -1;
-        std::int64_t now_tables = -1;
-        if (!schema_state(*impl, now_version, now_tables, e) || (now_version == 0 && now_tables > 0)) {
-            impl->exec("ROLLBACK", e);
+        if (version > SCHEMA) {
+            return refuse(given + ": the library was made by a newer TONEWRIGHT (schema " +
+                          std::to_string(version) + ", this one knows " + std::to_string(SCHEMA) +
+                          "); it is left as it is");
+        }
+        if (version == 0 && tables > 0) {
             return refuse(given + ": is not a patch library (an SQLite database of another program)");
         }
-        if (now_version == 0 && !impl->exec(schema_sql, error)) {
-            impl->exec("ROLLBACK", e);
-            return refuse(error);
+        if (version == 0 && impl->read_only) {
+            return refuse(given + ": is an empty file, not a patch library yet");
         }
-        if (!impl->exec("COMMIT", error)) return refuse(error);
-        impl->checked = now_version == 0; // made here, whole
+        const std::string fs =
+            network ? std::string(network) : std::string("the file system refuses shared memory");
+        if (rollback_journal && !impl->read_only) {
+            if (!impl->exec("PRAGMA journal_mode = DELETE", error)) return refuse(error);
+            impl->exec("PRAGMA locking_mode = NORMAL", e);
+            schema_state(*impl, version, tables, e); // the exclusive lock let go
+            impl->notice = given + ": a rollback journal, not a WAL (" + fs +
+                           "): a change waits until no other program reads the library";
+        } else if (rollback_journal) {
+            impl->notice = given + ": read as it is, without locks (" + fs + ")";
+        } else if (!impl->read_only) {
+            // Another program reading the library in its rollback journal (over
+            // a network file system) keeps that journal.
+            if (!impl->exec("PRAGMA journal_mode = WAL", error) &&
+                (sqlite3_errcode(impl->db) & 0xFF) != SQLITE_BUSY)
+                return refuse(error);
+            if (!impl->exec("PRAGMA synchronous = NORMAL", error)) return refuse(error);
+            // A file that was kept in a rollback journal is read through the WAL from now on.
+            if (version > 0 && !schema_state(*impl, version, tables, e)) {
+                if (refused_shared_memory()) continue;
+                return refuse(impl->failure("reading the library"));
+            }
+        }
+        if (version == 0) {
+            // Made whole or not at all; another program making it at once waits.
+            // A new file's first write is the first use of the WAL's shared memory.
+            if (!impl->exec("BEGIN IMMEDIATE", error)) {
+                if (refused_shared_memory()) continue;
+                return refuse(error);
+            }
+            int now_version = -1;
+            std::int64_t now_tables = -1;
+            if (!schema_state(*impl, now_version, now_tables, e) || (now_version == 0 && now_tables > 0)) {
+                impl->exec("ROLLBACK", e);
+                return refuse(given + ": is not a patch library (an SQLite database of another program)");
+            }
+            if (now_version == 0 && !impl->exec(schema_sql, error)) {
+                impl->exec("ROLLBACK", e);
+                return refuse(error);
+            }
+            if (!impl->exec("COMMIT", error)) return refuse(error);
+            impl->checked = now_version == 0; // made here, whole
+        }
+        break;
     }
     return std::unique_ptr<PatchLibrary>(new PatchLibrary(std::move(impl)));
 }
