@@ -11,12 +11,12 @@ constexpr CommandForm FIND{.name = "find", .library = true, .run = find_command}
 constexpr CommandForm NAME{.name = "name", .library = true, .run = name_command};
 constexpr CommandForm TAG{.name = "tag", .library = true, .run = tag_command};
 constexpr CommandForm FAVOURITE{.name = "favourite", .library = true, .run = favourite_command};
+constexpr CommandForm DELETE{.name = "delete", .library = true, .run = delete_command};
 constexpr CommandForm DIFF{.name = "diff", .library = true, .run = diff_command};
 constexpr CommandForm BANK{.name = "bank", .library = true, .run = bank_command};
 
-constexpr const CommandForm* commands[] = {&CAPTURE, &RESTORE, &SEND,   &SPLIT, &JOIN,
-                                           &SHOW,    &IMPORT,  &FIND,   &NAME,  &TAG,
-                                           &FAVOURITE, &DIFF,  &BANK};
+constexpr const CommandForm* commands[] = {&CAPTURE, &RESTORE, &SEND,      &SPLIT,  &JOIN, &SHOW, &RENDER, &IMPORT,
+                                           &FIND,    &NAME,    &TAG,       &FAVOURITE, &DELETE, &DIFF, &BANK};
 
 // The synopsis at the start of a line, what the command does beside it at
 // this column when both fit in 80 columns, else below it at SUMMARY_BELOW.
@@ -59,6 +59,7 @@ std::string commands_usage() {
         if (c->from) line += " [--from A11]";
         if (c->midi) line += " [--midi PORT]";
         if (c->channel) line += " [--channel N]";
+        if (c->notes) line += " [--notes NOTES]";
         const std::string summary = c->summary;
         if (line.size() + 3 <= SUMMARY_BESIDE && SUMMARY_BESIDE + summary.size() <= LINE_WIDTH)
             line.resize(SUMMARY_BESIDE, ' ');

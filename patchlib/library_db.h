@@ -167,5 +167,8 @@ std::string cut_chars(const std::string& text, std::size_t most);
 std::string cut_name(const std::string& name);
 // True when `s` is UTF-8 text.
 bool is_utf8(const std::string& s);
+// The SQL functions the library's statements use on this connection:
+// fold(text), the text with its case folded as tags compare (fold_case).
+void add_text_functions(sqlite3* db);
 
 } // namespace tw

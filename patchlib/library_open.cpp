@@ -471,6 +471,7 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
         }
         sqlite3_extended_result_codes(impl->db, 0);
         sqlite3_busy_handler(impl->db, busy_wait, impl.get());
+        add_text_functions(impl->db);
         std::string e;
         // A file in WAL mode is read, where the WAL cannot work, with its
         // index in this program's memory (SQLite's exclusive locking) until

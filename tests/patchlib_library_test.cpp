@@ -202,7 +202,9 @@ TEST(PatchLibrary, ParameterValuesAsTheListingShowsThem) {
     for (const auto& e : expected) {
         ParameterCondition c;
         std::string error;
-        ASSERT_TRUE(parse_condition(std::string(e.name) + "=0", c, error)) << error;
+        // Each parameter's first value: 0, but 4 (feet) for Range.
+        const char* value = std::string(e.name) == "Range" ? "=4" : "=0";
+        ASSERT_TRUE(parse_condition(std::string(e.name) + value, c, error)) << error;
         EXPECT_EQ(parameter_value(b, c.parameter), e.value) << e.name;
     }
     // SW1 0x52: 8', sawtooth, chorus II... 0x40 is chorus I: 0x12 is chorus II.
