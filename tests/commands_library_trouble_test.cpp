@@ -108,7 +108,7 @@ TEST(LibraryTrouble, AReadOnlyFileOrFolderStillFindsAndNothingIsWrittenBesideIt)
             if (!namespaces_work()) GTEST_SKIP() << "no mount namespace may be made here";
             const std::string target = c.folder ? folder : lib;
             script = "mount --bind \"$3\" \"$3\" && mount -o remount,bind,ro \"$3\" && "
-                     "\"$1\" find --library \"$2\" --limit 2 && exec \"$1\" name 1 New --library \"$2\"";
+                     "\"$1\" find --library \"$2\" --limit 0 && exec \"$1\" name 1 New --library \"$2\"";
             args.push_back(target);
         } else {
             if (!run_program({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
@@ -118,7 +118,7 @@ TEST(LibraryTrouble, AReadOnlyFileOrFolderStillFindsAndNothingIsWrittenBesideIt)
                 GTEST_SKIP() << "the user nobody cannot run " << tonewright_program();
             ::chmod(folder.c_str(), c.folder ? 0755 : 0777);
             ::chmod(lib.c_str(), c.folder ? 0666 : 0444);
-            script = "setpriv --reuid=65534 --regid=65534 --clear-groups \"$1\" find --library \"$2\" --limit 2 && "
+            script = "setpriv --reuid=65534 --regid=65534 --clear-groups \"$1\" find --library \"$2\" --limit 0 && "
                      "exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$1\" name 1 New --library \"$2\"";
         }
         Ran r = in_namespace(script, args, home.path());
