@@ -529,7 +529,8 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
             schema_state(*impl, version, tables, e); // the exclusive lock let go
             impl->notice = given + ": a rollback journal, not a WAL (" + fs +
                            "): a change waits until no other program reads the library";
-        } else if (rollback_journal) {
+        } else if (rollback_journal && immutable) {
+            // A library in WAL mode read where its shared memory is refused.
             impl->notice = given + ": read as it is, without locks (" + fs + ")";
         } else if (!impl->read_only) {
             // Another program reading the library in its rollback journal (over

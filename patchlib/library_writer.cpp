@@ -45,8 +45,10 @@ bool LibraryWriter::attempt(const Change& change, bool& made) {
     if (made) return true;
     if (library_ && library_->busy()) {
         std::lock_guard<std::mutex> lock(mutex_);
-        // Held up by another program: tried again while the program runs.
+        // Held up by another program: tried again while the program runs;
+        // at its end, the rest is not waited for again.
         if (!ending_) return false;
+        held_at_end_ = true;
     }
     if (!told_ && trouble_) trouble_(error);
     told_ = true;
@@ -66,7 +68,7 @@ void LibraryWriter::loop() {
         waiting_.pop_front();
         lock.unlock();
         bool made = false;
-        const bool finished = attempt(next.change, made);
+        const bool finished = held_at_end_ || attempt(next.change, made);
         if (finished && next.done) next.done(made);
         lock.lock();
         if (!finished) {

@@ -28,8 +28,9 @@ class LibraryWriter {
     using Trouble = std::function<void(const std::string& line)>;
 
     LibraryWriter(std::string path, Trouble trouble);
-    // Makes what still waits (a change held up by another program's lock
-    // gets its ten seconds once more), then ends the thread.
+    // Makes what still waits, then ends the thread: a change held up by
+    // another program's lock gets its ten seconds once more, and when that
+    // is not enough, the changes after it are given up without a wait.
     ~LibraryWriter();
     LibraryWriter(const LibraryWriter&) = delete;
     LibraryWriter& operator=(const LibraryWriter&) = delete;
@@ -51,6 +52,7 @@ class LibraryWriter {
     Trouble trouble_;
     std::unique_ptr<PatchLibrary> library_; // the writer thread's own
     bool told_ = false;
+    bool held_at_end_ = false; // another program held the library as the writer ended
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
     std::deque<Asked> waiting_;
