@@ -13,6 +13,7 @@
 #include "tests/support/e2e_jack.h"
 #include "tests/support/e2e_journey.h"
 #include "tests/support/e2e_process.h"
+#include "tests/support/library_damage.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/transport_junosim.h"
 
@@ -310,7 +311,7 @@ TEST_F(WithJunosim, CaptureOnATerminalShowsBothBanksAsGridsAndEndsOnCtrlC) {
 // split and join do their work without a word about it.
 TEST_F(WithJunosim, ALibraryThatCannotBeWrittenStopsNoBackup) {
     write_file(dir / "home-is-a-file", {'x'});
-    // Bytes flipped in the middle of a library of 128 patches.
+    // A page in the middle of a library of 128 patches damaged.
     const std::string damaged = dir / "damaged.sqlite";
     write_file(dir / "f.syx", bank_bytes(other_bank()));
     ASSERT_EQ(run_program({tonewright_program(), "import", dir / "f.syx", "--library", damaged}, 30s,
@@ -318,7 +319,7 @@ TEST_F(WithJunosim, ALibraryThatCannotBeWrittenStopsNoBackup) {
                   .status,
               0);
     Bytes bytes = read_file(damaged);
-    for (std::size_t k = bytes.size() / 2; k < bytes.size() / 2 + 300; ++k) bytes[k] ^= 0x5A;
+    ASSERT_TRUE(damage_middle_page(bytes));
     write_file(damaged, bytes);
     struct Case {
         const char* name;

@@ -4,6 +4,7 @@
 // WAL cannot have (a rollback journal instead), and a newer library (refused
 // with nothing made beside it).
 #include "patchlib/patch_library.h"
+#include "tests/support/library_damage.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -109,7 +110,7 @@ TEST(LibraryOpen, AChangeWaitsTenSecondsInAllForAnotherProgramsLock) {
     EXPECT_EQ(p.name, "b 0");
 }
 
-// Bytes flipped in the middle of the file, where no change of these goes:
+// A page in the middle of the file damaged, where no change of these goes:
 // each change is refused with the damage named, and the file stays as it is.
 TEST(LibraryOpen, ADamagedLibraryIsNeverWrittenTo) {
     test::TempDir dir("tw-open");
@@ -117,7 +118,7 @@ TEST(LibraryOpen, ADamagedLibraryIsNeverWrittenTo) {
     make_library(path, 600);
     test::Bytes bytes = test::read_file(path);
     ASSERT_GT(bytes.size(), 40000u);
-    for (std::size_t k = bytes.size() / 2; k < bytes.size() / 2 + 300; ++k) bytes[k] ^= 0x5A;
+    ASSERT_TRUE(test::damage_middle_page(bytes));
     test::write_file(path, bytes);
     struct Case {
         const char* name;
@@ -252,7 +253,7 @@ TEST(LibraryOpen, ANewerLibraryIsRefusedWithNothingMadeBesideIt) {
     for (auto access : {PatchLibrary::Access::read_only, PatchLibrary::Access::read_write}) {
         std::string error;
         EXPECT_FALSE(PatchLibrary::open(path, access, error));
-        EXPECT_EQ(error, path + ": the library was made by a newer TONEWRIGHT (schema 4, this one knows 1); it is left as it is");
+        EXPECT_EQ(error, path + ": the library was made by a newer TONEWRIGHT (schema 4, this one knows 2); it is left as it is");
         EXPECT_EQ(dir.files(), std::vector<std::string>{"newer.sqlite"});
         EXPECT_EQ(test::read_file(path), before);
     }
