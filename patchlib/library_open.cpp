@@ -9,7 +9,10 @@
 #include <iterator>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -112,20 +115,41 @@ std::string kind_problem(const struct stat& st) {
 // File systems on which SQLite's WAL cannot work: its index lives in shared
 // memory (a mapping of the -shm file), which is not shared between the
 // machines that mount a network file system, or is refused altogether (9p).
-// SQLite's documentation says to use a rollback journal there.
+// SQLite's documentation says to use a rollback journal there. Known by the
+// file system's magic number, or else by the type of the mount that holds
+// `folder` (a 9p share reports the magic number of the disk it serves).
 const char* network_file_system(const std::string& folder) {
-    struct statfs fs {};
-    if (::statfs(folder.c_str(), &fs) != 0) return nullptr;
     static const struct {
         unsigned long magic;
+        const char* type; // as /proc/self/mounts names it
         const char* name;
     } kinds[] = {
-        {0x6969, "NFS"},           {0x517B, "SMB"},          {0xFF534D42, "CIFS"},
-        {0xFE534D42, "SMB2"},      {0x01021997, "9p"},       {0x5346414F, "AFS"},
-        {0x00C36400, "Ceph"},      {0x0BD00BD0, "Lustre"},   {0x47504653, "GPFS"},
+        {0x6969, "nfs", "NFS"},           {0x6969, "nfs4", "NFS"},     {0x517B, "smbfs", "SMB"},
+        {0xFF534D42, "cifs", "SMB"},      {0xFE534D42, "smb3", "SMB"}, {0x01021997, "9p", "9p"},
+        {0x5346414F, "afs", "AFS"},       {0x00C36400, "ceph", "Ceph"}, {0x0BD00BD0, "lustre", "Lustre"},
+        {0x47504653, "gpfs", "GPFS"},
     };
+    struct statfs fs {};
+    if (::statfs(folder.c_str(), &fs) == 0)
+        for (const auto& k : kinds)
+            if ((static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFul) == k.magic) return k.name;
+    char real[PATH_MAX];
+    if (!::realpath(folder.c_str(), real)) return nullptr;
+    const std::string where = std::string(real) + "/";
+    std::ifstream mounts("/proc/self/mounts");
+    std::string best_point, best_type;
+    for (std::string line; std::getline(mounts, line);) {
+        std::istringstream in(line);
+        std::string source, point, type;
+        in >> source >> point >> type;
+        const std::string prefix = point == "/" ? "/" : point + "/";
+        if (where.rfind(prefix, 0) == 0 && prefix.size() >= best_point.size()) {
+            best_point = prefix;
+            best_type = type;
+        }
+    }
     for (const auto& k : kinds)
-        if ((static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFul) == k.magic) return k.name;
+        if (best_type == k.type) return k.name;
     return nullptr;
 }
 
