@@ -10,7 +10,7 @@
 #include "libscreen/layout.h"
 #include "libscreen/name_entry.h"
 #include "midi/messages.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 
 #include "patchlib/library_writer.h"
 #include "patchlib/patch_library.h"
-#include "platform/patch_library.h"
+#include "pc/patch_library.h"
 
 #include <cstdint>
 #include <map>

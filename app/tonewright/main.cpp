@@ -8,12 +8,13 @@
 #include "mainloop/mainloop.h"
 #include "patchlib/library_recorder.h"
 #include "patchlib/patch_library.h"
-#include "platform/host/midi/midi_open.h"
-#include "platform/host/preferences.h"
-#include "platform/host/printer/printer_open.h"
-#include "platform/host/window/sdl_host.h"
-#include "platform/power.h"
-#include "platform/printer.h"
+#include "host/midi/midi_open.h"
+#include "host/preferences.h"
+#include "host/printer/printer_open.h"
+#include "host/window/sdl_host.h"
+#include "pc/machine.h"
+#include "pc/printer.h"
+#include "sim/sim_transport.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -61,7 +62,7 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     }
     std::string notice;
     std::unique_ptr<tw::MidiTransport> midi =
-        tw::open_midi(host, o.midi_in, o.midi_out, error, notice);
+        tw::open_midi(host, o.midi_in, o.midi_out, error, notice, tw::open_simulation);
     if (!midi) {
         tell(error.empty() ? "cannot open MIDI port '" + o.midi_in + "' (see --list-ports)"
                            : error);
@@ -93,10 +94,8 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
         if (!library->notice().empty()) tell(library->notice());
     }
 
-    tw::pc_power_on(host, midi.get(), printer.get(), library.get());
-    int status = tw::editor_main();
-    tw::pc_power_off();
-    return status;
+    auto pc = std::make_unique<tw::Pc>(host, tw::PcDesc{midi.get(), printer.get(), library.get()});
+    return tw::editor_main();
 }
 
 int run(const tw::HostOptions& o) {
