@@ -4,7 +4,7 @@
 #include "app/tonewright/library_port.h"
 #include "core/state.h"
 #include "mainloop/mainloop.h"
-#include "platform/mpu401.h"
+#include "pc/mpu401.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/pc_reset.h"
 #include "tests/support/script_transport.h"
