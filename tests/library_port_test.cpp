@@ -153,7 +153,7 @@ TEST_F(LibraryPortInTheEditor, F10WithTheLibraryLockedGoesOnAndThePatchFollowsTh
     reset_pc(&transport, nullptr, &port);
     int driver = 3, gmode = 1;
     initgraph(&driver, &gmode, "");
-    keyboard_push(' '); // leaves the intro
+    test::pc().keyboard.push(' '); // leaves the intro
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -194,7 +194,7 @@ TEST_F(LibraryPortInTheEditor, F10WithTheLibraryLockedGoesOnAndThePatchFollowsTh
     port.drain();
     EXPECT_EQ(count(), 1);
     sqlite3_close(other);
-    mpu401_connect(nullptr);
+    test::pc().mpu.connect(nullptr);
 }
 
 } // namespace
