@@ -179,7 +179,7 @@ TEST_F(LibraryHeld, F10AndSigtermAreTakenAtOnceAndTheWaitingPatchGetsItsTenSecon
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point pressed = Clock::now();
-    ASSERT_TRUE(editor.keys({"F10", "h", "e", "l", "d", "Return"}));
+    ASSERT_TRUE(editor.keys({"F8", "F10", "h", "e", "l", "d", "Return"})); // a random patch, saved
     ASSERT_TRUE(editor.screenshot(page, error)) << error;
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - pressed).count(), 5.0);
     EXPECT_TRUE(std::filesystem::exists(dir / "HELD.jno"));
