@@ -177,12 +177,27 @@ TEST_F(LibraryHeld, F10AndSigtermAreTakenAtOnceAndTheWaitingPatchGetsItsTenSecon
     Page page;
     ASSERT_TRUE(editor.screenshot(page, error)) << error;
 
+    ASSERT_TRUE(editor.keys({"F8"})); // a random patch
+    ASSERT_TRUE(editor.screenshot(page, error)) << error;
+    ASSERT_TRUE(editor.keys({"F10"}));
+    Page prompt; // the name prompt shown: the keys typed next are the name's
+    ASSERT_TRUE(poll_until(
+        [&] { return editor.screenshot(prompt, error) && !page_difference(page, prompt).empty(); }, 30s))
+        << error;
+    ASSERT_TRUE(editor.keys({"h", "e", "l", "d"}));
     using Clock = std::chrono::steady_clock;
     const Clock::time_point pressed = Clock::now();
-    ASSERT_TRUE(editor.keys({"F8", "F10", "h", "e", "l", "d", "Return"})); // a random patch, saved
+    ASSERT_TRUE(editor.keys({"Return"})); // saved
+    ASSERT_TRUE(poll_until([&] { return std::filesystem::exists(dir / "HELD.jno"); }, 30s));
+    // A key after it is taken: the edit mark moves down a row.
     ASSERT_TRUE(editor.screenshot(page, error)) << error;
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - pressed).count(), 5.0);
-    EXPECT_TRUE(std::filesystem::exists(dir / "HELD.jno"));
+    ASSERT_TRUE(editor.keys({"Down"}));
+    Page moved;
+    EXPECT_TRUE(poll_until(
+        [&] { return editor.screenshot(moved, error) && !page_difference(page, moved).empty(); }, 30s))
+        << error;
+    // A write held up on the editor's own thread would take its ten seconds here.
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - pressed).count(), 8.0);
 
     const Clock::time_point signalled = Clock::now();
     editor.child().signal(SIGTERM);
