@@ -15,6 +15,8 @@
 #include "pc/machine.h"
 #include "pc/printer.h"
 #include "sim/sim_transport.h"
+#include "pc/audition.h"
+#include "voice/notes.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -95,6 +97,9 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     }
 
     auto pc = std::make_unique<tw::Pc>(host, tw::PcDesc{midi.get(), printer.get(), library.get()});
+    tw::voice::Phrase phrase;
+    if (!o.audition.empty()) tw::voice::parse_phrase(o.audition, phrase, error); // checked by parse_options
+    tw::audition_phrase(phrase.notes, phrase.hold_ms);
     return tw::editor_main();
 }
 
@@ -116,6 +121,7 @@ tw::HostOptions preferred(const tw::Preferences& p) {
     if (!p.midi.empty()) o.midi_in = p.midi;
     if (!p.printer.empty()) o.printer = p.printer;
     if (p.scale > 0) o.scale = p.scale;
+    if (!p.audition.empty()) o.audition = p.audition;
     if (p.exact_aspect_set) o.exact_aspect = p.exact_aspect;
     // TONEWRIGHT_LIBRARY in the environment wins over the file, as the
     // environment does over a configuration file.
