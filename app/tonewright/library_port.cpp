@@ -57,7 +57,8 @@ std::string pc_text_of(const std::string& utf8) {
 
 std::string utf8_of(const std::string& pc) { return convert("UTF-8", "CP437", pc); }
 
-LibraryPort::LibraryPort(const std::string& path) {
+LibraryPort::LibraryPort(const std::string& path, LibraryWriter::Trouble trouble)
+    : writer_(path, std::move(trouble)) {
     library_ = PatchLibrary::open(path, PatchLibrary::Access::read_write, open_error_);
 }
 
@@ -67,52 +68,45 @@ bool LibraryPort::usable(std::string& error) const {
     return false;
 }
 
-bool LibraryPort::add_place(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySource& where,
-                            const std::string& name, PatchLibrary::Added& added, std::string& error) {
+namespace {
+
+PatchBody genes(const std::uint8_t* bytes) {
     PatchBody b{};
-    std::copy(body, body + LIB_BODY_SIZE, b.begin());
+    std::copy(bytes, bytes + LIB_BODY_SIZE, b.begin());
+    return b;
+}
+
+PatchPlace place_of(const LibrarySource& where) {
     PatchPlace place;
     place.kind = PatchPlace::at_offset;
     std::error_code ec;
     std::filesystem::path file = std::filesystem::absolute(where.file, ec);
     place.file = ec ? where.file : file.lexically_normal().string();
     place.offset = where.offset;
-    // A name the owner typed (F10's, or a patch file's F9 loads) is the owner's.
-    return library_->add(b, place, utf8_of(name), true, added, error);
+    return place;
 }
 
-bool LibraryPort::add(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySource& where,
-                      const std::string& name, std::string& error) {
-    if (!usable(error)) return false;
-    PatchLibrary::Added added;
-    return add_place(body, where, name, added, error);
-}
-
-bool LibraryPort::add_made(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySource& where,
-                           const std::string& name, const LibraryMaking& how, std::string& error) {
-    if (!usable(error)) return false;
-    auto genes = [](const std::uint8_t* bytes) {
-        PatchBody b{};
-        std::copy(bytes, bytes + LIB_BODY_SIZE, b.begin());
-        return b;
-    };
-    // The parents by their bytes; one the library does not hold leaves the
-    // patch without lineage (it was made from a patch that was never kept).
+// A made patch kept on the writer's connection, with its lineage when the
+// library holds what it was made from (found by their bytes); one made from
+// a patch that was never kept is kept without it.
+bool keep_made(PatchLibrary& lib, const PatchBody& body, const PatchPlace& place, const std::string& name,
+               const LibraryMaking& how, std::string& error) {
     std::optional<PatchId> first, second, origin;
-    if (!library_->lookup(genes(how.first), first, error)) return false;
-    if (how.how == LibraryMaking::morph && !library_->lookup(genes(how.second), second, error)) return false;
-    if (!first && how.first_made && !library_->lookup(genes(how.origin), origin, error)) return false;
-    if (!library_->begin(error)) return false;
+    if (!lib.lookup(genes(how.first), first, error)) return false;
+    if (how.how == LibraryMaking::morph && !lib.lookup(genes(how.second), second, error)) return false;
+    if (!first && how.first_made && !lib.lookup(genes(how.origin), origin, error)) return false;
+    if (!lib.begin(error)) return false;
     bool ok = true;
     if (!first && origin) {
         // The morph's start, kept as what it is: a variation of the patch it came from.
         PatchLibrary::Added start;
-        ok = library_->add_made(genes(how.first), utf8_of(name) + " start",
-                                PatchLineage{PatchLineage::variation, *origin}, start, error);
+        ok = lib.add_made(genes(how.first), name + " start", PatchLineage{PatchLineage::variation, *origin}, start,
+                          error);
         first = start.id;
     }
     PatchLibrary::Added added;
-    ok = ok && add_place(body, where, name, added, error);
+    // A name the owner typed (F10's) is the owner's.
+    ok = ok && lib.add(body, place, name, true, added, error);
     if (ok && first && (how.how != LibraryMaking::morph || second)) {
         PatchLineage l;
         l.how = how.how == LibraryMaking::morph ? PatchLineage::morph : PatchLineage::variation;
@@ -120,13 +114,36 @@ bool LibraryPort::add_made(const std::uint8_t body[LIB_BODY_SIZE], const Library
         l.second = second.value_or(0);
         l.step = how.step;
         l.steps = how.steps;
-        ok = library_->set_lineage(added.id, l, error);
+        ok = lib.set_lineage(added.id, l, error);
     }
     if (!ok) {
-        library_->rollback();
+        lib.rollback();
         return false;
     }
-    return library_->commit(error);
+    return lib.commit(error);
+}
+
+} // namespace
+
+bool LibraryPort::add(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySource& where,
+                      const std::string& name, std::string& error) {
+    if (!usable(error)) return false;
+    // A name the owner typed (F10's, or a patch file's F9 loads) is the owner's.
+    writer_.ask([b = genes(body), place = place_of(where), name = utf8_of(name)](PatchLibrary& lib, std::string& e) {
+        PatchLibrary::Added added;
+        return lib.add(b, place, name, true, added, e);
+    });
+    return true;
+}
+
+bool LibraryPort::add_made(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySource& where,
+                           const std::string& name, const LibraryMaking& how, std::string& error) {
+    if (!usable(error)) return false;
+    writer_.ask([b = genes(body), place = place_of(where), name = utf8_of(name), how](PatchLibrary& lib,
+                                                                                    std::string& e) {
+        return keep_made(lib, b, place, name, how, e);
+    });
+    return true;
 }
 
 LibraryEntry LibraryPort::entry_of(const LibraryPatch& p) {
@@ -174,8 +191,10 @@ bool LibraryPort::find(const LibraryPage& page, std::vector<LibraryEntry>& out,
     std::vector<LibraryPatch> found;
     if (!library_->find(q, found, error)) return false;
     out.clear();
-    for (const LibraryPatch& p : found)
+    for (const LibraryPatch& p : found) {
         out.push_back(entry_of(p));
+        apply_pending(out.back());
+    }
     return true;
 }
 
@@ -184,15 +203,59 @@ bool LibraryPort::get(LibraryId id, LibraryEntry& out, std::string& error) {
     LibraryPatch p;
     if (!library_->get(id, p, error)) return false;
     out = entry_of(p);
+    apply_pending(out);
     return true;
 }
 
+void LibraryPort::apply_pending(LibraryEntry& e) const {
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    auto it = pending_.find(e.id);
+    if (it == pending_.end()) return;
+    if (!it->second.name.empty()) e.name = pc_text_of(it->second.name);
+    if (it->second.favourite >= 0) e.favourite = it->second.favourite == 1;
+}
+
+void LibraryPort::settle(LibraryId id, std::uint64_t asked, bool name) {
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    auto it = pending_.find(id);
+    if (it == pending_.end()) return;
+    // Unless asked for again since.
+    if (name && it->second.name_asked == asked) it->second.name.clear();
+    if (!name && it->second.favourite_asked == asked) it->second.favourite = -1;
+    if (it->second.name.empty() && it->second.favourite < 0) pending_.erase(it);
+}
+
 bool LibraryPort::set_name(LibraryId id, const std::string& name, std::string& error) {
-    return usable(error) && library_->set_name(id, utf8_of(name), error);
+    if (!usable(error)) return false;
+    const std::string utf8 = utf8_of(name);
+    if (utf8.empty()) {
+        error = "a name is 1 to 64 characters";
+        return false;
+    }
+    std::uint64_t asked;
+    {
+        std::lock_guard<std::mutex> lock(pending_mutex_);
+        asked = ++asked_;
+        pending_[id].name_asked = asked;
+        pending_[id].name = utf8;
+    }
+    writer_.ask([id, utf8](PatchLibrary& lib, std::string& e) { return lib.set_name(id, utf8, e); },
+                [this, id, asked](bool) { settle(id, asked, true); });
+    return true;
 }
 
 bool LibraryPort::set_favourite(LibraryId id, bool on, std::string& error) {
-    return usable(error) && library_->set_favourite(id, on, error);
+    if (!usable(error)) return false;
+    std::uint64_t asked;
+    {
+        std::lock_guard<std::mutex> lock(pending_mutex_);
+        asked = ++asked_;
+        pending_[id].favourite_asked = asked;
+        pending_[id].favourite = on ? 1 : 0;
+    }
+    writer_.ask([id, on](PatchLibrary& lib, std::string& e) { return lib.set_favourite(id, on, e); },
+                [this, id, asked](bool) { settle(id, asked, false); });
+    return true;
 }
 
 } // namespace tw
