@@ -53,6 +53,7 @@ class AlsaSeqTransport : public PortTransport {
     bool receive(std::uint8_t& byte) override;
     void send(const std::uint8_t* msg, std::size_t n) override;
     void take_held() override;
+    bool tap_arrivals(ArrivalTap tap) override { return tap_queue(queue_mutex_, queue_, std::move(tap)); }
     // Bytes the receive queue dropped so far (a flood, an endless message).
     std::uint64_t dropped();
 

@@ -17,6 +17,7 @@
 // at once, and a new client is asked for once a second.
 #pragma once
 
+#include "host/midi/midi_receive_queue.h"
 #include "host/midi/port_names.h"
 #include "host/midi/port_transport.h"
 
@@ -48,6 +49,10 @@ class JackTransport : public PortTransport {
 
     bool receive(std::uint8_t& byte) override;
     void send(const std::uint8_t* msg, std::size_t n) override;
+    // While tapped, the thread that tells takes the bytes out of the input
+    // ring as they come (the real-time thread cannot call the tap) into a
+    // queue that receive() reads.
+    bool tap_arrivals(ArrivalTap tap) override;
     // Bytes received and lost so far: the input ring was full (the editor's
     // thread held up while a flood came), or a message too long for it.
     std::uint64_t dropped() const;
@@ -66,13 +71,16 @@ class JackTransport : public PortTransport {
     bool link();         // connects our ports to the peers'; true when all are
     bool linked() const; // our ports are connected to the peers' now
     void wait_cycles(unsigned n, std::chrono::milliseconds limit);
-    void run();    // the thread that tells
+    void run();       // the thread that tells
+    void take_ring(); // under receive_mutex_: the input ring's bytes through the tap into tapped_
 
     std::unique_ptr<Rt> rt_;
     std::mutex send_mutex_;    // senders, one at a time, into the output ring
     std::mutex receive_mutex_; // readers, one at a time, from the input ring
     std::uint8_t taken_[512];  // under receive_mutex_: bytes out of the ring, not yet read
     std::size_t taken_at_ = 0, taken_end_ = 0;
+    bool tapped_ = false;         // under receive_mutex_: the ring is read into tapped_queue_
+    MidiReceiveQueue tapped_queue_; // under receive_mutex_
     int event_fd_ = -1; // written when bytes came or the server went away
     std::atomic<bool> stop_{false};
     std::thread teller_;

@@ -27,6 +27,7 @@ class RtMidiTransport : public PortTransport {
 
     bool receive(std::uint8_t& byte) override;
     void send(const std::uint8_t* msg, std::size_t n) override;
+    bool tap_arrivals(ArrivalTap tap) override { return tap_queue(queue_mutex_, queue_, std::move(tap)); }
 
   private:
     RtMidiTransport(Host* host, PortDesc desc, int api);
