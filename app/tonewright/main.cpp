@@ -15,7 +15,10 @@
 #include "pc/machine.h"
 #include "pc/printer.h"
 #include "sim/sim_transport.h"
+#include "pc/audition.h"
+#include "voice/notes.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -85,9 +88,18 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
             });
     // Behind the PC's library port: F9's and F10's patches, the library screen.
     std::unique_ptr<tw::LibraryPort> library;
-    if (!o.no_library) library = std::make_unique<tw::LibraryPort>(library_path);
+    if (!o.no_library) {
+        library = std::make_unique<tw::LibraryPort>(library_path, [&host](const std::string& line) {
+            tell("patch library not written: " + line);
+            host.title_note("patch library not written: " + line);
+        });
+        if (!library->notice().empty()) tell(library->notice());
+    }
 
     auto pc = std::make_unique<tw::Pc>(host, tw::PcDesc{midi.get(), printer.get(), library.get()});
+    tw::voice::Phrase phrase;
+    if (!o.audition.empty()) tw::voice::parse_phrase(o.audition, phrase, error); // checked by parse_options
+    tw::audition_phrase(phrase.notes, phrase.hold_ms);
     return tw::editor_main();
 }
 
@@ -109,6 +121,7 @@ tw::HostOptions preferred(const tw::Preferences& p) {
     if (!p.midi.empty()) o.midi_in = p.midi;
     if (!p.printer.empty()) o.printer = p.printer;
     if (p.scale > 0) o.scale = p.scale;
+    if (!p.audition.empty()) o.audition = p.audition;
     if (p.exact_aspect_set) o.exact_aspect = p.exact_aspect;
     // TONEWRIGHT_LIBRARY in the environment wins over the file, as the
     // environment does over a configuration file.
@@ -120,6 +133,9 @@ tw::HostOptions preferred(const tw::Preferences& p) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file size limit (ulimit -f) fails with EFBIG and is
+    // said as any failed write is, instead of ending the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && tw::is_command(args[0]))
         return tw::run_command(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
