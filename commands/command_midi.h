@@ -33,6 +33,7 @@ class CommandMidi {
     // until something arrives; then the patch messages that came in.
     std::vector<JunoMessage> wait(std::int64_t deadline_us);
     void send(const std::uint8_t* msg, std::size_t n);
+    MidiTransport* port() const { return port_.get(); }
     // The port has been away for PORT_GONE_LIMIT_US.
     bool gone_for_good();
 

@@ -1,6 +1,7 @@
 #include "host/preferences.h"
 
 #include "pc/dos_files.h"
+#include "voice/notes.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -69,9 +70,14 @@ std::string take(const std::string& key, const std::string& v, Preferences& p) {
         p.exact_aspect_set = true;
     } else if (key == "library") {
         p.library = v;
+    } else if (key == "audition") {
+        voice::Phrase phrase;
+        std::string error;
+        if (!voice::parse_phrase(v, phrase, error)) return error;
+        p.audition = v;
     } else {
         return "unknown key '" + key +
-               "' (the keys: midi, printer, channel, scale, exact-aspect, library)";
+               "' (the keys: midi, printer, channel, scale, exact-aspect, library, audition)";
     }
     return "";
 }

@@ -9,6 +9,7 @@
 //   scale = N             --scale, 1 to 8
 //   exact-aspect = yes    --exact-aspect (yes or no)
 //   library = FILE        --library
+//   audition = NOTES      --audition of the editor, --notes of play (voice/notes.h)
 #pragma once
 
 #include <string>
@@ -24,6 +25,7 @@ struct Preferences {
     bool exact_aspect = false; // with exact_aspect_set
     bool exact_aspect_set = false;
     std::string library; // "" when not set
+    std::string audition; // "" when not set; a phrase parse_phrase takes
 };
 
 // Where the preferences are looked for; "" when neither XDG_CONFIG_HOME nor

@@ -30,6 +30,7 @@ inline constexpr std::uint8_t SCAN_F8 = 66;
 inline constexpr std::uint8_t SCAN_F9 = 67;
 inline constexpr std::uint8_t SCAN_F10 = 68;
 inline constexpr std::uint8_t SCAN_SHIFT_F2 = 85; // Shift+F1 to Shift+F10: 84 to 93
+inline constexpr std::uint8_t SCAN_SHIFT_F6 = 89;
 inline constexpr std::uint8_t SCAN_HOME = 71;
 inline constexpr std::uint8_t SCAN_UP = 72;
 inline constexpr std::uint8_t SCAN_PAGE_UP = 73;

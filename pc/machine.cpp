@@ -16,7 +16,8 @@ Pc* bound = nullptr; // the PC the PC program's names reach
 // itself at ports that are already there.
 Pc::Pc(Host& host, const PcDesc& desc)
     : host(host), keyboard(host), ports(keyboard), clock(host), speaker(host), ega(host),
-      mpu(host, ports, keyboard), printer(host, desc.printer), library(host, desc.library) {
+      mpu(host, ports, keyboard), printer(host, desc.printer), library(host, desc.library),
+      audition(host, mpu) {
     safe_write_reset();
     mpu.connect(desc.midi);
     host.attach_pc(this, desc.midi);
@@ -24,6 +25,8 @@ Pc::Pc(Host& host, const PcDesc& desc)
 }
 
 Pc::~Pc() {
+    audition.player.stop(); // no note is left sounding on the synthesizer
+    audition.player.forget();
     if (host.pc() == this) host.attach_pc(nullptr, nullptr);
     mpu.connect(nullptr);
     if (bound == this) bound = nullptr;

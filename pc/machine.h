@@ -4,6 +4,7 @@
 // reach the one PC switched on last, through bound_pc().
 #pragma once
 
+#include "pc/audition.h"
 #include "pc/clock.h"
 #include "pc/ega.h"
 #include "pc/keyboard.h"
@@ -49,6 +50,7 @@ class Pc {
     Mpu401 mpu;
     Printer printer;      // LPT1
     LibraryDevice library; // the patch library port
+    Audition audition;     // the notes a patch is heard with, through the MPU-401
 };
 
 // The PC switched on, which the PC program's names reach. Using one while no

@@ -4,6 +4,7 @@
 // checks it (tools/check_layers.cmake).
 #pragma once
 
+#include "pc/audition.h"
 #include "pc/clock.h"
 #include "pc/dos_files.h"
 #include "pc/ega.h"

@@ -15,6 +15,8 @@
 #include "pc/machine.h"
 #include "pc/printer.h"
 #include "sim/sim_transport.h"
+#include "pc/audition.h"
+#include "voice/notes.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -88,6 +90,9 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     if (!o.no_library) library = std::make_unique<tw::LibraryPort>(library_path);
 
     auto pc = std::make_unique<tw::Pc>(host, tw::PcDesc{midi.get(), printer.get(), library.get()});
+    tw::voice::Phrase phrase;
+    if (!o.audition.empty()) tw::voice::parse_phrase(o.audition, phrase, error); // checked by parse_options
+    tw::audition_phrase(phrase.notes, phrase.hold_ms);
     return tw::editor_main();
 }
 
@@ -109,6 +114,7 @@ tw::HostOptions preferred(const tw::Preferences& p) {
     if (!p.midi.empty()) o.midi_in = p.midi;
     if (!p.printer.empty()) o.printer = p.printer;
     if (p.scale > 0) o.scale = p.scale;
+    if (!p.audition.empty()) o.audition = p.audition;
     if (p.exact_aspect_set) o.exact_aspect = p.exact_aspect;
     // TONEWRIGHT_LIBRARY in the environment wins over the file, as the
     // environment does over a configuration file.

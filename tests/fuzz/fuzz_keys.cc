@@ -163,6 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t n) 
         run_turns(t, MAX_TURNS);
     } catch (const HeadlessStall&) {
         // The keys are used up while the program waits for the next one.
+        // Notes Shift+F6 struck were released before that wait: it had their deadline.
+        if (audition_sounding()) violated("a note of the audition left sounding");
     }
     test::pc().printer.dest = nullptr;
     check_state();

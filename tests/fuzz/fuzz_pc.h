@@ -108,6 +108,20 @@ inline void check_key_sends(const std::vector<Bytes>& sent, std::size_t before) 
     if (now != last[5]) violated("a parameter change sent differs from the record");
 }
 
+// The notes Shift+F6 plays (note-ons, their note-offs, All Notes Off), each
+// a whole channel message, set aside so that the patch sends are checked
+// alone; they go out beside a key's send and later, when their hold is over.
+inline void set_notes_aside(std::vector<Bytes>& sent) {
+    std::vector<Bytes> kept;
+    for (const Bytes& m : sent) {
+        const bool note = m.size() == 3 && (m[0] & 0xF0) == 0x90;
+        const bool all_off = m.size() == 3 && (m[0] & 0xF0) == 0xB0 && m[1] == 0x7B && m[2] == 0;
+        if (note && (m[1] >= 0x80 || m[2] >= 0x80)) violated("a note with a byte of 0x80 or more");
+        if (!note && !all_off) kept.push_back(m);
+    }
+    sent.swap(kept);
+}
+
 // Turns of the main loop as the program makes them (wait for a System
 // Exclusive message or a key, the key's command, the message's handling),
 // with the invariants checked after each step. Returns at F1 or after
@@ -123,13 +137,16 @@ inline void run_turns(test::ScriptTransport& t, int max_turns) {
             if (++reads > 100'000) violated("the wait never ends");
         }
         drop_broken_message();
+        set_notes_aside(t.sent);
         if (kbhit()) {
             std::size_t before = t.sent.size();
             if (!command_key()) return;
+            set_notes_aside(t.sent);
             check_key_sends(t.sent, before);
         }
         std::size_t before = t.sent.size();
         take_message();
+        set_notes_aside(t.sent);
         check_sends(t.sent, before);
         if (mdata[2] == 0x30 || mdata[2] == 0x32) violated("a handled message still marked");
         check_state();
