@@ -302,7 +302,8 @@ void JackTransport::take_ring() {
         taken_at_ = taken_end_ = 0;
     }
     for (;;) {
-        const std::size_t n = jack_ringbuffer_read(rt_->in_ring, reinterpret_cast<char*>(taken_), sizeof taken_);
+        const std::size_t n =
+            jack_ringbuffer_read(rt_->in_ring, reinterpret_cast<char*>(taken_), sizeof taken_);
         if (n == 0) break;
         tapped_queue_.push(taken_, n);
     }
