@@ -297,7 +297,7 @@ void JackTransport::let_go() { rt_->flush_out = true; }
 bool JackTransport::check_due() const { return connected_ && !rt_->alive; }
 
 std::uint64_t JackTransport::dropped() const {
-    return rt_->dropped;
+    return rt_->dropped + tapped_dropped_;
 }
 
 void JackTransport::take_ring() {
@@ -307,10 +307,12 @@ void JackTransport::take_ring() {
         taken_at_ = taken_end_ = 0;
     }
     for (;;) {
-        const std::size_t n = jack_ringbuffer_read(rt_->in_ring, reinterpret_cast<char*>(taken_), sizeof taken_);
-        if (n == 0) return;
+        const std::size_t n =
+            jack_ringbuffer_read(rt_->in_ring, reinterpret_cast<char*>(taken_), sizeof taken_);
+        if (n == 0) break;
         tapped_queue_.push(taken_, n);
     }
+    tapped_dropped_ = tapped_queue_.dropped();
 }
 
 bool JackTransport::tap_arrivals(ArrivalTap tap) {
