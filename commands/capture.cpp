@@ -85,9 +85,7 @@ const CommandForm CAPTURE = {
         "BANK.syx that cannot be written is found before the first button) or a\n"
         "library that cannot be opened.",
     .files = 1,
-    .midi = true,
-    .library = true,
-    .no_library = true,
+    .options = "--midi --library --no-library",
     .run = capture_command,
 };
 
@@ -110,7 +108,7 @@ int capture_command(const std::vector<std::string>& args) {
     ConsoleHost host;
     CommandMidi midi(host);
     if (!midi.open(CAPTURE, a)) return 2;
-    if (!a.no_library && !c.library.open(library_path(a.library), a.files[0], midi.name(), error)) {
+    if (!a.no_library && !c.library.open(a.library, a.files[0], midi.name(), error)) {
         command_tell(CAPTURE, error);
         return 2;
     }
