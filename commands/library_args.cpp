@@ -19,7 +19,10 @@ std::unique_ptr<PatchLibrary> open_command_library(const CommandForm& form, cons
                                                    PatchLibrary::Access access) {
     std::string error;
     auto lib = PatchLibrary::open(args.library, access, error);
-    if (!lib) library_tell(form, error);
+    if (!lib)
+        library_tell(form, error);
+    else if (!lib->notice().empty())
+        library_tell(form, lib->notice());
     return lib;
 }
 
