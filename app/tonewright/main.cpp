@@ -8,7 +8,7 @@
 #include "mainloop/mainloop.h"
 #include "patchlib/library_recorder.h"
 #include "patchlib/patch_library.h"
-#include "host/midi/midi_open.h"
+#include "host/midi/open/midi_open.h"
 #include "host/preferences.h"
 #include "host/printer/printer_open.h"
 #include "host/window/sdl_host.h"
