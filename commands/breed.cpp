@@ -27,52 +27,68 @@ constexpr int DEFAULT_STEPS = 16;
 #define INTO_HELP "  --into lib:BANK    also into the first free slots of the library bank BANK\n" \
                   "                     (made when it is not there)\n"
 
-const char* const BREED_STATUS = "0 done, 1 the library could not be written, 2 bad arguments, a patch\n"
-                                 "that is not there, a bank without room, or a library that cannot be\n"
-                                 "opened or is read-only.";
+} // namespace
 
-const LibraryForm VARY = {"vary",
-                          "Usage: tonewright vary PATCH [--count N] [--amount A] [--seed S]\n"
-                          "                       [--into lib:BANK] [--library FILE]\n"
-                          "\n"
-                          "Variations of PATCH: in each a few sliders moved a little, a switch only now\n"
-                          "and then.\n" BREED_PATCH_HELP "\n"
-                          "  --count N          how many (default 8, at most 128)\n"
-                          "  --amount A         small (the default), medium, large, or the most a slider\n"
-                          "                     moves, 1 to 127\n"
-                          "  --seed S           the same variations for the same S (a whole number)\n" INTO_HELP,
-                          BREED_STATUS,
-                          {"--count", "--amount", "--seed", "--into"},
-                          {},
-                          1,
-                          1};
+#define BREED_STATUS                                                                                        \
+    "0 done, 1 the library could not be written, 2 bad arguments, a patch\n"                              \
+    "that is not there, a bank without room, or a library that cannot be\n"                               \
+    "opened or is read-only."
 
-const LibraryForm MORPH = {"morph",
-                           "Usage: tonewright morph A B [--steps N] [--into lib:BANK] [--library FILE]\n"
-                           "\n"
-                           "The patches on the way from A to B, both ends included: each slider a share\n"
-                           "of the way, each switch A's before the middle and B's from it.\n" BREED_PATCH_HELP
-                           "\n"
-                           "  --steps N          N steps, N + 1 patches (default 16, at most 127)\n" INTO_HELP,
-                           BREED_STATUS,
-                           {"--steps", "--into"},
-                           {},
-                           2,
-                           2};
+const CommandForm VARY = {
+    .name = "vary",
+    .operands = "PATCH",
+    .summary = "variations: a few sliders moved a little",
+    .usage = "Usage: tonewright vary PATCH [--count N] [--amount A] [--seed S]\n"
+             "                       [--into lib:BANK] [--library FILE]\n"
+             "\n"
+             "Variations of PATCH: in each a few sliders moved a little, a switch only now\n"
+             "and then.\n" BREED_PATCH_HELP "\n"
+             "  --count N          how many (default 8, at most 128)\n"
+             "  --amount A         small (the default), medium, large, or the most a slider\n"
+             "                     moves, 1 to 127\n"
+             "  --seed S           the same variations for the same S (a whole number)\n" INTO_HELP,
+    .status = BREED_STATUS,
+    .section = Section::library,
+    .files = 1,
+    .options = "--count --amount --seed --into --library",
+    .run = vary_command,
+};
 
-const LibraryForm CROSS = {"cross",
-                           "Usage: tonewright cross A B [--count N] [--seed S] [--into lib:BANK]\n"
-                           "                        [--library FILE]\n"
-                           "\n"
-                           "Children of A and B: each slider A's, B's or a value between, each switch\n"
-                           "A's or B's.\n" BREED_PATCH_HELP "\n"
-                           "  --count N          how many (default 8, at most 128)\n"
-                           "  --seed S           the same children for the same S (a whole number)\n" INTO_HELP,
-                           BREED_STATUS,
-                           {"--count", "--seed", "--into"},
-                           {},
-                           2,
-                           2};
+const CommandForm MORPH = {
+    .name = "morph",
+    .operands = "A B",
+    .summary = "the patches on the way from A to B",
+    .usage = "Usage: tonewright morph A B [--steps N] [--into lib:BANK] [--library FILE]\n"
+             "\n"
+             "The patches on the way from A to B, both ends included: each slider a share\n"
+             "of the way, each switch A's before the middle and B's from it.\n" BREED_PATCH_HELP "\n"
+             "  --steps N          N steps, N + 1 patches (default 16, at most 127)\n" INTO_HELP,
+    .status = BREED_STATUS,
+    .section = Section::library,
+    .files = 2,
+    .options = "--steps --into --library",
+    .run = morph_command,
+};
+
+const CommandForm CROSS = {
+    .name = "cross",
+    .operands = "A B",
+    .summary = "children of A and B, each parameter from one or between",
+    .usage = "Usage: tonewright cross A B [--count N] [--seed S] [--into lib:BANK]\n"
+             "                        [--library FILE]\n"
+             "\n"
+             "Children of A and B: each slider A's, B's or a value between, each switch\n"
+             "A's or B's.\n" BREED_PATCH_HELP "\n"
+             "  --count N          how many (default 8, at most 128)\n"
+             "  --seed S           the same children for the same S (a whole number)\n" INTO_HELP,
+    .status = BREED_STATUS,
+    .section = Section::library,
+    .files = 2,
+    .options = "--count --seed --into --library",
+    .run = cross_command,
+};
+
+namespace {
 
 bool whole_number(const std::string& text, std::uint64_t most, std::uint64_t& out) {
     if (text.empty() || text.size() > 19) return false;
@@ -98,7 +114,7 @@ struct Common {
     std::string into; // the bank's name, "" for none
 };
 
-int common_options(const LibraryForm& form, const LibraryArgs& a, Common& out) {
+int common_options(const CommandForm& form, const CommandArgs& a, Common& out) {
     std::uint64_t n = 0;
     if (a.has("--count")) {
         if (!whole_number(a.last("--count"), MOST_PATCHES, n) || n == 0)
@@ -124,7 +140,7 @@ int common_options(const LibraryForm& form, const LibraryArgs& a, Common& out) {
 }
 
 // The parents from the library (a file's patch imported first).
-int parents(const LibraryForm& form, const LibraryArgs& a, std::unique_ptr<PatchLibrary>& lib,
+int parents(const CommandForm& form, const CommandArgs& a, std::unique_ptr<PatchLibrary>& lib,
             std::vector<PatchRef>& out) {
     lib = open_command_library(form, a, PatchLibrary::Access::read_write);
     if (!lib) return 2;
@@ -132,7 +148,7 @@ int parents(const LibraryForm& form, const LibraryArgs& a, std::unique_ptr<Patch
         library_tell(form, lib->why_read_only());
         return 2;
     }
-    for (const std::string& word : a.words) {
+    for (const std::string& word : a.files) {
         PatchRef r;
         std::string error;
         if (!resolve_patch(lib.get(), word, true, r, error)) {
@@ -146,7 +162,7 @@ int parents(const LibraryForm& form, const LibraryArgs& a, std::unique_ptr<Patch
 
 // The free slots of bank `name` for `n` patches, lowest first; the bank made
 // when it is not there. -1 and a line when it has too few.
-int free_slots(const LibraryForm& form, PatchLibrary& lib, const std::string& name, int n, std::vector<int>& out) {
+int free_slots(const CommandForm& form, PatchLibrary& lib, const std::string& name, int n, std::vector<int>& out) {
     LibraryBank bank;
     BankSlots slots;
     std::string error;
@@ -169,7 +185,7 @@ int free_slots(const LibraryForm& form, PatchLibrary& lib, const std::string& na
 
 // Keeps what was made (in one transaction, with the bank's slots), then
 // prints one line a patch.
-int keep(const LibraryForm& form, PatchLibrary& lib, const std::vector<Made>& made, const std::string& into) {
+int keep(const CommandForm& form, PatchLibrary& lib, const std::vector<Made>& made, const std::string& into) {
     std::string error;
     auto fail = [&](int status) {
         lib.rollback();
@@ -212,8 +228,8 @@ int keep(const LibraryForm& form, PatchLibrary& lib, const std::vector<Made>& ma
 } // namespace
 
 int vary_command(const std::vector<std::string>& args) {
-    LibraryArgs a;
-    if (int status = begin_library_command(VARY, args, a); status >= 0) return status;
+    CommandArgs a;
+    if (int status = begin_command(VARY, args, a); status >= 0) return status;
     Common c;
     if (int status = common_options(VARY, a, c); status >= 0) return status;
     VaryAmount amount = vary_amount(VarySize::small);
@@ -236,8 +252,8 @@ int vary_command(const std::vector<std::string>& args) {
 }
 
 int morph_command(const std::vector<std::string>& args) {
-    LibraryArgs a;
-    if (int status = begin_library_command(MORPH, args, a); status >= 0) return status;
+    CommandArgs a;
+    if (int status = begin_command(MORPH, args, a); status >= 0) return status;
     Common c;
     if (int status = common_options(MORPH, a, c); status >= 0) return status;
     int steps = DEFAULT_STEPS;
@@ -263,8 +279,8 @@ int morph_command(const std::vector<std::string>& args) {
 }
 
 int cross_command(const std::vector<std::string>& args) {
-    LibraryArgs a;
-    if (int status = begin_library_command(CROSS, args, a); status >= 0) return status;
+    CommandArgs a;
+    if (int status = begin_command(CROSS, args, a); status >= 0) return status;
     Common c;
     if (int status = common_options(CROSS, a, c); status >= 0) return status;
     std::unique_ptr<PatchLibrary> lib;

@@ -142,8 +142,14 @@ class PatchLibrary {
     // shared memory) the library keeps a rollback journal; notice() says so.
     static std::unique_ptr<PatchLibrary> open(const std::string& path, Access access,
                                               std::string& error);
-    // TONEWRIGHT_LIBRARY when set, else $XDG_DATA_HOME/tonewright/library.sqlite,
-    // else ~/.local/share/tonewright/library.sqlite.
+    // The library file, the one precedence of the editor and the commands:
+    // `given` (--library) when not empty, else TONEWRIGHT_LIBRARY when set
+    // (the environment wins over a configuration file), else `preferred`
+    // (the preferences file's `library`), else
+    // $XDG_DATA_HOME/tonewright/library.sqlite, else
+    // ~/.local/share/tonewright/library.sqlite.
+    static std::string chosen_path(const std::string& given, const std::string& preferred);
+    // chosen_path with neither given nor preferred.
     static std::string default_path();
 
     ~PatchLibrary();
@@ -158,6 +164,9 @@ class PatchLibrary {
     // What the first change would find out, found now: false with why the
     // library may not be changed (read-only, damaged).
     bool ready_to_change(std::string& error);
+    // false: a change that finds another program holding the library fails
+    // at once (busy()) instead of waiting for it; true (as opened): it waits.
+    void wait_for_others(bool wait);
     // The last change failed because another program held the library
     // locked for the whole of its wait: trying again later may succeed.
     bool busy() const;

@@ -60,6 +60,33 @@ std::string utf8_of(const std::string& pc) { return convert("UTF-8", "CP437", pc
 LibraryPort::LibraryPort(const std::string& path, LibraryWriter::Trouble trouble)
     : writer_(path, std::move(trouble)) {
     library_ = PatchLibrary::open(path, PatchLibrary::Access::read_write, open_error_);
+    // The check of the whole file before a first change, made now on the
+    // writer's thread: a large library takes a moment, which no key waits for.
+    if (library_ && !library_->read_only())
+        writer_.ask([](PatchLibrary& lib, std::string&) {
+        std::string ignored; // a change that cannot be made says why when it is asked for
+        lib.ready_to_change(ignored);
+        return true;
+    });
+}
+
+bool LibraryPort::change(const LibraryWriter::Change& change, const LibraryWriter::Done& done,
+                         std::string& error) {
+    // Made at once, as the owner sees it, when nothing waits before it and no
+    // other program holds the library; else by the writer, when it can be.
+    if (writer_.idle()) {
+        library_->wait_for_others(false);
+        std::string e;
+        const bool made = change(*library_, e);
+        library_->wait_for_others(true);
+        if (made || !library_->busy()) {
+            if (done) done(made);
+            if (!made) error = e;
+            return made;
+        }
+    }
+    writer_.ask(change, done);
+    return true;
 }
 
 bool LibraryPort::usable(std::string& error) const {
@@ -86,9 +113,9 @@ PatchPlace place_of(const LibrarySource& where) {
     return place;
 }
 
-// A made patch kept on the writer's connection, with its lineage when the
-// library holds what it was made from (found by their bytes); one made from
-// a patch that was never kept is kept without it.
+// A made patch kept, with its lineage when the library holds what it was
+// made from (found by their bytes); one made from a patch that was never
+// kept is kept without it.
 bool keep_made(PatchLibrary& lib, const PatchBody& body, const PatchPlace& place, const std::string& name,
                const LibraryMaking& how, std::string& error) {
     std::optional<PatchId> first, second, origin;
@@ -129,21 +156,22 @@ bool LibraryPort::add(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySourc
                       const std::string& name, std::string& error) {
     if (!usable(error)) return false;
     // A name the owner typed (F10's, or a patch file's F9 loads) is the owner's.
-    writer_.ask([b = genes(body), place = place_of(where), name = utf8_of(name)](PatchLibrary& lib, std::string& e) {
-        PatchLibrary::Added added;
-        return lib.add(b, place, name, true, added, e);
-    });
-    return true;
+    return change(
+        [b = genes(body), place = place_of(where), name = utf8_of(name)](PatchLibrary& lib, std::string& e) {
+            PatchLibrary::Added added;
+            return lib.add(b, place, name, true, added, e);
+        },
+        {}, error);
 }
 
 bool LibraryPort::add_made(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySource& where,
                            const std::string& name, const LibraryMaking& how, std::string& error) {
     if (!usable(error)) return false;
-    writer_.ask([b = genes(body), place = place_of(where), name = utf8_of(name), how](PatchLibrary& lib,
-                                                                                    std::string& e) {
-        return keep_made(lib, b, place, name, how, e);
-    });
-    return true;
+    return change(
+        [b = genes(body), place = place_of(where), name = utf8_of(name), how](PatchLibrary& lib, std::string& e) {
+            return keep_made(lib, b, place, name, how, e);
+        },
+        {}, error);
 }
 
 LibraryEntry LibraryPort::entry_of(const LibraryPatch& p) {
@@ -239,9 +267,8 @@ bool LibraryPort::set_name(LibraryId id, const std::string& name, std::string& e
         pending_[id].name_asked = asked;
         pending_[id].name = utf8;
     }
-    writer_.ask([id, utf8](PatchLibrary& lib, std::string& e) { return lib.set_name(id, utf8, e); },
-                [this, id, asked](bool) { settle(id, asked, true); });
-    return true;
+    return change([id, utf8](PatchLibrary& lib, std::string& e) { return lib.set_name(id, utf8, e); },
+                  [this, id, asked](bool) { settle(id, asked, true); }, error);
 }
 
 bool LibraryPort::set_favourite(LibraryId id, bool on, std::string& error) {
@@ -253,9 +280,8 @@ bool LibraryPort::set_favourite(LibraryId id, bool on, std::string& error) {
         pending_[id].favourite_asked = asked;
         pending_[id].favourite = on ? 1 : 0;
     }
-    writer_.ask([id, on](PatchLibrary& lib, std::string& e) { return lib.set_favourite(id, on, e); },
-                [this, id, asked](bool) { settle(id, asked, false); });
-    return true;
+    return change([id, on](PatchLibrary& lib, std::string& e) { return lib.set_favourite(id, on, e); },
+                  [this, id, asked](bool) { settle(id, asked, false); }, error);
 }
 
 } // namespace tw

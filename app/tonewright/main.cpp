@@ -5,7 +5,6 @@
 #include "bank/bank_keeper.h"
 #include "commands/bank_recorder.h"
 #include "commands/commands.h"
-#include "edit/breed_keys.h"
 #include "mainloop/mainloop.h"
 #include "patchlib/library_recorder.h"
 #include "patchlib/patch_library.h"
@@ -16,6 +15,7 @@
 #include "pc/machine.h"
 #include "pc/printer.h"
 #include "sim/sim_transport.h"
+#include "edit/breed_keys.h"
 #include "pc/audition.h"
 #include "voice/notes.h"
 
@@ -74,8 +74,7 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     if (!notice.empty()) tell(notice);
     if (!o.bank.empty())
         midi = std::make_unique<tw::BankRecorder>(std::move(midi), std::move(bank), tell);
-    const std::string library_path =
-        o.library.empty() ? tw::PatchLibrary::default_path() : o.library;
+    const std::string& library_path = o.library;
     // In front of the port, as --bank's recorder is: every patch received goes into the library.
     // What it cannot write is said on standard error and, as the editor's own
     // writes are, in the title. The simulated synthesizer's patches (--midi
@@ -124,12 +123,8 @@ tw::HostOptions preferred(const tw::Preferences& p) {
     if (!p.printer.empty()) o.printer = p.printer;
     if (p.scale > 0) o.scale = p.scale;
     if (!p.audition.empty()) o.audition = p.audition;
-    if (p.exact_aspect_set) o.exact_aspect = p.exact_aspect;
     if (!p.vary_amount.empty()) o.vary_amount = p.vary_amount;
-    // TONEWRIGHT_LIBRARY in the environment wins over the file, as the
-    // environment does over a configuration file.
-    const char* env_library = std::getenv("TONEWRIGHT_LIBRARY");
-    if (!p.library.empty() && !(env_library && *env_library)) o.library = p.library;
+    if (p.exact_aspect_set) o.exact_aspect = p.exact_aspect;
     return o;
 }
 
@@ -150,7 +145,8 @@ int main(int argc, char** argv) {
         std::cerr << parsed.error << '\n';
         return 2;
     }
-    const tw::HostOptions& o = parsed.options;
+    tw::HostOptions& o = parsed.options;
+    o.library = tw::PatchLibrary::chosen_path(o.library, prefs.library);
     // The help and the version whatever the preferences say.
     if (o.help) {
         std::cout << tw::usage_text();

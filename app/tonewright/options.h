@@ -15,8 +15,8 @@ struct HostOptions {
     bool library_given = false;   // --library on the command line (not the preferences' or the environment's)
     bool no_library = false;      // --no-library: received patches are not kept in a library
     std::string audition;         // --audition: the notes Shift+F6 plays; empty: the default
-    int scale = 0;                // --scale; 0: fit the screen
     std::string vary_amount = "small"; // --vary-amount: how far Shift+F8 goes
+    int scale = 0;                // --scale; 0: fit the screen
     bool fullscreen = false;
     bool exact_aspect = false; // --exact-aspect: exactly 4:3 at any size, area-weighted
     bool list_ports = false;
