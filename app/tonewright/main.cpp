@@ -1,4 +1,6 @@
-// Entry point: the host options, the devices behind the PC, then the editor.
+// tonewright-devices, which tonewright becomes for all but the patch library's
+// commands and --version: the host options, the devices behind the PC, then
+// the editor; or a command.
 #include "app/tonewright/library_port.h"
 #include "app/tonewright/options.h"
 #include "app/tonewright/quit_signals.h"
