@@ -5,11 +5,16 @@
 #include "app/tonewright/devices_program.h"
 #include "commands/commands.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
+    // A write past the file size limit (ulimit -f) fails with EFBIG and is
+    // said as any failed write is, instead of ending the program without a
+    // word (tonewright-devices, which an exec leaves it ignored in, too).
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty())
         if (const tw::CommandForm* c = tw::command_named(tw::library_commands(), args[0]))
