@@ -8,6 +8,8 @@
 #include "mainloop/mainloop.h"
 #include "patchlib/library_recorder.h"
 #include "patchlib/patch_library.h"
+#include "platform/host/audio/keyboard_input.h"
+#include "platform/host/audio/voice_output.h"
 #include "platform/host/midi/midi_open.h"
 #include "platform/host/preferences.h"
 #include "platform/host/printer/printer_open.h"
@@ -15,6 +17,7 @@
 #include "platform/audition.h"
 #include "platform/power.h"
 #include "platform/printer.h"
+#include "sim/sim_transport.h"
 #include "voice/notes.h"
 
 #include <cstdlib>
@@ -44,6 +47,13 @@ void tell(const std::string& lines) {
     }
 }
 
+tw::AudioKind audio_kind(const std::string& audio, const tw::MidiTransport& midi) {
+    if (audio == "none") return tw::AudioKind::none;
+    if (audio == "jack") return tw::AudioKind::jack;
+    if (audio == "sdl") return tw::AudioKind::sdl;
+    return midi.name().find("JACK") != std::string::npos ? tw::AudioKind::jack : tw::AudioKind::sdl;
+}
+
 int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     std::string error;
     tw::BankKeeper bank;
@@ -69,6 +79,24 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
         return 2;
     }
     if (!notice.empty()) tell(notice);
+    // The simulated synthesizer sounds through the voice.
+    std::unique_ptr<tw::VoiceOutput> voice;
+    tw::KeyboardInput keyboard;
+    if (auto* sim = dynamic_cast<tw::SimTransport*>(midi.get())) {
+        voice = std::make_unique<tw::VoiceOutput>(
+            audio_kind(o.audio, *midi), [&host](const std::string& line) {
+                tell(line);
+                host.title_note(line);
+            });
+        sim->juno().sound = voice.get();
+        if (!o.keyboard.empty() && !keyboard.open(o.keyboard, voice->keyboard(), error)) {
+            tell(error);
+            return 2;
+        }
+    } else if (!o.keyboard.empty()) {
+        tell("--keyboard plays the simulated synthesizer: it needs --midi sim");
+        return 2;
+    }
     if (!o.bank.empty())
         midi = std::make_unique<tw::BankRecorder>(std::move(midi), std::move(bank), tell);
     const std::string library_path =
@@ -94,6 +122,7 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     tw::audition_phrase(phrase.notes, phrase.hold_ms);
     int status = tw::editor_main();
     tw::pc_power_off();
+    if (voice && std::getenv("TW_TRACE_AUDIO")) std::cerr << voice->trace();
     return status;
 }
 

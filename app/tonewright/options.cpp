@@ -118,6 +118,20 @@ constexpr HostOption host_options[] = {
      }},
     {"--no-library", false,
      [](Parser& p, const std::string&, std::string&) { return p.o.no_library = true; }},
+    {"--audio", true,
+     [](Parser& p, const std::string& v, std::string& error) {
+         if (v == "auto" || v == "sdl" || v == "jack" || v == "none") {
+             p.o.audio = v;
+             return true;
+         }
+         error = fail("bad value '" + v + "' for --audio: auto, sdl, jack or none");
+         return false;
+     }},
+    {"--keyboard", true,
+     [](Parser& p, const std::string& v, std::string&) {
+         p.o.keyboard = v;
+         return true;
+     }},
     {"--audition", true,
      [](Parser& p, const std::string& v, std::string& error) {
          voice::Phrase phrase;
@@ -200,7 +214,8 @@ OptionsResult parse_options(const std::vector<std::string>& args, const HostOpti
 std::string usage_text() {
     return "Usage: tonewright [--midi PORT | --midi-in PORT --midi-out PORT] [--list-ports]\n"
            "                  [--printer DEST] [--bank BANK.syx] [--library FILE | --no-library]\n"
-           "                  [--audition NOTES] [--scale N] [--fullscreen] [--exact-aspect]\n"
+           "                  [--audition NOTES] [--audio OUT] [--keyboard PORT]\n"
+           "                  [--scale N] [--fullscreen] [--exact-aspect]\n"
            "                  [--help] [--version]\n"
            "       tonewright " +
            command_names(false) +
@@ -227,6 +242,10 @@ std::string usage_text() {
            "  --audition NOTES   the notes Shift+F6 plays after sending the patch, then\n"
            "                     /MS to hold them (default: \"C3 E3 G3/1000\"; C4 is\n"
            "                     middle C)\n"
+           "  --audio OUT        where the simulated synthesizer (--midi sim) sounds: auto\n"
+           "                     (JACK when the MIDI runs over JACK, else sdl), sdl\n"
+           "                     (PipeWire, PulseAudio or ALSA), jack, none\n"
+           "  --keyboard PORT    a MIDI keyboard whose notes play the simulated synthesizer\n"
            "  --scale N          a window of N times 640 x 480, N from 1 to 8\n"
            "                     (default: the picture at whole-number factors that\n"
            "                     fits the screen, the nearest to 4:3)\n"
