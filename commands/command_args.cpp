@@ -1,7 +1,7 @@
 #include "commands/command_args.h"
 
 #include "bank/slot.h"
-#include "platform/host/preferences.h"
+#include "host/preferences.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,8 +4,8 @@
 
 #include "bank/dump_stream.h"
 #include "commands/command_args.h"
-#include "commands/console_host.h"
-#include "platform/midi_transport.h"
+#include "host/console/console_host.h"
+#include "pc/midi_transport.h"
 
 #include <memory>
 #include <string>

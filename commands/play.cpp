@@ -4,7 +4,7 @@
 #include "commands/command_midi.h"
 #include "commands/commands.h"
 #include "midi/messages.h"
-#include "platform/phrase_player.h"
+#include "pc/phrase_player.h"
 
 namespace tw {
 

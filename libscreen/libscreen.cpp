@@ -11,7 +11,7 @@
 #include "libscreen/name_entry.h"
 #include "midi/messages.h"
 #include "midi/midi.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 #include <algorithm>
 

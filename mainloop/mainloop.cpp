@@ -13,7 +13,7 @@
 #include "midi/messages.h"
 #include "midi/midi.h"
 #include "panel/panel.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace tw {
 

@@ -2,7 +2,7 @@
 // sends it, then the notes it is heard with.
 #include "core/state.h"
 #include "midi/midi.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace tw {
 

@@ -8,7 +8,7 @@
 
 #include "bank/dump_stream.h"
 #include "bank/patch.h"
-#include "platform/midi_transport.h"
+#include "pc/midi_transport.h"
 
 #include <condition_variable>
 #include <deque>

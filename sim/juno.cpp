@@ -53,7 +53,7 @@ void set_parameter(Juno& juno, int param, std::uint8_t value) {
 // The panel as it now stands, to the sound whole.
 void sound_panel(const Juno& juno) {
     if (!juno.sound) return;
-    std::uint8_t body[JUNO_SOUND_BODY];
+    std::uint8_t body[SOUND_PATCH_BYTES];
     for (int k = 0; k < SLIDER_COUNT; ++k)
         body[k] = juno.panel.slider[k];
     body[SLIDER_COUNT] = juno.panel.sw1;
@@ -96,7 +96,7 @@ MidiBytes parameter_change(Juno& juno, int param, std::uint8_t value) {
 } // namespace
 
 void juno_reset(Juno& juno) {
-    JunoSound* sound = juno.sound; // what plays it stays
+    SoundSink* sound = juno.sound; // what plays it stays
     juno = Juno{};
     juno.sound = sound;
     if (sound) sound->all_notes_off();

@@ -6,7 +6,7 @@
 
 #include "bank/slot.h"
 #include "midi/messages.h"
-#include "sim/juno_sound.h"
+#include "pc/sound_sink.h"
 
 #include <array>
 #include <cstddef>
@@ -37,7 +37,7 @@ struct Juno {
     int patch = JUNO_MANUAL; // slot 0..127 of the patch in use
     int channel = 0;         // MIDI channel - 1 the synthesizer sends and listens on
     JunoMemory memory = juno_factory_memory(); // what the patch buttons recall
-    JunoSound* sound = nullptr; // what plays the panel and the notes; nullptr: silent
+    SoundSink* sound = nullptr; // what plays the panel and the notes; nullptr: silent
 };
 
 // Power-on: manual mode, every slider down, channel 1, the memory holding

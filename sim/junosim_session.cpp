@@ -56,11 +56,11 @@ Juno JunosimSession::juno() const {
     return juno_;
 }
 
-void JunosimSession::sound(JunoSound* s) {
+void JunosimSession::sound(SoundSink* s) {
     std::lock_guard<std::mutex> lock(mutex_);
     juno_.sound = s;
     if (!s) return;
-    std::uint8_t body[JUNO_SOUND_BODY];
+    std::uint8_t body[SOUND_PATCH_BYTES];
     for (int k = 0; k < SLIDER_COUNT; ++k)
         body[k] = juno_.panel.slider[std::size_t(k)];
     body[SLIDER_COUNT] = juno_.panel.sw1;

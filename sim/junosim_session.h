@@ -30,7 +30,7 @@ class JunosimSession {
     void received(const std::uint8_t* msg, std::size_t n);
 
     // What plays the panel and the notes it receives from now on (nullptr: silent).
-    void sound(JunoSound* s);
+    void sound(SoundSink* s);
     bool paced() const { return paced_; }
     Juno juno() const;
 

@@ -57,4 +57,9 @@ void SimTransport::service(std::int64_t now_us) {
     arrive(now_us);
 }
 
+std::unique_ptr<MidiTransport> open_simulation(Host& host, const std::string& name) {
+    return name.empty() ? std::make_unique<SimTransport>(host)
+                        : std::make_unique<SimTransport>(host, name);
+}
+
 } // namespace tw

@@ -5,12 +5,13 @@
 // pressed patch button does.
 #pragma once
 
-#include "platform/host.h"
-#include "platform/midi_transport.h"
+#include "pc/host.h"
+#include "pc/midi_transport.h"
 #include "sim/juno.h"
 #include "sim/wire_line.h"
 
 #include <deque>
+#include <memory>
 #include <string>
 
 namespace tw {
@@ -53,5 +54,9 @@ class SimTransport : public MidiTransport, public Timed {
     std::int64_t first_patch_at_ = -1; // when the first patch goes out; < 0: not scheduled
     bool first_patch_sent_ = false;
 };
+
+// The simulated synthesizer as the programs offer it to the host's port
+// opener (host/midi/midi_open.h): `name` "" gives its own name.
+std::unique_ptr<MidiTransport> open_simulation(Host& host, const std::string& name);
 
 } // namespace tw

@@ -4,7 +4,7 @@
 // leaving the library screen, the end of the program, a signal, a port that
 // goes away) ending them with their note-offs and All Notes Off.
 #include "mainloop/mainloop.h"
-#include "platform/mpu401.h"
+#include "pc/mpu401.h"
 #include "tests/support/fake_library.h"
 #include "tests/support/juno_messages.h"
 #include "tests/support/library_fixture.h"
@@ -51,17 +51,17 @@ class AuditionTest : public LibraryTest {
         audition_phrase({48, 52, 55}, HOLD_MS);
         int driver = 3, gmode = 1;
         initgraph(&driver, &gmode, "");
-        keyboard_push(' '); // leaves the intro
+        test::pc().keyboard.push(' '); // leaves the intro
     }
     void TearDown() override {
-        mpu401_connect(nullptr);
+        test::pc().mpu.connect(nullptr);
         transport.reset();
         LibraryTest::TearDown();
     }
   public:
     void at(std::int64_t t, std::function<void()> f) { headless_host().at(t, std::move(f)); }
     void key_at(std::int64_t t, Key k) {
-        at(t, [k] { k.extended ? keyboard_push_extended(k.code) : keyboard_push(k.code); });
+        at(t, [k] { k.extended ? test::pc().keyboard.push_extended(k.code) : test::pc().keyboard.push(k.code); });
     }
   protected:
     // The messages sent from `from` on (a time on the virtual clock) that are

@@ -1,7 +1,7 @@
 // The preferences file: what each line sets, what a bad line is told as, and
 // how the commands take its defaults under their own command line.
 #include "commands/command_args.h"
-#include "platform/host/preferences.h"
+#include "host/preferences.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/temp_dir.h"
 

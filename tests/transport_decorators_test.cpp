@@ -5,7 +5,7 @@
 // being read in the window's wait.
 #include "bank/bank_keeper.h"
 #include "commands/bank_recorder.h"
-#include "platform/host/midi/split_transport.h"
+#include "host/midi/split_transport.h"
 #include "tests/support/recording_transport.h"
 #include "tests/support/temp_dir.h"
 

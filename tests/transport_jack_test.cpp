@@ -6,18 +6,20 @@
 #include "mainloop/mainloop.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
-#include "platform/host/midi/midi_jack.h"
-#include "platform/host/midi/midi_open.h"
-#include "platform/host/midi/midi_rtmidi_jack.h"
-#include "platform/host/midi/rtmidi_ports.h"
-#include "platform/mpu401.h"
-#include "platform/pc.h"
-#include "platform/power.h"
+#include "host/midi/midi_jack.h"
+#include "host/midi/midi_open.h"
+#include "host/midi/midi_rtmidi_jack.h"
+#include "host/midi/rtmidi_ports.h"
+#include "pc/mpu401.h"
+#include "pc/pc.h"
+#include "pc/machine.h"
 #include "sim/hex_line.h"
 #include "sim/juno.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/transport_junosim.h"
 #include "tests/support/windowless_host.h"
+#include "sim/sim_transport.h"
+#include "tests/support/pc_reset.h"
 
 #include <RtMidi.h>
 #include <gtest/gtest.h>
@@ -54,7 +56,7 @@ TEST(JackTransport, AJunosimThatStaysEndsAtASignalWheneverItComes) {
 TEST(JackTransport, JunosimDumpReachesThePatchRecordAndTheSendComesBack) {
     if (!jack_server_running()) GTEST_SKIP() << "no JACK server runs (tools/test.sh starts one)";
     WindowlessHost real;
-    pc_power_on(real);
+    auto pc = std::make_unique<Pc>(real);
     state_reset();
 
     test::JunosimChild juno({"--virtual", "--stay"});
@@ -67,10 +69,10 @@ TEST(JackTransport, JunosimDumpReachesThePatchRecordAndTheSendComesBack) {
     EXPECT_NE(listed.str().find(" out JUNOSIM"), std::string::npos) << listed.str();
 
     std::string error, notice;
-    std::unique_ptr<MidiTransport> port = open_midi(real, "JUNOSIM", "", error, notice);
+    std::unique_ptr<MidiTransport> port = open_midi(real, "JUNOSIM", "", error, notice, open_simulation);
     ASSERT_TRUE(port) << error;
     EXPECT_TRUE(port->connected());
-    mpu401_connect(port.get());
+    test::pc().mpu.connect(port.get());
     real.give_up_at_us = real.now_us() + 20'000'000;
     initmpu();
 
@@ -96,7 +98,7 @@ TEST(JackTransport, JunosimDumpReachesThePatchRecordAndTheSendComesBack) {
     send[2] = 0x31;
     EXPECT_EQ(juno.line(), hex_line(send));
 
-    pc_power_off();
+    pc.reset();
     port.reset();
 }
 
@@ -366,7 +368,7 @@ TEST(JackTransport, AClientNotGivenIsAskedForAgainWhileTheServerListens) {
 
 TEST(JackTransport, APortThatIsNotThereIsNamedWithTheWayOut) {
     std::string error, notice;
-    auto t = open_midi(headless_host(), "no such port 7f3a", "", error, notice);
+    auto t = open_midi(headless_host(), "no such port 7f3a", "", error, notice, open_simulation);
     EXPECT_FALSE(t);
     EXPECT_NE(error.find("no such port 7f3a"), std::string::npos) << error;
     EXPECT_NE(error.find("--list-ports"), std::string::npos) << error;

@@ -69,7 +69,7 @@ float pitch_ratio(double semitones) { return float(std::exp2(semitones / 12.0));
 } // namespace
 
 struct SynthState {
-    explicit SynthState(double rate) : rate(rate), chorus(rate) {}
+    explicit SynthState(double rate) : rate(rate), hpf(rate), chorus(rate) {}
     double rate;
     std::uint8_t body[PATCH_BYTES] = {};
     Voice voice[VOICES];
@@ -210,7 +210,7 @@ void SynthState::block(float* left, float* right, int n) {
 
     const int position = 3 - ((sw2 >> SW2_HPF_SHIFT) & SW2_HPF_BITS);
     if (position != hpf_position) {
-        hpf.set(position, rate);
+        hpf.set(position);
         hpf_position = position;
     }
     const ChorusMode mode = (sw1 & SW1_CHORUS_OFF) ? ChorusMode::off

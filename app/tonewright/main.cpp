@@ -8,16 +8,16 @@
 #include "mainloop/mainloop.h"
 #include "patchlib/library_recorder.h"
 #include "patchlib/patch_library.h"
-#include "platform/host/audio/keyboard_input.h"
-#include "platform/host/audio/voice_output.h"
-#include "platform/host/midi/midi_open.h"
-#include "platform/host/preferences.h"
-#include "platform/host/printer/printer_open.h"
-#include "platform/host/window/sdl_host.h"
-#include "platform/audition.h"
-#include "platform/power.h"
-#include "platform/printer.h"
+#include "host/audio/keyboard_input.h"
+#include "host/audio/voice_output.h"
+#include "host/midi/midi_open.h"
+#include "host/preferences.h"
+#include "host/printer/printer_open.h"
+#include "host/window/sdl_host.h"
+#include "pc/machine.h"
+#include "pc/printer.h"
 #include "sim/sim_transport.h"
+#include "pc/audition.h"
 #include "voice/notes.h"
 
 #include <cstdlib>
@@ -72,7 +72,7 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     }
     std::string notice;
     std::unique_ptr<tw::MidiTransport> midi =
-        tw::open_midi(host, o.midi_in, o.midi_out, error, notice);
+        tw::open_midi(host, o.midi_in, o.midi_out, error, notice, tw::open_simulation);
     if (!midi) {
         tell(error.empty() ? "cannot open MIDI port '" + o.midi_in + "' (see --list-ports)"
                            : error);
@@ -116,12 +116,12 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     std::unique_ptr<tw::LibraryPort> library;
     if (!o.no_library) library = std::make_unique<tw::LibraryPort>(library_path);
 
-    tw::pc_power_on(host, midi.get(), printer.get(), library.get());
+    auto pc = std::make_unique<tw::Pc>(host, tw::PcDesc{midi.get(), printer.get(), library.get()});
     tw::voice::Phrase phrase;
     if (!o.audition.empty()) tw::voice::parse_phrase(o.audition, phrase, error); // checked by parse_options
     tw::audition_phrase(phrase.notes, phrase.hold_ms);
     int status = tw::editor_main();
-    tw::pc_power_off();
+    pc.reset(); // switched off: the audition's notes end
     if (voice && std::getenv("TW_TRACE_AUDIO")) std::cerr << voice->trace();
     return status;
 }

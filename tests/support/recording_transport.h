@@ -4,7 +4,7 @@
 // calls reach it and whether the answers come back unchanged.
 #pragma once
 
-#include "platform/midi_transport.h"
+#include "pc/midi_transport.h"
 
 #include <cstdio>
 #include <string>

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "midi/messages.h"
-#include "platform/host.h"
-#include "platform/midi_transport.h"
+#include "pc/host.h"
+#include "pc/midi_transport.h"
 #include "tests/support/headless_host.h"
 
 #include <cstdint>
