@@ -98,5 +98,36 @@ TEST_F(VoiceHeard, TheAuditionOfASimulatedPatchIsInTheSoundFile) {
     EXPECT_LT(double(last) / RATE, seconds - 1.9);
 }
 
+TEST_F(VoiceHeard, WithoutAnAudioDeviceItIsSaidOnceAndTheEditorGoesOn) {
+    std::string error;
+    PrivateDisplay display;
+    ASSERT_TRUE(display.start(error)) << error;
+    TempDir dir("tw-voice");
+    WindowEditor editor;
+    ASSERT_TRUE(editor.start(display.name(), dir.path(),
+                             {"--midi", "sim", "--printer", "none", "--no-library", "--audition",
+                              "C3/200"},
+                             {{"XDG_RUNTIME_DIR", dir.path()}, {"SDL_AUDIODRIVER", "no-such-driver"}},
+                             error))
+        << error;
+    ASSERT_TRUE(editor.keys({"space", "shift+F6"}));
+    EXPECT_TRUE(poll_until(
+        [&] { return editor.title().find("no audio device") != std::string::npos; }, 15s))
+        << "the title reads '" << editor.title() << "'";
+    ASSERT_TRUE(editor.keys({"shift+F6", "shift+F6"}));
+    Page page;
+    ASSERT_TRUE(editor.screenshot(page, error)) << error; // the keys were taken
+    editor.keys({"F1"});
+    std::optional<int> status = editor.child().wait_exit(15s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe_status(*status);
+    const std::string err = without_alsa_noise(editor.errors());
+    std::size_t said = 0;
+    for (std::size_t at = err.find("no audio device"); at != std::string::npos;
+         at = err.find("no audio device", at + 1))
+        ++said;
+    EXPECT_EQ(said, 1u) << err;
+}
+
 } // namespace
 } // namespace tw::test
