@@ -16,12 +16,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace tw {
 
 struct MidiHostWait;
+
+// Received bytes as they arrive, before anything reads them (see
+// MidiTransport::tap_arrivals).
+using ArrivalTap = std::function<void(const std::uint8_t* bytes, std::size_t n)>;
 
 struct MidiTransport {
     virtual ~MidiTransport() = default;
@@ -48,6 +53,13 @@ struct MidiTransport {
     // True when what is received comes from the simulated synthesizer, not
     // from one on a wire: its patches are no owner's.
     virtual bool simulated() const { return false; }
+    // Hands every received byte to `tap` when it arrives, before it waits
+    // for receive(), whether or not anything reads it then: on the thread that
+    // takes it from the device (the transport's own, or the host's wait), in
+    // order, also bytes that a full queue later loses. False: this transport
+    // cannot. An empty `tap` removes it; once that call returns it is called
+    // no more.
+    virtual bool tap_arrivals(ArrivalTap /*tap*/) { return false; }
 };
 
 // A host whose wait polls descriptors may read the device itself, which
@@ -78,6 +90,7 @@ class ForwardingTransport : public MidiTransport {
     void take_held() override { inner_->take_held(); }
     MidiHostWait* host_wait() override { return inner_->host_wait(); }
     bool simulated() const override { return inner_->simulated(); }
+    bool tap_arrivals(ArrivalTap tap) override { return inner_->tap_arrivals(std::move(tap)); }
 
   protected:
     MidiTransport& inner() const { return *inner_; }

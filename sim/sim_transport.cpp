@@ -13,8 +13,10 @@ SimTransport::~SimTransport() { host_.remove_timed(this); }
 
 void SimTransport::arrive(std::int64_t now_us) {
     std::uint8_t b = 0;
-    while (line_.take(b, now_us))
+    while (line_.take(b, now_us)) {
         arrived_.push_back(b);
+        if (tap_) tap_(&b, 1);
+    }
 }
 
 bool SimTransport::receive(std::uint8_t& byte) {

@@ -15,6 +15,7 @@
 #include "pc/machine.h"
 #include "sim/hex_line.h"
 #include "sim/juno.h"
+#include "tests/support/e2e_process.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/transport_junosim.h"
 #include "tests/support/windowless_host.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -258,6 +260,44 @@ TEST(JackTransport, AFloodWhileTheReaderIsHeldUpLosesWholeMessagesOnly) {
         ASSERT_EQ(got[at + 6], 0xF7) << at;
         ASSERT_TRUE(got[at + 4] == 0x05 || got[at + 4] == 0x0E) << at;
     }
+}
+
+// Tapped, the transport hands every byte to the tap as it comes, while
+// nothing reads it (the real-time thread never calls the tap: the thread
+// that tells does), and the reads after get the same bytes in order.
+TEST(JackTransport, ATapGetsEveryByteAsItComesAndTheReadsGetThemToo) {
+    if (!jack_server_running()) GTEST_SKIP() << "no JACK server runs (tools/test.sh starts one)";
+    JackPair pair("TAPSYNTH" + std::to_string(getpid()));
+    ASSERT_TRUE(pair.synth && pair.editor) << pair.error;
+    std::mutex m;
+    std::vector<std::uint8_t> tapped;
+    ASSERT_TRUE(pair.editor->tap_arrivals([&](const std::uint8_t* b, std::size_t n) {
+        std::lock_guard<std::mutex> lock(m);
+        tapped.insert(tapped.end(), b, b + n);
+    }));
+    std::vector<std::uint8_t> sent;
+    for (int k = 0; k < 50; ++k) {
+        std::vector<std::uint8_t> dump = {0xF0, 0x41, 0x30, 0x00, std::uint8_t(k)};
+        for (int s = 0; s < 18; ++s) dump.push_back(std::uint8_t((k + s) % 128));
+        dump.push_back(0xF7);
+        const std::uint8_t note[] = {0x90, 0x3C, std::uint8_t(k + 1)};
+        pair.synth->send(dump.data(), dump.size());
+        pair.synth->send(note, sizeof note);
+        sent.insert(sent.end(), dump.begin(), dump.end());
+        sent.insert(sent.end(), note, note + sizeof note);
+    }
+    EXPECT_TRUE(test::poll_until(
+        [&] {
+            std::lock_guard<std::mutex> lock(m);
+            return tapped.size() >= sent.size();
+        },
+        std::chrono::seconds(10)));
+    {
+        std::lock_guard<std::mutex> lock(m);
+        EXPECT_EQ(tapped, sent);
+    }
+    EXPECT_EQ(JackPair::take(*pair.editor, sent.size()), sent);
+    EXPECT_TRUE(pair.editor->tap_arrivals({}));
 }
 
 // A server that does not answer (here: one that is not there) gives no client

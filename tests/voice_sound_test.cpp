@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <random>
 #include <vector>
 
 namespace tw::voice {
@@ -93,6 +94,7 @@ struct PitchCase {
     int sub;
     int note;
     double hz;
+    int rate = RATE;
 };
 
 const PitchCase pitch_cases[] = {
@@ -102,6 +104,8 @@ const PitchCase pitch_cases[] = {
     {"the sub-oscillator alone, an octave below A4 at 8'", FT8, 127, 69, 220.0},
     {"the pulse alone, C2 at 8'", FT8 | PULSE, 0, 36, 65.4064},
     {"C7 at 8'", FT8 | SAW, 0, 96, 2093.0045},
+    {"A4 at 8', 44.1 kHz", FT8 | SAW, 0, 69, 440.0, 44100},
+    {"A4 at 8', 96 kHz", FT8 | SAW, 0, 69, 440.0, 96000},
 };
 
 TEST(VoiceSound, PitchWithinOneCentOfTheKeyTheRangeAndTheSub) {
@@ -111,8 +115,8 @@ TEST(VoiceSound, PitchWithinOneCentOfTheKeyTheRangeAndTheSub) {
         p.b[SW1] = c.sw1 | CHORUS_OFF;
         p.b[SUB] = std::uint8_t(c.sub);
         p.b[SW2] |= VCA_GATE;
-        const Take t = hold(p, c.note, 1.8);
-        const auto s = test::spectrum_of(t.left, 12000, 65536, RATE, 262144);
+        const Take t = play(p, {{0.0, c.note, true}}, 1.8 * RATE / c.rate, c.rate);
+        const auto s = test::spectrum_of(t.left, 12000, 65536, c.rate, 262144);
         const double hz = s.peak_hz(c.hz * 0.8, c.hz * 1.2);
         EXPECT_NEAR(cents(hz, c.hz), 0.0, 1.0) << hz << " Hz";
     }
@@ -681,6 +685,45 @@ TEST(VoiceSound, TheSameInputGivesTheSameSamplesAndSilenceAfterTheRelease) {
     for (int k = 0; k < RATE / 10; ++k)
         tail = std::max({tail, std::fabs(l[std::size_t(k)]), std::fabs(r[std::size_t(k)])});
     EXPECT_LT(db(tail), -100.0);
+}
+
+TEST(VoiceSound, AnyPatchAndAnyNotesStayFiniteBelowFullScaleAndEndInSilence) {
+    // Random bytes (switch bits the instrument never sends among them),
+    // notes and parameter changes at the sample rates render takes.
+    std::mt19937 random(106);
+    for (int rate : {8000, 48000, 192000}) {
+        for (int round = 0; round < 40; ++round) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, round " + std::to_string(round));
+            Synth synth(rate);
+            std::uint8_t body[PATCH_BYTES];
+            for (std::uint8_t& b : body)
+                b = std::uint8_t(random() & 0xFF); // bit 7 too: it is ignored
+            body[R] &= 0x3F;                       // a release that ends within the render
+            synth.set_patch(body);
+            std::vector<float> l(std::size_t(rate / 10)), r(l.size());
+            float peak = 0;
+            bool finite = true;
+            for (int step = 0; step < 12; ++step) {
+                const int note = int(random() % 128);
+                if (step < 8)
+                    synth.note_on(note, 1 + int(random() % 127));
+                else
+                    synth.all_notes_off();
+                synth.set_parameter(int(random() % 16), std::uint8_t(random() % 128));
+                synth.render(l.data(), r.data(), int(l.size()));
+                for (std::size_t k = 0; k < l.size(); ++k) {
+                    finite = finite && std::isfinite(l[k]) && std::isfinite(r[k]);
+                    peak = std::max({peak, std::fabs(l[k]), std::fabs(r[k])});
+                }
+            }
+            EXPECT_TRUE(finite);
+            EXPECT_LT(peak, 1.0f);
+            synth.set_parameter(R, 0);
+            for (int k = 0; k < 40 && !synth.silent(); ++k)
+                synth.render(l.data(), r.data(), int(l.size()));
+            EXPECT_TRUE(synth.silent());
+        }
+    }
 }
 
 } // namespace

@@ -177,11 +177,15 @@ bool Synth::silent() const {
 }
 
 void Synth::render(float* left, float* right, int frames) {
-#if defined(__SSE__)
     // Flush denormal numbers to zero (and read them as zero) while rendering:
     // the filters' states die away through them after a release, slowly.
+#if defined(__SSE__)
     const unsigned csr = _mm_getcsr();
-    _mm_setcsr(csr | 0x8040u);
+    _mm_setcsr(csr | 0x8040u); // FTZ and DAZ
+#elif defined(__aarch64__)
+    std::uint64_t fpcr = 0;
+    asm volatile("mrs %0, fpcr" : "=r"(fpcr));
+    asm volatile("msr fpcr, %0" : : "r"(fpcr | (std::uint64_t(1) << 24))); // FZ
 #endif
     for (int done = 0; done < frames;) {
         const int n = std::min(BLOCK, frames - done);
@@ -190,6 +194,8 @@ void Synth::render(float* left, float* right, int frames) {
     }
 #if defined(__SSE__)
     _mm_setcsr(csr);
+#elif defined(__aarch64__)
+    asm volatile("msr fpcr, %0" : : "r"(fpcr));
 #endif
 }
 

@@ -295,8 +295,32 @@ std::uint64_t JackTransport::dropped() const {
     return rt_->dropped;
 }
 
+void JackTransport::take_ring() {
+    // What an earlier receive() took out of the ring and did not hand out yet comes first.
+    if (taken_at_ < taken_end_) {
+        tapped_queue_.push(taken_ + taken_at_, taken_end_ - taken_at_);
+        taken_at_ = taken_end_ = 0;
+    }
+    for (;;) {
+        const std::size_t n = jack_ringbuffer_read(rt_->in_ring, reinterpret_cast<char*>(taken_), sizeof taken_);
+        if (n == 0) return;
+        tapped_queue_.push(taken_, n);
+    }
+}
+
+bool JackTransport::tap_arrivals(ArrivalTap tap) {
+    std::lock_guard<std::mutex> lock(receive_mutex_);
+    tapped_ = bool(tap);
+    tapped_queue_.set_tap(std::move(tap));
+    if (tapped_) take_ring();
+    return true;
+}
+
 bool JackTransport::receive(std::uint8_t& byte) {
     std::lock_guard<std::mutex> lock(receive_mutex_);
+    if (tapped_) take_ring();
+    if (tapped_queue_.pop(byte)) return true;
+    if (tapped_) return false;
     if (taken_at_ == taken_end_) {
         taken_at_ = 0;
         taken_end_ =
@@ -350,7 +374,12 @@ void JackTransport::run() {
         ssize_t r = ::read(event_fd_, &count, sizeof count);
         if (stop_) return;
         if (r < 0 && errno != EINTR) return;
-        if (r == sizeof count) tell();
+        if (r != sizeof count) continue;
+        {
+            std::lock_guard<std::mutex> lock(receive_mutex_);
+            if (tapped_) take_ring();
+        }
+        tell();
     }
 }
 
@@ -388,6 +417,9 @@ std::string JackTransport::name() const {
     return {};
 }
 bool JackTransport::receive(std::uint8_t&) {
+    return false;
+}
+bool JackTransport::tap_arrivals(ArrivalTap) {
     return false;
 }
 void JackTransport::send(const std::uint8_t*, std::size_t) {}

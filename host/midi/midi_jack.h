@@ -17,8 +17,9 @@
 // at once, and a new client is asked for once a second.
 #pragma once
 
-#include "pc/host.h"
 #include "host/midi/midi_direction.h"
+#include "host/midi/midi_receive_queue.h"
+#include "pc/host.h"
 #include "pc/midi_transport.h"
 
 #include <atomic>
@@ -58,6 +59,10 @@ class JackTransport : public MidiTransport, public Timed {
     bool connected() const override { return connected_; }
     bool receive(std::uint8_t& byte) override;
     void send(const std::uint8_t* msg, std::size_t n) override;
+    // While tapped, the thread that tells takes the bytes out of the input
+    // ring as they come (the real-time thread cannot call the tap) into a
+    // queue that receive() reads.
+    bool tap_arrivals(ArrivalTap tap) override;
 
     std::int64_t next_deadline_us() override;
     void service(std::int64_t now_us) override;
@@ -81,6 +86,7 @@ class JackTransport : public MidiTransport, public Timed {
     void notify(); // wakes the thread that tells
     void run();    // that thread
     void tell();
+    void take_ring(); // under receive_mutex_: the input ring's bytes through the tap into tapped_
 
     Host* host_ = nullptr;
     MidiDirection dir_ = MidiDirection::Both;
@@ -95,6 +101,8 @@ class JackTransport : public MidiTransport, public Timed {
     std::mutex receive_mutex_; // readers, one at a time, from the input ring
     std::uint8_t taken_[512];  // under receive_mutex_: bytes out of the ring, not yet read
     std::size_t taken_at_ = 0, taken_end_ = 0;
+    bool tapped_ = false;         // under receive_mutex_: the ring is read into tapped_queue_
+    MidiReceiveQueue tapped_queue_; // under receive_mutex_
     int event_fd_ = -1; // written when bytes came or the server went away
     std::atomic<bool> stop_{false};
     std::thread teller_;

@@ -46,6 +46,7 @@ class RawTransport : public MidiTransport, public MidiHostWait {
     void take_held() override;
     void send(const std::uint8_t* msg, std::size_t n) override;
     MidiHostWait* host_wait() override { return this; }
+    bool tap_arrivals(ArrivalTap tap) override { return tap_queue(queue_mutex_, queue_, std::move(tap)); }
 
     std::int64_t last_arrival_ns() const override { return last_arrival_ns_; }
     void read_in_host_wait(bool on) override;

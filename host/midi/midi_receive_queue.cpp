@@ -13,6 +13,7 @@ bool starts_message(std::uint8_t b) {
 } // namespace
 
 void MidiReceiveQueue::push(const std::uint8_t* bytes, std::size_t n) {
+    if (tap_ && n > 0) tap_(bytes, n);
     for (std::size_t k = 0; k < n; ++k)
         push_byte(bytes[k]);
 }

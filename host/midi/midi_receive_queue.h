@@ -4,9 +4,12 @@
 // start of one message is never joined to the data bytes of another.
 #pragma once
 
+#include "pc/midi_transport.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 
 namespace tw {
 
@@ -24,6 +27,9 @@ class MidiReceiveQueue {
     // fills the queue alone is given up, and what follows it is dropped up to
     // the next status byte, where the stream is in step again.
     void push(const std::uint8_t* bytes, std::size_t n);
+    // What push() is given goes to `tap` first, all of it, as it came (the
+    // transport's tap_arrivals).
+    void set_tap(ArrivalTap tap) { tap_ = std::move(tap); }
     bool pop(std::uint8_t& byte);
     void clear();
 
@@ -41,6 +47,15 @@ class MidiReceiveQueue {
     std::uint64_t head_ = 0;           // stream position of bytes_.front()
     std::uint64_t dropped_ = 0;
     bool skipping_ = false; // dropping bytes until the next status byte
+    ArrivalTap tap_;
 };
+
+// tap_arrivals for a transport whose received bytes all go through `queue`,
+// which it guards with `lock`.
+inline bool tap_queue(std::mutex& lock, MidiReceiveQueue& queue, ArrivalTap tap) {
+    std::lock_guard<std::mutex> held(lock);
+    queue.set_tap(std::move(tap));
+    return true;
+}
 
 } // namespace tw

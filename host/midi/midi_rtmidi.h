@@ -44,6 +44,7 @@ class RtMidiTransport : public MidiTransport, public Timed {
     bool connected() const override { return connected_; }
     bool receive(std::uint8_t& byte) override;
     void send(const std::uint8_t* msg, std::size_t n) override;
+    bool tap_arrivals(ArrivalTap tap) override { return tap_queue(queue_mutex_, queue_, std::move(tap)); }
 
     std::int64_t next_deadline_us() override;
     void service(std::int64_t now_us) override;
