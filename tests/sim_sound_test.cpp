@@ -3,6 +3,7 @@
 // moves (so a held note changes at once), and the notes and All Notes Off
 // it receives on its own channel only.
 #include "sim/juno.h"
+#include "sim/junosim_session.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,29 @@ TEST(JunoSound, APatchRecalledOrSelectedSoundsWhole) {
     };
     EXPECT_EQ(sound.calls[0], line(a16));
     EXPECT_EQ(sound.calls[1], line(a22));
+}
+
+// junosim: the notes it receives from the line, and its own slider command,
+// reach the sound it was given; given none, it is silent.
+TEST(JunoSound, JunosimPlaysWhatItReceivesAndItsOwnPanel) {
+    JunosimIo io;
+    io.send = [](const MidiBytes&, bool) {};
+    io.sleep = [](std::int64_t) {};
+    io.print = [](const std::string&) {};
+    JunosimSession session(io);
+    RecordedSound sound;
+    session.sound(&sound);
+    ASSERT_EQ(sound.calls.size(), 1u) << "the panel as it stands, at once";
+    EXPECT_EQ(sound.calls[0].rfind("patch ", 0), 0u);
+    const std::uint8_t on[] = {0x90, 0x30, 0x64}, off[] = {0x90, 0x30, 0x00};
+    session.received(on, sizeof on);
+    EXPECT_EQ(session.run("slider 6 87"), "");
+    session.received(off, sizeof off);
+    EXPECT_EQ(sound.calls, (std::vector<std::string>{sound.calls[0], "on 48 100", "param 5 87",
+                                                     "off 48"}));
+    session.sound(nullptr);
+    session.received(on, sizeof on);
+    EXPECT_EQ(sound.calls.size(), 4u);
 }
 
 } // namespace
