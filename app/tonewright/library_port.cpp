@@ -56,7 +56,8 @@ std::string pc_text_of(const std::string& utf8) {
 
 std::string utf8_of(const std::string& pc) { return convert("UTF-8", "CP437", pc); }
 
-LibraryPort::LibraryPort(const std::string& path) {
+LibraryPort::LibraryPort(const std::string& path, LibraryWriter::Trouble trouble)
+    : writer_(path, std::move(trouble)) {
     library_ = PatchLibrary::open(path, PatchLibrary::Access::read_write, open_error_);
 }
 
@@ -77,9 +78,12 @@ bool LibraryPort::add(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySourc
     std::filesystem::path file = std::filesystem::absolute(where.file, ec);
     place.file = ec ? where.file : file.lexically_normal().string();
     place.offset = where.offset;
-    PatchLibrary::Added added;
     // A name the owner typed (F10's, or a patch file's F9 loads) is the owner's.
-    return library_->add(b, place, utf8_of(name), true, added, error);
+    writer_.ask([b, place, name = utf8_of(name)](PatchLibrary& lib, std::string& e) {
+        PatchLibrary::Added added;
+        return lib.add(b, place, name, true, added, e);
+    });
+    return true;
 }
 
 namespace {
@@ -112,8 +116,10 @@ bool LibraryPort::find(const LibraryPage& page, std::vector<LibraryEntry>& out,
     std::vector<LibraryPatch> found;
     if (!library_->find(q, found, error)) return false;
     out.clear();
-    for (const LibraryPatch& p : found)
+    for (const LibraryPatch& p : found) {
         out.push_back(entry_of(p));
+        apply_pending(out.back());
+    }
     return true;
 }
 
@@ -122,15 +128,59 @@ bool LibraryPort::get(LibraryId id, LibraryEntry& out, std::string& error) {
     LibraryPatch p;
     if (!library_->get(id, p, error)) return false;
     out = entry_of(p);
+    apply_pending(out);
     return true;
 }
 
+void LibraryPort::apply_pending(LibraryEntry& e) const {
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    auto it = pending_.find(e.id);
+    if (it == pending_.end()) return;
+    if (!it->second.name.empty()) e.name = pc_text_of(it->second.name);
+    if (it->second.favourite >= 0) e.favourite = it->second.favourite == 1;
+}
+
+void LibraryPort::settle(LibraryId id, std::uint64_t asked, bool name) {
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    auto it = pending_.find(id);
+    if (it == pending_.end()) return;
+    // Unless asked for again since.
+    if (name && it->second.name_asked == asked) it->second.name.clear();
+    if (!name && it->second.favourite_asked == asked) it->second.favourite = -1;
+    if (it->second.name.empty() && it->second.favourite < 0) pending_.erase(it);
+}
+
 bool LibraryPort::set_name(LibraryId id, const std::string& name, std::string& error) {
-    return usable(error) && library_->set_name(id, utf8_of(name), error);
+    if (!usable(error)) return false;
+    const std::string utf8 = utf8_of(name);
+    if (utf8.empty()) {
+        error = "a name is 1 to 64 characters";
+        return false;
+    }
+    std::uint64_t asked;
+    {
+        std::lock_guard<std::mutex> lock(pending_mutex_);
+        asked = ++asked_;
+        pending_[id].name_asked = asked;
+        pending_[id].name = utf8;
+    }
+    writer_.ask([id, utf8](PatchLibrary& lib, std::string& e) { return lib.set_name(id, utf8, e); },
+                [this, id, asked](bool) { settle(id, asked, true); });
+    return true;
 }
 
 bool LibraryPort::set_favourite(LibraryId id, bool on, std::string& error) {
-    return usable(error) && library_->set_favourite(id, on, error);
+    if (!usable(error)) return false;
+    std::uint64_t asked;
+    {
+        std::lock_guard<std::mutex> lock(pending_mutex_);
+        asked = ++asked_;
+        pending_[id].favourite_asked = asked;
+        pending_[id].favourite = on ? 1 : 0;
+    }
+    writer_.ask([id, on](PatchLibrary& lib, std::string& e) { return lib.set_favourite(id, on, e); },
+                [this, id, asked](bool) { settle(id, asked, false); });
+    return true;
 }
 
 } // namespace tw
