@@ -72,10 +72,11 @@ int main(int argc, char** argv) {
     VoiceOutput out(AudioKind::sdl, [](const std::string& l) { std::fprintf(stderr, "%s\n", l.c_str()); });
     KeyboardInput keyboard;
     std::string error;
-    if (!keyboard.open(std::string("raw:") + name, out.keyboard(), error)) {
+    if (!keyboard.open(std::string("raw:") + name, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
+    keyboard.plays_into(&out.keyboard());
     const std::uint8_t patch[18] = {0, 0, 0, 0, 0, 0, 127, 0, 0, 0, 0, 127, 0, 0, 127, 0, 0x19, 0x00};
     out.patch(patch);
     out.note_on(36, 100); // held: the device keeps running

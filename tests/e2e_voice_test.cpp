@@ -98,6 +98,34 @@ TEST_F(VoiceHeard, TheAuditionOfASimulatedPatchIsInTheSoundFile) {
     EXPECT_LT(double(last) / RATE, seconds - 1.9);
 }
 
+// tonewright play --midi sim: the simulated synthesizer takes the patch and
+// plays the notes through its voice, and the command ends after the release.
+TEST(PlayHeard, TheSimulationPlaysThePatchSentToIt) {
+    TempDir dir("tw-play-heard");
+    const std::string patch = dir.path() + "/BRASS.jno";
+    const std::string file = dir.path() + "/sound.raw";
+    {
+        // Sawtooth at 8', the filter open, the VCA at its top, a short release.
+        const std::vector<std::uint8_t> dump = {0xF0, 0x41, 0x30, 0x00, 0x00, 0, 0, 0, 0, 0, 127,
+                                                0,    0,    0,    0,    127,  0, 0, 127, 20, 0,
+                                                0x12, 0x18, 0xF7};
+        std::ofstream f(patch, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(dump.data()), std::streamsize(dump.size()));
+    }
+    Ran ran = run_program({std::string(TW_BINARY_DIR) + "/tonewright", "play", patch, "--midi",
+                           "sim", "--notes", "A3 E4/" + std::to_string(HOLD_MS)},
+                          30s,
+                          {{"XDG_CONFIG_HOME", dir.path()},
+                           {"SDL_AUDIODRIVER", "disk"},
+                           {"SDL_DISKAUDIOFILE", file}});
+    ASSERT_TRUE(ran.ok()) << describe_status(ran.status) << ran.err;
+    const std::vector<float> s = left_side(file);
+    const double hold = HOLD_MS / 1000.0;
+    ASSERT_GT(double(s.size()) / RATE, hold) << "the file holds the hold at least";
+    for (double t = 0; t + 0.1 <= hold - 0.05; t += 0.1)
+        EXPECT_GT(rms(s, t, t + 0.1), 0.002) << "the notes sound at " << t << " s";
+}
+
 TEST_F(VoiceHeard, WithoutAnAudioDeviceItIsSaidOnceAndTheEditorGoesOn) {
     std::string error;
     PrivateDisplay display;

@@ -94,7 +94,8 @@ TEST(VoiceOutput, AKeyboardPlaysItAndTheDevicePausesInSilence) {
         out.patch(body_of(juno_bank_patch(0)).data());
         KeyboardInput keyboard;
         std::string error;
-        ASSERT_TRUE(keyboard.open(std::string("raw:") + name, out.keyboard(), error)) << error;
+        ASSERT_TRUE(keyboard.open(std::string("raw:") + name, error)) << error;
+        keyboard.plays_into(&out.keyboard());
         EXPECT_FALSE(std::filesystem::exists(file)) << "no device before the first note";
         const std::uint8_t on[] = {0x95, 60, 100}, off[] = {0x85, 60, 64};
         ASSERT_EQ(write(master, on, sizeof on), 3);

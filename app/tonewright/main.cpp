@@ -48,11 +48,14 @@ void tell(const std::string& lines) {
     }
 }
 
-tw::AudioKind audio_kind(const std::string& audio, const tw::MidiTransport& midi) {
+// --audio; auto takes JACK where the MIDI runs over JACK (the port, or the keyboard's).
+tw::AudioKind audio_kind(const std::string& audio, const tw::MidiTransport& midi,
+                         bool keyboard_on_jack) {
     if (audio == "none") return tw::AudioKind::none;
     if (audio == "jack") return tw::AudioKind::jack;
     if (audio == "sdl") return tw::AudioKind::sdl;
-    return midi.name().find("JACK") != std::string::npos ? tw::AudioKind::jack : tw::AudioKind::sdl;
+    const bool jack = keyboard_on_jack || midi.name().find("JACK") != std::string::npos;
+    return jack ? tw::AudioKind::jack : tw::AudioKind::sdl;
 }
 
 int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
@@ -80,23 +83,26 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
         return 2;
     }
     if (!notice.empty()) tell(notice);
-    // The simulated synthesizer sounds through the voice.
+    // The simulated synthesizer sounds through the voice; a MIDI keyboard plays it.
     std::unique_ptr<tw::VoiceOutput> voice;
-    tw::KeyboardInput keyboard;
-    if (auto* sim = dynamic_cast<tw::SimTransport*>(midi.get())) {
+    tw::KeyboardInput keyboard; // made after the voice: it ends first
+    auto* sim = dynamic_cast<tw::SimTransport*>(midi.get());
+    if (!o.keyboard.empty() && !sim) {
+        tell("--keyboard plays the simulated synthesizer: it needs --midi sim");
+        return 2;
+    }
+    if (!o.keyboard.empty() && !keyboard.open(o.keyboard, error)) {
+        tell(error);
+        return 2;
+    }
+    if (sim) {
         voice = std::make_unique<tw::VoiceOutput>(
-            audio_kind(o.audio, *midi), [&host](const std::string& line) {
+            audio_kind(o.audio, *midi, keyboard.on_jack()), [&host](const std::string& line) {
                 tell(line);
                 host.title_note(line);
             });
         sim->juno().sound = voice.get();
-        if (!o.keyboard.empty() && !keyboard.open(o.keyboard, voice->keyboard(), error)) {
-            tell(error);
-            return 2;
-        }
-    } else if (!o.keyboard.empty()) {
-        tell("--keyboard plays the simulated synthesizer: it needs --midi sim");
-        return 2;
+        keyboard.plays_into(&voice->keyboard());
     }
     if (!o.bank.empty())
         midi = std::make_unique<tw::BankRecorder>(std::move(midi), std::move(bank), tell);

@@ -4,10 +4,12 @@
 
 namespace tw {
 
-KeyboardInput::~KeyboardInput() { port_.reset(); } // its thread ends before the rest goes
+KeyboardInput::~KeyboardInput() {
+    open_.store(nullptr);
+    port_.reset(); // its thread ends before the rest goes
+}
 
-bool KeyboardInput::open(const std::string& port, SoundSink& sound, std::string& error) {
-    sound_ = &sound;
+bool KeyboardInput::open(const std::string& port, std::string& error) {
     port_ = open_midi_port(nullptr, port, MidiDirection::In, error, "TONEWRIGHT-keyboard",
                            [this] { take(); });
     if (!port_) {
@@ -15,26 +17,34 @@ bool KeyboardInput::open(const std::string& port, SoundSink& sound, std::string&
         return false;
     }
     port_->uart_mode(true);
+    open_.store(port_.get());
+    take(); // what came before the port was ours
     return true;
+}
+
+bool KeyboardInput::on_jack() const {
+    return port_ && port_->name().find("JACK") != std::string::npos;
 }
 
 // On the port's thread, after bytes arrived.
 void KeyboardInput::take() {
-    if (!port_) return;
+    MidiTransport* port = open_.load();
+    if (!port) return;
+    SoundSink* sound = sound_.load();
     std::uint8_t b = 0;
-    while (port_->receive(b))
-        if (framer_.feed(b)) play(framer_.msg());
+    while (port->receive(b))
+        if (framer_.feed(b) && sound) play(framer_.msg(), *sound);
 }
 
-void KeyboardInput::play(const std::vector<std::uint8_t>& m) {
+void KeyboardInput::play(const std::vector<std::uint8_t>& m, SoundSink& sound) {
     if (m.size() != 3) return;
     const std::uint8_t kind = m[0] & 0xF0;
     if (kind == 0x90 && m[2] > 0)
-        sound_->note_on(m[1], m[2]);
+        sound.note_on(m[1], m[2]);
     else if (kind == 0x90 || kind == 0x80)
-        sound_->note_off(m[1]);
+        sound.note_off(m[1]);
     else if (kind == 0xB0 && m[1] >= 0x7B)
-        sound_->all_notes_off();
+        sound.all_notes_off();
 }
 
 } // namespace tw

@@ -7,6 +7,7 @@
 #include "pc/midi_transport.h"
 #include "pc/sound_sink.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -14,16 +15,21 @@ namespace tw {
 
 class KeyboardInput {
   public:
-    // False with one line in `error` when the port cannot be opened.
-    bool open(const std::string& port, SoundSink& sound, std::string& error);
     ~KeyboardInput();
+    // False with one line in `error` when the port cannot be opened. Its
+    // notes are let go by until plays_into names what they play.
+    bool open(const std::string& port, std::string& error);
+    void plays_into(SoundSink* sound) { sound_.store(sound); }
+    // The port is a JACK port (then the sound goes to JACK too, by default).
+    bool on_jack() const;
 
   private:
     void take();
-    void play(const std::vector<std::uint8_t>& m);
+    void play(const std::vector<std::uint8_t>& m, SoundSink& sound);
     std::unique_ptr<MidiTransport> port_;
-    SoundSink* sound_ = nullptr;
-    MidiFramer framer_{64};
+    std::atomic<MidiTransport*> open_{nullptr}; // port_ once open() has it: the port's thread reads it
+    std::atomic<SoundSink*> sound_{nullptr};
+    MidiFramer framer_{64}; // the port's thread's own
 };
 
 } // namespace tw

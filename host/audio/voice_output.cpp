@@ -54,6 +54,7 @@ bool VoiceOutput::start() {
 
 void VoiceOutput::hand(Ring& ring, const VoiceEvent& e, bool from_keyboard) {
     (void)from_keyboard;
+    if (e.kind == VoiceEvent::NOTE_ON) quiet_.store(false);
     if (e.kind == VoiceEvent::NOTE_ON && !start()) return;
     if (!running_.load()) return; // a paused device's voice is silent: the panel is kept
     if (!ring.push(e) && !from_keyboard && e.kind == VoiceEvent::PARAMETER) resync_.store(true);
@@ -147,7 +148,10 @@ void VoiceOutput::pull(void* self, float* left, float* right, int frames) {
     v->take(v->from_sim_, now);
     v->take(v->from_keyboard_, now);
     v->synth_->render(left, right, frames);
-    if (!v->synth_->silent()) {
+    const bool silent = v->synth_->silent();
+    if (!v->from_sim_.empty() || !v->from_keyboard_.empty()) return; // handed over meanwhile
+    v->quiet_.store(silent);
+    if (!silent) {
         v->silent_frames_ = 0;
         return;
     }

@@ -54,6 +54,8 @@ class VoiceOutput : public SoundSink {
     SoundSink& keyboard() { return keyboard_; }
 
     bool running() const { return running_.load(); }
+    // Nothing sounds: every note released has died away (or nothing runs).
+    bool quiet() const { return !running_.load() || quiet_.load(); }
     // Each note-on's hand-over and the start of the pull that rendered its
     // first sample, on the steady clock (ns), for TW_TRACE_AUDIO.
     std::string trace() const;
@@ -87,6 +89,7 @@ class VoiceOutput : public SoundSink {
     std::atomic<bool> resync_{false}; // a parameter was dropped: the whole panel goes next
     std::atomic<bool> running_{false};
     std::atomic<bool> idle_{false}; // the pull has been silent for AUDIO_IDLE_PAUSE_US
+    std::atomic<bool> quiet_{true}; // the last pull was silent
     std::mutex watch_mutex_;
     std::condition_variable watch_cv_;
     bool stop_ = false; // under watch_mutex_
