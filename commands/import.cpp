@@ -4,6 +4,7 @@
 #include "commands/library_args.h"
 #include "commands/import_batches.h"
 #include "commands/library_import.h"
+#include "patchlib/patch_text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -228,7 +229,8 @@ int import_command(const std::vector<std::string>& args) {
                                " in the folders held no patch)")
                                   .c_str()
                             : "");
-    for (const std::string& bank : kept) std::printf("bank %s was arranged in the library: kept\n", bank.c_str());
+    for (const std::string& bank : kept)
+        std::printf("bank %s was arranged in the library: kept\n", shown(bank).c_str());
     return failed ? 1 : 0;
 }
 

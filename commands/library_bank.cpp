@@ -216,7 +216,7 @@ int bank_command(const std::vector<std::string>& args) {
                               error.find("bank \"") == 0 || error.find("a bank \"") == 0 || error.find("\"") == 0;
         return argument ? 2 : 1;
     }
-    std::printf("%s\n", done.c_str());
+    std::printf("%s\n", shown(done).c_str()); // names as one line
     return 0;
 }
 

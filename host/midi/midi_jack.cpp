@@ -292,7 +292,7 @@ bool JackTransport::check() {
 }
 
 std::uint64_t JackTransport::dropped() const {
-    return rt_->dropped;
+    return rt_->dropped + tapped_dropped_;
 }
 
 void JackTransport::take_ring() {
@@ -302,10 +302,12 @@ void JackTransport::take_ring() {
         taken_at_ = taken_end_ = 0;
     }
     for (;;) {
-        const std::size_t n = jack_ringbuffer_read(rt_->in_ring, reinterpret_cast<char*>(taken_), sizeof taken_);
-        if (n == 0) return;
+        const std::size_t n =
+            jack_ringbuffer_read(rt_->in_ring, reinterpret_cast<char*>(taken_), sizeof taken_);
+        if (n == 0) break;
         tapped_queue_.push(taken_, n);
     }
+    tapped_dropped_ = tapped_queue_.dropped();
 }
 
 bool JackTransport::tap_arrivals(ArrivalTap tap) {

@@ -70,8 +70,9 @@ class JackTransport : public MidiTransport, public Timed {
     // notices it gone, or connects again when the port is back. Returns
     // connected().
     bool check();
-    // Bytes received and lost so far: the input ring was full (the editor's
-    // thread held up while a flood came), or a message too long for it.
+    // Bytes received and lost so far: the input ring (or, while tapped, the
+    // queue after it) was full (the editor's thread held up while a flood
+    // came), or a message too long for it.
     std::uint64_t dropped() const;
 
     struct Rt; // what the real-time thread touches
@@ -103,6 +104,7 @@ class JackTransport : public MidiTransport, public Timed {
     std::size_t taken_at_ = 0, taken_end_ = 0;
     bool tapped_ = false;         // under receive_mutex_: the ring is read into tapped_queue_
     MidiReceiveQueue tapped_queue_; // under receive_mutex_
+    std::atomic<std::uint64_t> tapped_dropped_{0}; // what tapped_queue_ lost to overflow
     int event_fd_ = -1; // written when bytes came or the server went away
     std::atomic<bool> stop_{false};
     std::thread teller_;
