@@ -204,10 +204,11 @@ int begin_command(const CommandForm& form, const std::vector<std::string>& args,
                        stdout);
         if (form.no_library) std::fputs("  --no-library       keep nothing in the patch library\n", stdout);
         if (form.notes)
-            std::printf("  --notes NOTES      the notes, played together and held (default:\n"
-                        "                     \"%s\"): note names with their octave, C4 =\n"
-                        "                     middle C (MIDI note 60); /MS at the end holds them MS\n"
-                        "                     milliseconds, as in \"C2 C3 G3 E4/1500\"\n",
+            std::printf("  --notes NOTES      the notes, played together and held (default: the\n"
+                        "                     preferences' audition, else \"%s\"): note\n"
+                        "                     names with their octave, C4 = middle C (MIDI note\n"
+                        "                     60); /MS at the end holds them MS milliseconds, as in\n"
+                        "                     \"C2 C3 G3 E4/1500\"\n",
                         voice::DEFAULT_PHRASE);
         if (form.sound_file)
             std::fputs("  --seconds S        the file's length (default: until the sound has died\n"

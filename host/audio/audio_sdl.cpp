@@ -27,6 +27,9 @@ class SdlAudio : public AudioDevice {
     int rate() const override { return rate_; }
     // A paused SDL device still runs its thread (it plays silence): paused,
     // the device is closed, so that nothing wakes while nothing sounds.
+    // SDL keeps its error text for each thread that calls it, and frees it
+    // only for the threads it made.
+    void leave_thread() override { SDL_TLSCleanup(); }
     void run(bool on) override {
         std::string error;
         if (on && !device_ && !open_device(error)) return;
@@ -85,6 +88,8 @@ class SdlAudio : public AudioDevice {
 };
 
 } // namespace
+
+void leave_sdl_thread() { SDL_TLSCleanup(); }
 
 std::unique_ptr<AudioDevice> open_sdl_audio(AudioDevice::Pull pull, void* user, std::string& error) {
     auto a = std::make_unique<SdlAudio>(pull, user);

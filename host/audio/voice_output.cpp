@@ -33,9 +33,11 @@ bool VoiceOutput::start() {
                                            : open_sdl_audio(&VoiceOutput::pull, this, error);
         if (!device_) {
             failed_ = true;
+            if (kind_ == AudioKind::sdl && std::this_thread::get_id() != home_) leave_sdl_thread();
             if (tell_) tell_("no audio device (" + error + "): the simulation is silent");
             return false;
         }
+        if (std::this_thread::get_id() != home_) device_->leave_thread();
         synth_ = std::make_unique<voice::Synth>(double(device_->rate()));
     }
     // The pull is not running: the voice takes the panel as it now stands,
@@ -43,6 +45,7 @@ bool VoiceOutput::start() {
     synth_->set_patch(panel_);
     idle_.store(false);
     device_->run(true);
+    if (std::this_thread::get_id() != home_) device_->leave_thread();
     {
         std::lock_guard<std::mutex> w(watch_mutex_);
         running_.store(true);
@@ -178,6 +181,7 @@ void VoiceOutput::watch() {
             std::lock_guard<std::mutex> open(open_mutex_);
             if (idle_.load() && running_.load()) {
                 device_->run(false);
+                device_->leave_thread();
                 running_.store(false);
             }
         }

@@ -90,6 +90,7 @@ class VoiceOutput : public SoundSink {
     std::atomic<bool> running_{false};
     std::atomic<bool> idle_{false}; // the pull has been silent for AUDIO_IDLE_PAUSE_US
     std::atomic<bool> quiet_{true}; // the last pull was silent
+    const std::thread::id home_ = std::this_thread::get_id(); // the thread that made it
     std::mutex watch_mutex_;
     std::condition_variable watch_cv_;
     bool stop_ = false; // under watch_mutex_
