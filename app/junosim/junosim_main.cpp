@@ -4,7 +4,7 @@
 #include "app/junosim/junosim_fd_line.h"
 #include "midi/messages.h"
 #include "host/audio/voice_output.h"
-#include "host/midi/midi_open.h"
+#include "host/midi/open/midi_open.h"
 #include "pc/midi_framer.h"
 #include "sim/hex_line.h"
 #include "sim/junosim_session.h"

@@ -1,6 +1,6 @@
 #include "host/audio/keyboard_input.h"
 
-#include "host/midi/midi_open.h"
+#include "host/midi/open/midi_open.h"
 
 namespace tw {
 
