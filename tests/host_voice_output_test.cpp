@@ -164,13 +164,15 @@ TEST(VoiceOutput, AParameterChangedUnderAHeldNoteIsHeardAtOnce) {
     ASSERT_GT(before, 0.01);
     std::size_t fall = 0;
     for (std::size_t k = 4800; k + 480 < s.size(); k += 480)
-        if (rms(k, k + 480) < before / 10) {
+        if (rms(k, k + 480) < before / 2) {
             fall = k;
             break;
         }
     ASSERT_GT(fall, std::size_t(4800 * 4)) << "the level falls only once the cutoff moved";
     EXPECT_LT(double(fall) / 48000, 0.6 + 0.3) << "at once, not at the next note";
-    EXPECT_LT(rms(fall + 2400, fall + 7200), before / 10) << "and stays down while the note is held";
+    // The filter closes as the slider's glide over it runs; the note still held.
+    EXPECT_LT(rms(fall, fall + 4800), before / 2);
+    EXPECT_LT(rms(fall + 14400, fall + 19200), before / 20) << "and it closes";
 }
 
 } // namespace
