@@ -2,6 +2,7 @@
 
 #include "bank/slot.h"
 #include "host/preferences.h"
+#include "patchlib/patch_library.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,18 +14,6 @@ namespace {
 
 constexpr int MAX_SECONDS = 300;
 constexpr int MIN_RATE = 8000, MAX_RATE = 192000;
-
-bool whole_number(const std::string& s, int lo, int hi, int& out) {
-    if (s.empty() || s.size() > 2) return false;
-    int n = 0;
-    for (char ch : s) {
-        if (ch < '0' || ch > '9') return false;
-        n = n * 10 + (ch - '0');
-    }
-    if (n < lo || n > hi) return false;
-    out = n;
-    return true;
-}
 
 // A length of sound: 0.01 s to MAX_SECONDS, digits with at most one point.
 bool decimal_seconds(const std::string& s, double& out) {
@@ -227,10 +216,8 @@ int begin_command(const CommandForm& form, const std::vector<std::string>& args,
         out.midi_in = prefs.midi;
         out.midi_out.clear();
     }
-    const char* env_library = std::getenv("TONEWRIGHT_LIBRARY");
-    if (form.library && out.library.empty() && !out.no_library && !prefs.library.empty() &&
-        !(env_library && *env_library))
-        out.library = prefs.library;
+    if (form.library && out.library.empty() && !out.no_library)
+        out.library = PatchLibrary::preferred_path(prefs.library);
     // Checked when the preferences were read.
     if (form.notes && !out.notes_named && !prefs.audition.empty())
         voice::parse_phrase(prefs.audition, out.phrase, error);

@@ -106,8 +106,7 @@ int begin_library_command(const LibraryForm& form, const std::vector<std::string
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    const char* env_library = std::getenv("TONEWRIGHT_LIBRARY");
-    if (out.library.empty() && !prefs.library.empty() && !(env_library && *env_library)) out.library = prefs.library;
+    if (out.library.empty()) out.library = PatchLibrary::preferred_path(prefs.library);
     return -1;
 }
 

@@ -22,18 +22,6 @@ std::string trimmed(const std::string& s) {
     return s.substr(first, s.find_last_not_of(blank) - first + 1);
 }
 
-bool whole_number(const std::string& v, int lo, int hi, int& out) {
-    if (v.empty() || v.size() > 2) return false;
-    int n = 0;
-    for (char ch : v) {
-        if (ch < '0' || ch > '9') return false;
-        n = n * 10 + (ch - '0');
-    }
-    if (n < lo || n > hi) return false;
-    out = n;
-    return true;
-}
-
 bool yes_or_no(const std::string& v, bool& out) {
     std::string l;
     for (char ch : v)
@@ -83,6 +71,18 @@ std::string take(const std::string& key, const std::string& v, Preferences& p) {
 }
 
 } // namespace
+
+bool whole_number(const std::string& v, int lo, int hi, int& out) {
+    if (v.empty() || v.size() > 2) return false;
+    int n = 0;
+    for (char ch : v) {
+        if (ch < '0' || ch > '9') return false;
+        n = n * 10 + (ch - '0');
+    }
+    if (n < lo || n > hi) return false;
+    out = n;
+    return true;
+}
 
 std::string preferences_path() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");

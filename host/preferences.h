@@ -32,6 +32,10 @@ struct Preferences {
 // HOME says.
 std::string preferences_path();
 
+// A small whole number as a preference or an option gives it: one or two
+// digits, from `lo` to `hi`; false for anything else.
+bool whole_number(const std::string& v, int lo, int hi, int& out);
+
 // The lines of `text`, as read from `file` (named in errors). False with one
 // line for standard error ("tonewright: FILE:LINE: what") at the first bad line.
 bool parse_preferences(const std::string& text, const std::string& file, Preferences& out,

@@ -28,7 +28,7 @@ namespace tw {
 
 using PatchId = std::int64_t;
 
-constexpr int PATCH_NAME_MAX = 64; // characters (UTF-8 code points) of a patch's name
+constexpr int PATCH_NAME_MAX = LIB_NAME_MAX; // characters (UTF-8 code points) of a patch's name
 
 // Where a patch was found.
 struct PatchPlace {
@@ -132,6 +132,11 @@ class PatchLibrary {
     // TONEWRIGHT_LIBRARY when set, else $XDG_DATA_HOME/tonewright/library.sqlite,
     // else ~/.local/share/tonewright/library.sqlite.
     static std::string default_path();
+    // The library a command line that names none uses: `preferred` (the
+    // preferences file's), unless TONEWRIGHT_LIBRARY names one, as the
+    // environment wins over a file; "": default_path(). A command line's own
+    // --library wins over both.
+    static std::string preferred_path(const std::string& preferred);
 
     ~PatchLibrary();
     PatchLibrary(const PatchLibrary&) = delete;

@@ -123,10 +123,7 @@ tw::HostOptions preferred(const tw::Preferences& p) {
     if (p.scale > 0) o.scale = p.scale;
     if (!p.audition.empty()) o.audition = p.audition;
     if (p.exact_aspect_set) o.exact_aspect = p.exact_aspect;
-    // TONEWRIGHT_LIBRARY in the environment wins over the file, as the
-    // environment does over a configuration file.
-    const char* env_library = std::getenv("TONEWRIGHT_LIBRARY");
-    if (!p.library.empty() && !(env_library && *env_library)) o.library = p.library;
+    o.library = tw::PatchLibrary::preferred_path(p.library);
     return o;
 }
 
