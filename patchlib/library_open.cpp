@@ -25,12 +25,8 @@ namespace tw {
 
 namespace {
 
-constexpr int SCHEMA = 3;   // PRAGMA user_version the tables have after every step below
 constexpr int RETRY_MS = 5; // between two tries of what SQLite did not wait for
 
-// The first schema, as every library began. A new library is made with it
-// and then taken through the steps, as an older library is when opened for
-// writing, so that both end the same.
 const char* const schema_sql = R"(
 CREATE TABLE patch(
   id INTEGER PRIMARY KEY,
@@ -66,7 +62,6 @@ CREATE TABLE bank_slot(
   slot INTEGER NOT NULL CHECK(slot BETWEEN 0 AND 127),
   patch INTEGER NOT NULL REFERENCES patch(id),
   PRIMARY KEY(bank, slot)) WITHOUT ROWID;
-PRAGMA user_version = 1;
 )";
 
 // The steps from each version to the next, in order: steps[k] takes a library
@@ -77,8 +72,7 @@ const char* const steps[] = {
     // 2: a bank the owner arranged (put, move, swap, clear) is theirs; an
     // import of its file leaves it as it is.
     "ALTER TABLE bank ADD COLUMN arranged INTEGER NOT NULL DEFAULT 0;"
-    "CREATE INDEX bank_of_source ON bank(source_file);"
-    "PRAGMA user_version = 2;",
+    "CREATE INDEX bank_of_source ON bank(source_file);",
     // 3: where a patch made here came from: how it was made and its parents
     // (null when a parent is gone), for a morph the step of how many.
     "CREATE TABLE lineage("
@@ -90,10 +84,11 @@ const char* const steps[] = {
     "  steps INTEGER NOT NULL DEFAULT 0,"
     "  made INTEGER NOT NULL);"
     "CREATE INDEX lineage_first ON lineage(first);"
-    "CREATE INDEX lineage_second ON lineage(second);"
-    "PRAGMA user_version = 3;",
+    "CREATE INDEX lineage_second ON lineage(second);",
 };
-static_assert(std::size(steps) == SCHEMA - 1, "a step for every version after the first");
+// PRAGMA user_version of the tables after every step: the version is set
+// after each step, never written in one.
+constexpr int SCHEMA = 1 + int(std::size(steps));
 
 bool exists(const std::string& path, struct stat& st) {
     return ::stat(path.c_str(), &st) == 0;
@@ -651,12 +646,15 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
                 impl->exec("ROLLBACK", e);
                 return refuse(given + ": is not a patch library (an SQLite database of another program)");
             }
-            if (now_version == 0 && !impl->exec(schema_sql, error)) {
+            auto at_version = [&](int v) {
+                return impl->exec(("PRAGMA user_version = " + std::to_string(v)).c_str(), error);
+            };
+            if (now_version == 0 && !(impl->exec(schema_sql, error) && at_version(1))) {
                 impl->exec("ROLLBACK", e);
                 return refuse(error);
             }
             for (int v = std::max(now_version, 1); v < SCHEMA; ++v)
-                if (!impl->exec(steps[v - 1], error)) {
+                if (!(impl->exec(steps[v - 1], error) && at_version(v + 1))) {
                     impl->exec("ROLLBACK", e);
                     return refuse(error);
                 }
