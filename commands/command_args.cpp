@@ -123,11 +123,24 @@ constexpr OptionRow option_rows[] = {
          voice::Phrase phrase;
          return voice::parse_phrase(v, phrase, what);
      }},
+    {"--audio", "OUT",
+     "  --audio OUT        where the simulated synthesizer (--midi sim) sounds: auto\n"
+     "                     (JACK when the MIDI runs over JACK, else sdl), sdl\n"
+     "                     (PipeWire, PulseAudio or ALSA), jack, none\n",
+     nullptr, false, false,
+     [](CommandArgs&, const std::string& v, std::string& what) {
+         return v == "auto" || v == "sdl" || v == "jack" || v == "none" ||
+                (what = bad_value(v, "--audio", "auto, sdl, jack or none"), false);
+     }},
+    {"--keyboard", "PORT",
+     "  --keyboard PORT    a MIDI keyboard whose notes play the simulated synthesizer\n",
+     nullptr, false, false, nullptr},
     {"--notes", "NOTES",
-     "  --notes NOTES      the notes, played together and held (default:\n"
-     "                     \"%s\"): note names with their octave, C4 =\n"
-     "                     middle C (MIDI note 60); /MS at the end holds them MS\n"
-     "                     milliseconds, as in \"C2 C3 G3 E4/1500\"\n",
+     "  --notes NOTES      the notes, played together and held (default: the\n"
+     "                     preferences' audition, else \"%s\"): note\n"
+     "                     names with their octave, C4 = middle C (MIDI note\n"
+     "                     60); /MS at the end holds them MS milliseconds, as in\n"
+     "                     \"C2 C3 G3 E4/1500\"\n",
      nullptr, true, false,
      [](CommandArgs& a, const std::string& v, std::string& what) {
          std::string why;

@@ -9,7 +9,7 @@
 //   scale = N             --scale, 1 to 8
 //   exact-aspect = yes    --exact-aspect (yes or no)
 //   library = FILE        --library
-//   audition = NOTES      --audition of the editor, --notes of play (voice/notes.h)
+//   audition = NOTES      --audition of the editor, --notes of play and render
 #pragma once
 
 #include <string>

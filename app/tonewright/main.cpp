@@ -8,6 +8,8 @@
 #include "mainloop/mainloop.h"
 #include "patchlib/library_recorder.h"
 #include "patchlib/patch_library.h"
+#include "host/audio/keyboard_input.h"
+#include "host/audio/voice_output.h"
 #include "host/midi/open/midi_open.h"
 #include "host/preferences.h"
 #include "host/printer/printer_open.h"
@@ -46,6 +48,16 @@ void tell(const std::string& lines) {
     }
 }
 
+// --audio; auto takes JACK where the MIDI runs over JACK (the port, or the keyboard's).
+tw::AudioKind audio_kind(const std::string& audio, const tw::MidiTransport& midi,
+                         bool keyboard_on_jack) {
+    if (audio == "none") return tw::AudioKind::none;
+    if (audio == "jack") return tw::AudioKind::jack;
+    if (audio == "sdl") return tw::AudioKind::sdl;
+    const bool jack = keyboard_on_jack || midi.name().find("JACK") != std::string::npos;
+    return jack ? tw::AudioKind::jack : tw::AudioKind::sdl;
+}
+
 int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     std::string error;
     tw::BankKeeper bank;
@@ -71,6 +83,27 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
         return 2;
     }
     if (!notice.empty()) tell(notice);
+    // The simulated synthesizer sounds through the voice; a MIDI keyboard plays it.
+    std::unique_ptr<tw::VoiceOutput> voice;
+    tw::KeyboardInput keyboard; // made after the voice: it ends first
+    auto* sim = dynamic_cast<tw::SimTransport*>(midi.get());
+    if (!o.keyboard.empty() && !sim) {
+        tell("--keyboard plays the simulated synthesizer: it needs --midi sim");
+        return 2;
+    }
+    if (!o.keyboard.empty() && !keyboard.open(o.keyboard, error)) {
+        tell(error);
+        return 2;
+    }
+    if (sim) {
+        voice = std::make_unique<tw::VoiceOutput>(
+            audio_kind(o.audio, *midi, keyboard.on_jack()), [&host](const std::string& line) {
+                tell(line);
+                host.title_note(line);
+            });
+        sim->juno().sound = voice.get();
+        keyboard.plays_into(&voice->keyboard());
+    }
     if (!o.bank.empty())
         midi = std::make_unique<tw::BankRecorder>(std::move(midi), std::move(bank), tell);
     const std::string& library_path = o.library;
@@ -99,7 +132,10 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     tw::voice::Phrase phrase;
     if (!o.audition.empty()) tw::voice::parse_phrase(o.audition, phrase, error); // checked by parse_options
     tw::audition_phrase(phrase.notes, phrase.hold_ms);
-    return tw::editor_main();
+    int status = tw::editor_main();
+    pc.reset(); // switched off: the audition's notes end
+    if (voice && std::getenv("TW_TRACE_AUDIO")) std::cerr << voice->trace();
+    return status;
 }
 
 int run(const tw::HostOptions& o) {
