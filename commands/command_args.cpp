@@ -18,15 +18,6 @@ constexpr int MAX_SECONDS = 300;
 constexpr int MIN_RATE = 8000, MAX_RATE = 192000;
 constexpr int MAX_SCALE = 8;
 
-// Digits only, at most `digits` of them, from lo to hi.
-bool whole_number(const std::string& s, std::size_t digits, int lo, int hi, int& out) {
-    if (s.empty() || s.size() > digits || s.find_first_not_of("0123456789") != std::string::npos) return false;
-    const int n = std::atoi(s.c_str());
-    if (n < lo || n > hi) return false;
-    out = n;
-    return true;
-}
-
 // A length of sound: 0.01 s to MAX_SECONDS, digits with at most one point.
 bool decimal_seconds(const std::string& s, double& out) {
     if (s.empty() || s.size() > 12 || s.find_first_not_of("0123456789.") != std::string::npos ||

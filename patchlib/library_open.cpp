@@ -25,7 +25,6 @@ namespace tw {
 
 namespace {
 
-constexpr int SCHEMA = 2;   // PRAGMA user_version the tables have after every step below
 constexpr int RETRY_MS = 5; // between two tries of what SQLite did not wait for
 
 const char* const schema_sql = R"(
@@ -63,7 +62,6 @@ CREATE TABLE bank_slot(
   slot INTEGER NOT NULL CHECK(slot BETWEEN 0 AND 127),
   patch INTEGER NOT NULL REFERENCES patch(id),
   PRIMARY KEY(bank, slot)) WITHOUT ROWID;
-PRAGMA user_version = 1;
 )";
 
 // The steps from each version to the next, in order: steps[k] takes a library
@@ -75,9 +73,10 @@ const char* const steps[] = {
     // import of its file leaves it as it is.
     "ALTER TABLE bank ADD COLUMN arranged INTEGER NOT NULL DEFAULT 0;"
     "CREATE INDEX bank_of_source ON bank(source_file);"
-    "PRAGMA user_version = 2;",
 };
-static_assert(std::size(steps) == SCHEMA - 1, "a step for every version after the first");
+// PRAGMA user_version of the tables after every step: the version is set
+// after each step, never written in one.
+constexpr int SCHEMA = 1 + int(std::size(steps));
 
 bool exists(const std::string& path, struct stat& st) {
     return ::stat(path.c_str(), &st) == 0;
@@ -635,12 +634,15 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
                 impl->exec("ROLLBACK", e);
                 return refuse(given + ": is not a patch library (an SQLite database of another program)");
             }
-            if (now_version == 0 && !impl->exec(schema_sql, error)) {
+            auto at_version = [&](int v) {
+                return impl->exec(("PRAGMA user_version = " + std::to_string(v)).c_str(), error);
+            };
+            if (now_version == 0 && !(impl->exec(schema_sql, error) && at_version(1))) {
                 impl->exec("ROLLBACK", e);
                 return refuse(error);
             }
             for (int v = std::max(now_version, 1); v < SCHEMA; ++v)
-                if (!impl->exec(steps[v - 1], error)) {
+                if (!(impl->exec(steps[v - 1], error) && at_version(v + 1))) {
                     impl->exec("ROLLBACK", e);
                     return refuse(error);
                 }

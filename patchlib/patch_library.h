@@ -28,7 +28,7 @@ namespace tw {
 
 using PatchId = std::int64_t;
 
-constexpr int PATCH_NAME_MAX = 64; // characters (UTF-8 code points) of a patch's name
+constexpr int PATCH_NAME_MAX = LIB_NAME_MAX; // characters (UTF-8 code points) of a patch's name
 
 // Where a patch was found.
 struct PatchPlace {

@@ -6,7 +6,6 @@ namespace tw {
 
 namespace {
 
-constexpr std::uint8_t PROGRAM_CHANGE = 0xC0; // status, low nibble the channel
 constexpr std::uint8_t MANUAL_PATCH = 0x31;   // what the synthesizer sends for MANUAL
 
 std::uint8_t seven_bits(int v) {
@@ -36,7 +35,7 @@ bool ours(const Juno& juno, const std::uint8_t* msg, std::size_t n, std::uint8_t
     if (msg[MSG_MAKER] != ROLAND_ID || msg[MSG_TYPE] != type || msg[MSG_CHANNEL] != juno.channel)
         return false;
     for (std::size_t k = 1; k + 1 < n; ++k)
-        if (msg[k] & 0x80) return false;
+        if (is_status(msg[k])) return false;
     return true;
 }
 

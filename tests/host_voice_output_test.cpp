@@ -18,6 +18,7 @@
 #include <pty.h>
 #include <string>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -122,6 +123,56 @@ TEST(VoiceOutput, AKeyboardPlaysItAndTheDevicePausesInSilence) {
     for (std::size_t k = s.size() - 48000; k < s.size(); ++k)
         tail = std::max(tail, double(std::fabs(s[k])));
     EXPECT_LT(tail, 1e-4) << "silence before the pause";
+}
+
+// A slider moved while a note sounds changes the sound at once: the VCF
+// cutoff (parameter 5) closed under a held sawtooth takes its level down
+// within a buffer or two, without the note being struck again.
+TEST(VoiceOutput, AParameterChangedUnderAHeldNoteIsHeardAtOnce) {
+    test::TempDir dir("tw-voice-param");
+    const std::string file = dir.path() + "/sound.raw";
+    AudioDriver disk("disk", file);
+    std::vector<std::string> told;
+    {
+        VoiceOutput out(AudioKind::sdl, [&](const std::string& l) { told.push_back(l); });
+        // Sawtooth at 8', the filter open, the VCA at its top, full sustain.
+        const std::uint8_t open[18] = {0, 0, 0, 0, 0, 127, 0, 0, 0, 0, 127, 0, 0, 127, 20, 0,
+                                       0x12, 0x18};
+        out.patch(open);
+        out.note_on(45, 100);
+        std::this_thread::sleep_for(600ms);
+        out.parameter(5, 0);
+        std::this_thread::sleep_for(600ms);
+        out.note_off(45);
+    }
+    EXPECT_TRUE(told.empty()) << told.front();
+    std::ifstream f(file, std::ios::binary);
+    std::vector<float> s;
+    float pair[2];
+    while (f.read(reinterpret_cast<char*>(pair), sizeof pair))
+        s.push_back(pair[0]);
+    ASSERT_GT(s.size(), std::size_t(48000));
+    // The file's clock is the device's: find where the level falls, and
+    // compare the 100 ms before it with the 100 ms from 50 ms after it.
+    auto rms = [&](std::size_t a, std::size_t b) {
+        double sum = 0;
+        for (std::size_t k = a; k < b && k < s.size(); ++k)
+            sum += double(s[k]) * s[k];
+        return std::sqrt(sum / double(b - a));
+    };
+    const double before = rms(4800, 4800 * 4); // 0.1 to 0.4 s: the note open
+    ASSERT_GT(before, 0.01);
+    std::size_t fall = 0;
+    for (std::size_t k = 4800; k + 480 < s.size(); k += 480)
+        if (rms(k, k + 480) < before / 2) {
+            fall = k;
+            break;
+        }
+    ASSERT_GT(fall, std::size_t(4800 * 4)) << "the level falls only once the cutoff moved";
+    EXPECT_LT(double(fall) / 48000, 0.6 + 0.3) << "at once, not at the next note";
+    // The filter closes as the slider's glide over it runs; the note still held.
+    EXPECT_LT(rms(fall, fall + 4800), before / 2);
+    EXPECT_LT(rms(fall + 14400, fall + 19200), before / 20) << "and it closes";
 }
 
 } // namespace

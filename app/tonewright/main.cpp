@@ -1,4 +1,6 @@
-// Entry point: the host options, the devices behind the PC, then the editor.
+// tonewright-devices, which tonewright becomes for all but the patch library's
+// commands and --version: the host options, the devices behind the PC, then
+// the editor; or a command.
 #include "app/tonewright/library_port.h"
 #include "app/tonewright/options.h"
 #include "app/tonewright/quit_signals.h"
@@ -167,6 +169,10 @@ int main(int argc, char** argv) {
     // A write past the file size limit (ulimit -f) fails with EFBIG and is
     // said as any failed write is, instead of ending the program without a word.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The window is tonewright's to the desktop (its class names the program
+    // the desktop entry starts), whatever this file is called.
+    ::setenv("SDL_VIDEO_X11_WMCLASS", "tonewright", 0);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", "tonewright", 0);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && tw::is_command(args[0]))
         return tw::run_command(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
