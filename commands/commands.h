@@ -46,6 +46,7 @@ int find_command(const std::vector<std::string>& args);
 int name_command(const std::vector<std::string>& args);
 int tag_command(const std::vector<std::string>& args);
 int favourite_command(const std::vector<std::string>& args);
+int note_command(const std::vector<std::string>& args);
 int diff_command(const std::vector<std::string>& args);
 int bank_command(const std::vector<std::string>& args);
 

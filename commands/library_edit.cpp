@@ -1,4 +1,5 @@
-// tonewright name, tag, favourite: a patch of the library named, tagged, marked.
+// tonewright name, tag, favourite, note: a patch of the library named,
+// tagged, marked, noted.
 #include "commands/commands.h"
 #include "commands/library_args.h"
 #include "commands/library_text.h"
@@ -50,6 +51,18 @@ const LibraryForm FAVOURITE = {"favourite",
                                {"--remove"},
                                1,
                                1};
+
+const LibraryForm NOTE = {"note",
+                          "Usage: tonewright note PATCH TEXT [--library FILE]\n"
+                          "\n"
+                          "Gives the patch a note: any text, which find searches with the name and the\n"
+                          "tags. An empty TEXT (\"\") takes the note away.\n" PATCH_HELP "\n",
+                          "0 done, 1 the library could not be written, 2 bad arguments, a patch\n"
+                          "that is not there or a library that cannot be opened or is read-only.",
+                          {},
+                          {},
+                          2,
+                          2};
 
 // Opens the library for a change and finds the patch; the exit status on failure, else -1.
 int patch_for_change(const LibraryForm& form, const LibraryArgs& a, std::unique_ptr<PatchLibrary>& lib,
@@ -107,6 +120,26 @@ int tag_command(const std::vector<std::string>& args) {
                                       : lib->add_tags(*patch.id, tags, error);
     if (!ok && error.rfind("\"", 0) == 0) return library_usage_error(TAG, error);
     return changed(TAG, *lib, *patch.id, ok, error);
+}
+
+int note_command(const std::vector<std::string>& args) {
+    LibraryArgs a;
+    if (int status = begin_library_command(NOTE, args, a); status >= 0) return status;
+    const std::string& note = a.words[1];
+    std::unique_ptr<PatchLibrary> lib;
+    PatchRef patch;
+    if (int status = patch_for_change(NOTE, a, lib, patch); status >= 0) return status;
+    std::string error;
+    if (!lib->set_note(*patch.id, note, error)) {
+        if (error.rfind("a note is", 0) == 0) return library_usage_error(NOTE, error);
+        library_tell(NOTE, error);
+        return 1;
+    }
+    LibraryPatch p;
+    std::string which = "patch " + std::to_string(*patch.id);
+    if (lib->get(*patch.id, p, error)) which += " \"" + p.name + "\"";
+    std::printf("%s: note %s\n", which.c_str(), note.empty() ? "taken away" : "set");
+    return 0;
 }
 
 int favourite_command(const std::vector<std::string>& args) {

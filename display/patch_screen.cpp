@@ -48,13 +48,6 @@ void function_key_menu() {
         outtextxy(300, 20 + 20 * k, menu[k]);
 }
 
-void name_field() {
-    setfillstyle(color::solid_fill, color::black);
-    bar(220, 0, 300, 10);
-    setcolor(color::white);
-    outtextxy(220, 0, patchname[0] != '\0' ? patchname : ptch);
-}
-
 // Each switch row compares the decoded field with its exact masked bit value;
 // anything else selects the second text.
 void parameter_rows() {
@@ -83,6 +76,13 @@ void empty_live_change_column() {
 }
 
 } // namespace
+
+void name_field() {
+    setfillstyle(color::solid_fill, color::black);
+    bar(220, 0, 300, 10);
+    setcolor(color::white);
+    outtextxy(220, 0, patchname[0] != '\0' ? patchname : ptch);
+}
 
 void getpatch() {
     cleardevice();

@@ -26,18 +26,10 @@ bool step_done(PatchLibrary::Impl& d, sqlite3_stmt* s, std::string& error) {
 
 // The words row's tags column follows the tag rows.
 bool refresh_tag_words(PatchLibrary::Impl& d, PatchId id, std::string& error) {
-    sqlite3_stmt* s = d.prepare(
-        "UPDATE words SET tags = (SELECT coalesce(group_concat(tag, ' '), '') FROM "
-        "(SELECT tag FROM tag WHERE patch = ?1 ORDER BY tag)) WHERE rowid = ?1",
-        error);
-    if (!s) return false;
-    Statement st(s);
-    st.bind(1, id);
-    if (st.step() != SQLITE_DONE) {
-        error = d.failure("writing the library");
-        return false;
-    }
-    return true;
+    return run_with_id(d,
+                       "UPDATE words SET tags = (SELECT coalesce(group_concat(tag, ' '), '') FROM "
+                       "(SELECT tag FROM tag WHERE patch = ?1 ORDER BY tag)) WHERE rowid = ?1",
+                       id, error);
 }
 
 // A text of the patch and its copy in the words index, both set to `text`.

@@ -109,6 +109,14 @@ struct LibraryBank {
 using BankSlots = std::array<std::optional<PatchId>, BANK_SLOTS>;
 using BankPatches = std::array<std::optional<LibraryPatch>, BANK_SLOTS>; // without sources
 
+// A slot of a library bank that holds a patch.
+struct BankPlace {
+    std::string bank;
+    int slot = 0; // 0 = A11 .. 127 = B88
+};
+// "\"Live\" A12, \"Studio\" B88 and \"Other\" A11".
+std::string bank_places_text(const std::vector<BankPlace>& places);
+
 class PatchLibrary {
   public:
     enum class Access { read_write, read_only };
@@ -172,6 +180,14 @@ class PatchLibrary {
     bool remove_tags(PatchId id, const std::vector<std::string>& tags, std::string& error);
     bool set_favourite(PatchId id, bool favourite, std::string& error);
     bool set_note(PatchId id, const std::string& note, std::string& error);
+
+    // --- Deleting ---
+    // The slots of library banks that hold the patch, by bank name and slot.
+    bool banks_holding(PatchId id, std::vector<BankPlace>& out, std::string& error);
+    // The patch goes, with every place it was found, its tags and its note.
+    // One that stands in a library bank is kept (false, `error` naming the
+    // banks and slots) unless `from_banks`: then those slots are emptied too.
+    bool remove(PatchId id, bool from_banks, std::string& error);
 
     // --- Banks ---
     bool banks(std::vector<LibraryBank>& out, std::string& error);

@@ -74,6 +74,57 @@ bool library_favourite(LibraryId id, bool on) {
     return library_device.port->set_favourite(id, on, error) || write_failed(error);
 }
 
+bool library_tags(LibraryId id, const char* tags) {
+    if (!library_device.port) return failed(NO_LIBRARY);
+    std::string error;
+    return library_device.port->set_tags(id, tags, error) || write_failed(error);
+}
+
+bool library_note(LibraryId id, const char* note) {
+    if (!library_device.port) return failed(NO_LIBRARY);
+    std::string error;
+    return library_device.port->set_note(id, note, error) || write_failed(error);
+}
+
+bool library_banks(std::vector<LibraryBankEntry>& out) {
+    out.clear();
+    if (!library_device.port) return failed(NO_LIBRARY);
+    std::string error;
+    return library_device.port->banks(out, error) || failed(error);
+}
+
+bool library_bank_new(const char* name) {
+    if (!library_device.port) return failed(NO_LIBRARY);
+    std::string error;
+    return library_device.port->bank_new(name, error) || write_failed(error);
+}
+
+bool library_bank_slot(const char* bank, int slot, LibraryId& out) {
+    out = 0;
+    if (!library_device.port) return failed(NO_LIBRARY);
+    std::string error;
+    return library_device.port->bank_slot(bank, slot, out, error) || failed(error);
+}
+
+bool library_bank_put(const char* bank, int slot, LibraryId id) {
+    if (!library_device.port) return failed(NO_LIBRARY);
+    std::string error;
+    return library_device.port->bank_put(bank, slot, id, error) || write_failed(error);
+}
+
+bool library_banks_holding(LibraryId id, std::vector<LibraryBankSlot>& out) {
+    out.clear();
+    if (!library_device.port) return failed(NO_LIBRARY);
+    std::string error;
+    return library_device.port->banks_holding(id, out, error) || failed(error);
+}
+
+bool library_delete(LibraryId id, bool from_banks) {
+    if (!library_device.port) return failed(NO_LIBRARY);
+    std::string error;
+    return library_device.port->remove(id, from_banks, error) || write_failed(error);
+}
+
 const char* library_error() { return library_device.last_error.c_str(); }
 
 } // namespace tw

@@ -234,6 +234,46 @@ TEST(LibraryCommands, FindByWordsTagsConditionsAndLikeness) {
     }
 }
 
+// note sets the text find searches with the name and tags, says so in one
+// line, and takes it away when empty.
+TEST(LibraryCommands, NoteSetsTheTextFindSearchesAndSaysWhatItDid) {
+    Lib lib;
+    write_file(lib.dir / "b.syx", cat({dump(0, 0x10), dump(1, 0x20)}));
+    lib.out({"import", lib.dir / "b.syx"});
+    lib.out({"name", "2", "Strings"});
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;       // standard output
+        const char* found_by;   // find WORD
+        const char* ids;        // what it finds
+    } cases[] = {
+        {{"note", "2", "for the live set; 50%"}, "patch 2 \"Strings\": note set\n", "live", "2 "},
+        {{"note", lib.dir / "b.syx:A11", "Live too"}, "patch 1 \"b A11\": note set\n", "live", "1 2 "},
+        {{"note", "2", ""}, "patch 2 \"Strings\": note taken away\n", "live", "1 "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lib.out(c.args), c.says) << c.args[2];
+        std::istringstream lines(lib.out({"find", c.found_by}));
+        std::string got;
+        for (std::string line; std::getline(lines, line);) got += line.substr(0, line.find(' ')) + " ";
+        EXPECT_EQ(got, c.ids) << c.args[2];
+    }
+    EXPECT_NE(lib.out({"find", "--json", "live"}).find("\"note\":\"Live too\""), std::string::npos);
+    struct Refused {
+        std::vector<std::string> args;
+        const char* says;
+    } refused[] = {
+        {{"note", "9", "x"}, "no patch 9 in the library"},
+        {{"note", "1", "\xFF\xFE"}, "a note is UTF-8 text"},
+        {{"note", "1"}, "note"},
+    };
+    for (const Refused& c : refused) {
+        Ran r = lib.run(c.args);
+        EXPECT_EQ(status_of(r), 2) << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
 TEST(LibraryCommands, ABankArrangedInTheLibraryExportsAsItsBytes) {
     Lib lib;
     write_file(lib.dir / "b.syx", cat({dump(0, 0x10), dump(1, 0x20), dump(2, 0x30)}));

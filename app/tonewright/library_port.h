@@ -28,9 +28,19 @@ class LibraryPort : public PatchLibraryPort {
     bool get(LibraryId id, LibraryEntry& out, std::string& error) override;
     bool set_name(LibraryId id, const std::string& name, std::string& error) override;
     bool set_favourite(LibraryId id, bool on, std::string& error) override;
+    bool set_tags(LibraryId id, const std::string& tags, std::string& error) override;
+    bool set_note(LibraryId id, const std::string& note, std::string& error) override;
+    bool banks(std::vector<LibraryBankEntry>& out, std::string& error) override;
+    bool bank_new(const std::string& name, std::string& error) override;
+    bool bank_slot(const std::string& bank, int slot, LibraryId& out, std::string& error) override;
+    bool bank_put(const std::string& bank, int slot, LibraryId id, std::string& error) override;
+    bool banks_holding(LibraryId id, std::vector<LibraryBankSlot>& out, std::string& error) override;
+    bool remove(LibraryId id, bool from_banks, std::string& error) override;
 
   private:
     bool usable(std::string& error) const;
+    // The library's name of the bank the PC shows as `pc`.
+    std::string bank_named(const std::string& pc);
     std::unique_ptr<PatchLibrary> library_;
     std::string open_error_;
 };
@@ -40,5 +50,11 @@ class LibraryPort : public PatchLibraryPort {
 std::string pc_text_of(const std::string& utf8);
 // UTF-8 of text in the PC's character set.
 std::string utf8_of(const std::string& pc);
+// The library's text `original` after the owner edited what the PC showed of
+// it into `edited`: the part before the first character changed and after the
+// last keep the original's own characters (an emoji, a Japanese word the PC
+// shows as '?'), the part between is the edited text. An unchanged text is the
+// original exactly.
+std::string keep_unchanged(const std::string& original, const std::string& edited);
 
 } // namespace tw
