@@ -11,6 +11,9 @@ namespace tw {
 
 namespace {
 
+constexpr int MAX_SECONDS = 300;
+constexpr int MIN_RATE = 8000, MAX_RATE = 192000;
+
 bool whole_number(const std::string& s, int lo, int hi, int& out) {
     if (s.empty() || s.size() > 2) return false;
     int n = 0;
@@ -20,6 +23,25 @@ bool whole_number(const std::string& s, int lo, int hi, int& out) {
     }
     if (n < lo || n > hi) return false;
     out = n;
+    return true;
+}
+
+// A length of sound: 0.01 s to MAX_SECONDS, digits with at most one point.
+bool decimal_seconds(const std::string& s, double& out) {
+    if (s.empty() || s.size() > 12 || s.find_first_not_of("0123456789.") != std::string::npos ||
+        std::count(s.begin(), s.end(), '.') > 1 || s == ".")
+        return false;
+    const double v = std::strtod(s.c_str(), nullptr);
+    if (v < 0.01 || v > MAX_SECONDS) return false;
+    out = v;
+    return true;
+}
+
+bool whole_rate(const std::string& s, int& out) {
+    if (s.empty() || s.size() > 6 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    const int v = std::atoi(s.c_str());
+    if (v < MIN_RATE || v > MAX_RATE) return false;
+    out = v;
     return true;
 }
 
@@ -33,6 +55,8 @@ std::vector<std::string> command_options(const CommandForm& form) {
     if (form.channel) o.push_back("--channel");
     if (form.library) o.push_back("--library");
     if (form.no_library) o.push_back("--no-library");
+    if (form.notes) o.push_back("--notes");
+    if (form.sound_file) o.insert(o.end(), {"--seconds", "--rate"});
     o.push_back("--help");
     return o;
 }
@@ -89,6 +113,25 @@ bool parse_command_args(const CommandForm& form, const std::vector<std::string>&
         }
         if (name == "--library") {
             out.library = v;
+        } else if (name == "--notes") {
+            std::string why;
+            if (!voice::parse_phrase(v, out.phrase, why)) {
+                error = command_error(form, "bad value for --notes: " + why);
+                return false;
+            }
+        } else if (name == "--seconds") {
+            if (!decimal_seconds(v, out.seconds)) {
+                error = command_error(form, "bad value '" + v + "' for --seconds: 0.01 to " +
+                                                std::to_string(MAX_SECONDS) + " seconds");
+                return false;
+            }
+        } else if (name == "--rate") {
+            if (!whole_rate(v, out.rate)) {
+                error = command_error(form, "bad value '" + v + "' for --rate: " +
+                                                std::to_string(MIN_RATE) + " to " + std::to_string(MAX_RATE) +
+                                                " Hz");
+                return false;
+            }
         } else if (name == "--midi") {
             out.midi_in = v, out.midi_out.clear(), pair = true;
         } else if (name == "--midi-in") {
@@ -159,6 +202,17 @@ int begin_command(const CommandForm& form, const std::vector<std::string>& args,
                        "                     $XDG_DATA_HOME/tonewright/library.sqlite)\n",
                        stdout);
         if (form.no_library) std::fputs("  --no-library       keep nothing in the patch library\n", stdout);
+        if (form.notes)
+            std::printf("  --notes NOTES      the notes, played together and held (default:\n"
+                        "                     \"%s\"): note names with their octave, C4 =\n"
+                        "                     middle C (MIDI note 60); /MS at the end holds them MS\n"
+                        "                     milliseconds, as in \"C2 C3 G3 E4/1500\"\n",
+                        voice::DEFAULT_PHRASE);
+        if (form.sound_file)
+            std::fputs("  --seconds S        the file's length (default: until the sound has died\n"
+                       "                     away after the notes are let go, at most 30 s more)\n"
+                       "  --rate HZ          the sample rate, 8000 to 192000 (default: 48000)\n",
+                       stdout);
         std::printf("  -h, --help         show this text and exit\n\nExit status: %s\n",
                     form.status);
         return 0;

@@ -3,6 +3,8 @@
 // --patch A11, --from A11, --help. PORT is as the editor's --midi takes it.
 #pragma once
 
+#include "voice/notes.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -25,6 +27,8 @@ struct CommandForm {
     const char* channel_default = "1"; // what the send channel is without --channel
     bool library = false;      // takes --library FILE, and FILE may be lib:NAME or lib:ID
     bool no_library = false;   // takes --no-library
+    bool notes = false;        // takes --notes NOTES (voice/notes.h)
+    bool sound_file = false;   // takes --seconds S and --rate HZ
     int (*run)(const std::vector<std::string>& args) = nullptr; // the arguments after its name
 };
 
@@ -43,6 +47,9 @@ struct CommandArgs {
     int from = 0;         // slot of --from
     std::string library;  // --library; "": TONEWRIGHT_LIBRARY or the default file
     bool no_library = false;
+    voice::Phrase phrase; // --notes; at first voice::DEFAULT_PHRASE
+    double seconds = 0.0; // --seconds; 0 when not given
+    int rate = 48000;     // --rate, in Hz
     bool help = false;
 };
 

@@ -15,9 +15,9 @@ constexpr CommandForm NOTE{.name = "note", .library = true, .run = note_command}
 constexpr CommandForm DIFF{.name = "diff", .library = true, .run = diff_command};
 constexpr CommandForm BANK{.name = "bank", .library = true, .run = bank_command};
 
-constexpr const CommandForm* commands[] = {&CAPTURE, &RESTORE, &SEND,   &SPLIT, &JOIN,
-                                           &SHOW,    &IMPORT,  &FIND,   &NAME,  &TAG,
-                                           &FAVOURITE, &NOTE, &DIFF, &BANK};
+constexpr const CommandForm* commands[] = {&CAPTURE, &RESTORE, &SEND,      &SPLIT, &JOIN,
+                                           &SHOW,    &RENDER,  &IMPORT,    &FIND,  &NAME,
+                                           &TAG,     &FAVOURITE, &NOTE, &DIFF,  &BANK};
 
 // The synopsis at the start of a line, what the command does beside it at
 // this column when both fit in 80 columns, else below it at SUMMARY_BELOW.
@@ -60,6 +60,7 @@ std::string commands_usage() {
         if (c->from) line += " [--from A11]";
         if (c->midi) line += " [--midi PORT]";
         if (c->channel) line += " [--channel N]";
+        if (c->notes) line += " [--notes NOTES]";
         const std::string summary = c->summary;
         if (line.size() + 3 <= SUMMARY_BESIDE && SUMMARY_BESIDE + summary.size() <= LINE_WIDTH)
             line.resize(SUMMARY_BESIDE, ' ');

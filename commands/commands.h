@@ -32,7 +32,7 @@ int run_command(const std::string& name, const std::vector<std::string>& args);
 std::string command_names(bool library);
 std::string commands_usage();
 
-extern const CommandForm CAPTURE, RESTORE, SEND, SPLIT, JOIN, SHOW;
+extern const CommandForm CAPTURE, RESTORE, SEND, SPLIT, JOIN, SHOW, RENDER;
 
 int capture_command(const std::vector<std::string>& args);
 int restore_command(const std::vector<std::string>& args);
@@ -40,6 +40,7 @@ int send_command(const std::vector<std::string>& args);
 int split_command(const std::vector<std::string>& args);
 int join_command(const std::vector<std::string>& args);
 int show_command(const std::vector<std::string>& args);
+int render_command(const std::vector<std::string>& args);
 // The patch library's commands.
 int import_command(const std::vector<std::string>& args);
 int find_command(const std::vector<std::string>& args);

@@ -11,8 +11,8 @@
 #   patchlib (patchlib): the patch library on SQLite; the PC's headers, the
 #           bank layer, midi/messages.h and the switch bits of core/state.h
 #   commands (commands): capture, restore ... on the host; the PC, the
-#           editor's listing, the bank, the patch library, the simulator
-#           and the host
+#           editor's listing, the bank, the patch library, the simulator,
+#           the voice and the host
 #   app     (app/...): the entry points; any of the above
 #   voice   (voice): the simulated synthesizer's sound; includes nothing
 #           outside voice/ (no host, no window, no MIDI port)
@@ -83,7 +83,7 @@ function(refusal from to path out)
     endif()
   elseif(from STREQUAL "commands")
     if(to STREQUAL "app" OR to STREQUAL "other")
-      set(why "the commands include the PC, the editor, the bank, the patch library, the simulator and the host")
+      set(why "the commands include the PC, the editor, the bank, the patch library, the simulator, the voice and the host")
     endif()
   elseif(from STREQUAL "host")
     if(NOT (to STREQUAL "pc" OR to STREQUAL "sim" OR to STREQUAL "voice"))

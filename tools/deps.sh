@@ -6,7 +6,7 @@
 set -euo pipefail
 purpose=${1:-run}
 run_pkgs=(cmake g++ make pkg-config libsdl2-dev libx11-dev libxext-dev librtmidi-dev libjack-jackd2-dev
-          libasound2-dev libpng-dev libcups2-dev libsqlite3-dev)
+          libasound2-dev libpng-dev libcups2-dev libsqlite3-dev libsndfile1-dev)
 deb_pkgs=(dpkg-dev file)
 test_pkgs=(clang libclang-rt-14-dev libgtest-dev libgmock-dev jackd2 cups cups-client
            cups-bsd xvfb xdotool x11-utils desktop-file-utils groff-base lintian openbox
