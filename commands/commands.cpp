@@ -12,12 +12,13 @@ constexpr CommandForm NAME{.name = "name", .library = true, .run = name_command}
 constexpr CommandForm TAG{.name = "tag", .library = true, .run = tag_command};
 constexpr CommandForm FAVOURITE{.name = "favourite", .library = true, .run = favourite_command};
 constexpr CommandForm NOTE{.name = "note", .library = true, .run = note_command};
+constexpr CommandForm DELETE{.name = "delete", .library = true, .run = delete_command};
 constexpr CommandForm DIFF{.name = "diff", .library = true, .run = diff_command};
 constexpr CommandForm BANK{.name = "bank", .library = true, .run = bank_command};
 
-constexpr const CommandForm* commands[] = {&CAPTURE, &RESTORE, &SEND,      &SPLIT, &JOIN,
-                                           &SHOW,    &RENDER,  &IMPORT,    &FIND,  &NAME,
-                                           &TAG,     &FAVOURITE, &NOTE, &DIFF,  &BANK};
+constexpr const CommandForm* commands[] = {&CAPTURE, &RESTORE, &SEND,      &SPLIT, &JOIN,   &SHOW,
+                                           &RENDER,  &IMPORT,  &FIND,      &NAME,  &TAG,    &FAVOURITE,
+                                           &NOTE,    &DELETE,  &DIFF,      &BANK};
 
 // The synopsis at the start of a line, what the command does beside it at
 // this column when both fit in 80 columns, else below it at SUMMARY_BELOW.

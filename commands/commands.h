@@ -48,6 +48,7 @@ int name_command(const std::vector<std::string>& args);
 int tag_command(const std::vector<std::string>& args);
 int favourite_command(const std::vector<std::string>& args);
 int note_command(const std::vector<std::string>& args);
+int delete_command(const std::vector<std::string>& args);
 int diff_command(const std::vector<std::string>& args);
 int bank_command(const std::vector<std::string>& args);
 

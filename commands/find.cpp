@@ -30,7 +30,8 @@ const LibraryForm FIND = {
     "                     FILE:A11): the distance is the sum of the sliders'\n"
     "                     differences, and 32 for each switch setting that differs\n"
     "  --within N         with --like: only those at a distance of N or less\n"
-    "  --limit N          at most N patches (default 50; 0 for all)\n"
+    "  --limit N          at most N patches (default 50; 0 for all); when more\n"
+    "                     match, standard error says how many\n"
     "  --offset N         skip the first N\n"
     "  --json             one JSON object a line: id, name, tags, favourite, note,\n"
     "                     places, body (the 18 bytes as 36 hex digits) and sources\n"
@@ -89,13 +90,42 @@ int find_command(const std::vector<std::string>& args) {
         }
         q.like = like.body;
     }
-    std::vector<LibraryPatch> found;
-    if (!lib->find(q, found, error)) {
+    // Printed as they are read: all of a million patches is never held at
+    // once. One more than the limit is asked for, to know whether more match.
+    const int shown = q.limit;
+    if (shown > 0) ++q.limit;
+    const bool json = a.has("--json");
+    int printed = 0;
+    bool more = false;
+    const bool ok = lib->find_each(
+        q,
+        [&](const LibraryPatch& p) {
+            if (shown > 0 && printed == shown) {
+                more = true;
+                return false;
+            }
+            std::printf("%s\n", (json ? patch_json(p) : patch_line(p)).c_str());
+            ++printed;
+            return true;
+        },
+        error);
+    if (!ok) {
         library_tell(FIND, error);
         return 1;
     }
-    for (const LibraryPatch& p : found)
-        std::printf("%s\n", (a.has("--json") ? patch_json(p) : patch_line(p)).c_str());
+    if (more) {
+        q.limit = shown;
+        std::int64_t total = 0;
+        if (!lib->count_found(q, total, error)) {
+            library_tell(FIND, error);
+            return 1;
+        }
+        std::fflush(stdout);
+        const std::int64_t next = std::int64_t(q.offset) + shown;
+        library_tell(FIND, "patches " + std::to_string(q.offset + 1) + " to " + std::to_string(next) + " of " +
+                               std::to_string(total) + " shown; --limit 0 shows them all, --offset " +
+                               std::to_string(next) + " the next");
+    }
     return 0;
 }
 

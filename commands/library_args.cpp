@@ -1,5 +1,6 @@
 #include "commands/library_args.h"
 
+#include "patchlib/patch_text.h"
 #include "platform/host/preferences.h"
 
 #include <algorithm>
@@ -33,12 +34,14 @@ std::string LibraryArgs::last(const std::string& option) const {
     return v.empty() ? std::string() : v.back();
 }
 
+// What the library says may hold names and paths: their control characters
+// are shown escaped, so that a line stays one line.
 void library_tell(const LibraryForm& form, const std::string& line) {
-    std::fprintf(stderr, "tonewright %s: %s\n", form.name, line.c_str());
+    std::fprintf(stderr, "tonewright %s: %s\n", form.name, shown(line).c_str());
 }
 
 int library_usage_error(const LibraryForm& form, const std::string& what) {
-    std::fprintf(stderr, "tonewright %s: %s (see tonewright %s --help)\n", form.name, what.c_str(),
+    std::fprintf(stderr, "tonewright %s: %s (see tonewright %s --help)\n", form.name, shown(what).c_str(),
                  form.name);
     return 2;
 }

@@ -4,6 +4,7 @@
 #include "commands/library_args.h"
 #include "commands/library_text.h"
 #include "commands/patch_ref.h"
+#include "patchlib/patch_text.h"
 
 #include <cstdio>
 
@@ -81,16 +82,46 @@ int patch_for_change(const LibraryForm& form, const LibraryArgs& a, std::unique_
     return -1;
 }
 
-// The patch as it now is, one line; 0, or 1 when the change failed.
-int changed(const LibraryForm& form, PatchLibrary& lib, PatchId id, bool ok, const std::string& error) {
+// "patch 42 "Brass Section"", as the owner knows it, escaped for a terminal.
+std::string patch_called(PatchId id, const std::string& name) {
+    return "patch " + std::to_string(id) + " \"" + shown(name) + "\"";
+}
+
+// The tags, shown, with commas.
+std::string listed(const std::vector<std::string>& tags) {
+    std::string out;
+    for (const std::string& t : tags) out += (out.empty() ? "" : ", ") + shown(t);
+    return out;
+}
+
+// The tags of `given` that are not in `changed`, case aside.
+std::vector<std::string> unchanged(const std::vector<std::string>& given, const std::vector<std::string>& changed) {
+    std::vector<std::string> out;
+    for (const std::string& g : given) {
+        bool found = false;
+        for (const std::string& c : changed) found = found || fold_case(c) == fold_case(g);
+        for (const std::string& o : out) found = found || fold_case(o) == fold_case(g);
+        if (!found) out.push_back(g);
+    }
+    return out;
+}
+
+// One line of what was done; 0, or 1 when the change failed.
+int changed(const LibraryForm& form, bool ok, const std::string& error, const std::string& done) {
     if (!ok) {
         library_tell(form, error);
         return 1;
     }
-    LibraryPatch p;
-    std::string e;
-    if (lib.get(id, p, e)) std::printf("%s\n", patch_line(p).c_str());
+    std::printf("%s\n", done.c_str());
     return 0;
+}
+
+// The patch before the change, for its name and marks.
+bool before_change(const LibraryForm& form, PatchLibrary& lib, PatchId id, LibraryPatch& p) {
+    std::string error;
+    if (lib.get(id, p, error)) return true;
+    library_tell(form, error);
+    return false;
 }
 
 } // namespace
@@ -102,10 +133,15 @@ int name_command(const std::vector<std::string>& args) {
     std::unique_ptr<PatchLibrary> lib;
     PatchRef patch;
     if (int status = patch_for_change(NAME, a, lib, patch); status >= 0) return status;
+    LibraryPatch was;
+    if (!before_change(NAME, *lib, *patch.id, was)) return 1;
     std::string error;
     const bool ok = lib->set_name(*patch.id, name, error);
     if (!ok && error.rfind("\"", 0) == 0) return library_usage_error(NAME, error);
-    return changed(NAME, *lib, *patch.id, ok, error);
+    return changed(NAME, ok, error,
+                   was.name == name ? patch_called(*patch.id, name) + ": the name it had already"
+                                    : patch_called(*patch.id, name) + ": named so (it was \"" + shown(was.name) +
+                                          "\")");
 }
 
 int tag_command(const std::vector<std::string>& args) {
@@ -114,12 +150,22 @@ int tag_command(const std::vector<std::string>& args) {
     std::unique_ptr<PatchLibrary> lib;
     PatchRef patch;
     if (int status = patch_for_change(TAG, a, lib, patch); status >= 0) return status;
+    LibraryPatch was;
+    if (!before_change(TAG, *lib, *patch.id, was)) return 1;
     const std::vector<std::string> tags(a.words.begin() + 1, a.words.end());
+    const bool removing = a.has("--remove");
+    std::vector<std::string> done;
     std::string error;
-    const bool ok = a.has("--remove") ? lib->remove_tags(*patch.id, tags, error)
-                                      : lib->add_tags(*patch.id, tags, error);
+    const bool ok = removing ? lib->remove_tags(*patch.id, tags, &done, error)
+                             : lib->add_tags(*patch.id, tags, &done, error);
     if (!ok && error.rfind("\"", 0) == 0) return library_usage_error(TAG, error);
-    return changed(TAG, *lib, *patch.id, ok, error);
+    const std::vector<std::string> rest = unchanged(tags, done);
+    std::string line = patch_called(*patch.id, was.name) + ": ";
+    if (!done.empty()) line += (removing ? "untagged " : "tagged ") + listed(done);
+    if (!rest.empty())
+        line += (done.empty() ? "" : "; ") + std::string(removing ? "it had no tag " : "it had already ") +
+                listed(rest);
+    return changed(TAG, ok, error, line);
 }
 
 int note_command(const std::vector<std::string>& args) {
@@ -148,9 +194,14 @@ int favourite_command(const std::vector<std::string>& args) {
     std::unique_ptr<PatchLibrary> lib;
     PatchRef patch;
     if (int status = patch_for_change(FAVOURITE, a, lib, patch); status >= 0) return status;
+    LibraryPatch was;
+    if (!before_change(FAVOURITE, *lib, *patch.id, was)) return 1;
+    const bool mark = !a.has("--remove");
     std::string error;
-    const bool ok = lib->set_favourite(*patch.id, !a.has("--remove"), error);
-    return changed(FAVOURITE, *lib, *patch.id, ok, error);
+    const bool ok = lib->set_favourite(*patch.id, mark, error);
+    const char* what = mark == was.favourite ? (mark ? "a favourite already" : "not a favourite, as before")
+                                             : (mark ? "marked a favourite" : "no longer a favourite");
+    return changed(FAVOURITE, ok, error, patch_called(*patch.id, was.name) + ": " + what);
 }
 
 } // namespace tw

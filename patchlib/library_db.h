@@ -127,14 +127,14 @@ template <class F> bool PatchLibrary::Impl::scan_bodies(std::string& error, F ea
     return true;
 }
 
-// Runs `sql`, its parameter 1 the patch's id, for no rows; false with `error` when it fails.
-bool run_with_id(PatchLibrary::Impl& d, const char* sql, PatchId id, std::string& error);
-
 // `text` cut to `most` characters at a character's end.
 std::string cut_chars(const std::string& text, std::size_t most);
 // The patch's name cut to PATCH_NAME_MAX characters at a character's end.
 std::string cut_name(const std::string& name);
 // True when `s` is UTF-8 text.
 bool is_utf8(const std::string& s);
+// The SQL functions the library's statements use on this connection:
+// fold(text), the text with its case folded as tags compare (fold_case).
+void add_text_functions(sqlite3* db);
 
 } // namespace tw

@@ -1,12 +1,12 @@
-// Deleting a patch: its row, every place it was found, its tags, its words
-// in the full-text index and its 18 bytes in the body rows. A patch that
-// stands in a library bank is the owner's arrangement: it is kept unless
-// the owner says its slots go too.
+// Deleting patches: the patch, every place it was found, its tags, its
+// words, its bytes in the body rows, and (when asked) its slots in banks.
 #include "patchlib/library_db.h"
 
 namespace tw {
 
-bool run_with_id(PatchLibrary::Impl& d, const char* sql, PatchId id, std::string& error) {
+namespace {
+
+bool run_for(PatchLibrary::Impl& d, const char* sql, PatchId id, std::string& error) {
     sqlite3_stmt* s = d.prepare(sql, error);
     if (!s) return false;
     Statement st(s);
@@ -18,10 +18,7 @@ bool run_with_id(PatchLibrary::Impl& d, const char* sql, PatchId id, std::string
     return true;
 }
 
-namespace {
-
-// The presence byte of the patch in its body row cleared, so that a search
-// by parameters or likeness no longer finds it.
+// The patch's entry in its body row marked absent, its bytes cleared.
 bool clear_body(PatchLibrary::Impl& d, PatchId id, std::string& error) {
     d.new_bodies.erase(id);
     sqlite3_stmt* get = d.prepare("SELECT bodies FROM body_chunk WHERE chunk = ?", error);
@@ -33,17 +30,17 @@ bool clear_body(PatchLibrary::Impl& d, PatchId id, std::string& error) {
         Statement g(get);
         g.bind(1, chunk);
         const int rc = g.step();
-        if (rc == SQLITE_DONE) return true; // never written: nothing to clear
+        if (rc == SQLITE_DONE) return true; // written at the commit that adds it: nothing yet
         if (rc != SQLITE_ROW) {
             error = d.failure("writing the library");
             return false;
         }
         const void* b = sqlite3_column_blob(get, 0);
-        if (b) bytes.assign(static_cast<const char*>(b), std::size_t(sqlite3_column_bytes(get, 0)));
+        bytes.assign(static_cast<const char*>(b), std::size_t(sqlite3_column_bytes(get, 0)));
     }
     const std::size_t at = std::size_t(id % BODY_CHUNK) * BODY_ENTRY;
-    if (at >= bytes.size()) return true;
-    bytes[at] = 0;
+    if (at + BODY_ENTRY > bytes.size()) return true;
+    bytes.replace(at, BODY_ENTRY, BODY_ENTRY, '\0');
     Statement p(put);
     sqlite3_bind_blob(put, 1, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
     p.bind(2, chunk);
@@ -59,14 +56,14 @@ bool clear_body(PatchLibrary::Impl& d, PatchId id, std::string& error) {
 bool PatchLibrary::banks_holding(PatchId id, std::vector<BankPlace>& out, std::string& error) {
     sqlite3_stmt* s = impl_->prepare(
         "SELECT b.name, s.slot FROM bank_slot s JOIN bank b ON b.id = s.bank WHERE s.patch = ? "
-        "ORDER BY b.name, s.slot",
+        "ORDER BY b.name COLLATE NOCASE, s.slot",
         error);
     if (!s) return false;
     Statement st(s);
     st.bind(1, id);
     out.clear();
     int rc;
-    while ((rc = st.step()) == SQLITE_ROW) out.push_back(BankPlace{st.text(0), int(st.integer(1))});
+    while ((rc = st.step()) == SQLITE_ROW) out.push_back({st.text(0), int(st.integer(1))});
     if (rc != SQLITE_DONE) {
         error = impl_->failure("reading the library");
         return false;
@@ -74,33 +71,23 @@ bool PatchLibrary::banks_holding(PatchId id, std::vector<BankPlace>& out, std::s
     return true;
 }
 
-std::string bank_places_text(const std::vector<BankPlace>& places) {
-    std::string text;
-    for (std::size_t k = 0; k < places.size(); ++k) {
-        if (k > 0 && k + 1 == places.size()) text += " and ";
-        else if (k > 0) text += ", ";
-        text += "\"" + places[k].bank + "\" " + slot_name(places[k].slot);
-    }
-    return text;
-}
-
 bool PatchLibrary::remove(PatchId id, bool from_banks, std::string& error) {
     Impl& d = *impl_;
     return d.change(error, [&] {
         LibraryPatch p;
         if (!get(id, p, error)) return false;
-        std::vector<BankPlace> held;
-        if (!banks_holding(id, held, error)) return false;
-        if (!held.empty() && !from_banks) {
-            error = "patch " + std::to_string(id) + " stands in bank " + bank_places_text(held) +
-                    ": kept (delete it from the banks too with --from-banks)";
+        std::vector<BankPlace> banks;
+        if (!banks_holding(id, banks, error)) return false;
+        if (!banks.empty() && !from_banks) {
+            error = "patch " + std::to_string(id) + " stands in bank " + banks.front().bank + " (" +
+                    slot_name(banks.front().slot) + ")";
             return false;
         }
-        return run_with_id(d, "DELETE FROM bank_slot WHERE patch = ?", id, error) &&
-               run_with_id(d, "DELETE FROM source WHERE patch = ?", id, error) &&
-               run_with_id(d, "DELETE FROM tag WHERE patch = ?", id, error) &&
-               run_with_id(d, "DELETE FROM words WHERE rowid = ?", id, error) &&
-               run_with_id(d, "DELETE FROM patch WHERE id = ?", id, error) && clear_body(d, id, error);
+        return run_for(d, "DELETE FROM bank_slot WHERE patch = ?", id, error) &&
+               run_for(d, "DELETE FROM source WHERE patch = ?", id, error) &&
+               run_for(d, "DELETE FROM tag WHERE patch = ?", id, error) &&
+               run_for(d, "DELETE FROM words WHERE rowid = ?", id, error) &&
+               run_for(d, "DELETE FROM patch WHERE id = ?", id, error) && clear_body(d, id, error);
     });
 }
 

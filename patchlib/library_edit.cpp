@@ -1,5 +1,6 @@
 // Naming, tagging and marking patches.
 #include "patchlib/library_db.h"
+#include "patchlib/patch_text.h"
 
 #include <algorithm>
 
@@ -26,10 +27,18 @@ bool step_done(PatchLibrary::Impl& d, sqlite3_stmt* s, std::string& error) {
 
 // The words row's tags column follows the tag rows.
 bool refresh_tag_words(PatchLibrary::Impl& d, PatchId id, std::string& error) {
-    return run_with_id(d,
-                       "UPDATE words SET tags = (SELECT coalesce(group_concat(tag, ' '), '') FROM "
-                       "(SELECT tag FROM tag WHERE patch = ?1 ORDER BY tag)) WHERE rowid = ?1",
-                       id, error);
+    sqlite3_stmt* s = d.prepare(
+        "UPDATE words SET tags = (SELECT coalesce(group_concat(tag, ' '), '') FROM "
+        "(SELECT tag FROM tag WHERE patch = ?1 ORDER BY tag)) WHERE rowid = ?1",
+        error);
+    if (!s) return false;
+    Statement st(s);
+    st.bind(1, id);
+    if (st.step() != SQLITE_DONE) {
+        error = d.failure("writing the library");
+        return false;
+    }
+    return true;
 }
 
 // A text of the patch and its copy in the words index, both set to `text`.
@@ -50,7 +59,11 @@ bool set_text(PatchLibrary::Impl& d, const char* patch_sql, const char* words_sq
 
 bool good_tag(const std::string& t, std::string& error) {
     if (t.empty() || !is_utf8(t) || cut_name(t) != t) {
-        error = "\"" + t + "\": a tag is 1 to 64 characters of UTF-8 text";
+        error = "\"" + shown(t) + "\": a tag is 1 to 64 characters of UTF-8 text";
+        return false;
+    }
+    if (has_control(t)) {
+        error = "\"" + shown(t) + "\": a tag holds no control characters (line ends, tabs, ESC ...)";
         return false;
     }
     return true;
@@ -60,7 +73,11 @@ bool good_tag(const std::string& t, std::string& error) {
 
 bool PatchLibrary::set_name(PatchId id, const std::string& name, std::string& error) {
     if (name.empty() || !is_utf8(name) || cut_name(name) != name) {
-        error = "\"" + name + "\": a name is 1 to 64 characters of UTF-8 text";
+        error = "\"" + shown(name) + "\": a name is 1 to 64 characters of UTF-8 text";
+        return false;
+    }
+    if (has_control(name)) {
+        error = "\"" + shown(name) + "\": a name holds no control characters (line ends, tabs, ESC ...)";
         return false;
     }
     Impl& d = *impl_;
@@ -73,14 +90,18 @@ bool PatchLibrary::set_name(PatchId id, const std::string& name, std::string& er
 
 namespace {
 
-// Runs `sql` (patch, tag) once for each tag of a known patch, then brings its
-// words up to date: adding and removing tags differ only in the statement.
-// The library's inner state is passed as it is (its type is the library's own).
-template <class Inner>
-bool change_tags(PatchLibrary& lib, Inner& d, PatchId id, const std::vector<std::string>& tags,
-                 const char* sql, std::string& error) {
+// A tag is one tag whatever its case: `pick` gets the patch's tags and the
+// ones given and returns those to run `sql` (patch, tag) on, as the patch
+// spells them; then its words are brought up to date. Adding and removing
+// differ only in `pick` and the statement. The library's inner state is
+// passed as it is (its type is the library's own).
+template <class Inner, class Pick>
+bool change_tags(PatchLibrary& lib, Inner& d, PatchId id, Pick pick, const char* sql,
+                 std::vector<std::string>* changed, std::string& error) {
     return d.change(error, [&] {
-        if (!known(lib, id, error)) return false;
+        LibraryPatch p;
+        if (!lib.get(id, p, error)) return false;
+        const std::vector<std::string> tags = pick(p.tags);
         sqlite3_stmt* s = d.prepare(sql, error);
         if (!s) return false;
         for (const std::string& t : tags) {
@@ -91,20 +112,47 @@ bool change_tags(PatchLibrary& lib, Inner& d, PatchId id, const std::vector<std:
                 return false;
             }
         }
+        if (changed) *changed = tags;
         return refresh_tag_words(d, id, error);
     });
 }
 
-} // namespace
-
-bool PatchLibrary::add_tags(PatchId id, const std::vector<std::string>& tags, std::string& error) {
-    for (const std::string& t : tags)
-        if (!good_tag(t, error)) return false;
-    return change_tags(*this, *impl_, id, tags, "INSERT OR IGNORE INTO tag(patch, tag) VALUES(?, ?)", error);
+// The tag of `tags` that is `t` whatever its case, if there is one.
+const std::string* same_tag(const std::vector<std::string>& tags, const std::string& t) {
+    const std::string f = fold_case(t);
+    for (const std::string& have : tags)
+        if (fold_case(have) == f) return &have;
+    return nullptr;
 }
 
-bool PatchLibrary::remove_tags(PatchId id, const std::vector<std::string>& tags, std::string& error) {
-    return change_tags(*this, *impl_, id, tags, "DELETE FROM tag WHERE patch = ? AND tag = ?", error);
+} // namespace
+
+bool PatchLibrary::add_tags(PatchId id, const std::vector<std::string>& tags, std::vector<std::string>* added,
+                            std::string& error) {
+    for (const std::string& t : tags)
+        if (!good_tag(t, error)) return false;
+    // The first spelling stays: the patch's own, else the first given.
+    auto pick = [&](const std::vector<std::string>& have) {
+        std::vector<std::string> out;
+        for (const std::string& t : tags)
+            if (!same_tag(have, t) && !same_tag(out, t)) out.push_back(t);
+        return out;
+    };
+    return change_tags(*this, *impl_, id, pick, "INSERT OR IGNORE INTO tag(patch, tag) VALUES(?, ?)", added,
+                       error);
+}
+
+bool PatchLibrary::remove_tags(PatchId id, const std::vector<std::string>& tags,
+                               std::vector<std::string>* removed, std::string& error) {
+    // Every spelling the patch has of each tag given (a library may hold two
+    // from before tags were one whatever their case).
+    auto pick = [&](const std::vector<std::string>& have) {
+        std::vector<std::string> out;
+        for (const std::string& h : have)
+            if (same_tag(tags, h)) out.push_back(h);
+        return out;
+    };
+    return change_tags(*this, *impl_, id, pick, "DELETE FROM tag WHERE patch = ? AND tag = ?", removed, error);
 }
 
 bool PatchLibrary::set_favourite(PatchId id, bool favourite, std::string& error) {

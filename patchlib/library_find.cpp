@@ -1,6 +1,7 @@
 // Finding patches: by words through the full-text index, by tags and the
 // favourite mark in SQL, by parameters and likeness over the body rows.
 #include "patchlib/library_db.h"
+#include "patchlib/patch_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -63,23 +64,33 @@ Filter sql_filter(const PatchQuery& q) {
         f.texts.push_back(w);
     }
     for (const std::string& t : q.tags) {
-        f.sql += " AND EXISTS (SELECT 1 FROM tag t WHERE t.patch = p.id AND t.tag = ?)";
-        f.texts.push_back(t);
+        f.sql += " AND p.id IN (SELECT patch FROM tag WHERE fold(tag) = ?)";
+        f.texts.push_back(fold_case(t));
     }
     if (q.favourites_only) f.sql += " AND p.favourite = 1";
     f.any = !match.empty() || !plain.empty() || !q.tags.empty() || q.favourites_only;
     return f;
 }
 
-} // namespace
+void fold_function(sqlite3_context* ctx, int, sqlite3_value** args) {
+    const unsigned char* t = sqlite3_value_text(args[0]);
+    if (!t) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const std::string folded = fold_case(std::string(reinterpret_cast<const char*>(t),
+                                                     std::size_t(sqlite3_value_bytes(args[0]))));
+    sqlite3_result_text(ctx, folded.data(), int(folded.size()), SQLITE_TRANSIENT);
+}
 
-bool PatchLibrary::find(const PatchQuery& q, std::vector<LibraryPatch>& out, std::string& error) {
-    Impl& d = *impl_;
-    out.clear();
+// The ids of the patches `q` finds, each handed to `each` (false: stop) in
+// the order find() gives them, or, when `any_order`, as they are found and
+// without `q`'s limit and offset (for counting them).
+template <class Each>
+bool matching(PatchLibrary::Impl& d, const PatchQuery& q, bool any_order, Each each, std::string& error) {
     const Filter f = sql_filter(q);
-    const std::int64_t limit = q.limit > 0 ? q.limit : -1;
-    const std::int64_t offset = std::max(0, q.offset);
-    std::vector<PatchId> ids;
+    const std::int64_t limit = q.limit > 0 && !any_order ? q.limit : -1;
+    const std::int64_t offset = any_order ? 0 : std::max(0, q.offset);
 
     if (q.where.empty() && !q.like) {
         // In the order of the id column selected: with words, the full-text
@@ -91,80 +102,148 @@ bool PatchLibrary::find(const PatchQuery& q, std::vector<LibraryPatch>& out, std
         sql += " ORDER BY " + f.id + (q.before > 0 ? " DESC" : "") + " LIMIT ? OFFSET ?";
         sqlite3_stmt* s = d.prepare(sql, error);
         if (!s) return false;
-        Statement st(s);
-        int k = 1;
-        for (const std::string& t : f.texts) st.bind(k++, t);
-        if (q.after > 0) st.bind(k++, q.after);
-        if (q.before > 0) st.bind(k++, q.before);
-        st.bind(k, limit);
-        st.bind(k + 1, offset);
-        int rc;
-        while ((rc = st.step()) == SQLITE_ROW) ids.push_back(st.integer(0));
-        if (rc != SQLITE_DONE) {
-            error = d.failure("finding patches");
-            return false;
-        }
-        if (q.before > 0) std::reverse(ids.begin(), ids.end());
-    } else {
-        // The SQL conditions first, as a set; then the bodies scanned.
-        std::unordered_set<PatchId> allowed;
-        if (f.any) {
-            sqlite3_stmt* s = d.prepare(f.sql, error);
-            if (!s) return false;
+        std::vector<PatchId> before; // a page before `before`, nearest first
+        {
             Statement st(s);
             int k = 1;
             for (const std::string& t : f.texts) st.bind(k++, t);
+            if (q.after > 0) st.bind(k++, q.after);
+            if (q.before > 0) st.bind(k++, q.before);
+            st.bind(k, limit);
+            st.bind(k + 1, offset);
             int rc;
-            while ((rc = st.step()) == SQLITE_ROW) allowed.insert(st.integer(0));
+            while ((rc = st.step()) == SQLITE_ROW) {
+                if (q.before > 0 && !any_order)
+                    before.push_back(st.integer(0));
+                else if (!each(st.integer(0)))
+                    return true;
+            }
             if (rc != SQLITE_DONE) {
                 error = d.failure("finding patches");
                 return false;
             }
         }
-        // Without likeness, the first matches in id order; with it, the
-        // nearest `wanted` kept in a heap as the bodies go by (ties: lower id first).
-        std::vector<std::pair<int, PatchId>> hits; // distance (0 without like), id
-        const bool bounded = limit > 0;
-        const std::size_t wanted = std::size_t(offset + (bounded ? limit : 0));
-        bool ok = d.scan_bodies(error, [&](std::int64_t id, const PatchBody& body) {
-            if (q.after > 0 && id <= q.after) return true;
-            if (q.before > 0 && id >= q.before) return false; // the bodies come in id order
-            if (f.any && !allowed.count(id)) return true;
-            for (const ParameterCondition& c : q.where)
-                if (!condition_holds(c, body)) return true;
-            if (!q.like) {
-                hits.emplace_back(0, id);
-                return !bounded || q.before > 0 || hits.size() < wanted;
+        for (auto id = before.rbegin(); id != before.rend(); ++id)
+            if (!each(*id)) break;
+        return true;
+    }
+    // The SQL conditions first, as a set; then the bodies scanned.
+    std::unordered_set<PatchId> allowed;
+    if (f.any) {
+        sqlite3_stmt* s = d.prepare(f.sql, error);
+        if (!s) return false;
+        Statement st(s);
+        int k = 1;
+        for (const std::string& t : f.texts) st.bind(k++, t);
+        int rc;
+        while ((rc = st.step()) == SQLITE_ROW) allowed.insert(st.integer(0));
+        if (rc != SQLITE_DONE) {
+            error = d.failure("finding patches");
+            return false;
+        }
+    }
+    // In id order, the matches go out as the bodies go by, after the offset
+    // (before `before`: the last `limit` of them). With likeness, the
+    // nearest `wanted` are kept in a heap (ties: lower id first).
+    std::vector<std::pair<int, PatchId>> hits; // distance (0 without like), id
+    const bool bounded = limit > 0;
+    const bool streamed = !q.like || any_order;
+    const bool held = q.before > 0 && !any_order; // the last of those found are the page
+    const std::size_t wanted = std::size_t(offset + (bounded ? limit : 0));
+    std::int64_t skipped = 0, given = 0;
+    bool stopped = false;
+    bool ok = d.scan_bodies(error, [&](std::int64_t id, const PatchBody& body) {
+        if (q.after > 0 && id <= q.after) return true;
+        if (q.before > 0 && id >= q.before) return false; // the bodies come in id order
+        if (f.any && !allowed.count(id)) return true;
+        for (const ParameterCondition& c : q.where)
+            if (!condition_holds(c, body)) return true;
+        const int dist = q.like ? patch_distance(*q.like, body) : 0;
+        if (q.like && q.within >= 0 && dist > q.within) return true;
+        if (streamed && !held) {
+            if (skipped < offset) {
+                ++skipped;
+                return true;
             }
-            const int dist = patch_distance(*q.like, body);
-            if (q.within >= 0 && dist > q.within) return true;
-            const std::pair<int, PatchId> hit(dist, id);
-            if (!bounded || hits.size() < wanted) {
-                hits.push_back(hit);
-                if (bounded) std::push_heap(hits.begin(), hits.end());
-            } else if (hit < hits.front()) {
-                std::pop_heap(hits.begin(), hits.end());
-                hits.back() = hit;
-                std::push_heap(hits.begin(), hits.end());
+            if (!each(id)) {
+                stopped = true;
+                return false;
             }
+            return !bounded || ++given < limit;
+        }
+        if (held) {
+            hits.emplace_back(0, id);
             return true;
-        });
-        if (!ok) return false;
-        // Just before `before`: the last of those found.
-        if (q.before > 0 && !q.like && bounded && hits.size() > std::size_t(limit))
-            hits.erase(hits.begin(), hits.end() - std::ptrdiff_t(limit));
-        if (q.like) std::sort(hits.begin(), hits.end());
-        const std::size_t end = bounded ? std::min(hits.size(), wanted) : hits.size();
-        for (std::size_t k = std::size_t(offset); k < end; ++k) ids.push_back(hits[k].second);
+        }
+        const std::pair<int, PatchId> hit(dist, id);
+        if (!bounded || hits.size() < wanted) {
+            hits.push_back(hit);
+            if (bounded) std::push_heap(hits.begin(), hits.end());
+        } else if (hit < hits.front()) {
+            std::pop_heap(hits.begin(), hits.end());
+            hits.back() = hit;
+            std::push_heap(hits.begin(), hits.end());
+        }
+        return true;
+    });
+    if (!ok) return false;
+    if (stopped || (streamed && !held)) return true;
+    if (held) {
+        // Just before `before`: the last of those found, after the offset from there.
+        const std::size_t keep = bounded ? std::min(hits.size(), std::size_t(limit)) : hits.size();
+        for (std::size_t k = hits.size() - keep; k < hits.size(); ++k)
+            if (!each(hits[k].second)) break;
+        return true;
     }
-
-    for (PatchId id : ids) {
-        LibraryPatch p;
-        if (!get(id, p, error)) return false;
-        if (!q.with_sources) p.sources.clear();
-        out.push_back(std::move(p));
-    }
+    std::sort(hits.begin(), hits.end());
+    const std::size_t end = bounded ? std::min(hits.size(), wanted) : hits.size();
+    for (std::size_t k = std::size_t(offset); k < end; ++k)
+        if (!each(hits[k].second)) break;
     return true;
+}
+
+} // namespace
+
+void add_text_functions(sqlite3* db) {
+    sqlite3_create_function(db, "fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                            &fold_function, nullptr, nullptr);
+}
+
+bool PatchLibrary::find(const PatchQuery& q, std::vector<LibraryPatch>& out, std::string& error) {
+    out.clear();
+    return find_each(
+        q,
+        [&](LibraryPatch& p) {
+            out.push_back(std::move(p));
+            return true;
+        },
+        error);
+}
+
+bool PatchLibrary::find_each(const PatchQuery& q, const std::function<bool(LibraryPatch&)>& each,
+                             std::string& error) {
+    bool ok = true;
+    const bool listed = matching(
+        *impl_, q, false,
+        [&](PatchId id) {
+            LibraryPatch p;
+            if (!get(id, p, error)) return ok = false;
+            if (!q.with_sources) p.sources.clear();
+            return each(p);
+        },
+        error);
+    return listed && ok;
+}
+
+bool PatchLibrary::count_found(const PatchQuery& q, std::int64_t& n, std::string& error) {
+    n = 0;
+    return matching(
+        *impl_, q, true,
+        [&](PatchId) {
+            ++n;
+            return true;
+        },
+        error);
 }
 
 bool PatchLibrary::count(std::int64_t& n, std::string& error) {

@@ -247,6 +247,7 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
     }
     sqlite3_extended_result_codes(impl->db, 0);
     sqlite3_busy_timeout(impl->db, BUSY_TIMEOUT_MS);
+    add_text_functions(impl->db);
 
     // The schema's version and tables, read before anything is written.
     int version = -1;

@@ -27,6 +27,37 @@ constexpr ValueWord value_words[] = {
     {env, 1, "-"},       {pwm, 0, "LFO"},      {pwm, 1, "MAN"},
 };
 
+// The values a parameter can have, as the listing shows them; a condition
+// naming another can never hold and is refused.
+struct Values {
+    int least, most;  // every value between, or only those of `only` when it is not empty
+    const int* only;  // ends at -1
+    const char* said; // how the owner is told
+};
+constexpr int range_feet[] = {4, 8, 16, -1};
+
+Values values_of(int parameter) {
+    switch (parameter) {
+    case chorus: return {0, 2, nullptr, "OFF, 1, 2"};
+    case sawtooth:
+    case pulse: return {0, 1, nullptr, "OFF, ON"};
+    case range: return {4, 16, range_feet, "4, 8, 16"};
+    case hp_filter: return {0, 3, nullptr, "0 to 3"};
+    case vca: return {0, 1, nullptr, "ENV, GATE"};
+    case env: return {0, 1, nullptr, "+, -"};
+    case pwm: return {0, 1, nullptr, "LFO, MAN"};
+    default: return {0, 127, nullptr, "0 to 127"};
+    }
+}
+
+bool is_value(const Values& v, long value) {
+    if (value < v.least || value > v.most) return false;
+    if (!v.only) return true;
+    for (const int* k = v.only; *k >= 0; ++k)
+        if (*k == value) return true;
+    return false;
+}
+
 // A name compared without case and spaces: "VCF Cutoff" is "vcfcutoff".
 std::string folded(const std::string& s) {
     std::string out;
@@ -113,8 +144,13 @@ bool parse_condition(const std::string& text, ParameterCondition& out, std::stri
     }
     char* end = nullptr;
     long v = rest.empty() ? 0 : std::strtol(rest.c_str(), &end, 10);
-    if (rest.empty() || *end != '\0' || v < 0 || v > 127) {
-        error = "\"" + text + "\": the value \"" + rest + "\" is not a number 0..127 or the listing's word";
+    const Values values = values_of(parameter);
+    if (rest.empty() || *end != '\0' || !is_value(values, v)) {
+        const bool number = !rest.empty() && *end == '\0';
+        const std::string& name = parameter_names()[std::size_t(parameter)];
+        error = "\"" + text + "\": the value \"" + rest + "\" is " +
+                (number ? "not one of " + name + "'s values (" + values.said + ")"
+                        : "not a number or the listing's word (" + name + "'s values: " + values.said + ")");
         return false;
     }
     out.value = int(v);

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,7 +73,9 @@ const std::vector<std::string>& parameter_names();
 int parameter_value(const PatchBody& body, int parameter);
 // "VCF Cutoff>80", "Chorus=2", "Chorus=OFF", "VCA = GATE", "Range<=8":
 // a parameter name (case and spaces aside), = != < <= > >=, a number or the
-// listing's word for it. False with `error` naming what is wrong.
+// listing's word for it, which must be one of the parameter's own values
+// (Chorus=3 or Range=32 could never hold). False with `error` naming what is
+// wrong.
 bool parse_condition(const std::string& text, ParameterCondition& out, std::string& error);
 bool condition_holds(const ParameterCondition& c, const PatchBody& body);
 
@@ -86,7 +89,7 @@ struct PatchQuery {
     // Each word must be in the name, the tags or the note (case aside, a
     // word's beginning: "bra" finds "Brass 2"). Quotes, % and ; are text.
     std::vector<std::string> words;
-    std::vector<std::string> tags;          // each must be one of the patch's tags (exactly)
+    std::vector<std::string> tags;          // each must be one of the patch's tags (case aside)
     bool favourites_only = false;
     std::vector<ParameterCondition> where;  // each must hold
     std::optional<PatchBody> like;          // nearest first to this body
@@ -108,14 +111,6 @@ struct LibraryBank {
 };
 using BankSlots = std::array<std::optional<PatchId>, BANK_SLOTS>;
 using BankPatches = std::array<std::optional<LibraryPatch>, BANK_SLOTS>; // without sources
-
-// A slot of a library bank that holds a patch.
-struct BankPlace {
-    std::string bank;
-    int slot = 0; // 0 = A11 .. 127 = B88
-};
-// "\"Live\" A12, \"Studio\" B88 and \"Other\" A11".
-std::string bank_places_text(const std::vector<BankPlace>& places);
 
 class PatchLibrary {
   public:
@@ -163,6 +158,11 @@ class PatchLibrary {
 
     // --- Finding ---
     bool find(const PatchQuery& query, std::vector<LibraryPatch>& out, std::string& error);
+    // The same, each patch handed to `each` as it is read, so that a listing
+    // of a whole large library never holds it all; `each` returns false to stop.
+    bool find_each(const PatchQuery& query, const std::function<bool(LibraryPatch&)>& each, std::string& error);
+    // How many patches `query` finds without its limit and offset.
+    bool count_found(const PatchQuery& query, std::int64_t& out, std::string& error);
     // How many patches the library holds.
     bool count(std::int64_t& out, std::string& error);
     // One patch with its sources; false with "no patch N in the library".
@@ -174,19 +174,36 @@ class PatchLibrary {
     bool by_name(const std::string& name, std::vector<PatchId>& out, std::string& error);
 
     // --- Changing ---
-    // An empty name, or one longer than 64 characters or not UTF-8, is refused.
+    // An empty name, one longer than 64 characters, not UTF-8 or holding a
+    // control character (a line end, ESC ...) is refused; so is such a tag.
     bool set_name(PatchId id, const std::string& name, std::string& error);
-    bool add_tags(PatchId id, const std::vector<std::string>& tags, std::string& error);
-    bool remove_tags(PatchId id, const std::vector<std::string>& tags, std::string& error);
+    // A tag is one tag whatever its case: a tag the patch has in another
+    // case is not added again (its first spelling stays), and removing "PIANO"
+    // removes "piano". `changed`, when given, gets the tags added (removed),
+    // as the patch spells them.
+    bool add_tags(PatchId id, const std::vector<std::string>& tags, std::vector<std::string>* changed,
+                  std::string& error);
+    bool remove_tags(PatchId id, const std::vector<std::string>& tags, std::vector<std::string>* changed,
+                     std::string& error);
+    bool add_tags(PatchId id, const std::vector<std::string>& tags, std::string& error) {
+        return add_tags(id, tags, nullptr, error);
+    }
+    bool remove_tags(PatchId id, const std::vector<std::string>& tags, std::string& error) {
+        return remove_tags(id, tags, nullptr, error);
+    }
     bool set_favourite(PatchId id, bool favourite, std::string& error);
     bool set_note(PatchId id, const std::string& note, std::string& error);
 
     // --- Deleting ---
-    // The slots of library banks that hold the patch, by bank name and slot.
+    struct BankPlace {
+        std::string bank;
+        int slot = 0;
+    };
+    // The library banks' slots that hold the patch, by bank name and slot.
     bool banks_holding(PatchId id, std::vector<BankPlace>& out, std::string& error);
-    // The patch goes, with every place it was found, its tags and its note.
-    // One that stands in a library bank is kept (false, `error` naming the
-    // banks and slots) unless `from_banks`: then those slots are emptied too.
+    // The patch gone, with every place it was found, its tags and its note;
+    // with `from_banks` also from the banks' slots that hold it, else such a
+    // patch is refused ("patch 42 stands in bank Live (A12)") and kept.
     bool remove(PatchId id, bool from_banks, std::string& error);
 
     // --- Banks ---

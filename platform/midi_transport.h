@@ -45,6 +45,9 @@ struct MidiTransport {
     // The host-wait fast path, when this transport offers it; nullptr: it
     // does not, and keeps reading on its own thread and waking the host.
     virtual MidiHostWait* host_wait() { return nullptr; }
+    // True when what is received comes from the simulated synthesizer, not
+    // from one on a wire: its patches are no owner's.
+    virtual bool simulated() const { return false; }
 };
 
 // A host whose wait polls descriptors may read the device itself, which
@@ -74,6 +77,7 @@ class ForwardingTransport : public MidiTransport {
     void uart_mode(bool on) override { inner_->uart_mode(on); }
     void take_held() override { inner_->take_held(); }
     MidiHostWait* host_wait() override { return inner_->host_wait(); }
+    bool simulated() const override { return inner_->simulated(); }
 
   protected:
     MidiTransport& inner() const { return *inner_; }

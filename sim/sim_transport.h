@@ -30,6 +30,7 @@ class SimTransport : public MidiTransport, public Timed {
     bool receive(std::uint8_t& byte) override;
     void send(const std::uint8_t* msg, std::size_t n) override;
     void uart_mode(bool on) override;
+    bool simulated() const override { return true; }
 
     std::int64_t next_deadline_us() override;
     void service(std::int64_t now_us) override;

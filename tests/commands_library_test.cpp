@@ -79,6 +79,24 @@ int status_of(const Ran& r) {
     return r.ended && WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
 }
 
+// The command run in the library's folder, so that files are named as an owner types them there.
+Ran run_program_in(const Lib& lib, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", lib.dir.path(),
+                                     tonewright_program()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program(argv, 60s, {{"TONEWRIGHT_LIBRARY", lib.library}, quiet_leak_report()});
+}
+
+// The ids that find with `args` prints, each followed by a space.
+std::string found_ids(const Lib& lib, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"find"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::istringstream lines(lib.out(argv));
+    std::string got;
+    for (std::string line; std::getline(lines, line);) got += line.substr(0, line.find(' ')) + " ";
+    return got;
+}
+
 // find --json without the times, which are the clock's.
 std::string without_times(const std::string& json) {
     return std::regex_replace(json, std::regex(",\"time\":[0-9]+"), "");
@@ -178,14 +196,7 @@ TEST(LibraryCommands, FindByWordsTagsConditionsAndLikeness) {
     lib.out({"tag", lib.dir / "b.syx:A11", "brass", "o'brien"});
     lib.out({"favourite", "lib:4"});
 
-    auto ids = [&](const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {"find"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::istringstream lines(lib.out(argv));
-        std::string got;
-        for (std::string line; std::getline(lines, line);) got += line.substr(0, line.find(' ')) + " ";
-        return got;
-    };
+    auto ids = [&](const std::vector<std::string>& args) { return found_ids(lib, args); };
     struct Case {
         std::vector<std::string> args;
         const char* ids;
@@ -572,6 +583,246 @@ TEST(LibraryCommands, AFullDiskStopsTheImportWithTheLibraryAsBeforeThatFile) {
     EXPECT_TRUE(r.ok()) << r.err;
     places_by_file(lib.library, files, patches);
     EXPECT_EQ(patches, 3840);
+}
+
+// A bank file of `n` distinct patches, A11 on.
+Bytes distinct_dumps(int n) {
+    Bytes out;
+    for (int k = 0; k < n; ++k) {
+        Bytes d = dump(std::uint8_t(k), 0);
+        for (int s = 0; s < 16; ++s) d[5 + std::size_t(s)] = std::uint8_t((k * 7 + s * 3) % 128);
+        out.insert(out.end(), d.begin(), d.end());
+    }
+    return out;
+}
+
+std::size_t lines_of(const std::string& text) {
+    return std::size_t(std::count(text.begin(), text.end(), '\n'));
+}
+
+// When more patches match than find shows, standard error says how many and
+// how to see them all; standard output has the patches only.
+TEST(LibraryCommands, FindSaysHowManyMoreMatchThanItShows) {
+    Lib lib;
+    write_file(lib.dir / "b.syx", distinct_dumps(60));
+    lib.out({"import", lib.dir / "b.syx"});
+    struct Case {
+        std::vector<std::string> args;
+        std::size_t lines;
+        const char* err;
+    } cases[] = {
+        {{}, 50, "tonewright find: patches 1 to 50 of 60 shown; --limit 0 shows them all, --offset 50 the next\n"},
+        {{"--offset", "50"}, 10, ""},
+        {{"--limit", "0"}, 60, ""},
+        {{"--limit", "60"}, 60, ""},
+        {{"--limit", "10", "--offset", "20"}, 10,
+         "tonewright find: patches 21 to 30 of 60 shown; --limit 0 shows them all, --offset 30 the next\n"},
+        {{"--where", "Chorus=1", "--limit", "5"}, 5,
+         "tonewright find: patches 1 to 5 of 60 shown; --limit 0 shows them all, --offset 5 the next\n"},
+        {{"--like", "1", "--within", "0", "--limit", "1"}, 1, ""},
+        {{"--like", "1", "--limit", "3", "--json"}, 3,
+         "tonewright find: patches 1 to 3 of 60 shown; --limit 0 shows them all, --offset 3 the next\n"},
+        {{"b", "--limit", "59"}, 59,
+         "tonewright find: patches 1 to 59 of 60 shown; --limit 0 shows them all, --offset 59 the next\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {"find"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        Ran r = lib.run(argv);
+        EXPECT_EQ(status_of(r), 0) << r.err;
+        EXPECT_EQ(lines_of(r.out), c.lines) << argv.size();
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// A condition is checked against its parameter's own values: one that could
+// never hold is refused as a value out of range is.
+TEST(LibraryCommands, FindRefusesConditionsThatCanNeverHold) {
+    Lib lib;
+    write_file(lib.dir / "b.syx", dump(0, 0x10)); // chorus I, sawtooth, 16', HPF 0
+    lib.out({"import", lib.dir / "b.syx"});
+    struct Case {
+        const char* where;
+        const char* says; // "" when it is taken, and finds the patch or not
+        bool finds;
+    } cases[] = {
+        {"Chorus=3", "\"Chorus=3\": the value \"3\" is not one of Chorus's values (OFF, 1, 2)", false},
+        {"Chorus<3", "\"Chorus<3\": the value \"3\" is not one of Chorus's values (OFF, 1, 2)", false},
+        {"Range=32", "\"Range=32\": the value \"32\" is not one of Range's values (4, 8, 16)", false},
+        {"Range=5", "\"Range=5\": the value \"5\" is not one of Range's values (4, 8, 16)", false},
+        {"HP Filter=4", "\"HP Filter=4\": the value \"4\" is not one of HP Filter's values (0 to 3)", false},
+        {"Sawtooth=2", "\"Sawtooth=2\": the value \"2\" is not one of Sawtooth's values (OFF, ON)", false},
+        {"PWM=ON", "\"PWM=ON\": the value \"ON\" is not a number or the listing's word (PWM's values: LFO, MAN)", false},
+        {"VCF Cutoff>200", "\"VCF Cutoff>200\": the value \"200\" is not one of VCF Cutoff's values (0 to 127)",
+         false},
+        {"Chorus=1", "", true},
+        {"Chorus=2", "", false},
+        {"Chorus=OFF", "", false},
+        {"Range=8", "", false},
+        {"Range>=16", "", true},
+        {"HP Filter=0", "", true},
+        {"HP Filter=1", "", false},
+        {"Sawtooth=ON", "", true},
+        {"VCF Cutoff=21", "", true},
+    };
+    for (const Case& c : cases) {
+        Ran r = lib.run({"find", "--where", c.where});
+        if (*c.says) {
+            EXPECT_EQ(status_of(r), 2) << c.where;
+            EXPECT_EQ(r.err, "tonewright find: " + std::string(c.says) + " (see tonewright find --help)\n");
+            EXPECT_EQ(r.out, "");
+        } else {
+            EXPECT_EQ(status_of(r), 0) << c.where << r.err;
+            EXPECT_EQ(lines_of(r.out), c.finds ? 1u : 0u) << c.where;
+        }
+    }
+}
+
+// A tag is one tag whatever its case, its first spelling kept, and is found
+// whatever the case typed; each change says in one line what it did.
+TEST(LibraryCommands, TagsAreOneWhateverTheirCaseAndChangesSayWhatTheyDid) {
+    Lib lib;
+    write_file(lib.dir / "b.syx", cat({dump(0, 0x10), dump(1, 0x20)}));
+    lib.out({"import", lib.dir / "b.syx"});
+    struct Step {
+        std::vector<std::string> args;
+        const char* says;
+    } steps[] = {
+        {{"tag", "1", "piano", "Piano", "80s"}, "patch 1 \"b A11\": tagged piano, 80s\n"},
+        {{"tag", "1", "PIANO", "Keys"}, "patch 1 \"b A11\": tagged Keys; it had already PIANO\n"},
+        {{"tag", "2", "80S"}, "patch 2 \"b A12\": tagged 80S\n"},
+        {{"tag", "1", "Ärger"}, "patch 1 \"b A11\": tagged Ärger\n"},
+        {{"tag", "1", "äRGER"}, "patch 1 \"b A11\": it had already äRGER\n"},
+        {{"tag", "1", "--remove", "KEYS", "strings"}, "patch 1 \"b A11\": untagged Keys; it had no tag strings\n"},
+        {{"name", "1", "Grand"}, "patch 1 \"Grand\": named so (it was \"b A11\")\n"},
+        {{"name", "1", "Grand"}, "patch 1 \"Grand\": the name it had already\n"},
+        {{"favourite", "1"}, "patch 1 \"Grand\": marked a favourite\n"},
+        {{"favourite", "1"}, "patch 1 \"Grand\": a favourite already\n"},
+        {{"favourite", "1", "--remove"}, "patch 1 \"Grand\": no longer a favourite\n"},
+        {{"favourite", "2", "--remove"}, "patch 2 \"b A12\": not a favourite, as before\n"},
+    };
+    for (const Step& s : steps) EXPECT_EQ(lib.out(s.args), s.says) << s.args[0] << " " << s.args[1];
+
+    auto ids = [&](const std::vector<std::string>& args) { return found_ids(lib, args); };
+    struct Found {
+        std::vector<std::string> args;
+        const char* ids;
+    } found[] = {
+        {{"--tag", "80S"}, "1 2 "}, {{"--tag", "80s"}, "1 2 "},   {{"--tag", "PiAnO"}, "1 "},
+        {{"--tag", "ÄRGER"}, "1 "}, {{"--tag", "keys"}, ""},      {{"--tag", "piano", "--tag", "80S"}, "1 "},
+    };
+    for (const Found& f : found) EXPECT_EQ(ids(f.args), f.ids) << f.args[1];
+    EXPECT_NE(lib.out({"find", "grand"}).find("1  Grand  [80s piano Ärger]  1 place"), std::string::npos);
+}
+
+// True when `s` is UTF-8 as a strict JSON reader takes it.
+bool strict_utf8(const std::string& s) {
+    for (std::size_t k = 0; k < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[k]);
+        const std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xF0 && c < 0xF5 ? 4 : 0;
+        if (n == 0 || k + n > s.size()) return false;
+        for (std::size_t m = 1; m < n; ++m)
+            if ((static_cast<unsigned char>(s[k + m]) & 0xC0) != 0x80) return false;
+        k += n;
+    }
+    return true;
+}
+
+// What reaches a terminal shows control characters escaped, one patch a
+// line; JSON is UTF-8 with a path of other bytes also kept whole beside it;
+// names and tags refuse control characters.
+TEST(LibraryCommands, ControlCharactersAreShownEscapedAndJsonIsAlwaysUtf8) {
+    Lib lib;
+    // A name made from a file's name with a line end, ESC and CR in it, in a
+    // folder whose name is not UTF-8.
+    const std::string folder = lib.dir / "bad\xff";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    write_file(folder + "/two\nlines \x1b[31mred\r.syx", dump(0, 0x10));
+    lib.out({"import", folder});
+
+    const std::string line = lib.out({"find"});
+    EXPECT_EQ(line.rfind("1  two\\nlines \\e[31mred\\r A11  []  1 place", 0), 0u) << line;
+    EXPECT_EQ(lines_of(line), 1u);
+
+    const std::string json = lib.out({"find", "--json"});
+    EXPECT_TRUE(strict_utf8(json)) << json;
+    EXPECT_EQ(lines_of(json), 1u);
+    EXPECT_NE(json.find("\"name\":\"two\\nlines \\u001b[31mred\\r A11\",\"tags\""), std::string::npos) << json;
+    // The path as UTF-8, and beside it a form that keeps every byte: a
+    // backslash doubled, the byte 0xFF as \xFF.
+    EXPECT_NE(json.find("\"file\":\"" + lib.dir.path() + "/bad\xEF\xBF\xBD/two\\nlines \\u001b[31mred\\r.syx\"," +
+                        "\"file_escaped\":\"" + lib.dir.path() + "/bad\\\\xFF/two\\nlines \\u001b[31mred\\r.syx\""),
+              std::string::npos)
+        << json;
+
+    struct Refused {
+        std::vector<std::string> args;
+        const char* says;
+    } refused[] = {
+        {{"name", "1", "two\nlines"}, "tonewright name: \"two\\nlines\": a name holds no control characters"},
+        {{"name", "1", "a\x1b[2Jb"}, "tonewright name: \"a\\e[2Jb\": a name holds no control characters"},
+        {{"name", "1", "cr\r"}, "tonewright name: \"cr\\r\": a name holds no control characters"},
+        {{"name", "1", "c1\xc2\x9b"}, "tonewright name: \"c1\\u009B\": a name holds no control characters"},
+        {{"tag", "1", "ok", "t\tab"}, "tonewright tag: \"t\\tab\": a tag holds no control characters"},
+        {{"find", "--like", "no\nsuch.jno"}, "tonewright find: no\\nsuch.jno: no such file"},
+    };
+    for (const Refused& r : refused) {
+        Ran ran = lib.run(r.args);
+        EXPECT_EQ(status_of(ran), 2) << r.args[0];
+        EXPECT_EQ(ran.err.rfind(r.says, 0), 0u) << ran.err;
+        EXPECT_EQ(lines_of(ran.err), 1u) << ran.err;
+    }
+    // Nothing refused was changed.
+    EXPECT_EQ(lib.out({"find"}), line);
+}
+
+// delete takes patches out with their places; one that stands in a library
+// bank is named and kept unless --from-banks; a word naming no patch deletes
+// nothing; each run says in one line what it did.
+TEST(LibraryCommands, DeleteRemovesPatchesWithTheirPlacesAndKeepsThoseInBanks) {
+    Lib lib;
+    write_file(lib.dir / "b.syx", cat({dump(0, 0x10), dump(1, 0x20), dump(2, 0x30)}));
+    write_file(lib.dir / "solo.jno", patch_file(0x40, 0x51, 0x18));
+    write_file(lib.dir / "again.jno", patch_file(0x40, 0x51, 0x18));
+    lib.out({"import", lib.dir / "b.syx", lib.dir / "solo.jno", lib.dir / "again.jno"});
+    lib.out({"tag", "4", "lead"});
+    struct Step {
+        std::vector<std::string> args;
+        int status;
+        const char* out;
+        const char* err;
+        const char* ids_after; // what find lists then
+    } steps[] = {
+        {{"delete", "4"}, 0, "deleted 1 patch with 2 places: 4 \"solo\"\n", "", "1 2 3 "},
+        {{"delete", "1", "lib:2", "1"}, 1,
+         "deleted nothing; kept 2 patches that stand in a library bank: 1 \"b A11\" (bank b A11), 2 \"b A12\" "
+         "(bank b A12) (--from-banks deletes them from the banks too)\n",
+         "", "1 2 3 "},
+        {{"delete", "2", "99", "--from-banks"}, 2, "", "tonewright delete: no patch 99 in the library\n", "1 2 3 "},
+        {{"delete", "solo.jno"}, 2, "", "tonewright delete: solo.jno: its patch is not in the library\n", "1 2 3 "},
+        {{"delete", "1", "--from-banks"}, 0, "deleted 1 patch with 1 place: 1 \"b A11\"\n", "", "2 3 "},
+        {{"delete", "b.syx:A13", "--from-banks"}, 0, "deleted 1 patch with 1 place: 3 \"b A13\"\n", "", "2 "},
+        {{"delete"}, 2, "", "tonewright delete: missing argument (see tonewright delete --help)\n", "2 "},
+    };
+    for (const Step& s : steps) {
+        Ran r = run_program_in(lib, s.args);
+        EXPECT_EQ(status_of(r), s.status) << s.args[1];
+        EXPECT_EQ(r.out, s.out);
+        EXPECT_EQ(r.err, s.err);
+        EXPECT_EQ(found_ids(lib, {}), s.ids_after) << s.args[1];
+    }
+    // Gone from every way of finding: by parameters, by likeness, by tag and words.
+    EXPECT_EQ(found_ids(lib, {"--where", "VCF Cutoff>=0"}), "2 ");
+    EXPECT_EQ(found_ids(lib, {"--like", "2"}), "2 ");
+    EXPECT_EQ(found_ids(lib, {"--tag", "lead"}), "");
+    EXPECT_EQ(found_ids(lib, {"solo"}), "");
+    const std::string bank = lib.out({"bank", "show", "b"});
+    EXPECT_NE(bank.find("A11  -\nA12  2  b A12\nA13  -\n"), std::string::npos) << bank;
+    // Imported again, the patch comes back as new, with its place.
+    EXPECT_EQ(lib.out({"import", lib.dir / "solo.jno"}),
+              "1 file read, 1 patch found, 1 new, 0 already in the library\n");
+    EXPECT_EQ(lines_of(lib.out({"find", "--where", "VCF Cutoff>=64"})), 1u);
+    EXPECT_EQ(lines_of(lib.out({"find"})), 2u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // device, no display, no audio device, no printer. Each gets one clear line
 // on standard error and the exit status the design gives it, or the editor's
 // own behaviour (the printer error prompt), never a hang or a crash.
+#include "patchlib/patch_library.h"
 #include "tests/support/e2e_journey.h"
 #include "tests/support/e2e_process.h"
 #include "tests/support/patch_files.h"
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -260,6 +262,60 @@ TEST_F(WithoutDevices, AutoWithoutAnInterfaceSaysTheSynthesizerIsSimulated) {
     std::optional<int> status = editor.child().wait_exit(10s);
     ASSERT_TRUE(status.has_value()) << "F1 did not end the editor";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe_status(*status);
+}
+
+// Trying the simulation leaves the owner's library as it was: the simulated
+// synthesizer's patches go into a library only when --library names it, also
+// where auto falls back to the simulation. --bank keeps every dump received,
+// so that the test knows the first patch has come.
+TEST_F(WithoutDevices, TheSimulationsPatchesGoIntoALibraryOnlyWhenAsked) {
+    struct Case {
+        const char* why;
+        std::vector<std::string> args;
+        bool auto_port; // needs a machine without interfaces
+        bool kept;
+    } cases[] = {
+        {"--midi sim", {"--midi", "sim"}, false, false},
+        {"auto falling back to the simulation", {}, true, false},
+        {"--midi sim --library", {"--midi", "sim", "--library", "asked.sqlite"}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (c.auto_port && file_exists("/dev/snd")) continue; // an interface may be found here
+        PrivateDisplay display;
+        std::string error;
+        ASSERT_TRUE(display.start(error)) << error;
+        TempDir dir("tw-sim-library");
+        const std::string owners = dir / "owners.sqlite";
+        std::vector<std::string> args = {"--printer", "none", "--bank", "seen.syx"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        WindowEditor editor;
+        ASSERT_TRUE(editor.start(display.name(), dir.path(), args,
+                                 {{"TONEWRIGHT_LIBRARY", owners},
+                                  {"JACK_DEFAULT_SERVER", "tw-no-such-server"},
+                                  {"XDG_RUNTIME_DIR", dir.path()}},
+                                 error))
+            << error;
+        ASSERT_TRUE(editor.keys({"space"}));
+        // The simulated synthesizer sends its first patch a second after the interface starts.
+        EXPECT_TRUE(poll_until([&] { return file_exists(dir / "seen.syx"); }, 20s)) << editor.errors();
+        editor.keys({"F1"}); // may be told the window is gone: F1 ends the editor at once
+        std::optional<int> status = editor.child().wait_exit(10s);
+        ASSERT_TRUE(status.has_value()) << "F1 did not end the editor";
+        auto received = [&](const std::string& path) {
+            std::string e;
+            auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_only, e);
+            std::int64_t n = 0;
+            if (lib) {
+                EXPECT_TRUE(lib->count(n, e)) << e;
+            }
+            return n;
+        };
+        EXPECT_EQ(received(owners), 0) << "the owner's library was given the simulation's patches";
+        if (c.kept) {
+            EXPECT_EQ(received(dir / "asked.sqlite"), 1);
+        }
+    }
 }
 
 // No audio device: every beep is silent and nothing else changes.

@@ -1,5 +1,6 @@
 #include "voice/output_stage.h"
 
+#include "voice/ladder.h"
 #include "voice/tables.h"
 
 #include <cmath>
@@ -78,12 +79,6 @@ void Chorus::process(float x, float& left, float& right) {
     ++write_;
 }
 
-float soft_limit(float x) {
-    constexpr float KNEE = 0.7f, CEILING = 0.999f;
-    const float a = std::fabs(x);
-    if (a <= KNEE) return x;
-    const float y = KNEE + (CEILING - KNEE) * std::tanh((a - KNEE) / (CEILING - KNEE));
-    return x < 0.0f ? -y : y;
-}
+float soft_limit(float x) { return knee_clip(x, 0.7f, 0.999f); }
 
 } // namespace tw::voice

@@ -33,8 +33,8 @@ constexpr std::uint8_t SW2_PWM_MANUAL = 0x01, SW2_ENV_NEGATIVE = 0x02, SW2_VCA_G
 
 constexpr int BLOCK = 32;              // frames between control updates
 constexpr double SMOOTHING_S = 0.005;  // sliders and switches reach the sound over about this
-constexpr float MIX_GAIN = 0.35f;      // the DCO's parts summed into the VCF
-constexpr float OUT_GAIN = 0.4f;       // a voice's share of the output
+constexpr float MIX_GAIN = 0.25f;      // the DCO's parts summed into the VCF, below its knee
+constexpr float OUT_GAIN = 0.56f;      // a voice's share of the output
 constexpr float NOISE_FLOOR = 1e-5f;   // the circuit noise that starts the VCF ringing
 constexpr double SILENT_AFTER_S = 0.2; // the HPF and chorus settle within this after the last voice
 constexpr double TOP_CUTOFF = 0.45;    // the cutoff held below this part of the sample rate

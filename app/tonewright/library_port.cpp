@@ -260,10 +260,10 @@ bool LibraryPort::bank_put(const std::string& bank, int slot, LibraryId id, std:
 }
 
 bool LibraryPort::banks_holding(LibraryId id, std::vector<LibraryBankSlot>& out, std::string& error) {
-    std::vector<BankPlace> held;
+    std::vector<PatchLibrary::BankPlace> held;
     if (!usable(error) || !library_->banks_holding(id, held, error)) return false;
     out.clear();
-    for (const BankPlace& b : held)
+    for (const PatchLibrary::BankPlace& b : held)
         out.push_back(LibraryBankSlot{pc_text_of(b.bank), b.slot});
     return true;
 }

@@ -73,8 +73,10 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
         o.library.empty() ? tw::PatchLibrary::default_path() : o.library;
     // In front of the port, as --bank's recorder is: every patch received goes into the library.
     // What it cannot write is said on standard error and, as the editor's own
-    // writes are, in the title.
-    if (!o.no_library)
+    // writes are, in the title. The simulated synthesizer's patches (--midi
+    // sim, or auto with no interface) go in only when --library asks: trying
+    // the simulation leaves the owner's library as it was.
+    if (!o.no_library && (!midi->simulated() || o.library_given))
         midi = std::make_unique<tw::LibraryRecorder>(
             std::move(midi), library_path, [&host](const std::string& line) {
                 tell(line + " (received patches are not kept)");

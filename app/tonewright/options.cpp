@@ -112,6 +112,7 @@ constexpr HostOption host_options[] = {
      [](Parser& p, const std::string& v, std::string&) {
          p.o.library = v;
          p.library_given = true;
+         p.o.library_given = true;
          return true;
      }},
     {"--no-library", false,
@@ -208,6 +209,8 @@ std::string usage_text() {
            "                     (default: $TONEWRIGHT_LIBRARY, else\n"
            "                     $XDG_DATA_HOME/tonewright/library.sqlite)\n"
            "  --no-library       keep no received patch in the library\n"
+           "                     (the simulated synthesizer's are kept only when\n"
+           "                     --library is given)\n"
            "  --scale N          a window of N times 640 x 480, N from 1 to 8\n"
            "                     (default: the picture at whole-number factors that\n"
            "                     fits the screen, the nearest to 4:3)\n"
@@ -261,6 +264,8 @@ std::string usage_text() {
            "  tonewright name PATCH NAME     tonewright tag PATCH TAG... [--remove]\n"
            "  tonewright favourite PATCH [--remove]\n"
            "  tonewright note PATCH TEXT     the patch's note (\"\" takes it away)\n"
+           "  tonewright delete PATCH... [--from-banks]\n"
+           "                     patches out of the library, with their places\n"
            "  tonewright diff PATCH PATCH    two listings side by side\n"
            "  tonewright bank list|show NAME|new NAME|put NAME SLOT PATCH|move NAME A B|\n"
            "                  swap NAME A B|clear NAME SLOT|export NAME FILE.syx\n"

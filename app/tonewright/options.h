@@ -12,6 +12,7 @@ struct HostOptions {
     std::string printer = "auto"; // --printer
     std::string bank;             // --bank: the bank file every received dump goes into
     std::string library;          // --library: the patch library's file; empty: the default
+    bool library_given = false;   // --library on the command line (not the preferences' or the environment's)
     bool no_library = false;      // --no-library: received patches are not kept in a library
     int scale = 0;                // --scale; 0: fit the screen
     bool fullscreen = false;
