@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,10 +23,25 @@ struct Bank {
     bool operator==(const Bank&) const = default;
 };
 
+// A patch dump or send as the file holds it.
+struct BankDump {
+    std::size_t offset = 0; // of its 0xF0 in the file
+    int slot = 0;           // the slot it names, or the free slot a send took
+    PatchBody body{};
+};
+
 // What reading a bank's bytes found.
 struct BankRead {
     Bank bank;
     std::string error; // "" when the bytes are a bank; else "byte N: what is wrong"
+    // Every dump and send taken, in file order (sends after the dumps), with
+    // their offsets: a slot dumped twice is here twice, the bank holding the last.
+    std::vector<BankDump> dumps;
+    // Read taking what is whole: each part passed over as damaged, "byte N: the
+    // patch dump is cut short (...)". Empty otherwise.
+    std::vector<std::string> damaged;
+    // load_bank: the file could not be opened or read (not: its bytes are no bank).
+    bool unreadable = false;
     // The MIDI channel (1..16) that every dump and send of the file carries:
     // the synthesizer's when it sent them. 0 when they differ or there are none.
     int channel = 0;
@@ -50,6 +66,20 @@ struct BankRead {
 // message cut short, or a data byte where no message runs is an error.
 BankRead read_bank(const std::uint8_t* bytes, std::size_t n);
 
+struct BankReading {
+    // Take every whole dump and pass over what is damaged, naming each part
+    // in `damaged` (a download cut short, a recording with a bad byte); a
+    // second dump for a slot is taken too, the slot holding the last, as
+    // capture keeps it. For reading a file into the library, which keeps each
+    // dump with its offset: what writes or sends the bank as the file's whole
+    // reads it strictly instead, so that nothing of a file is dropped unseen.
+    bool whole_dumps = false;
+    // The file's offset of byte k of `bytes` (a Standard MIDI File's SysEx
+    // messages joined); none: k itself.
+    std::function<std::size_t(std::size_t)> file_offset;
+};
+BankRead read_bank(const std::uint8_t* bytes, std::size_t n, const BankReading& how);
+
 // The bank as its file holds it: a dump for each slot present, in slot order,
 // each with the channel byte of MIDI channel `channel` (1..16).
 std::vector<std::uint8_t> bank_bytes(const Bank& bank, int channel = 1);
@@ -60,6 +90,10 @@ std::vector<std::uint8_t> bank_bytes(const Bank& bank, int channel = 1);
 // read); a missing file is an error unless `missing_is_empty`.
 bool load_bank(const std::string& path, BankRead& out, std::string& error,
                bool missing_is_empty = false);
+// The same read as `how` says (its file_offset is the file's own). With
+// whole_dumps, a file whose damage left no whole dump is an error naming
+// the first damage; else `out.damaged` lists what was passed over.
+bool load_bank(const std::string& path, BankRead& out, std::string& error, const BankReading& how);
 // Writes `bank` to `path` atomically, its dumps on `channel`. False with one line in `error`.
 bool save_bank(const std::string& path, const Bank& bank, std::string& error, int channel = 1);
 // A bank could be written to `path` now (its folder takes a new file, the

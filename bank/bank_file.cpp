@@ -27,18 +27,47 @@ std::string why() {
     return errno ? std::strerror(errno) : "refused (read-only, or not a regular file)";
 }
 
-} // namespace
-
-bool load_bank(const std::string& path, BankRead& out, std::string& error, bool missing_is_empty) {
-    out = BankRead{};
-    errno = 0;
-    std::FILE* f = fopen_rb(path.c_str());
-    if (!f) {
-        if (errno == ENOENT && missing_is_empty) return true;
-        error = "cannot read " + path + ": " + why();
+// `bytes` of the file `path` read as a bank, a Standard MIDI File's SysEx
+// messages with the file's offsets.
+bool load_bank_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes, BankRead& out,
+                     std::string& error, BankReading how) {
+    if (is_midi_file(bytes.data(), bytes.size())) {
+        MidiFileSysex sysex = midi_file_sysex(bytes.data(), bytes.size());
+        if (!sysex.error.empty()) {
+            error = path + ": " + sysex.error;
+            return false;
+        }
+        how.file_offset = [&sysex](std::size_t k) { return midi_file_offset(sysex, k); };
+        out = read_bank(sysex.messages.data(), sysex.messages.size(), how);
+    } else {
+        out = read_bank(bytes.data(), bytes.size(), how);
+    }
+    if (!out.error.empty()) {
+        error = path + ": " + out.error;
         return false;
     }
-    std::vector<std::uint8_t> bytes;
+    if (how.whole_dumps && out.bank.count() == 0 && !out.damaged.empty()) {
+        error = path + ": " + out.damaged.front();
+        return false;
+    }
+    return true;
+}
+
+// The bytes of `path`; false with `error` (and out.unreadable when it could not be read).
+bool file_bytes(const std::string& path, std::vector<std::uint8_t>& bytes, BankRead& out, std::string& error,
+                bool missing_is_empty, bool& missing) {
+    errno = 0;
+    missing = false;
+    std::FILE* f = fopen_rb(path.c_str());
+    if (!f) {
+        if (errno == ENOENT && missing_is_empty) {
+            missing = true;
+            return true;
+        }
+        error = "cannot read " + path + ": " + why();
+        out.unreadable = true;
+        return false;
+    }
     std::uint8_t buf[4096];
     std::size_t got = 0;
     while ((got = std::fread(buf, 1, sizeof buf, f)) > 0 && bytes.size() <= BANK_FILE_LIMIT)
@@ -47,29 +76,32 @@ bool load_bank(const std::string& path, BankRead& out, std::string& error, bool 
     std::fclose(f);
     if (failed) {
         error = "cannot read " + path + ": " + why();
+        out.unreadable = true;
         return false;
     }
     if (bytes.size() > BANK_FILE_LIMIT) {
         error = path + ": more than " + std::to_string(BANK_FILE_LIMIT) + " bytes: not a bank file";
         return false;
     }
-    if (is_midi_file(bytes.data(), bytes.size())) {
-        MidiFileSysex sysex = midi_file_sysex(bytes.data(), bytes.size());
-        if (!sysex.error.empty()) {
-            error = path + ": " + sysex.error;
-            return false;
-        }
-        out = read_bank(sysex.messages.data(), sysex.messages.size());
-        // Offsets name bytes of the messages joined, not of the file.
-        if (!out.error.empty()) out.error = "in its System Exclusive messages, " + out.error;
-    } else {
-        out = read_bank(bytes.data(), bytes.size());
-    }
-    if (!out.error.empty()) {
-        error = path + ": " + out.error;
-        return false;
-    }
     return true;
+}
+
+} // namespace
+
+bool load_bank(const std::string& path, BankRead& out, std::string& error, bool missing_is_empty) {
+    out = BankRead{};
+    std::vector<std::uint8_t> bytes;
+    bool missing = false;
+    if (!file_bytes(path, bytes, out, error, missing_is_empty, missing)) return false;
+    if (missing) return true;
+    return load_bank_bytes(path, bytes, out, error, BankReading{});
+}
+
+bool load_bank(const std::string& path, BankRead& out, std::string& error, const BankReading& how) {
+    out = BankRead{};
+    std::vector<std::uint8_t> bytes;
+    bool missing = false;
+    return file_bytes(path, bytes, out, error, false, missing) && load_bank_bytes(path, bytes, out, error, how);
 }
 
 bool save_bank(const std::string& path, const Bank& bank, std::string& error, int channel) {

@@ -20,10 +20,6 @@ constexpr std::uint8_t PROGRAM_CHANGE = 0xC0; // the high nibble; the low one is
 constexpr std::uint8_t CR = 0x0D;
 constexpr std::uint8_t LF = 0x0A;
 
-std::string at(std::size_t offset) {
-    return "byte " + std::to_string(offset) + ": ";
-}
-
 // A System Exclusive message as the file holds it, without the real-time
 // bytes that stood inside it.
 struct Sysex {
@@ -53,7 +49,8 @@ Sysex gather(const std::uint8_t* b, std::size_t n, std::size_t start, int& realt
 }
 
 // What is wrong with a patch dump or send that is not 23 bytes and its F7.
-std::string broken_patch(const std::uint8_t* b, std::size_t n, const Sysex& m) {
+template <class Where>
+std::string broken_patch(const std::uint8_t* b, std::size_t n, const Sysex& m, Where where) {
     const std::size_t length = m.bytes.size();
     if (length < DUMP_END) {
         if (m.whole) return "is cut short (" + std::to_string(length + 1) + " of 24 bytes)";
@@ -62,12 +59,12 @@ std::string broken_patch(const std::uint8_t* b, std::size_t n, const Sysex& m) {
                    " of 24 bytes, then the end of the file)";
         if (b[m.end] == SYSEX_START)
             return "is cut short (" + std::to_string(length) + " of 24 bytes, then a new message)";
-        return "has a data byte of " + hex_byte(b[m.end]) + " at byte " + std::to_string(m.end);
+        return "has a data byte of " + hex_byte(b[m.end]) + " at byte " + std::to_string(where(m.end));
     }
     if (length > DUMP_END)
-        return "lacks its F7 (byte " + std::to_string(m.offset[DUMP_END]) + " is " +
+        return "lacks its F7 (byte " + std::to_string(where(m.offset[DUMP_END])) + " is " +
                hex_byte(m.bytes[DUMP_END]) + ")";
-    return "lacks its F7 (byte " + std::to_string(m.end) + " is " +
+    return "lacks its F7 (byte " + std::to_string(where(m.end)) + " is " +
            (m.end < n ? hex_byte(b[m.end]) : std::string("past the end")) + ")";
 }
 
@@ -123,13 +120,35 @@ int Bank::count() const {
 }
 
 BankRead read_bank(const std::uint8_t* b, std::size_t n) {
+    return read_bank(b, n, BankReading{});
+}
+
+BankRead read_bank(const std::uint8_t* b, std::size_t n, const BankReading& how) {
     BankRead r;
+    const bool salvage = how.whole_dumps;
+    // Offsets as the file counts them (a Standard MIDI File's messages stand
+    // among its events).
+    auto where = [&](std::size_t k) { return how.file_offset ? how.file_offset(k) : k; };
+    auto at = [&](std::size_t k) { return "byte " + std::to_string(where(k)) + ": "; };
     std::array<long, BANK_SLOTS> dumped_at;
     dumped_at.fill(-1);
     std::vector<Send> sends;
     std::uint8_t running = 0; // the channel status that data bytes continue, 0 = none
     unsigned channels = 0;    // a bit for each MIDI channel a dump or send carries
     std::size_t k = 0;
+    // What cannot be read: an error that ends the reading, or, taking what is
+    // whole, one line of what was passed over, the reading going on at `next`.
+    std::string broken;
+    auto damaged = [&](std::string what, std::size_t next) {
+        if (!salvage) {
+            broken = std::move(what);
+            return true;
+        }
+        r.damaged.push_back(std::move(what));
+        running = 0;
+        k = next;
+        return false;
+    };
     while (k < n) {
         const std::size_t start = k;
         if (b[k] >= FIRST_REALTIME) {
@@ -137,21 +156,32 @@ BankRead read_bank(const std::uint8_t* b, std::size_t n) {
             ++k;
             continue;
         }
-        if (b[k] == SYSEX_END) return failed(at(k) + "0xF7 ends no System Exclusive message");
+        if (b[k] == SYSEX_END) {
+            if (damaged(at(k) + "0xF7 ends no System Exclusive message", k + 1)) return failed(broken);
+            continue;
+        }
         if (b[k] != SYSEX_START) {
             std::uint8_t status = running;
             if (b[k] >= DATA_LIMIT) {
                 status = b[k++];
                 running = status < FIRST_SYSTEM ? status : 0; // system common cancels it
             } else if (!running) {
-                if (b[k] != CR && b[k] != LF)
-                    return failed(at(k) + hex_byte(b[k]) + " is not part of any MIDI message");
+                if (b[k] != CR && b[k] != LF) {
+                    // Passed over up to the next status byte: one line, however many bytes.
+                    std::size_t next = k;
+                    while (next < n && b[next] < DATA_LIMIT) ++next;
+                    if (damaged(at(k) + hex_byte(b[k]) + " is not part of any MIDI message", next))
+                        return failed(broken);
+                    continue;
+                }
                 ++r.line_ends;
                 ++k;
                 continue;
             }
-            if (std::string cut = message_data(b, n, k, status, r.realtime); !cut.empty())
-                return failed(at(start) + cut);
+            if (std::string cut = message_data(b, n, k, status, r.realtime); !cut.empty()) {
+                if (damaged(at(start) + cut, k)) return failed(broken);
+                continue;
+            }
             if (status >= FIRST_SYSTEM)
                 ++r.system_common;
             else if ((status & 0xF0) == PROGRAM_CHANGE)
@@ -163,33 +193,46 @@ BankRead read_bank(const std::uint8_t* b, std::size_t n) {
         running = 0;
         const Sysex m = gather(b, n, k, r.realtime);
         const std::size_t length = m.bytes.size();
+        // After this message: past its F7, or at the status byte that cut it.
+        const std::size_t next = m.whole ? m.end + 1 : m.end;
         if (begins_as_patch(m.bytes.data(), length) && length > MSG_TYPE) {
-            if (!m.whole || length != DUMP_END) return failed(at(k) + what(m) + broken_patch(b, n, m));
+            if (!m.whole || length != DUMP_END) {
+                if (damaged(at(k) + what(m) + broken_patch(b, n, m, where), next)) return failed(broken);
+                continue;
+            }
             std::vector<std::uint8_t> msg = m.bytes;
             msg.push_back(SYSEX_END);
             JunoMessage jm = read_juno_message(msg.data(), msg.size());
-            if (jm.kind == JunoMessage::bad) return failed(at(k) + what(m) + jm.problem);
+            if (jm.kind == JunoMessage::bad) {
+                if (damaged(at(k) + what(m) + jm.problem, next)) return failed(broken);
+                continue;
+            }
             channels |= 1u << (jm.channel - 1);
             if (jm.kind == JunoMessage::send) {
                 sends.push_back({k, jm.body});
-            } else if (dumped_at[jm.slot] >= 0) {
-                return failed(at(k) + "a second patch dump for " + slot_name(jm.slot) +
-                              " (the first is at byte " + std::to_string(dumped_at[jm.slot]) + ")");
+            } else if (dumped_at[jm.slot] >= 0 && !salvage) {
+                return failed(at(k) + "a second patch dump for " + slot_name(jm.slot) + " (the first is at byte " +
+                              std::to_string(where(std::size_t(dumped_at[jm.slot]))) + ")");
             } else {
+                // A button pressed again: the slot holds the last, as capture keeps it.
                 dumped_at[jm.slot] = long(k);
                 r.bank.slot[jm.slot] = jm.body;
+                r.dumps.push_back({where(k), jm.slot, jm.body});
             }
         } else if (!m.whole) {
-            return failed(at(k) + "a System Exclusive message " +
-                          (m.end == n ? std::string("runs to the end of the file without its F7")
-                                      : "is cut by " + hex_byte(b[m.end]) + " at byte " +
-                                            std::to_string(m.end)));
+            if (damaged(at(k) + "a System Exclusive message " +
+                            (m.end == n ? std::string("runs to the end of the file without its F7")
+                                        : "is cut by " + hex_byte(b[m.end]) + " at byte " +
+                                              std::to_string(where(m.end))),
+                        next))
+                return failed(broken);
+            continue;
         } else if (is_parameter_change(m)) {
             ++r.parameter_changes;
         } else {
             std::string maker = length > MSG_MAKER ? "maker " + hex_byte(m.bytes[MSG_MAKER]) + ", " : "";
-            r.skipped.push_back("byte " + std::to_string(k) + " (" + maker +
-                                std::to_string(m.end - k + 1) + " bytes)");
+            r.skipped.push_back("byte " + std::to_string(where(k)) + " (" + maker + std::to_string(m.end - k + 1) +
+                                " bytes)");
         }
         k = m.end + 1;
     }
@@ -198,9 +241,11 @@ BankRead read_bank(const std::uint8_t* b, std::size_t n) {
         while (next < BANK_SLOTS && r.bank.slot[next])
             ++next;
         if (next == BANK_SLOTS) {
-            return failed(at(s.offset) + "a patch send with no free slot left for it");
+            if (damaged(at(s.offset) + "a patch send with no free slot left for it", n)) return failed(broken);
+            continue;
         }
         r.bank.slot[next] = s.body;
+        r.dumps.push_back({where(s.offset), next, s.body});
     }
     for (int c = 1; c <= 16; ++c)
         if (channels == 1u << (c - 1)) r.channel = c;

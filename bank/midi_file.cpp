@@ -9,6 +9,7 @@
 #include "bank/patch.h"
 #include "midi/messages.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tw {
@@ -71,8 +72,10 @@ bool track(Reader& r, std::size_t end, MidiFileSysex& out) {
                     r.k = at;
                     return r.fail("a SysEx event starts before the one before it ended");
                 }
+                out.origin.emplace_back(out.messages.size(), at);
                 out.messages.push_back(SYSEX_START);
             }
+            out.origin.emplace_back(out.messages.size(), r.k);
             out.messages.insert(out.messages.end(), data, data + len);
             if (status == SYSEX_START || open) open = !(len > 0 && data[len - 1] == SYSEX_END);
             r.k += len;
@@ -107,6 +110,14 @@ bool track(Reader& r, std::size_t end, MidiFileSysex& out) {
 }
 
 } // namespace
+
+std::size_t midi_file_offset(const MidiFileSysex& sysex, std::size_t k) {
+    auto it = std::upper_bound(sysex.origin.begin(), sysex.origin.end(), k,
+                               [](std::size_t v, const std::pair<std::size_t, std::size_t>& o) { return v < o.first; });
+    if (it == sysex.origin.begin()) return k;
+    --it;
+    return it->second + (k - it->first);
+}
 
 bool is_midi_file(const std::uint8_t* bytes, std::size_t n) {
     return n >= 4 && std::memcmp(bytes, "MThd", 4) == 0;
@@ -144,6 +155,7 @@ MidiFileSysex midi_file_sysex(const std::uint8_t* bytes, std::size_t n) {
     }
     if (!r.error.empty()) {
         out.messages.clear();
+        out.origin.clear();
         out.error = r.error;
     }
     return out;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tw {
@@ -15,10 +16,16 @@ bool is_midi_file(const std::uint8_t* bytes, std::size_t n);
 
 struct MidiFileSysex {
     std::vector<std::uint8_t> messages; // the whole messages, F0 .. F7, back to back
+    // Where each run of `messages` stands in the file: (offset in messages,
+    // offset in the file), by the first; an F0 is its event's status byte.
+    std::vector<std::pair<std::size_t, std::size_t>> origin;
     int other_events = 0;               // notes, program changes, meta events ... passed over
     std::string error;                  // "" when read; else "byte N: what is wrong"
 };
 
 MidiFileSysex midi_file_sysex(const std::uint8_t* bytes, std::size_t n);
+
+// The file's offset of byte `k` of `sysex.messages`.
+std::size_t midi_file_offset(const MidiFileSysex& sysex, std::size_t k);
 
 } // namespace tw

@@ -1,8 +1,13 @@
-/* The least a program must do to put an import's rows into the library's
- * tables: for each patch of each bank file a patch row, its words row, its
- * place and its bank slot, and a bank row a file, with SQLite prepared
+/* The floor of an import: the least a program must do to put an import's
+ * rows into the library's own tables (the same columns, indexes and full-text
+ * index, its tokenizer and prefix indexes too): each patch once with its name
+ * ("bank00001 A11", as import names it) in the full-text index, every place
+ * it was found, and a bank a file with its slots, with SQLite prepared
  * statements in one transaction. On a library that already holds them the
- * same statements find every row there (INSERT OR IGNORE).
+ * same statements find every row there (INSERT OR IGNORE). What the library
+ * keeps besides (its patches' bytes in rows of 200 for searching, a
+ * transaction a file) is not done here: the import's figure against this
+ * one is what all of that costs.
  *
  *   library_baseline LIBRARY BANK.syx...
  */
@@ -14,14 +19,28 @@
 
 static const char* schema =
     "CREATE TABLE IF NOT EXISTS patch(id INTEGER PRIMARY KEY, body BLOB NOT NULL UNIQUE, name TEXT NOT NULL,"
+    " name_given INTEGER NOT NULL DEFAULT 0, favourite INTEGER NOT NULL DEFAULT 0, note TEXT NOT NULL DEFAULT '',"
     " added INTEGER NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS source(id INTEGER PRIMARY KEY, patch INTEGER NOT NULL, file TEXT NOT NULL,"
-    " place INTEGER NOT NULL, time INTEGER NOT NULL);"
-    "CREATE UNIQUE INDEX IF NOT EXISTS source_once ON source(patch, file, place);"
-    "CREATE VIRTUAL TABLE IF NOT EXISTS words USING fts5(name, tags, note);"
-    "CREATE TABLE IF NOT EXISTS bank(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);"
-    "CREATE TABLE IF NOT EXISTS bank_slot(bank INTEGER NOT NULL, slot INTEGER NOT NULL, patch INTEGER NOT NULL,"
+    "CREATE TABLE IF NOT EXISTS source(id INTEGER PRIMARY KEY, patch INTEGER NOT NULL REFERENCES patch(id),"
+    " kind INTEGER NOT NULL, file TEXT NOT NULL, place INTEGER NOT NULL, port TEXT NOT NULL, time INTEGER NOT NULL);"
+    "CREATE UNIQUE INDEX IF NOT EXISTS source_once ON source(patch, kind, file, place);"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS words USING fts5(name, tags, note,"
+    " tokenize = 'unicode61 remove_diacritics 2', prefix = '1 2');"
+    "CREATE TABLE IF NOT EXISTS bank(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE,"
+    " source_file TEXT NOT NULL DEFAULT '', created INTEGER NOT NULL, arranged INTEGER NOT NULL DEFAULT 0);"
+    "CREATE INDEX IF NOT EXISTS bank_of_source ON bank(source_file);"
+    "CREATE TABLE IF NOT EXISTS bank_slot(bank INTEGER NOT NULL REFERENCES bank(id),"
+    " slot INTEGER NOT NULL CHECK(slot BETWEEN 0 AND 127), patch INTEGER NOT NULL REFERENCES patch(id),"
     " PRIMARY KEY(bank, slot)) WITHOUT ROWID;";
+
+/* The file's name without its folder and extension. */
+static void stem_of(const char* path, char* out, size_t size) {
+    const char* base = strrchr(path, '/');
+    base = base ? base + 1 : path;
+    snprintf(out, size, "%s", base);
+    char* dot = strrchr(out, '.');
+    if (dot && dot != out) *dot = 0;
+}
 
 static int must(int rc, sqlite3* db, const char* what) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
@@ -41,12 +60,12 @@ int main(int argc, char** argv) {
     must(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", 0, 0, 0), db, "pragma");
     must(sqlite3_exec(db, schema, 0, 0, 0), db, "schema");
     sqlite3_stmt *ins, *find, *words, *src, *bank, *slot;
-    must(sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO patch(body, name, added) VALUES(?, ?, ?)", -1, &ins, 0), db, "prepare");
+    must(sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO patch(body, name, name_given, added) VALUES(?, ?, 0, ?)", -1, &ins, 0), db, "prepare");
     must(sqlite3_prepare_v2(db, "SELECT id FROM patch WHERE body = ?", -1, &find, 0), db, "prepare");
     must(sqlite3_prepare_v2(db, "INSERT INTO words(rowid, name, tags, note) VALUES(?, ?, '', '')", -1, &words, 0), db, "prepare");
-    must(sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO source(patch, file, place, time) VALUES(?, ?, ?, ?)", -1, &src, 0), db, "prepare");
-    must(sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO bank(name) VALUES(?)", -1, &bank, 0), db, "prepare");
-    must(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO bank_slot(bank, slot, patch) VALUES((SELECT id FROM bank WHERE name = ?), ?, ?)", -1, &slot, 0), db, "prepare");
+    must(sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO source(patch, kind, file, place, port, time) VALUES(?, 0, ?, ?, '', ?)", -1, &src, 0), db, "prepare");
+    must(sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO bank(name, source_file, created) VALUES(?, ?, ?)", -1, &bank, 0), db, "prepare");
+    must(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO bank_slot(bank, slot, patch) VALUES((SELECT id FROM bank WHERE source_file = ?), ?, ?)", -1, &slot, 0), db, "prepare");
     must(sqlite3_exec(db, "BEGIN", 0, 0, 0), db, "begin");
     const long now = (long)time(0);
     unsigned char buf[128 * 24];
@@ -55,13 +74,19 @@ int main(int argc, char** argv) {
         if (!in) continue;
         size_t n = fread(buf, 1, sizeof buf, in);
         fclose(in);
-        sqlite3_bind_text(bank, 1, argv[f], -1, SQLITE_STATIC);
+        char stem[256];
+        stem_of(argv[f], stem, sizeof stem);
+        sqlite3_bind_text(bank, 1, stem, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(bank, 2, argv[f], -1, SQLITE_STATIC);
+        sqlite3_bind_int64(bank, 3, now);
         must(sqlite3_step(bank), db, "bank");
         sqlite3_reset(bank);
         for (size_t k = 0; k + 24 <= n; k += 24) {
             const unsigned char* body = buf + k + 5;
-            char name[80];
-            snprintf(name, sizeof name, "file %d", (int)buf[k + 4]);
+            char name[300];
+            const int n_slot = buf[k + 4];
+            snprintf(name, sizeof name, "%s %c%d%d", stem, n_slot < 64 ? 'A' : 'B', n_slot % 64 / 8 + 1,
+                     n_slot % 8 + 1);
             sqlite3_bind_blob(ins, 1, body, 18, SQLITE_STATIC);
             sqlite3_bind_text(ins, 2, name, -1, SQLITE_TRANSIENT);
             sqlite3_bind_int64(ins, 3, now);

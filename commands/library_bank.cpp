@@ -20,25 +20,32 @@ const LibraryForm BANK = {
     "Usage: tonewright bank list\n"
     "       tonewright bank show NAME\n"
     "       tonewright bank new NAME\n"
-    "       tonewright bank put NAME SLOT PATCH\n"
+    "       tonewright bank put NAME SLOT PATCH [--replace]\n"
     "       tonewright bank move NAME FROM TO\n"
     "       tonewright bank swap NAME SLOT SLOT\n"
     "       tonewright bank clear NAME SLOT\n"
+    "       tonewright bank copy NAME NEW\n"
+    "       tonewright bank rename NAME NEW\n"
+    "       tonewright bank delete NAME\n"
     "       tonewright bank export NAME FILE.syx\n"
     "       (each with [--library FILE])\n"
     "\n"
     "The library's banks: the Juno-106's 128 slots (A11 .. B88), each empty or\n"
     "holding a patch of the library. list: every bank and how many slots it fills;\n"
     "show: the 128 slots in order, each with the patch's id and name; new: an empty\n"
-    "bank; put: PATCH (a library id, a .jno file or FILE:A11) into SLOT; move: a\n"
-    "patch to an empty slot; swap: two slots' patches; clear: a slot emptied;\n"
-    "export: the bank as a bank file, as capture writes it (never replacing a file;\n"
-    "restore sends it to the synthesizer). Importing a bank file makes a bank named\n"
-    "after the file.\n"
+    "bank; put: PATCH (a library id, a .jno file or FILE:A11) into an empty SLOT\n"
+    "(--replace: into a filled one too); move: a patch to an empty slot; swap: two\n"
+    "slots' patches; clear: a slot emptied; copy: a new bank NEW with the same\n"
+    "slots; rename: the bank called NEW; delete: the bank (never its patches, which\n"
+    "stay in the library); export: the bank as a bank file, as capture writes it\n"
+    "(never replacing a file; restore sends it to the synthesizer). Each change says\n"
+    "in one line what it did. Importing a bank file makes a bank named after the\n"
+    "file; importing it again brings the bank to the file's slots, unless it was\n"
+    "arranged here (put, move, swap, clear): then it is the owner's and kept.\n"
     "\n",
     BANK_STATUS,
     {},
-    {},
+    {"--replace"},
     1,
     4};
 
@@ -47,8 +54,25 @@ struct Action {
     std::size_t words; // after the action's name
     bool changes;
 };
-constexpr Action actions[] = {{"list", 0, false}, {"show", 1, false}, {"new", 1, true},  {"put", 3, true},
-                              {"move", 3, true},  {"swap", 3, true},  {"clear", 2, true}, {"export", 2, false}};
+constexpr Action actions[] = {{"list", 0, false}, {"show", 1, false},   {"new", 1, true},    {"put", 3, true},
+                              {"move", 3, true},  {"swap", 3, true},   {"clear", 2, true},  {"copy", 2, true},
+                              {"rename", 2, true}, {"delete", 1, true}, {"export", 2, false}};
+
+// "17 Strings" for the line that says what a change did.
+std::string patch_words(PatchLibrary& lib, PatchId id) {
+    LibraryPatch p;
+    std::string ignored;
+    return std::to_string(id) + (lib.get(id, p, ignored) ? " " + p.name : std::string());
+}
+
+// How many slots the bank fills, for the lines of copy and delete.
+std::string filled(PatchLibrary& lib, const std::string& name) {
+    LibraryBank info;
+    BankSlots slots;
+    std::string ignored;
+    if (!lib.bank(name, info, slots, ignored)) return "";
+    return " (" + std::to_string(info.count) + " slot" + (info.count == 1 ? "" : "s");
+}
 
 bool slot_arg(const std::string& text, int& slot) {
     if (slot_of(text, slot)) return true;
@@ -119,7 +143,10 @@ int bank_command(const std::vector<std::string>& args) {
     const Action* act = nullptr;
     for (const Action& x : actions)
         if (a.words[0] == x.name) act = &x;
-    if (!act) return library_usage_error(BANK, "no action '" + a.words[0] + "' (list, show, new, put, move, swap, clear, export)");
+    if (!act)
+        return library_usage_error(BANK, "no action '" + a.words[0] +
+                                             "' (list, show, new, put, move, swap, clear, copy, rename, delete, export)");
+    if (a.has("--replace") && a.words[0] != "put") return library_usage_error(BANK, "--replace is for bank put");
     if (a.words.size() - 1 != act->words)
         return library_usage_error(BANK, std::string("bank ") + act->name + (a.words.size() - 1 < act->words ? ": missing argument" : ": unexpected argument '" + a.words[act->words + 1] + "'"));
     const std::string what = act->name;
@@ -142,23 +169,44 @@ int bank_command(const std::vector<std::string>& args) {
     if (what == "show") return bank_show(*lib, name);
     if (what == "export") return bank_export(*lib, name, a.words[2]);
 
-    std::string error;
+    std::string error, done;
     bool ok = false;
+    const std::string bank_slot = name + " " + (slot_count ? slot_name(slots[0]) : std::string());
     if (what == "new") {
         ok = lib->bank_new(name, error);
+        done = "bank " + name + " made (128 empty slots)";
     } else if (what == "put") {
         PatchRef patch;
         if (!resolve_patch(lib.get(), a.words[3], true, patch, error)) {
             library_tell(BANK, error);
             return 2;
         }
-        ok = lib->bank_put(name, slots[0], *patch.id, error);
+        std::optional<PatchId> was;
+        ok = lib->bank_put(name, slots[0], *patch.id, a.has("--replace"), was, error);
+        done = bank_slot + ": " + patch_words(*lib, *patch.id) +
+               (!was ? " (the slot was empty)"
+                     : *was == *patch.id ? " (there already)" : " (in place of " + patch_words(*lib, *was) + ")");
     } else if (what == "move") {
         ok = lib->bank_move(name, slots[0], slots[1], error);
+        done = name + ": " + slot_name(slots[0]) + " moved to " + slot_name(slots[1]);
     } else if (what == "swap") {
         ok = lib->bank_swap(name, slots[0], slots[1], error);
+        done = name + ": " + slot_name(slots[0]) + " and " + slot_name(slots[1]) + " swapped";
+    } else if (what == "clear") {
+        std::optional<PatchId> was;
+        ok = lib->bank_clear(name, slots[0], was, error);
+        done = bank_slot + (was ? " cleared (it held " + patch_words(*lib, *was) + ")" : " was empty already");
+    } else if (what == "copy") {
+        const std::string count = filled(*lib, name);
+        ok = lib->bank_copy(name, a.words[2], error);
+        done = "bank " + name + " copied to " + a.words[2] + count + (count.empty() ? "" : ")");
+    } else if (what == "rename") {
+        ok = lib->bank_rename(name, a.words[2], error);
+        done = "bank " + name + " renamed " + a.words[2];
     } else {
-        ok = lib->bank_clear(name, slots[0], error);
+        const std::string count = filled(*lib, name);
+        ok = lib->bank_delete(name, error);
+        done = "bank " + name + " deleted" + (count.empty() ? "" : count + "; its patches stay in the library)");
     }
     if (!ok) {
         library_tell(BANK, error);
@@ -167,6 +215,7 @@ int bank_command(const std::vector<std::string>& args) {
                               error.find("bank \"") == 0 || error.find("a bank \"") == 0 || error.find("\"") == 0;
         return argument ? 2 : 1;
     }
+    std::printf("%s\n", done.c_str());
     return 0;
 }
 

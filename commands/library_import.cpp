@@ -23,46 +23,60 @@ std::string absolute_path(const std::string& path) {
     return ec ? path : p.lexically_normal().string();
 }
 
-ImportOutcome import_file(PatchLibrary& lib, const std::string& path, ImportedFile& out, std::string& error) {
+ImportOutcome import_file(PatchLibrary& lib, const std::string& path, ImportedFile& out, std::string& error,
+                          MadeHere* made) {
     BankRead read;
-    if (!load_bank(path, read, error)) return ImportOutcome::unreadable;
-    const bool jno = is_jno(path);
-    if (read.bank.count() == 0) {
+    BankReading how;
+    how.whole_dumps = true;
+    if (!load_bank(path, read, error, how))
+        return read.unreadable ? ImportOutcome::unreadable : ImportOutcome::not_a_bank;
+    if (read.dumps.empty()) {
         error = path + ": holds no Juno-106 patch";
-        return ImportOutcome::unreadable;
+        return ImportOutcome::not_a_bank;
     }
+    const bool jno = is_jno(path);
     out = ImportedFile{};
     out.skipped = skipped_line(path, read);
+    out.damaged = read.damaged;
     const std::string file = absolute_path(path);
     const std::string stem = std::filesystem::path(path).stem().string();
+    // A patch file's one patch is named by the file; it names no slot of its own.
+    const bool named = jno && read.dumps.size() == 1;
+    std::array<int, BANK_SLOTS> dumps_of{};
+    for (const BankDump& d : read.dumps) ++dumps_of[std::size_t(d.slot)];
     if (!lib.begin(error)) return ImportOutcome::library_failed;
-    for (int s = 0; s < BANK_SLOTS; ++s) {
-        if (!read.bank.slot[s]) continue;
+    for (const BankDump& d : read.dumps) {
         PatchPlace place;
         place.file = file;
-        if (jno && read.bank.count() == 1) {
-            place.kind = PatchPlace::at_offset; // a patch file names no slot of its own
-            place.offset = 0;
+        if (named || dumps_of[std::size_t(d.slot)] > 1) {
+            place.kind = PatchPlace::at_offset;
+            place.offset = named ? 0 : std::int64_t(d.offset);
         } else {
             place.kind = PatchPlace::in_slot;
-            place.slot = s;
+            place.slot = d.slot;
         }
         PatchLibrary::Added added;
-        const bool named = jno && read.bank.count() == 1;
-        if (!lib.add(*read.bank.slot[s], place, named ? stem : stem + " " + slot_name(s), named, added, error)) {
+        if (!lib.add(d.body, place, named ? stem : stem + " " + slot_name(d.slot), named, added, error)) {
             lib.rollback();
             return ImportOutcome::library_failed;
         }
-        out.slots[std::size_t(s)] = added.id;
+        // The last dump of a slot is the one its bank holds.
+        out.slots[std::size_t(d.slot)] = added.id;
         ++out.count.found;
-        out.count.fresh += added.is_new;
+        if (added.is_new) {
+            ++out.count.fresh;
+            if (made) made->insert(added.id);
+        } else if (made && made->count(added.id)) {
+            ++out.count.repeated;
+        }
     }
-    if (!jno && !lib.bank_of_file(file, stem, out.slots, out.bank, error)) {
+    if (!jno && !lib.bank_of_file(file, stem, out.slots, out.bank, out.bank_kept, error)) {
         lib.rollback();
         return ImportOutcome::library_failed;
     }
     if (!lib.commit(error)) return ImportOutcome::library_failed;
     out.count.files = 1;
+    out.count.partly = out.damaged.empty() ? 0 : 1;
     return ImportOutcome::imported;
 }
 

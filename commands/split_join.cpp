@@ -59,12 +59,13 @@ const CommandForm JOIN = {
         "Usage: tonewright join DIR BANK.syx\n"
         "\n"
         "Makes BANK.syx from the patch files in DIR that are named by a slot, A11.jno to\n"
-        "B88.jno in any case; other files are named and skipped. An existing BANK.syx is\n"
-        "never replaced.\n"
+        "B88.jno in any case; other files are named and skipped, and a DIR with none\n"
+        "named so is refused. An existing BANK.syx is never replaced.\n"
         "\n",
     .status =
-        "0 done, 1 the write failed, 2 bad arguments, an unreadable patch\n"
-        "file, two files for one slot, or BANK.syx in the way.",
+        "0 done, 1 the write failed or no file in DIR is named by a slot, 2 bad\n"
+        "arguments, an unreadable patch file, two files for one slot, or BANK.syx in\n"
+        "the way.",
     .files = 2,
     .run = join_command,
 };
@@ -149,6 +150,10 @@ int join_command(const std::vector<std::string>& args) {
         for (const auto& p : read.bank.slot)
             if (p) bank.slot[slot] = p;
         from[slot] = file;
+    }
+    if (bank.count() == 0) {
+        command_tell(JOIN, dir + ": no file is named by a slot (A11.jno .. B88.jno, in any case); nothing written");
+        return 1;
     }
     if (!save_bank(path, bank, error)) {
         command_tell(JOIN, error);

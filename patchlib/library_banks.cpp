@@ -78,6 +78,11 @@ bool make_bank(PatchLibrary::Impl& d, const std::string& name, const std::string
     return true;
 }
 
+// The bank is the owner's now: an import of its file leaves it as it is.
+bool arranged(PatchLibrary::Impl& d, std::int64_t bank, std::string& error) {
+    return run(d, "UPDATE bank SET arranged = 1 WHERE id = ? AND arranged = 0", bank, 0, 0, error);
+}
+
 bool good_bank_name(const std::string& name, std::string& error) {
     if (!name.empty() && is_utf8(name) && cut_name(name) == name) return true;
     error = "\"" + name + "\": a bank's name is 1 to 64 characters of UTF-8 text";
@@ -135,13 +140,28 @@ bool PatchLibrary::bank_new(const std::string& name, std::string& error) {
 }
 
 bool PatchLibrary::bank_put(const std::string& name, int slot, PatchId patch, std::string& error) {
+    std::optional<PatchId> was;
+    return bank_put(name, slot, patch, true, was, error);
+}
+
+bool PatchLibrary::bank_put(const std::string& name, int slot, PatchId patch, bool replace,
+                            std::optional<PatchId>& was, std::string& error) {
     if (!good_slot(slot, error)) return false;
     return impl_->change(error, [&] {
         std::int64_t id = 0;
         LibraryPatch p;
-        if (!bank_id(*impl_, name, id, error) || !get(patch, p, error)) return false;
+        BankSlots slots;
+        if (!bank_id(*impl_, name, id, error) || !slots_of(*impl_, id, slots, error) || !get(patch, p, error))
+            return false;
+        was = slots[std::size_t(slot)];
+        if (was && *was != patch && !replace) {
+            error = "bank \"" + name + "\": " + slot_name(slot) + " holds patch " + std::to_string(*was) +
+                    " (--replace puts the new one there instead)";
+            return false;
+        }
         return run(*impl_, "INSERT OR REPLACE INTO bank_slot(bank, slot, patch) VALUES(?, ?, ?)", id, slot,
-                   patch, error);
+                   patch, error) &&
+               arranged(*impl_, id, error);
     });
 }
 
@@ -160,7 +180,8 @@ bool PatchLibrary::bank_move(const std::string& name, int from, int to, std::str
             error = "bank \"" + name + "\": " + slot_name(to) + " holds a patch (swap them, or clear it first)";
             return false;
         }
-        return run(*impl_, "UPDATE bank_slot SET slot = ?3 WHERE bank = ?1 AND slot = ?2", id, from, to, error);
+        return run(*impl_, "UPDATE bank_slot SET slot = ?3 WHERE bank = ?1 AND slot = ?2", id, from, to, error) &&
+               arranged(*impl_, id, error);
     });
 }
 
@@ -175,35 +196,99 @@ bool PatchLibrary::bank_swap(const std::string& name, int a, int b, std::string&
         const char* put = "INSERT INTO bank_slot(bank, slot, patch) VALUES(?, ?, ?)";
         if (slots[std::size_t(a)] && !run(*impl_, put, id, b, *slots[std::size_t(a)], error)) return false;
         if (slots[std::size_t(b)] && !run(*impl_, put, id, a, *slots[std::size_t(b)], error)) return false;
-        return true;
+        return arranged(*impl_, id, error);
     });
 }
 
 bool PatchLibrary::bank_clear(const std::string& name, int slot, std::string& error) {
+    std::optional<PatchId> was;
+    return bank_clear(name, slot, was, error);
+}
+
+bool PatchLibrary::bank_clear(const std::string& name, int slot, std::optional<PatchId>& was, std::string& error) {
     if (!good_slot(slot, error)) return false;
     return impl_->change(error, [&] {
         std::int64_t id = 0;
+        BankSlots slots;
+        if (!bank_id(*impl_, name, id, error) || !slots_of(*impl_, id, slots, error)) return false;
+        was = slots[std::size_t(slot)];
+        if (!was) return true; // nothing changed
+        return run(*impl_, "DELETE FROM bank_slot WHERE bank = ?1 AND slot = ?2", id, slot, 0, error) &&
+               arranged(*impl_, id, error);
+    });
+}
+
+bool PatchLibrary::bank_copy(const std::string& name, const std::string& copy, std::string& error) {
+    if (!good_bank_name(copy, error)) return false;
+    return impl_->change(error, [&] {
+        std::int64_t id = 0;
+        if (!bank_id(*impl_, name, id, error) || !make_bank(*impl_, copy, "", error)) return false;
+        return run(*impl_,
+                   "INSERT INTO bank_slot(bank, slot, patch) SELECT ?2, slot, patch FROM bank_slot WHERE bank = ?1",
+                   id, sqlite3_last_insert_rowid(impl_->db), 0, error);
+    });
+}
+
+bool PatchLibrary::bank_rename(const std::string& name, const std::string& to, std::string& error) {
+    if (!good_bank_name(to, error)) return false;
+    return impl_->change(error, [&] {
+        std::int64_t id = 0;
         if (!bank_id(*impl_, name, id, error)) return false;
-        return run(*impl_, "DELETE FROM bank_slot WHERE bank = ?1 AND slot = ?2", id, slot, 0, error);
+        sqlite3_stmt* s = impl_->prepare("UPDATE bank SET name = ? WHERE id = ?", error);
+        if (!s) return false;
+        Statement st(s);
+        st.bind(1, to).bind(2, id);
+        const int rc = st.step();
+        if (rc == SQLITE_CONSTRAINT) {
+            error = "a bank \"" + to + "\" is in the library already";
+            return false;
+        }
+        if (rc != SQLITE_DONE) {
+            error = impl_->failure("writing the library");
+            return false;
+        }
+        return true;
+    });
+}
+
+bool PatchLibrary::bank_delete(const std::string& name, std::string& error) {
+    return impl_->change(error, [&] {
+        std::int64_t id = 0;
+        return bank_id(*impl_, name, id, error) && run(*impl_, "DELETE FROM bank_slot WHERE bank = ?", id, 0, 0, error) &&
+               run(*impl_, "DELETE FROM bank WHERE id = ?", id, 0, 0, error);
     });
 }
 
 bool PatchLibrary::bank_of_file(const std::string& file, const std::string& wanted, const BankSlots& slots,
                                 std::string& out_name, std::string& error) {
+    bool kept = false;
+    return bank_of_file(file, wanted, slots, out_name, kept, error);
+}
+
+bool PatchLibrary::bank_of_file(const std::string& file, const std::string& wanted, const BankSlots& slots,
+                                std::string& out_name, bool& kept, std::string& error) {
     Impl& d = *impl_;
     const std::string base = cut_name(wanted.empty() ? std::string("bank") : wanted);
+    kept = false;
     return d.change(error, [&] {
         std::int64_t id = -1;
         {
-            sqlite3_stmt* s = d.prepare("SELECT id, name FROM bank WHERE source_file = ?", error);
+            sqlite3_stmt* s = d.prepare("SELECT id, name, arranged FROM bank WHERE source_file = ?", error);
             if (!s) return false;
             Statement st(s);
             st.bind(1, file);
-            if (st.step() == SQLITE_ROW) {
+            const int rc = st.step();
+            if (rc == SQLITE_ROW) {
                 id = st.integer(0);
                 out_name = st.text(1);
+                kept = st.integer(2) != 0;
+            } else if (rc != SQLITE_DONE) {
+                error = d.failure("reading the library");
+                return false;
             }
         }
+        if (kept) return true;
+        bool fresh = false;
         if (id < 0) {
             sqlite3_stmt* s = d.prepare("SELECT 1 FROM bank WHERE name = ?", error);
             if (!s) return false;
@@ -221,13 +306,20 @@ bool PatchLibrary::bank_of_file(const std::string& file, const std::string& want
             }
             if (!make_bank(d, out_name, file, error)) return false;
             id = sqlite3_last_insert_rowid(d.db);
+            fresh = true;
         }
-        if (!run(d, "DELETE FROM bank_slot WHERE bank = ?", id, 0, 0, error)) return false;
-        for (int k = 0; k < BANK_SLOTS; ++k)
-            if (slots[std::size_t(k)] &&
-                !run(d, "INSERT INTO bank_slot(bank, slot, patch) VALUES(?, ?, ?)", id, k,
-                     *slots[std::size_t(k)], error))
+        // Only the slots that differ are written: a file imported again as
+        // it was changes nothing.
+        BankSlots before{};
+        if (!fresh && !slots_of(d, id, before, error)) return false;
+        for (int k = 0; k < BANK_SLOTS; ++k) {
+            const std::optional<PatchId>&now = slots[std::size_t(k)], &was = before[std::size_t(k)];
+            if (now == was) continue;
+            if (!now ? !run(d, "DELETE FROM bank_slot WHERE bank = ?1 AND slot = ?2", id, k, 0, error)
+                     : !run(d, "INSERT OR REPLACE INTO bank_slot(bank, slot, patch) VALUES(?, ?, ?)", id, k, *now,
+                            error))
                 return false;
+        }
         return true;
     });
 }

@@ -4,7 +4,9 @@
 
 #include "platform/safe_write.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +17,7 @@ namespace tw {
 
 namespace {
 
-constexpr int SCHEMA = 1;           // PRAGMA user_version of the tables below
+constexpr int SCHEMA = 2;              // PRAGMA user_version the tables have after every step below
 constexpr int BUSY_TIMEOUT_MS = 10000; // how long a change waits for another program's
 constexpr int RETRY_MS = 5;            // between two tries of what SQLite did not wait for
 
@@ -56,6 +58,19 @@ CREATE TABLE bank_slot(
   PRIMARY KEY(bank, slot)) WITHOUT ROWID;
 PRAGMA user_version = 1;
 )";
+
+// The steps from each version to the next, in order: steps[k] takes a library
+// of version k + 1 to version k + 2. A library made by an older TONEWRIGHT is
+// taken up in place, every step in the transaction that makes it or opens it
+// for writing, so that it is at one version or the next, never between.
+const char* const steps[] = {
+    // 2: a bank the owner arranged (put, move, swap, clear) is theirs; an
+    // import of its file leaves it as it is.
+    "ALTER TABLE bank ADD COLUMN arranged INTEGER NOT NULL DEFAULT 0;"
+    "CREATE INDEX bank_of_source ON bank(source_file);"
+    "PRAGMA user_version = 2;",
+};
+static_assert(std::size(steps) == SCHEMA - 1, "a step for every version after the first");
 
 bool exists(const std::string& path, struct stat& st) {
     return ::stat(path.c_str(), &st) == 0;
@@ -284,8 +299,9 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
         if (!impl->exec("PRAGMA journal_mode = WAL", error)) return nullptr;
         if (!impl->exec("PRAGMA synchronous = NORMAL", error)) return nullptr;
     }
-    if (version == 0) {
-        // Made whole or not at all; another program making it at once waits.
+    if (version < SCHEMA && !impl->read_only) {
+        // Made or taken up whole or not at all; another program doing the
+        // same at once waits, and then finds it done.
         if (!impl->exec("BEGIN IMMEDIATE", error)) return nullptr;
         std::string e;
         int now_version = -1;
@@ -298,6 +314,11 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
             impl->exec("ROLLBACK", e);
             return nullptr;
         }
+        for (int v = std::max(now_version, 1); v < SCHEMA; ++v)
+            if (!impl->exec(steps[v - 1], error)) {
+                impl->exec("ROLLBACK", e);
+                return nullptr;
+            }
         if (!impl->exec("COMMIT", error)) return nullptr;
     }
     return std::unique_ptr<PatchLibrary>(new PatchLibrary(std::move(impl)));

@@ -213,13 +213,30 @@ class PatchLibrary {
     // The same with each slot's patch.
     bool bank_patches(const std::string& name, LibraryBank& out, BankPatches& patches, std::string& error);
     bool bank_new(const std::string& name, std::string& error); // refused when the name is taken
-    bool bank_put(const std::string& name, int slot, PatchId id, std::string& error);
+    // Putting, moving, swapping or clearing makes the bank the owner's
+    // arrangement: an import of the file it came from leaves it as it is.
+    // A slot that holds another patch is refused unless `replace`; `was` is
+    // what the slot held before.
+    bool bank_put(const std::string& name, int slot, PatchId id, bool replace, std::optional<PatchId>& was,
+                  std::string& error);
+    bool bank_put(const std::string& name, int slot, PatchId id, std::string& error); // replacing
     bool bank_move(const std::string& name, int from, int to, std::string& error); // `to` must be empty
     bool bank_swap(const std::string& name, int a, int b, std::string& error);
+    // `was`: what the slot held (nothing: the bank is as it was).
+    bool bank_clear(const std::string& name, int slot, std::optional<PatchId>& was, std::string& error);
     bool bank_clear(const std::string& name, int slot, std::string& error);
+    // A new bank `copy` with the same slots, made here (no file's). Refused when the name is taken.
+    bool bank_copy(const std::string& name, const std::string& copy, std::string& error);
+    // Refused when another bank has the name `to` (case aside).
+    bool bank_rename(const std::string& name, const std::string& to, std::string& error);
+    // The bank goes; its patches stay in the library.
+    bool bank_delete(const std::string& name, std::string& error);
     // The bank kept for bank file `file` (absolute path), made under a free
     // name from `name` ("name", "name 2" ...) or, when one was kept for that
-    // file before, replaced with `slots`. `out_name` is the bank's name.
+    // file before, replaced with `slots` unless the owner arranged it since:
+    // then it is left as it is and `kept` says so. `out_name` is the bank's name.
+    bool bank_of_file(const std::string& file, const std::string& name, const BankSlots& slots,
+                      std::string& out_name, bool& kept, std::string& error);
     bool bank_of_file(const std::string& file, const std::string& name, const BankSlots& slots,
                       std::string& out_name, std::string& error);
 

@@ -287,6 +287,134 @@ TEST(BankRead, RecordingsAreReadAndWhatTheyPassOverIsCountedInOneLine) {
     EXPECT_EQ(*r.bank.slot[0], (PatchBody{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0x12, 0x08}));
 }
 
+// Taking what is whole, as an import reads a file: every whole dump with its
+// offset (a slot dumped twice is there twice, the bank holding the last), and
+// each damaged part named with its offset; the rest of the file read on.
+struct WholeCase {
+    const char* what;
+    Bytes bytes;
+    std::vector<std::pair<std::size_t, int>> dumps; // offset, slot
+    std::vector<std::pair<int, int>> bank;          // slot, base of its body
+    std::vector<std::string> damaged;
+};
+
+Bytes ten_whole() {
+    Bytes all;
+    for (int s = 0; s < 10; ++s) all = cat({all, dump(s, s)});
+    return all;
+}
+
+std::vector<std::pair<std::size_t, int>> every_24(int n) {
+    std::vector<std::pair<std::size_t, int>> out;
+    for (int s = 0; s < n; ++s) out.push_back({std::size_t(24 * s), s});
+    return out;
+}
+
+const std::vector<WholeCase> whole_cases = {
+    {"ten whole dumps and an eleventh cut by the end of a download",
+     cat({ten_whole(), cut(dump(10, 10), 10)}),
+     every_24(10),
+     {{0, 0}, {9, 9}},
+     {"byte 240: the patch dump is cut short (10 of 24 bytes, then the end of the file)"}},
+    {"a dump cut by the next one, and the dumps after it",
+     cat({dump(0, 0), cut(dump(1, 1), 12), dump(2, 2), dump(3, 3)}),
+     {{0, 0}, {36, 2}, {60, 3}},
+     {{0, 0}, {2, 2}, {3, 3}},
+     {"byte 24: the patch dump is cut short (12 of 24 bytes, then a new message)"}},
+    {"a button pressed twice: A11, A12, A11 again",
+     cat({{0xC0, 0x00}, dump(0, 1), {0xC0, 0x01}, dump(1, 2), {0xC0, 0x00}, dump(0, 3)}),
+     {{2, 0}, {28, 1}, {54, 0}},
+     {{0, 3}, {1, 2}},
+     {}},
+    {"a run of stray bytes is one damaged part",
+     cat({dump(0, 0), {0x10, 0x11, 0x12}, dump(1, 1)}),
+     {{0, 0}, {27, 1}},
+     {{0, 0}, {1, 1}},
+     {"byte 24: 0x10 is not part of any MIDI message"}},
+    {"a dump of 25 bytes, a lone F7 and a cut note",
+     cat({cut(dump(0, 0), 23), {0x00, 0xF7}, {0xF7}, dump(1, 1), {0x90, 0x40}}),
+     {{26, 1}},
+     {{1, 1}},
+     {"byte 0: the patch dump lacks its F7 (byte 23 is 0x00)", "byte 25: 0xF7 ends no System Exclusive message",
+      "byte 50: a MIDI message (status 0x90) is cut short: 1 of its 2 data bytes, then the end of the file"}},
+    {"nothing whole at all", cut(dump(0, 0), 10), {}, {},
+     {"byte 0: the patch dump is cut short (10 of 24 bytes, then the end of the file)"}},
+};
+
+TEST(BankRead, TakingWhatIsWholeKeepsEveryWholeDumpAndNamesTheRest) {
+    BankReading whole;
+    whole.whole_dumps = true;
+    for (const WholeCase& c : whole_cases) {
+        SCOPED_TRACE(c.what);
+        BankRead r = read_bank(c.bytes.data(), c.bytes.size(), whole);
+        EXPECT_EQ(r.error, "");
+        std::vector<std::pair<std::size_t, int>> dumps;
+        for (const BankDump& d : r.dumps) dumps.push_back({d.offset, d.slot});
+        EXPECT_EQ(dumps, c.dumps);
+        int filled = 0;
+        for (auto [slot, base] : c.bank) {
+            ASSERT_TRUE(r.bank.slot[slot]) << slot_name(slot);
+            EXPECT_EQ(*r.bank.slot[slot], body_of(base)) << slot_name(slot);
+            ++filled;
+        }
+        if (c.bank.size() == 2 && c.bank[1].first == 9) filled = 10; // A11..A20
+        EXPECT_EQ(r.bank.count(), filled);
+        EXPECT_EQ(r.damaged, c.damaged);
+        // Read strictly, as what writes or sends the file's bank reads it, a
+        // file with anything damaged or dumped twice is refused whole.
+        BankRead strict = read_bank(c.bytes.data(), c.bytes.size());
+        if (!c.damaged.empty() || c.dumps.size() != std::size_t(filled)) {
+            EXPECT_NE(strict.error, "");
+            EXPECT_EQ(strict.bank.count(), 0);
+        }
+    }
+}
+
+// A Standard MIDI File with each dump in a track of its own, as a session
+// recorded into a sequencer keeps them: each dump's offset is the file's,
+// the offset of its event's F0, and a damaged one is named there too.
+TEST(BankFile, AMidiFileWithADumpInEachTrackGivesTheFilesOffsets) {
+    auto track = [](const Bytes& d) {
+        Bytes t = {0x00, 0xF0, std::uint8_t(d.size() - 1)};
+        t.insert(t.end(), d.begin() + 1, d.end());
+        t.insert(t.end(), {0x00, 0xFF, 0x2F, 0x00});
+        Bytes out = {'M', 'T', 'r', 'k', 0, 0, 0, std::uint8_t(t.size())};
+        return cat({out, t});
+    };
+    const Bytes header = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 4, 0, 0x60};
+    // A11, A12, A11 again, and a dump whose data byte 0x80 cuts it in the fourth track.
+    const Bytes file = cat({header, track(dump(0, 1)), track(dump(1, 2)), track(dump(0, 3)),
+                            track(with(dump(2, 4), 10, 0x80))});
+    test::TempDir dir("tw-mid");
+    test::write_file(dir / "s.mid", file);
+    BankReading whole;
+    whole.whole_dumps = true;
+    BankRead r;
+    std::string error;
+    ASSERT_TRUE(load_bank(dir / "s.mid", r, error, whole)) << error;
+    // Each track: 8 bytes of chunk header, then delta 0 and the F0 event.
+    const std::size_t track_size = 8 + 3 + 23 + 4;
+    std::vector<std::pair<std::size_t, int>> dumps;
+    for (const BankDump& d : r.dumps) dumps.push_back({d.offset, d.slot});
+    EXPECT_EQ(dumps, (std::vector<std::pair<std::size_t, int>>{
+                         {14 + 9, 0}, {14 + track_size + 9, 1}, {14 + 2 * track_size + 9, 0}}));
+    EXPECT_EQ(file[14 + track_size + 9], 0xF0);
+    ASSERT_TRUE(r.bank.slot[0]);
+    EXPECT_EQ(*r.bank.slot[0], body_of(3));
+    EXPECT_EQ(r.bank.count(), 2);
+    const std::size_t fourth = 14 + 3 * track_size + 9;
+    // The rest of that dump, its 0x80 read as a note-off, ends at an F7 that
+    // ends no message. Bytes after the F0 stand past the event's length byte.
+    ASSERT_EQ(r.damaged.size(), 2u) << r.damaged[1];
+    EXPECT_EQ(r.damaged[1].substr(0, r.damaged[1].find(':')), "byte " + std::to_string(fourth + 2 + 22));
+    EXPECT_EQ(r.damaged[0], "byte " + std::to_string(fourth) + ": the patch dump has a data byte of 0x80 at byte " +
+                                std::to_string(fourth + 2 + 9)); // past the event's length byte
+    // Read strictly, the second A11 is refused at the file's offset.
+    EXPECT_FALSE(load_bank(dir / "s.mid", r, error));
+    EXPECT_EQ(error, dir / "s.mid" + ": byte " + std::to_string(14 + 2 * track_size + 9) +
+                         ": a second patch dump for A11 (the first is at byte 23)");
+}
+
 // The channel of a bank's dumps, the synthesizer's when it sent them: what
 // restore sends on unless told otherwise.
 TEST(BankRead, TheChannelEveryDumpCarries) {
@@ -394,6 +522,16 @@ TEST(BankKeeper, TakesUpAFileAndWritesEveryNewOrChangedSlot) {
 
     test::write_file(dir / "bad.syx", {0xF0, 0x41, 0x30});
     EXPECT_FALSE(k.open(dir / "bad.syx", error, skipped));
+
+    // A file with a damaged part or a slot dumped twice holds what a bank
+    // written back would drop: refused, and the file left as it is.
+    for (const Bytes& holds : {cat({dump(0, 1), cut(dump(1, 2), 10)}), cat({dump(0, 1), dump(0, 2)})}) {
+        test::write_file(dir / "held.syx", holds);
+        BankKeeper held;
+        EXPECT_FALSE(held.open(dir / "held.syx", error, skipped));
+        EXPECT_NE(error.find("byte 24: "), std::string::npos) << error;
+        EXPECT_EQ(test::read_file(dir / "held.syx"), holds);
+    }
 }
 
 struct StreamCase {

@@ -134,8 +134,9 @@ TEST(LibraryCommands, AFolderOfMixedFilesImportsEveryPatchOnceWithEveryPlace) {
 
     Ran r = lib.run({"import", in, lib.dir / "missing.syx"});
     EXPECT_EQ(status_of(r), 1) << r.err; // two files could not be read
-    EXPECT_EQ(r.out, "5 files read, 9 patches found, 6 new, 3 already in the library "
-                     "(1 other file in the folders held no patch)\n");
+    // The 3 found twice here were never in the library before.
+    EXPECT_EQ(r.out, "5 files read, 9 patches found, 6 new, 3 found more than once in these files, "
+                     "0 already in the library (1 other file in the folders held no patch)\n");
     EXPECT_NE(r.err.find(in + "/cut.syx: byte 0: the patch dump is cut short"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(lib.dir / "missing.syx: no such file or folder; skipped"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(in + "/banks/other.syx: skipped"), std::string::npos) << r.err;
@@ -323,7 +324,7 @@ TEST(LibraryCommands, ABankArrangedInTheLibraryExportsAsItsBytes) {
         {{"bank", "put", bank, "C11", "1"}, 2, "bad slot 'C11'"},
         {{"bank", "put", "nope", "A11", "1"}, 2, "no bank \"nope\" in the library"},
         {{"bank", "new", "live '87; 50%"}, 2, "is in the library already"},
-        {{"bank", "rename", bank}, 2, "no action 'rename'"},
+        {{"bank", "sort", bank}, 2, "no action 'sort'"},
         {{"bank", "show"}, 2, "missing argument"},
     };
     for (const Refused& c : refused) {
@@ -583,6 +584,213 @@ TEST(LibraryCommands, AFullDiskStopsTheImportWithTheLibraryAsBeforeThatFile) {
     EXPECT_TRUE(r.ok()) << r.err;
     places_by_file(lib.library, files, patches);
     EXPECT_EQ(patches, 3840);
+}
+
+// A bank the owner arranged is theirs: importing its file again leaves it as
+// it is and says so; a bank never touched follows its file.
+TEST(LibraryCommands, AnImportAgainKeepsABankTheOwnerArrangedAndFollowsOneUntouched) {
+    Lib lib;
+    Bytes studio;
+    for (std::uint8_t s = 0; s < 16; ++s) studio = cat({studio, dump(s, std::uint8_t(s * 4))});
+    write_file(lib.dir / "studio-1986.syx", studio);
+    write_file(lib.dir / "other.syx", cat({dump(0, 0x50), dump(1, 0x60)}));
+    lib.out({"import", lib.dir / "studio-1986.syx", lib.dir / "other.syx"});
+    lib.out({"bank", "swap", "studio-1986", "A12", "A13"});
+    lib.out({"bank", "put", "studio-1986", "A14", "17", "--replace"}); // other's A11
+    const std::string arranged = lib.out({"bank", "show", "studio-1986"});
+    EXPECT_EQ(arranged.rfind("A11  1  studio-1986 A11\nA12  3  studio-1986 A13\nA13  2  studio-1986 A12\n"
+                             "A14  17  other A11\nA15  5  studio-1986 A15\n",
+                             0),
+              0u)
+        << arranged;
+
+    write_file(lib.dir / "other.syx", cat({dump(0, 0x50), dump(1, 0x60), dump(2, 0x70)}));
+    Ran r = lib.run({"import", lib.dir / "studio-1986.syx", lib.dir / "other.syx"});
+    EXPECT_TRUE(r.ok()) << r.err;
+    EXPECT_EQ(r.out, "2 files read, 19 patches found, 1 new, 18 already in the library\n"
+                     "bank studio-1986 was arranged in the library: kept\n");
+    EXPECT_EQ(lib.out({"bank", "show", "studio-1986"}), arranged);
+    const std::string other = lib.out({"bank", "show", "other"});
+    EXPECT_EQ(other.rfind("A11  17  other A11\nA12  18  other A12\nA13  19  other A13\nA14  -\n", 0), 0u) << other;
+    EXPECT_EQ(lib.out({"bank", "list"}), "other  3 slots  from " + lib.dir / "other.syx\n" +
+                                             "studio-1986  16 slots  from " + lib.dir / "studio-1986.syx\n");
+}
+
+// Each change of a bank says in one line what it did; put into a filled
+// slot is refused unless --replace.
+TEST(LibraryCommands, EachBankChangeSaysWhatItDid) {
+    Lib lib;
+    write_file(lib.dir / "b.syx", cat({dump(0, 0x10), dump(1, 0x20), dump(2, 0x30)}));
+    lib.out({"import", lib.dir / "b.syx"});
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* says; // the line on standard output, or the beginning of the one on standard error
+    } steps[] = {
+        {{"bank", "new", "live"}, 0, "bank live made (128 empty slots)"},
+        {{"bank", "put", "live", "A11", "1"}, 0, "live A11: 1 b A11 (the slot was empty)"},
+        {{"bank", "put", "live", "A11", "2"}, 2, "bank \"live\": A11 holds patch 1 (--replace puts the new one there instead)"},
+        {{"bank", "put", "live", "A11", "1"}, 0, "live A11: 1 b A11 (there already)"},
+        {{"bank", "put", "live", "A11", "2", "--replace"}, 0, "live A11: 2 b A12 (in place of 1 b A11)"},
+        {{"bank", "move", "live", "A11", "B88"}, 0, "live: A11 moved to B88"},
+        {{"bank", "swap", "live", "B88", "A12"}, 0, "live: B88 and A12 swapped"},
+        {{"bank", "clear", "live", "A12"}, 0, "live A12 cleared (it held 2 b A12)"},
+        {{"bank", "clear", "live", "A12"}, 0, "live A12 was empty already"},
+        {{"bank", "put", "live", "A13", "3"}, 0, "live A13: 3 b A13 (the slot was empty)"},
+        {{"bank", "copy", "live", "live 2"}, 0, "bank live copied to live 2 (1 slot)"},
+        {{"bank", "copy", "live", "LIVE 2"}, 2, "a bank \"LIVE 2\" is in the library already"},
+        {{"bank", "rename", "live 2", "encore"}, 0, "bank live 2 renamed encore"},
+        {{"bank", "rename", "nope", "x"}, 2, "no bank \"nope\" in the library"},
+        {{"bank", "delete", "encore"}, 0, "bank encore deleted (1 slot; its patches stay in the library)"},
+        {{"bank", "delete", "encore"}, 2, "no bank \"encore\" in the library"},
+        {{"bank", "swap", "live", "A11", "A12", "--replace"}, 2, "--replace is for bank put"},
+    };
+    for (const auto& c : steps) {
+        SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+        Ran r = lib.run(c.args);
+        EXPECT_EQ(status_of(r), c.status) << r.err;
+        if (c.status == 0) {
+            EXPECT_EQ(r.out, std::string(c.says) + "\n");
+        } else {
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_EQ(lib.out({"bank", "list"}), "b  3 slots  from " + lib.dir / "b.syx\nlive  1 slot\n");
+    std::int64_t patches = 0;
+    EXPECT_NE(lib.out({"find", "--limit", "0"}).find("3  b A13"), std::string::npos);
+    (void)patches;
+}
+
+// A download cut in its eleventh dump: the ten whole ones are taken, the
+// file and the offset of what was cut are named, and the status says the
+// file was read only in part.
+TEST(LibraryCommands, APartlyDamagedDownloadGivesEveryWholeDump) {
+    Lib lib;
+    Bytes ten;
+    for (std::uint8_t s = 0; s < 10; ++s) ten = cat({ten, dump(s, std::uint8_t(s * 5))});
+    const Bytes eleventh = dump(10, 0x70);
+    write_file(lib.dir / "studio.syx", cat({ten, Bytes(eleventh.begin(), eleventh.begin() + 10)}));
+    write_file(lib.dir / "whole.syx", dump(0, 0x7));
+    Ran r = lib.run({"import", lib.dir / "studio.syx", lib.dir / "whole.syx"});
+    EXPECT_EQ(status_of(r), 1) << r.err;
+    EXPECT_EQ(r.out, "2 files read (1 of them partly), 11 patches found, 11 new, 0 already in the library\n");
+    EXPECT_EQ(r.err, "tonewright import: " + lib.dir / "studio.syx" +
+                         ": byte 240: the patch dump is cut short (10 of 24 bytes, then the end of the file); "
+                         "passed over, the 10 whole dumps taken\n");
+    EXPECT_EQ(lib.out({"bank", "list"}), "studio  10 slots  from " + lib.dir / "studio.syx\n" +
+                                             "whole  1 slot  from " + lib.dir / "whole.syx\n");
+}
+
+// A recording with a patch button pressed twice, and a MIDI file with each
+// dump in a track of its own: every dump is a patch with its place, a slot
+// dumped twice by its offsets, and the file's bank holds the last of each slot.
+TEST(LibraryCommands, EveryDumpOfARecordingIsAPatchWithItsPlace) {
+    Lib lib;
+    // A11, A12, then A11 again with the patch changed meanwhile.
+    write_file(lib.dir / "rec.syx", cat({{0xC0, 0x00}, dump(0, 0x10), {0xC0, 0x01}, dump(1, 0x20), {0xC0, 0x00},
+                                         dump(0, 0x30)}));
+    auto track = [](const Bytes& d) { return chunk("MTrk", cat({sysex_event(0xF0, Bytes(d.begin() + 1, d.end())),
+                                                               {0x00, 0xFF, 0x2F, 0x00}})); };
+    write_file(lib.dir / "session.mid", cat({chunk("MThd", {0x00, 0x01, 0x00, 0x02, 0x00, 0x60}),
+                                             track(dump(5, 0x40)), track(dump(5, 0x50))}));
+    Ran r = lib.run({"import", lib.dir / "rec.syx", lib.dir / "session.mid"});
+    EXPECT_TRUE(r.ok()) << r.err;
+    EXPECT_EQ(r.out, "2 files read, 5 patches found, 5 new, 0 already in the library\n");
+    const std::string rec = lib.dir / "rec.syx", mid = lib.dir / "session.mid";
+    const std::string expected =
+        "{\"id\":1,\"name\":\"rec A11\",\"sources\":[{\"file\":\"" + rec + "\",\"offset\":2}]}\n"
+        "{\"id\":2,\"name\":\"rec A12\",\"sources\":[{\"file\":\"" + rec + "\",\"slot\":\"A12\"}]}\n"
+        "{\"id\":3,\"name\":\"rec A11\",\"sources\":[{\"file\":\"" + rec + "\",\"offset\":54}]}\n"
+        "{\"id\":4,\"name\":\"session A16\",\"sources\":[{\"file\":\"" + mid + "\",\"offset\":23}]}\n"
+        "{\"id\":5,\"name\":\"session A16\",\"sources\":[{\"file\":\"" + mid + "\",\"offset\":61}]}\n"; // 23 + a track of 38 bytes
+    const std::string json = without_times(lib.out({"find", "--json", "--limit", "0"}));
+    EXPECT_EQ(std::regex_replace(json, std::regex(",\"tags\".*,\"sources\""), ",\"sources\""), expected);
+    EXPECT_EQ(lib.out({"bank", "show", "rec"}).rfind("A11  3  rec A11\nA12  2  rec A12\nA13  -\n", 0), 0u);
+    EXPECT_NE(lib.out({"bank", "show", "session"}).find("A15  -\nA16  5  session A16\nA17  -\n"), std::string::npos);
+    // Again: nothing new, no place twice.
+    r = lib.run({"import", lib.dir / "rec.syx", lib.dir / "session.mid"});
+    EXPECT_EQ(r.out, "2 files read, 5 patches found, 0 new, 5 already in the library\n");
+    EXPECT_EQ(std::regex_replace(without_times(lib.out({"find", "--json", "--limit", "0"})),
+                                 std::regex(",\"tags\".*,\"sources\""), ",\"sources\""),
+              expected);
+}
+
+// A folder or file that cannot be read is named and makes the status 1,
+// whether named on the command line or met inside a folder.
+TEST(LibraryCommands, AFolderOrFileThatCannotBeReadIsNamedAndFailsTheImport) {
+    Lib lib;
+    const std::string t = lib.dir / "t";
+    std::filesystem::create_directories(t + "/locked");
+    std::filesystem::create_directories(t + "/open");
+    write_file(t + "/open/a.syx", dump(0, 0x10));
+    write_file(t + "/locked/b.syx", dump(0, 0x20));
+    write_file(t + "/secret.bin", dump(0, 0x30)); // of no known kind, but it may hold patches
+    write_file(t + "/notes.txt", {'h', 'i', '\n'});
+    ::chmod((t + "/locked").c_str(), 0);
+    ::chmod((t + "/secret.bin").c_str(), 0);
+    // Root reads anything: the import runs as nobody then, in folders nobody may use.
+    std::vector<std::string> as;
+    if (::geteuid() == 0) {
+        as = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+        for (const std::string& p : {lib.dir.path(), t, t + "/open", t + "/open/a.syx", t + "/notes.txt"})
+            ::chmod(p.c_str(), std::filesystem::is_directory(p) ? 0755 : 0644);
+        ASSERT_EQ(::chown(lib.dir.path().c_str(), 65534, 65534), 0);
+    }
+    auto import = [&](const std::vector<std::string>& paths) {
+        std::vector<std::string> argv = as;
+        argv.push_back(tonewright_program());
+        argv.push_back("import");
+        argv.insert(argv.end(), paths.begin(), paths.end());
+        return run_program(argv, 60s,
+                           {{"TONEWRIGHT_LIBRARY", lib.library}, {"HOME", lib.dir.path()},
+                            {"XDG_CONFIG_HOME", lib.dir / "config"}, quiet_leak_report()});
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> paths;
+        const char* out;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"a folder holding an unreadable folder and file",
+         {t},
+         "1 file read, 1 patch found, 1 new, 0 already in the library (1 other file in the folders held no patch)\n",
+         {t + "/locked: the folder cannot be read (Permission denied); skipped",
+          "cannot read " + t + "/secret.bin: Permission denied; skipped"}},
+        {"the unreadable folder itself", {t + "/locked"}, "0 files read, 0 patches found, 0 new, 0 already in the library\n",
+         {t + "/locked: the folder cannot be read (Permission denied); skipped"}},
+        {"the unreadable file itself", {t + "/secret.bin"}, "0 files read, 0 patches found, 0 new, 0 already in the library\n",
+         {"cannot read " + t + "/secret.bin: Permission denied; skipped"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ran r = import(c.paths);
+        EXPECT_EQ(status_of(r), 1) << r.err;
+        if (std::string(c.what).find("holding") == std::string::npos)
+            EXPECT_EQ(r.out, c.out);
+        else
+            EXPECT_EQ(r.out.substr(r.out.find(", ")), std::string(c.out).substr(std::string(c.out).find(", ")));
+        std::string told;
+        for (const std::string& line : c.told) told += "tonewright import: " + line + "\n";
+        EXPECT_EQ(r.err, told);
+    }
+    ::chmod((t + "/locked").c_str(), 0755);
+    ::chmod((t + "/secret.bin").c_str(), 0644);
+}
+
+// join refuses a folder in which no file is named by a slot, saying which names it takes.
+TEST(LibraryCommands, JoinOfAFolderWithNoSlotNamedFileIsRefused) {
+    Lib lib;
+    std::filesystem::create_directories(lib.dir / "p");
+    write_file(lib.dir / "p/brass.jno", dump(0, 0x10));
+    Ran r = lib.run({"join", lib.dir / "p", lib.dir / "out.syx"});
+    EXPECT_EQ(status_of(r), 1);
+    EXPECT_NE(r.err.find(lib.dir / "p" + ": no file is named by a slot (A11.jno .. B88.jno, in any case); nothing written"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(lib.dir / "out.syx"));
+    write_file(lib.dir / "p/a12.JNO", dump(0, 0x20));
+    EXPECT_EQ(lib.out({"join", lib.dir / "p", lib.dir / "out.syx"}), lib.dir / "out.syx" + ": 1 slot from " + lib.dir / "p\n");
 }
 
 // A bank file of `n` distinct patches, A11 on.

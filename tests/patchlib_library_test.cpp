@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tw {
 namespace {
 
@@ -375,6 +377,216 @@ TEST(PatchLibrary, BanksArrangeTheSlots) {
     std::vector<LibraryBank> all;
     ASSERT_TRUE(lib->banks(all, error));
     EXPECT_EQ(all.size(), 2u);
+}
+
+// A bank file's bank follows its file when imported again until the owner
+// arranges it; from then on it is the owner's, whichever change made it so.
+TEST(PatchLibrary, ABankTheOwnerArrangedIsKeptWhenItsFileComesAgain) {
+    const struct {
+        const char* change;
+        bool (*arrange)(PatchLibrary&, const std::string&, PatchId, std::string&);
+    } changes[] = {
+        {"put", [](PatchLibrary& l, const std::string& n, PatchId p, std::string& e) { return l.bank_put(n, 5, p, e); }},
+        {"move", [](PatchLibrary& l, const std::string& n, PatchId, std::string& e) { return l.bank_move(n, 0, 9, e); }},
+        {"swap", [](PatchLibrary& l, const std::string& n, PatchId, std::string& e) { return l.bank_swap(n, 0, 1, e); }},
+        {"clear", [](PatchLibrary& l, const std::string& n, PatchId, std::string& e) { return l.bank_clear(n, 1, e); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        test::TempDir dir("tw-lib");
+        auto lib = open_rw(dir / "lib.sqlite");
+        ASSERT_TRUE(lib);
+        std::string error, made;
+        PatchLibrary::Added a, b, x;
+        ASSERT_TRUE(lib->add(body_of(1), slot_place("/s.syx", 0), "s A11", false, a, error));
+        ASSERT_TRUE(lib->add(body_of(2), slot_place("/s.syx", 1), "s A12", false, b, error));
+        ASSERT_TRUE(lib->add(body_of(3), slot_place("/t.syx", 0), "t A11", false, x, error));
+        BankSlots file{};
+        file[0] = a.id;
+        file[1] = b.id;
+        bool kept = true;
+        ASSERT_TRUE(lib->bank_of_file("/s.syx", "s", file, made, kept, error)) << error;
+        EXPECT_FALSE(kept);
+        // Not touched yet: the file's new slots come in.
+        file[2] = x.id;
+        ASSERT_TRUE(lib->bank_of_file("/s.syx", "s", file, made, kept, error)) << error;
+        EXPECT_FALSE(kept);
+        ASSERT_TRUE(c.arrange(*lib, "s", x.id, error)) << error;
+        LibraryBank info;
+        BankSlots arranged;
+        ASSERT_TRUE(lib->bank("s", info, arranged, error)) << error;
+        ASSERT_NE(arranged, file);
+        BankSlots again{};
+        again[0] = b.id;
+        ASSERT_TRUE(lib->bank_of_file("/s.syx", "s", again, made, kept, error)) << error;
+        EXPECT_TRUE(kept);
+        EXPECT_EQ(made, "s");
+        BankSlots now;
+        ASSERT_TRUE(lib->bank("s", info, now, error)) << error;
+        EXPECT_EQ(now, arranged);
+    }
+}
+
+TEST(PatchLibrary, BanksAreCopiedRenamedAndDeletedWithoutTheirPatches) {
+    test::TempDir dir("tw-lib");
+    auto lib = open_rw(dir / "lib.sqlite");
+    ASSERT_TRUE(lib);
+    std::string error, made;
+    PatchLibrary::Added a, b;
+    ASSERT_TRUE(lib->add(body_of(1), slot_place("/s.syx", 0), "s A11", false, a, error));
+    ASSERT_TRUE(lib->add(body_of(2), slot_place("/s.syx", 1), "s A12", false, b, error));
+    BankSlots file{};
+    file[0] = a.id;
+    file[1] = b.id;
+    ASSERT_TRUE(lib->bank_of_file("/s.syx", "s", file, made, error)) << error;
+    ASSERT_TRUE(lib->bank_new("other", error)) << error;
+
+    // A copy is made here: the file's next import neither finds nor changes it.
+    ASSERT_TRUE(lib->bank_copy("s", "live", error)) << error;
+    LibraryBank info;
+    BankSlots slots;
+    ASSERT_TRUE(lib->bank("live", info, slots, error)) << error;
+    EXPECT_EQ(slots, file);
+    EXPECT_EQ(info.source_file, "");
+    BankSlots changed{};
+    changed[3] = b.id;
+    ASSERT_TRUE(lib->bank_of_file("/s.syx", "s", changed, made, error)) << error;
+    EXPECT_EQ(made, "s");
+    ASSERT_TRUE(lib->bank("live", info, slots, error)) << error;
+    EXPECT_EQ(slots, file);
+
+    // A renamed file bank is still its file's.
+    ASSERT_TRUE(lib->bank_rename("s", "Studio 1986", error)) << error;
+    ASSERT_TRUE(lib->bank_of_file("/s.syx", "s", file, made, error)) << error;
+    EXPECT_EQ(made, "Studio 1986");
+    ASSERT_TRUE(lib->bank_rename("Studio 1986", "studio 1986", error)) << error; // its own name in other case
+
+    PatchLibrary& l = *lib;
+    const struct {
+        const char* what;
+        std::function<bool(std::string&)> call;
+        const char* error;
+    } refused[] = {
+        {"copy onto a name taken", [&](std::string& e) { return l.bank_copy("live", "OTHER", e); },
+         "a bank \"OTHER\" is in the library already"},
+        {"rename onto a name taken", [&](std::string& e) { return l.bank_rename("live", "other", e); },
+         "a bank \"other\" is in the library already"},
+        {"copy of no bank", [&](std::string& e) { return l.bank_copy("nope", "x", e); },
+         "no bank \"nope\" in the library"},
+        {"rename to no name", [&](std::string& e) { return l.bank_rename("live", "", e); },
+         "\"\": a bank's name is 1 to 64 characters of UTF-8 text"},
+        {"delete of no bank", [&](std::string& e) { return l.bank_delete("nope", e); },
+         "no bank \"nope\" in the library"},
+    };
+    for (const auto& r : refused) {
+        std::string e;
+        EXPECT_FALSE(r.call(e)) << r.what;
+        EXPECT_EQ(e, r.error) << r.what;
+    }
+    ASSERT_TRUE(lib->bank("live", info, slots, error)) << error;
+    EXPECT_EQ(slots, file); // as it was
+
+    std::int64_t before = 0, after = 0;
+    ASSERT_TRUE(lib->count(before, error));
+    ASSERT_TRUE(lib->bank_delete("studio 1986", error)) << error;
+    ASSERT_TRUE(lib->count(after, error));
+    EXPECT_EQ(after, before); // its patches stay
+    EXPECT_FALSE(lib->bank("studio 1986", info, slots, error));
+    std::vector<LibraryBank> all;
+    ASSERT_TRUE(lib->banks(all, error));
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].name, "live");
+    EXPECT_EQ(all[1].name, "other");
+}
+
+// A filled slot is replaced only when asked; what stood there is said.
+TEST(PatchLibrary, PutRefusesAFilledSlotUnlessAskedToReplace) {
+    test::TempDir dir("tw-lib");
+    auto lib = open_rw(dir / "lib.sqlite");
+    ASSERT_TRUE(lib);
+    std::string error;
+    PatchLibrary::Added a, b;
+    ASSERT_TRUE(lib->add(body_of(1), slot_place("/s.syx", 0), "s A11", false, a, error));
+    ASSERT_TRUE(lib->add(body_of(2), slot_place("/s.syx", 1), "s A12", false, b, error));
+    ASSERT_TRUE(lib->bank_new("b", error));
+    std::optional<PatchId> was = 7;
+    ASSERT_TRUE(lib->bank_put("b", 0, a.id, false, was, error)) << error;
+    EXPECT_FALSE(was);
+    ASSERT_TRUE(lib->bank_put("b", 0, a.id, false, was, error)) << error; // the same patch again
+    EXPECT_EQ(was, a.id);
+    EXPECT_FALSE(lib->bank_put("b", 0, b.id, false, was, error));
+    EXPECT_EQ(error, "bank \"b\": A11 holds patch " + std::to_string(a.id) +
+                         " (--replace puts the new one there instead)");
+    ASSERT_TRUE(lib->bank_put("b", 0, b.id, true, was, error)) << error;
+    EXPECT_EQ(was, a.id);
+    ASSERT_TRUE(lib->bank_clear("b", 0, was, error)) << error;
+    EXPECT_EQ(was, b.id);
+    ASSERT_TRUE(lib->bank_clear("b", 0, was, error)) << error;
+    EXPECT_FALSE(was);
+}
+
+// A library of the first version (before banks were marked as arranged) is
+// taken up in place by the first program that opens it for writing, its
+// patches and banks as they were; opened for reading it is read as it is.
+TEST(PatchLibrary, ALibraryOfTheFirstVersionIsTakenUpInPlace) {
+    test::TempDir dir("tw-lib");
+    const std::string path = dir / "lib.sqlite";
+    std::string error, made;
+    PatchId id = 0;
+    {
+        auto lib = open_rw(path);
+        ASSERT_TRUE(lib);
+        PatchLibrary::Added a;
+        ASSERT_TRUE(lib->add(body_of(1), slot_place("/s.syx", 0), "s A11", false, a, error));
+        BankSlots file{};
+        file[0] = a.id;
+        ASSERT_TRUE(lib->bank_of_file("/s.syx", "s", file, made, error)) << error;
+        id = a.id;
+    }
+    auto sql = [&](const char* q) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        std::string got;
+        char* e = nullptr;
+        EXPECT_EQ(sqlite3_exec(
+                      db, q,
+                      [](void* out, int n, char** v, char**) {
+                          for (int k = 0; k < n; ++k) *static_cast<std::string*>(out) += (v[k] ? v[k] : "NULL") + std::string(" ");
+                          return 0;
+                      },
+                      &got, &e),
+                  SQLITE_OK)
+            << (e ? e : "");
+        sqlite3_free(e);
+        sqlite3_close(db);
+        return got;
+    };
+    // The tables as the first version made them.
+    sql("DROP INDEX bank_of_source; ALTER TABLE bank DROP COLUMN arranged; PRAGMA user_version = 1");
+    ASSERT_EQ(sql("PRAGMA user_version"), "1 ");
+    {
+        auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_only, error);
+        ASSERT_TRUE(lib) << error;
+        LibraryBank info;
+        BankSlots slots;
+        ASSERT_TRUE(lib->bank("s", info, slots, error)) << error;
+        EXPECT_EQ(slots[0], id);
+    }
+    EXPECT_EQ(sql("PRAGMA user_version"), "1 ");
+    {
+        auto lib = open_rw(path);
+        ASSERT_TRUE(lib);
+        EXPECT_EQ(sql("PRAGMA user_version"), "2 ");
+        EXPECT_EQ(sql("SELECT name, arranged FROM bank"), "s 0 ");
+        ASSERT_TRUE(lib->bank_clear("s", 0, error)) << error;
+        BankSlots file{};
+        file[0] = id;
+        bool kept = false;
+        ASSERT_TRUE(lib->bank_of_file("/s.syx", "s", file, made, kept, error)) << error;
+        EXPECT_TRUE(kept);
+    }
+    EXPECT_EQ(sql("SELECT name, arranged FROM bank"), "s 1 ");
+    EXPECT_EQ(sql("PRAGMA integrity_check"), "ok ");
 }
 
 // Deleting takes the patch with all it has: searches by words, tags,
