@@ -286,6 +286,35 @@ TEST(LibraryCommands, NoteSetsTheTextFindSearchesAndSaysWhatItDid) {
     }
 }
 
+// show and diff give a library patch's whole name, not the editor's eight
+// characters; a file's patch keeps its file's name. diff keeps its columns:
+// a long name line puts the right one below, in its column.
+TEST(LibraryCommands, ShowAndDiffPrintTheLibrarysWholeName) {
+    Lib lib;
+    write_file(lib.dir / "b.syx", cat({dump(0, 0x10), dump(1, 0x20)}));
+    write_file(lib.dir / "PIANO1.jno", dump(0, 0x30));
+    lib.out({"import", lib.dir / "b.syx"});
+    const std::string long_name = "Brass, brighter -- f\xC3\xBCr Live";
+    lib.out({"name", "1", long_name});
+    EXPECT_NE(lib.out({"show", "lib:1"}).find("\n INSTRUMENT NAME - " + long_name + " \n LFO Rate  = 16\n"),
+              std::string::npos);
+    EXPECT_NE(lib.out({"show", lib.dir / "PIANO1.jno"}).find("\n INSTRUMENT NAME - PIANO1 \n"), std::string::npos);
+
+    std::istringstream diff(lib.out({"diff", "1", "2"}));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(diff, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[2], "*  INSTRUMENT NAME - " + long_name);
+    EXPECT_EQ(lines[3], std::string(38, ' ') + " INSTRUMENT NAME - b A12");
+    EXPECT_EQ(lines[4], "*  LFO Rate  = 16                      LFO Rate  = 32");
+    std::istringstream same(lib.out({"diff", "2", lib.dir / "b.syx:A12"}));
+    lines.clear();
+    for (std::string line; std::getline(same, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "   INSTRUMENT NAME - b A12             INSTRUMENT NAME - b A12");
+    EXPECT_EQ(lines[3], "   LFO Rate  = 32                      LFO Rate  = 32");
+}
+
 TEST(LibraryCommands, ABankArrangedInTheLibraryExportsAsItsBytes) {
     Lib lib;
     write_file(lib.dir / "b.syx", cat({dump(0, 0x10), dump(1, 0x20), dump(2, 0x30)}));

@@ -2,6 +2,7 @@
 // what it shows, how its keys move, find, name and mark, what Enter brings
 // to the patch screen and the synthesizer, and that ESC leaves the patch
 // screen exactly as it was. And F9 and F10 reaching the library port.
+#include "app/tonewright/library_port.h"
 #include "libscreen/libscreen.h"
 #include "mainloop/mainloop.h"
 #include "platform/mpu401.h"
@@ -10,6 +11,7 @@
 #include "tests/support/pc_reset.h"
 #include "tests/support/script_transport.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -786,6 +788,46 @@ TEST_F(LibraryScreenTest, ANameChangedHereChangesThePatchScreensNameLine) {
             .key(ext(SCAN_F1));
         EXPECT_EQ(editor_main(), 0);
     }
+}
+
+// Names from a real library in the PC's own letters: what code page 437
+// holds is drawn as itself, the rest as '?'; renamed here, the rest is kept.
+TEST_F(LibraryScreenTest, NamesShowInThePcsLettersAndARenameKeepsWhatItCannotShow) {
+    const std::string path = std::filesystem::current_path().string() + "/library.sqlite";
+    LibraryPort port(path);
+    ASSERT_TRUE(port.opened()) << port.open_error();
+    std::uint8_t b[LIB_BODY_SIZE] = {};
+    std::string error;
+    ASSERT_TRUE(port.add(b, LibrarySource{"A.jno", 0}, "A", error)) << error;
+    b[0] = 1;
+    ASSERT_TRUE(port.add(b, LibrarySource{"B.jno", 0}, "B", error)) << error;
+    {
+        auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_write, error);
+        ASSERT_TRUE(lib) << error;
+        ASSERT_TRUE(lib->set_name(1, "Bl\xC3\xA4ser \xC3\x9F \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xCE\xB3", error));
+        ASSERT_TRUE(lib->set_name(2, "\xF0\x9F\x8E\xB9 pad", error));
+    }
+    power_on(&port);
+    Script(SECOND)
+        .key(LIBRARY)
+        .then([] {
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "Bl\x84ser \xE1 \xC9\xCD\xBB ?", color::black,
+                                color::light_green));
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(1), "? pad", color::light_cyan));
+        })
+        .key(ext(SCAN_DOWN))
+        .key(ext(SCAN_F10))
+        .type(" 2")
+        .key(ENTER)
+        .then([] { EXPECT_TRUE(text_at(1, NAME_X, row_y(1), "? pad 2", color::black, color::light_green)); })
+        .key(ESC)
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+    auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_only, error);
+    ASSERT_TRUE(lib) << error;
+    LibraryPatch p;
+    ASSERT_TRUE(lib->get(2, p, error)) << error;
+    EXPECT_EQ(p.name, "\xF0\x9F\x8E\xB9 pad 2");
 }
 
 } // namespace
