@@ -3,8 +3,8 @@
 #include "bank/bank.h"
 #include "bank/midi_file.h"
 
-#include "platform/dos_files.h"
-#include "platform/safe_write.h"
+#include "pc/dos_files.h"
+#include "pc/safe_write.h"
 
 #include <cerrno>
 #include <cstdio>

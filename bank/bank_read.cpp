@@ -8,7 +8,7 @@
 #include "bank/bank.h"
 
 #include "midi/messages.h"
-#include "platform/midi_framer.h"
+#include "pc/midi_framer.h"
 
 namespace tw {
 

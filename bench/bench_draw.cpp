@@ -20,10 +20,10 @@
 #include "mainloop/mainloop.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
-#include "platform/mpu401.h"
-#include "platform/pc.h"
-#include "platform/power.h"
-#include "platform/host/window/shown_page.h"
+#include "pc/mpu401.h"
+#include "pc/pc.h"
+#include "pc/machine.h"
+#include "host/window/shown_page.h"
 #include "tests/support/windowless_host.h"
 
 #include <chrono>
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
 
     WindowlessHost host;
     QueuedTransport wire;
-    pc_power_on(host, &wire);
+    auto pc = std::make_unique<Pc>(host, PcDesc{&wire});
     int driver = 3, gmode = 1;
     initgraph(&driver, &gmode, "");
     setvisualpage(0);
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     // the interface has it straight away.
     Clock::duration reading{}, drawing{};
     long read = 0;
-    const std::uint64_t reads0 = mpu.status_reads;
+    const std::uint64_t reads0 = pc->mpu.status_reads;
     for (long k = 0; k < changes; ++k) {
         const auto t0 = Clock::now();
         if (getmidi() <= 0 || mdata[0] != 0xF0) break;
@@ -97,12 +97,12 @@ int main(int argc, char** argv) {
     std::printf("a change: %.2f us (reading %.2f us, drawing %.2f us); status reads a change: "
                 "%.0f\n",
                 (ns_each(reading) + ns_each(drawing)) * us, ns_each(reading) * us,
-                ns_each(drawing) * us, double(mpu.status_reads - reads0) / double(read));
+                ns_each(drawing) * us, double(pc->mpu.status_reads - reads0) / double(read));
     for (const long per_frame : {7L, 71L}) {
         ShownPage shown;
-        shown.take_all(0);
+        shown.take_all(pc->ega, 0);
         bool whole = false;
-        ega_take_damage(0, whole);
+        pc->ega.take_damage(0, whole);
         long frames = 0, rects = 0;
         double marked = 0, differing = 0;
         std::vector<EgaRect> pieces;
@@ -113,11 +113,11 @@ int main(int argc, char** argv) {
             std::copy(msg, msg + sizeof msg, mdata);
             take_message();
             if ((k + 1) % per_frame) continue;
-            const EgaDamage d = ega_take_damage(0, whole);
+            const EgaDamage d = pc->ega.take_damage(0, whole);
             pieces.clear();
             for (int i = 0; i < d.count; ++i) {
                 marked += double(d.rect[i].x1 - d.rect[i].x0) * (d.rect[i].y1 - d.rect[i].y0);
-                shown.take_changes(0, d.rect[i], pieces);
+                shown.take_changes(pc->ega, 0, d.rect[i], pieces);
             }
             for (const EgaRect& r : pieces)
                 differing += double(r.x1 - r.x0) * (r.y1 - r.y0);
@@ -129,6 +129,6 @@ int main(int argc, char** argv) {
                     per_frame, marked / double(frames), differing / double(frames),
                     double(rects) / double(frames));
     }
-    pc_power_off();
+    pc.reset();
     return read == changes ? 0 : 1;
 }

@@ -7,9 +7,9 @@
 #include "mainloop/mainloop.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
-#include "platform/mpu401.h"
-#include "platform/pc.h"
-#include "platform/power.h"
+#include "pc/mpu401.h"
+#include "pc/pc.h"
+#include "pc/machine.h"
 #include "tests/support/windowless_host.h"
 
 #include <algorithm>
@@ -66,7 +66,7 @@ int main() {
 
     WindowlessHost bench_host;
     ThreadTransport wire(bench_host);
-    pc_power_on(bench_host, &wire);
+    auto pc = std::make_unique<Pc>(bench_host, PcDesc{&wire});
     int driver = 3, gmode = 1;
     initgraph(&driver, &gmode, "");
     setvisualpage(0);
@@ -112,7 +112,7 @@ int main() {
                 static_cast<long long>(lat[changes * 99 / 100]),
                 static_cast<long long>(lat.back()));
     std::printf("status reads per change: %.0f, host waits per change: %.1f\n",
-                double(mpu.status_reads) / changes, double(mpu.sleeps) / changes);
-    pc_power_off();
+                double(pc->mpu.status_reads) / changes, double(pc->mpu.sleeps) / changes);
+    pc.reset();
     return lat[changes / 2] < 1000 ? 0 : 1;
 }

@@ -15,8 +15,8 @@
 #include "libscreen/browse.h"
 #include "libscreen/libscreen.h"
 #include "patchlib/patch_library.h"
-#include "platform/pc.h"
-#include "platform/power.h"
+#include "pc/pc.h"
+#include "pc/machine.h"
 #include "tests/support/headless_host.h"
 
 #include <algorithm>
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     TimingHost host;
-    tw::pc_power_on(host, nullptr, nullptr, &port);
+    auto pc = std::make_unique<tw::Pc>(host, tw::PcDesc{nullptr, nullptr, &port});
     tw::state_reset();
     int driver = 3, mode = 1;
     tw::initgraph(&driver, &mode, "");
@@ -132,9 +132,9 @@ int main(int argc, char** argv) {
             pending = k.what;
             t0 = Clock::now();
             if (k.extended)
-                tw::keyboard_push_extended(k.code);
+                pc->keyboard.push_extended(k.code);
             else
-                tw::keyboard_push(k.code);
+                pc->keyboard.push(k.code);
         });
     };
     // The screen opened on the page that begins with patch `first` (1: the first).
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
         screen(patches - 20 * 27, near_end);
         screen(1, typing);
     }
-    tw::pc_power_off();
+    pc.reset();
 
     bool ok = true;
     std::printf("%-40s %6s %9s %9s %9s\n", "key", "count", "median", "p90", "largest");

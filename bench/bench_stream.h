@@ -10,9 +10,9 @@
 #include "mainloop/mainloop.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
-#include "platform/mpu401.h"
-#include "platform/pc.h"
-#include "platform/power.h"
+#include "pc/mpu401.h"
+#include "pc/pc.h"
+#include "pc/machine.h"
 #include "tests/support/windowless_host.h"
 
 #include <chrono>
@@ -42,7 +42,7 @@ inline double cpu_now() {
 // `t` was opened on `real`.
 inline StreamResult run_stream(WindowlessHost& real, MidiTransport& t, long expected,
                                const std::function<void()>& start) {
-    pc_power_on(real, &t);
+    auto pc = std::make_unique<Pc>(real, PcDesc{&t});
     state_reset();
     initmpu();
     setvisualpage(0);
@@ -76,7 +76,7 @@ inline StreamResult run_stream(WindowlessHost& real, MidiTransport& t, long expe
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     r.cpu_seconds = cpu_now() - cpu0;
     r.last_value = data[6];
-    pc_power_off();
+    pc.reset();
     return r;
 }
 

@@ -3,9 +3,10 @@
 // and message handling. Every change must be handled, in order. Without a
 // JACK server it says so and measures nothing.
 #include "bench/bench_stream.h"
-#include "platform/host/midi/midi_jack.h"
-#include "platform/host/midi/midi_open.h"
-#include "platform/host/midi/midi_rtmidi_jack.h"
+#include "host/midi/midi_jack.h"
+#include "host/midi/midi_open.h"
+#include "host/midi/midi_rtmidi_jack.h"
+#include "sim/sim_transport.h"
 
 #include <chrono>
 #include <cstdio>
@@ -27,7 +28,7 @@ int main() {
         return 2;
     }
     tw::WindowlessHost real;
-    auto editor_port = tw::open_midi(real, "STREAMSYNTH", "", error, notice);
+    auto editor_port = tw::open_midi(real, "STREAMSYNTH", "", error, notice, tw::open_simulation);
     if (!editor_port) {
         std::fprintf(stderr, "bench_stream_jack: %s\n", error.c_str());
         return 2;

@@ -6,7 +6,7 @@
 
 #include "bank/bank_keeper.h"
 #include "bank/dump_stream.h"
-#include "platform/midi_transport.h"
+#include "pc/midi_transport.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #include "commands/command_args.h"
 
 #include "bank/slot.h"
-#include "platform/host/preferences.h"
+#include "host/preferences.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -119,6 +119,7 @@ bool parse_command_args(const CommandForm& form, const std::vector<std::string>&
                 error = command_error(form, "bad value for --notes: " + why);
                 return false;
             }
+            out.notes_named = true;
         } else if (name == "--seconds") {
             if (!decimal_seconds(v, out.seconds)) {
                 error = command_error(form, "bad value '" + v + "' for --seconds: 0.01 to " +
@@ -230,6 +231,9 @@ int begin_command(const CommandForm& form, const std::vector<std::string>& args,
     if (form.library && out.library.empty() && !out.no_library && !prefs.library.empty() &&
         !(env_library && *env_library))
         out.library = prefs.library;
+    // Checked when the preferences were read.
+    if (form.notes && !out.notes_named && !prefs.audition.empty())
+        voice::parse_phrase(prefs.audition, out.phrase, error);
     if (form.channel && !out.channel_named && prefs.channel > 0) {
         out.channel = prefs.channel;
         out.channel_preferred = prefs.file;

@@ -1,6 +1,6 @@
 // The arguments of a command (`tonewright capture ...`): its files, and the
 // options it takes of --midi PORT (or --midi-in/--midi-out), --channel N,
-// --patch A11, --from A11, --help. PORT is as the editor's --midi takes it.
+// --patch A11, --from A11, --notes NOTES, --help. PORT is as the editor's --midi takes it.
 #pragma once
 
 #include "voice/notes.h"
@@ -47,7 +47,8 @@ struct CommandArgs {
     int from = 0;         // slot of --from
     std::string library;  // --library; "": TONEWRIGHT_LIBRARY or the default file
     bool no_library = false;
-    voice::Phrase phrase; // --notes; at first voice::DEFAULT_PHRASE
+    voice::Phrase phrase; // --notes, else the preferences' audition, else voice::DEFAULT_PHRASE
+    bool notes_named = false;
     double seconds = 0.0; // --seconds; 0 when not given
     int rate = 48000;     // --rate, in Hz
     bool help = false;

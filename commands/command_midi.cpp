@@ -1,6 +1,7 @@
 #include "commands/command_midi.h"
 
-#include "platform/host/midi/midi_open.h"
+#include "host/midi/midi_open.h"
+#include "sim/sim_transport.h"
 
 namespace tw {
 
@@ -13,7 +14,8 @@ bool CommandMidi::open(const CommandForm& form, const CommandArgs& args) {
     std::string error, notice;
     // A backup or a restore with the simulation behind it would store or verify
     // patches that never came from the synthesizer: only when --midi sim says so.
-    port_ = open_midi(host_, args.midi_in, args.midi_out, error, notice, NoInterface::refuse);
+    port_ = open_midi(host_, args.midi_in, args.midi_out, error, notice, open_simulation,
+                      NoInterface::refuse);
     if (!port_) {
         command_tell(form, error.empty()
                                ? "cannot open MIDI port '" + args.midi_in + "' (see --list-ports)"

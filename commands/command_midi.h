@@ -4,8 +4,8 @@
 
 #include "bank/dump_stream.h"
 #include "commands/command_args.h"
-#include "commands/console_host.h"
-#include "platform/midi_transport.h"
+#include "host/console/console_host.h"
+#include "pc/midi_transport.h"
 
 #include <memory>
 #include <string>
@@ -33,6 +33,7 @@ class CommandMidi {
     // until something arrives; then the patch messages that came in.
     std::vector<JunoMessage> wait(std::int64_t deadline_us);
     void send(const std::uint8_t* msg, std::size_t n);
+    MidiTransport* port() const { return port_.get(); }
     // The port has been away for PORT_GONE_LIMIT_US.
     bool gone_for_good();
 

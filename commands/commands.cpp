@@ -16,9 +16,10 @@ constexpr CommandForm DELETE{.name = "delete", .library = true, .run = delete_co
 constexpr CommandForm DIFF{.name = "diff", .library = true, .run = diff_command};
 constexpr CommandForm BANK{.name = "bank", .library = true, .run = bank_command};
 
-constexpr const CommandForm* commands[] = {&CAPTURE, &RESTORE, &SEND,      &SPLIT, &JOIN,   &SHOW,
-                                           &RENDER,  &IMPORT,  &FIND,      &NAME,  &TAG,    &FAVOURITE,
-                                           &NOTE,    &DELETE,  &DIFF,      &BANK};
+constexpr const CommandForm* commands[] = {&CAPTURE, &RESTORE, &SEND,   &PLAY,      &SPLIT,
+                                           &JOIN,    &SHOW,    &RENDER, &IMPORT,    &FIND,
+                                           &NAME,    &TAG,     &FAVOURITE, &NOTE, &DELETE,
+                                           &DIFF,    &BANK};
 
 // The synopsis at the start of a line, what the command does beside it at
 // this column when both fit in 80 columns, else below it at SUMMARY_BELOW.

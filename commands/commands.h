@@ -32,11 +32,12 @@ int run_command(const std::string& name, const std::vector<std::string>& args);
 std::string command_names(bool library);
 std::string commands_usage();
 
-extern const CommandForm CAPTURE, RESTORE, SEND, SPLIT, JOIN, SHOW, RENDER;
+extern const CommandForm CAPTURE, RESTORE, SEND, PLAY, SPLIT, JOIN, SHOW, RENDER;
 
 int capture_command(const std::vector<std::string>& args);
 int restore_command(const std::vector<std::string>& args);
 int send_command(const std::vector<std::string>& args);
+int play_command(const std::vector<std::string>& args);
 int split_command(const std::vector<std::string>& args);
 int join_command(const std::vector<std::string>& args);
 int show_command(const std::vector<std::string>& args);

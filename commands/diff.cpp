@@ -1,6 +1,6 @@
 // tonewright diff PATCH PATCH: two parameter listings side by side.
 #include "commands/commands.h"
-#include "commands/console_host.h"
+#include "host/console/console_host.h"
 #include "commands/library_args.h"
 #include "commands/patch_listing.h"
 #include "commands/patch_ref.h"

@@ -36,9 +36,9 @@ const LibraryForm IMPORT = {
     "summary counts the patches new to the library, those found more than once in\n"
     "these files, and those the library held already.\n"
     "\n",
-    "0 done, 1 a file or folder could not be read whole, or the library not\n"
-    "written (what was imported before stays), 2 bad arguments or a library that\n"
-    "cannot be opened.",
+    "0 done, 1 a file or folder could not be read whole, or the library\n"
+    "not written (what was imported before stays), 2 bad arguments or a library\n"
+    "that cannot be opened.",
     {},
     {},
     1,

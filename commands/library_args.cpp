@@ -1,7 +1,7 @@
 #include "commands/library_args.h"
 
+#include "host/preferences.h"
 #include "patchlib/patch_text.h"
-#include "platform/host/preferences.h"
 
 #include <algorithm>
 #include <cstdio>

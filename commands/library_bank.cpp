@@ -3,6 +3,7 @@
 #include "commands/commands.h"
 #include "commands/library_args.h"
 #include "commands/patch_ref.h"
+#include "patchlib/patch_text.h"
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -87,8 +88,8 @@ int bank_list(PatchLibrary& lib) {
         return 1;
     }
     for (const LibraryBank& b : banks)
-        std::printf("%s  %d slot%s%s\n", b.name.c_str(), b.count, b.count == 1 ? "" : "s",
-                    b.source_file.empty() ? "" : ("  from " + b.source_file).c_str());
+        std::printf("%s  %d slot%s%s\n", shown(b.name).c_str(), b.count, b.count == 1 ? "" : "s",
+                    b.source_file.empty() ? "" : ("  from " + shown(b.source_file)).c_str());
     return 0;
 }
 
@@ -107,7 +108,7 @@ int bank_show(PatchLibrary& lib, const std::string& name) {
     for (int s = 0; s < BANK_SLOTS; ++s) {
         const std::optional<LibraryPatch>& p = patches[std::size_t(s)];
         if (p)
-            std::printf("%s  %lld  %s\n", slot_name(s).c_str(), static_cast<long long>(p->id), p->name.c_str());
+            std::printf("%s  %lld  %s\n", slot_name(s).c_str(), static_cast<long long>(p->id), shown(p->name).c_str());
         else
             std::printf("%s  -\n", slot_name(s).c_str());
     }
@@ -130,8 +131,8 @@ int bank_export(PatchLibrary& lib, const std::string& name, const std::string& p
         library_tell(BANK, error);
         return 1;
     }
-    std::printf("%s: %d patch%s of bank %s\n", path.c_str(), bank.count(), bank.count() == 1 ? "" : "es",
-                name.c_str());
+    std::printf("%s: %d patch%s of bank %s\n", shown(path).c_str(), bank.count(), bank.count() == 1 ? "" : "es",
+                shown(name).c_str());
     return 0;
 }
 

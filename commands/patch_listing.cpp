@@ -3,10 +3,11 @@
 #include "core/state.h"
 #include "mainloop/mainloop.h"
 #include "panel/panel.h"
-#include "platform/power.h"
-#include "platform/printer.h"
+#include "pc/machine.h"
+#include "pc/printer.h"
 
 #include <cstring>
+#include <memory>
 
 namespace tw {
 
@@ -36,9 +37,8 @@ std::string patch_listing(Host& host, const PatchBody& body, const std::string& 
     std::strncpy(patchname, name.c_str(), sizeof patchname - 1);
     patchname[sizeof patchname - 1] = '\0';
     TextPrinter out;
-    pc_power_on(host, nullptr, &out);
+    auto pc = std::make_unique<Pc>(host, PcDesc{nullptr, &out, nullptr});
     listpatch();
-    pc_power_off();
     // The PC's listing holds the editor's eight characters; a longer name
     // (the library's) is given whole on its line.
     const std::string head = " INSTRUMENT NAME - ";

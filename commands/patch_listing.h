@@ -4,7 +4,7 @@
 
 #include "bank/patch.h"
 #include "panel/panel.h"
-#include "platform/host.h"
+#include "pc/host.h"
 
 #include <array>
 #include <string>

@@ -2,7 +2,7 @@
 // output, or one line a slot for a bank.
 #include "commands/command_files.h"
 #include "commands/commands.h"
-#include "commands/console_host.h"
+#include "host/console/console_host.h"
 #include "commands/patch_listing.h"
 #include "commands/patch_ref.h"
 

@@ -1,6 +1,6 @@
 #include "commands/sound_file.h"
 
-#include "platform/safe_write.h"
+#include "pc/safe_write.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,7 +23,7 @@ std::string extension(const std::string& path) {
 }
 
 // The file's bytes, made in memory so that it reaches the disk as a save
-// does (platform/safe_write.h).
+// does (pc/safe_write.h).
 struct Memory {
     std::vector<unsigned char> bytes;
     sf_count_t at = 0;

@@ -1,6 +1,6 @@
 #include "core/helpers.h"
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace tw {
 

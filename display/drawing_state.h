@@ -3,7 +3,7 @@
 // leave behind for one another.
 #pragma once
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace tw {
 

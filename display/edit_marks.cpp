@@ -5,7 +5,7 @@
 // that the other drawing routines leave behind for one another.
 #include "display/display.h"
 #include "display/drawing_state.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace tw {
 

@@ -1,7 +1,7 @@
 // The envelope graph: attack, decay to the sustain level, and release as three
 // filled shapes on one baseline inside a cyan frame at the bottom right of page 0.
 #include "display/display.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 #include <cstdint>
 

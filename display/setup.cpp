@@ -1,6 +1,6 @@
 // Graphics start-up and the intro screen on page 1.
 #include "display/display.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace tw {
 

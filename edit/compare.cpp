@@ -9,7 +9,7 @@
 #include "display/display.h"
 #include "edit/send.h"
 #include "midi/messages.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace tw {
 

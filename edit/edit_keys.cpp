@@ -11,7 +11,7 @@
 #include "edit/parameter_change.h"
 #include "edit/rows.h"
 #include "edit/send.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace tw {
 

@@ -4,7 +4,7 @@
 #include "midi/io401.h"
 #include "midi/messages.h"
 #include "midi/midi.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace tw {
 

@@ -10,7 +10,7 @@
 #include "library/open_patch.h"
 #include "midi/message_check.h"
 #include "midi/messages.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace tw {
 

@@ -4,7 +4,7 @@
 #include "library/library.h"
 
 #include "core/helpers.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace tw {
 

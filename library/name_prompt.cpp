@@ -5,7 +5,7 @@
 #include "core/helpers.h"
 #include "core/state.h"
 #include "library/library.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace tw {
 

@@ -4,7 +4,7 @@
 #include "core/state.h"
 #include "display/display.h"
 #include "library/name_prompt.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace tw {
 

@@ -1,6 +1,6 @@
 #include "library/open_patch.h"
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 #include <cerrno>
 #include <string>

@@ -8,7 +8,7 @@
 #include "core/state.h"
 #include "library/open_patch.h"
 #include "midi/messages.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 #include <cstdint>
 #include <string>

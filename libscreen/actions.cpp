@@ -8,7 +8,7 @@
 #include "libscreen/browse.h"
 #include "libscreen/layout.h"
 #include "libscreen/name_entry.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 #include <cctype>
 #include <cstring>

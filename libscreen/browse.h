@@ -3,7 +3,7 @@
 // where it was left.
 #pragma once
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 #include <string>
 #include <vector>

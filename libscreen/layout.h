@@ -4,7 +4,7 @@
 // prompt as the patch screen has them (light red caption, cyan field).
 #pragma once
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace tw::libview {
 

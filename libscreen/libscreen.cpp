@@ -10,7 +10,8 @@
 #include "libscreen/layout.h"
 #include "libscreen/name_entry.h"
 #include "midi/messages.h"
-#include "platform/pc.h"
+#include "midi/midi.h"
+#include "pc/pc.h"
 
 #include <algorithm>
 
@@ -206,6 +207,14 @@ bool choose() {
     return true;
 }
 
+// Shift+F6: the patch under the cursor sent and heard; the screen stays.
+void audition_cursor() {
+    if (browse.rows.empty()) return;
+    LibraryEntry p;
+    if (!library_get(browse.rows[std::size_t(browse.cursor)].id, p)) return show_library_error();
+    audition_body(p.body);
+}
+
 void no_library() {
     setcolor(notice_color);
     outtextxy(200, 240, "No Patch Library");
@@ -235,6 +244,7 @@ void extended(int scan) {
     case SCAN_F4: return put_in_bank();
     case SCAN_F5: return like();
     case SCAN_DELETE: return delete_patch();
+    case SCAN_SHIFT_F6: return audition_cursor();
     default: return; // no meaning here
     }
 }
@@ -261,6 +271,7 @@ int libscreen() {
             words_changed = false;
         }
         int ch = getch();
+        audition_stop(); // any key, leaving too, ends the notes Shift+F6 struck
         if (words_changed && ch != KEY_BACKSPACE && !is_text(ch)) {
             refind();
             words_changed = false;

@@ -7,7 +7,7 @@
 #include "core/helpers.h"
 #include "libscreen/browse.h"
 #include "libscreen/layout.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 #include <cctype>
 

@@ -13,7 +13,7 @@
 #include "midi/messages.h"
 #include "midi/midi.h"
 #include "panel/panel.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace tw {
 
@@ -22,6 +22,7 @@ bool command_key() {
     int n = 0; // the key just read; after the extended-key prefix, the scan code
     int loaded = 0; // result of getinst (a local: the PC program's global i is read's value)
     n = getch();
+    audition_stop(); // any key ends the notes Shift+F6 struck
     if (n != KEY_EXTENDED) return true; // an ordinary key does nothing
     n = getch();
     if (n == SCAN_F1) return false;
@@ -41,6 +42,7 @@ bool command_key() {
     if (n == SCAN_F4) chchannel(1);
     if (n == SCAN_F5) mode(0);
     if (n == SCAN_F6) sendpatch();
+    if (n == SCAN_SHIFT_F6) audition_record();
     if (n == SCAN_F7) printpatch();
     if (n == SCAN_F8) ranpatch();
     sp = 1;
@@ -119,6 +121,7 @@ void run() {
 } // namespace
 
 void editor_exit() {
+    audition_stop();
     putcmd(MPU_RESET);
     restorecrtmode();
 }

@@ -1,7 +1,7 @@
 // The port routines of the MPU-401: every wait is a count of status reads.
 #include "midi/io401.h"
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace tw {
 

@@ -1,7 +1,7 @@
 // The send-channel number and the receive-mode line of the patch screen.
 #include "core/state.h"
 #include "panel/panel.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace tw {
 

@@ -3,7 +3,7 @@
 #include "core/helpers.h"
 #include "core/state.h"
 #include "panel/panel.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace tw {
 

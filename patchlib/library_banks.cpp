@@ -154,7 +154,8 @@ bool PatchLibrary::bank_put(const std::string& name, int slot, PatchId patch, bo
         if (!bank_id(*impl_, name, id, error) || !slots_of(*impl_, id, slots, error) || !get(patch, p, error))
             return false;
         was = slots[std::size_t(slot)];
-        if (was && *was != patch && !replace) {
+        if (was == patch) return true; // there already: nothing changes
+        if (was && !replace) {
             error = "bank \"" + name + "\": " + slot_name(slot) + " holds patch " + std::to_string(*was) +
                     " (--replace puts the new one there instead)";
             return false;
@@ -191,6 +192,7 @@ bool PatchLibrary::bank_swap(const std::string& name, int a, int b, std::string&
         std::int64_t id = 0;
         BankSlots slots;
         if (!bank_id(*impl_, name, id, error) || !slots_of(*impl_, id, slots, error)) return false;
+        if (slots[std::size_t(a)] == slots[std::size_t(b)]) return true; // nothing changes
         if (!run(*impl_, "DELETE FROM bank_slot WHERE bank = ?1 AND slot IN (?2, ?3)", id, a, b, error))
             return false;
         const char* put = "INSERT INTO bank_slot(bank, slot, patch) VALUES(?, ?, ?)";

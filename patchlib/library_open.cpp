@@ -2,7 +2,7 @@
 // not a library of ours, is damaged, or was made by a newer schema.
 #include "patchlib/library_db.h"
 
-#include "platform/safe_write.h"
+#include "pc/safe_write.h"
 
 #include <algorithm>
 #include <cerrno>

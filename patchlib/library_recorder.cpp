@@ -3,13 +3,20 @@
 #include "bank/slot.h"
 #include "patchlib/patch_library.h"
 
+#include <ctime>
+
 namespace tw {
 
-LibraryRecorder::LibraryRecorder(std::unique_ptr<MidiTransport> port, std::string library, Trouble trouble)
-    : ForwardingTransport(std::move(port)), library_(std::move(library)), port_(name()), trouble_(std::move(trouble)),
-      writer_([this] { write_loop(); }) {}
+LibraryRecorder::LibraryRecorder(std::unique_ptr<MidiTransport> port, std::string library,
+                                 Trouble trouble)
+    : ForwardingTransport(std::move(port)), library_(std::move(library)), port_(name()),
+      trouble_(std::move(trouble)), writer_([this] { write_loop(); }) {
+    tapped_ =
+        inner().tap_arrivals([this](const std::uint8_t* bytes, std::size_t n) { take(bytes, n); });
+}
 
 LibraryRecorder::~LibraryRecorder() {
+    if (tapped_) inner().tap_arrivals({}); // no byte reaches take() after this
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ending_ = true;
@@ -20,17 +27,22 @@ LibraryRecorder::~LibraryRecorder() {
 
 bool LibraryRecorder::receive(std::uint8_t& byte) {
     if (!inner().receive(byte)) return false;
-    if (stream_.feed(byte)) {
-        const JunoMessage& m = stream_.last();
-        if (m.kind == JunoMessage::dump || m.kind == JunoMessage::send) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                waiting_.push_back({m.kind == JunoMessage::dump ? m.slot : -1, m.body});
-            }
-            wake_.notify_all();
-        }
-    }
+    if (!tapped_) take(&byte, 1);
     return true;
+}
+
+void LibraryRecorder::take(const std::uint8_t* bytes, std::size_t n) {
+    bool came = false;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!stream_.feed(bytes[k])) continue;
+        const JunoMessage& m = stream_.last();
+        if (m.kind != JunoMessage::dump && m.kind != JunoMessage::send) continue;
+        std::lock_guard<std::mutex> lock(mutex_);
+        waiting_.push_back(
+            {m.kind == JunoMessage::dump ? m.slot : -1, m.body, std::int64_t(std::time(nullptr))});
+        came = true;
+    }
+    if (came) wake_.notify_all();
 }
 
 void LibraryRecorder::drain() {
@@ -64,6 +76,7 @@ void LibraryRecorder::write_loop() {
             bool ok = lib->begin(error);
             for (const Received& r : batch) {
                 PatchLibrary::Added added;
+                place.time = r.time;
                 const std::string name = r.slot < 0 ? "received" : "received " + slot_name(r.slot);
                 ok = ok && lib->add(r.body, place, name, false, added, error);
             }

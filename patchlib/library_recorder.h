@@ -1,14 +1,20 @@
 // The editor's received patches into the library: a MIDI transport in front
 // of the port that hands every byte on unchanged and keeps each whole patch
 // dump (or patch send) arriving from the synthesizer in the library, with
-// the port's name and the time. The library is written on a thread of the
+// the port's name and the time it arrived. It takes the bytes on the port's
+// side as they arrive (MidiTransport::tap_arrivals), whatever screen the
+// editor shows and whether or not it reads them then, so that a dump that
+// comes while the library screen is open, or that a flood later pushes out
+// of the port's queue, is kept all the same; a port that cannot be tapped is
+// read as the editor reads it. The library is written on a thread of the
 // recorder's own, so a slow disk or another program holding the library
-// busy never holds up the editor.
+// busy never holds up the editor. What waits for that thread is the dumps
+// alone (a few dozen bytes each), never dropped.
 #pragma once
 
 #include "bank/dump_stream.h"
 #include "bank/patch.h"
-#include "platform/midi_transport.h"
+#include "pc/midi_transport.h"
 
 #include <condition_variable>
 #include <deque>
@@ -40,6 +46,7 @@ class LibraryRecorder : public ForwardingTransport {
 
   private:
     void write_loop();
+    void take(const std::uint8_t* bytes, std::size_t n); // received bytes, as they arrive
 
     std::string library_;
     std::string port_; // the port's name, kept with each patch
@@ -47,9 +54,11 @@ class LibraryRecorder : public ForwardingTransport {
     DumpStream stream_;
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
+    bool tapped_ = false; // the port hands its bytes over as they arrive
     struct Received {
         int slot; // -1 for a patch send, which names none
         PatchBody body;
+        std::int64_t time; // when it arrived, seconds since 1970 (UTC)
     };
     std::deque<Received> waiting_;
     bool writing_ = false, ending_ = false;

@@ -13,8 +13,10 @@ SimTransport::~SimTransport() { host_.remove_timed(this); }
 
 void SimTransport::arrive(std::int64_t now_us) {
     std::uint8_t b = 0;
-    while (line_.take(b, now_us))
+    while (line_.take(b, now_us)) {
         arrived_.push_back(b);
+        if (tap_) tap_(&b, 1);
+    }
 }
 
 bool SimTransport::receive(std::uint8_t& byte) {
@@ -55,6 +57,11 @@ void SimTransport::service(std::int64_t now_us) {
         line_.put(b.data(), b.size(), now_us);
     }
     arrive(now_us);
+}
+
+std::unique_ptr<MidiTransport> open_simulation(Host& host, const std::string& name) {
+    return name.empty() ? std::make_unique<SimTransport>(host)
+                        : std::make_unique<SimTransport>(host, name);
 }
 
 } // namespace tw

@@ -5,12 +5,13 @@
 // pressed patch button does.
 #pragma once
 
-#include "platform/host.h"
-#include "platform/midi_transport.h"
+#include "pc/host.h"
+#include "pc/midi_transport.h"
 #include "sim/juno.h"
 #include "sim/wire_line.h"
 
 #include <deque>
+#include <memory>
 #include <string>
 
 namespace tw {
@@ -31,6 +32,11 @@ class SimTransport : public MidiTransport, public Timed {
     void send(const std::uint8_t* msg, std::size_t n) override;
     void uart_mode(bool on) override;
     bool simulated() const override { return true; }
+    // Its bytes arrive in the host's waits, on the thread that waits.
+    bool tap_arrivals(ArrivalTap tap) override {
+        tap_ = std::move(tap);
+        return true;
+    }
 
     std::int64_t next_deadline_us() override;
     void service(std::int64_t now_us) override;
@@ -52,6 +58,11 @@ class SimTransport : public MidiTransport, public Timed {
     std::deque<std::uint8_t> arrived_; // at the interface, not taken yet
     std::int64_t first_patch_at_ = -1; // when the first patch goes out; < 0: not scheduled
     bool first_patch_sent_ = false;
+    ArrivalTap tap_;
 };
+
+// The simulated synthesizer as the programs offer it to the host's port
+// opener (host/midi/midi_open.h): `name` "" gives its own name.
+std::unique_ptr<MidiTransport> open_simulation(Host& host, const std::string& name);
 
 } // namespace tw

@@ -4,7 +4,7 @@
 #include "bank/bank.h"
 #include "bank/bank_keeper.h"
 #include "bank/dump_stream.h"
-#include "platform/safe_write.h"
+#include "pc/safe_write.h"
 #include "tests/support/e2e_process.h"
 #include "tests/support/juno_messages.h"
 #include "tests/support/patch_files.h"

@@ -3,7 +3,7 @@
 // every byte as it came.
 #include "bank/bank.h"
 #include "commands/bank_recorder.h"
-#include "platform/safe_write.h"
+#include "pc/safe_write.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/script_transport.h"
 #include "tests/support/temp_dir.h"

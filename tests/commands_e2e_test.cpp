@@ -4,7 +4,7 @@
 // again; restore puts a bank into a junosim whose memory was cleared, every
 // slot verified; split, join, show and send on the files this makes.
 #include "bank/bank.h"
-#include "commands/console_host.h"
+#include "host/console/console_host.h"
 #include "commands/patch_listing.h"
 #include "sim/hex_line.h"
 #include "sim/juno.h"

@@ -992,6 +992,14 @@ TEST(LibraryCommands, ControlCharactersAreShownEscapedAndJsonIsAlwaysUtf8) {
               std::string::npos)
         << json;
 
+    // The bank made of the file: its name and path shown escaped, one line each.
+    const std::string banks = lib.out({"bank", "list"});
+    EXPECT_EQ(banks, "two\\nlines \\e[31mred\\r  1 slot  from " + lib.dir.path() +
+                         "/bad\\xFF/two\\nlines \\e[31mred\\r.syx\n");
+    const std::string slots = lib.out({"bank", "show", "two\nlines \x1b[31mred\r"});
+    EXPECT_EQ(slots.substr(0, slots.find('\n', 0) + 1), "A11  1  two\\nlines \\e[31mred\\r A11\n");
+    EXPECT_EQ(lines_of(slots), 128u);
+
     struct Refused {
         std::vector<std::string> args;
         const char* says;

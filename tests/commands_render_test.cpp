@@ -127,6 +127,10 @@ TEST(RenderCommand, ABankGivesOneFileASlotNamedBySlotAndLibraryName) {
     EXPECT_EQ(names_in(dir / "sounds"),
               (std::vector<std::string>{"A11 live A11.wav", "A12 live A12.wav", "B88 live B88.wav"}));
     EXPECT_EQ(read_file_text(dir / "sounds/A12 live A12.wav"), read_file_text(dir / "files/A12.wav"));
+    r = tonewright({"render", "lib:2", dir / "two.wav", "--seconds", "0.2"}, library);
+    ASSERT_EQ(status_of(r), 0) << r.err;
+    EXPECT_EQ(read_file_text(dir / "two.wav"), read_file_text(dir / "files/A12.wav"))
+        << "lib:2 is the second patch imported, A12";
 
     r = tonewright({"render", dir / "live.syx", dir / "one.wav", "--patch", "B88", "--seconds", "0.2"});
     ASSERT_EQ(status_of(r), 0) << r.err;

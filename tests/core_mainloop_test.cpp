@@ -2,9 +2,9 @@
 // send-pending rule, and what it does with the messages it receives.
 #include "core/state.h"
 #include "mainloop/mainloop.h"
-#include "platform/ega.h"
-#include "platform/mpu401.h"
-#include "platform/pc.h"
+#include "pc/ega.h"
+#include "pc/mpu401.h"
+#include "pc/pc.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/juno_messages.h"
 #include "tests/support/pc_reset.h"
@@ -28,10 +28,10 @@ protected:
     void SetUp() override {
         tw::test::reset_pc();
         transport = std::make_unique<test::ScriptTransport>();
-        mpu401_connect(transport.get());
+        test::pc().mpu.connect(transport.get());
     }
     void TearDown() override {
-        mpu401_connect(nullptr);
+        test::pc().mpu.connect(nullptr);
         transport.reset();
     }
 
@@ -39,9 +39,9 @@ protected:
     void key_at(std::int64_t t, int code, bool extended = false) {
         headless_host().at(t, [=] {
             if (extended)
-                keyboard_push_extended(std::uint8_t(code));
+                test::pc().keyboard.push_extended(std::uint8_t(code));
             else
-                keyboard_push(std::uint8_t(code));
+                test::pc().keyboard.push(std::uint8_t(code));
         });
     }
 
@@ -62,7 +62,7 @@ protected:
 };
 
 TEST_F(MainLoopTest, F1OnTheIntroEndsTheProgramRightAfterStartUpWithTheInterfaceReset) {
-    keyboard_push_extended(SCAN_F1);
+    test::pc().keyboard.push_extended(SCAN_F1);
     EXPECT_EQ(editor_main(), 0);
     EXPECT_TRUE(sends().empty());
     ASSERT_GE(transport->modes.size(), 2u);
@@ -70,19 +70,19 @@ TEST_F(MainLoopTest, F1OnTheIntroEndsTheProgramRightAfterStartUpWithTheInterface
     EXPECT_FALSE(transport->modes.back());   // reset on the way out
     EXPECT_TRUE(headless_host().graphics_stopped);
     // The patch screen was drawn before the loop read the key.
-    EXPECT_EQ(ega.visual, 0);
+    EXPECT_EQ(test::pc().ega.visual, 0);
     EXPECT_TRUE(test::text_at(0, 220, 0, "NO NAME", 15));
 }
 
 TEST_F(MainLoopTest, AnOrdinaryKeyOnTheIntroIsIgnored) {
-    keyboard_push('q');
+    test::pc().keyboard.push('q');
     EXPECT_EQ(run_until(2000 * MS), 0);
     EXPECT_EQ(headless_host().now_us(), 2000 * MS); // ran until F1, not before
     EXPECT_EQ(sp, 0);
 }
 
 TEST_F(MainLoopTest, AReceivedDumpIsShownAndNotSentBackWithoutAnExtendedKey) {
-    keyboard_push(' ');
+    test::pc().keyboard.push(' ');
     Bytes d = dump_message(5, 10, 0x11, 0x00);
     transport->paced(1000 * MS, d);
     EXPECT_EQ(run_until(3000 * MS), 0);
@@ -113,7 +113,7 @@ TEST_F(MainLoopTest, AnExtendedKeySendsTheNextDumpBackOnce) {
     for (const auto& c : pending_cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        keyboard_push(' ');
+        test::pc().keyboard.push(' ');
         std::int64_t t = 500 * MS;
         for (auto [code, ext] : c.keys) key_at(t += 100 * MS, code, ext);
         Bytes first = dump_message(1, 20, 0x12, 0x03), second = dump_message(2, 40, 0x14, 0x05);
@@ -129,7 +129,7 @@ TEST_F(MainLoopTest, AnExtendedKeySendsTheNextDumpBackOnce) {
 }
 
 TEST_F(MainLoopTest, TheSendGoesOutOnTheChannelChosenWithF4) {
-    keyboard_push(' ');
+    test::pc().keyboard.push(' ');
     for (int k = 0; k < 20; ++k)
         key_at(500 * MS + k * MS, SCAN_F4, true);
     Bytes d = dump_message(9, 1, 0x11, 0x18);
@@ -141,7 +141,7 @@ TEST_F(MainLoopTest, TheSendGoesOutOnTheChannelChosenWithF4) {
 }
 
 TEST_F(MainLoopTest, ReceiveModeOffDropsADumpButNotAParameterChange) {
-    keyboard_push(' ');
+    test::pc().keyboard.push(' ');
     key_at(500 * MS, SCAN_F5, true);
     transport->paced(1000 * MS, dump_message(3, 50, 0x11, 0));
     transport->paced(1500 * MS, change_message(0x05, 99));
@@ -152,7 +152,7 @@ TEST_F(MainLoopTest, ReceiveModeOffDropsADumpButNotAParameterChange) {
 }
 
 TEST_F(MainLoopTest, ParameterChangesUpdateTheirFieldOnly) {
-    keyboard_push(' ');
+    test::pc().keyboard.push(' ');
     transport->paced(1000 * MS, dump_message(3, 50, 0x11, 0x00));
     transport->paced(1100 * MS, change_message(0x0B, 7));    // attack
     transport->paced(1200 * MS, change_message(0x10, 0x7F)); // a whole SW1
@@ -172,7 +172,7 @@ TEST_F(MainLoopTest, AParameterNumberWithoutAFieldStoresNothing) {
     for (std::uint8_t pp : numbers) {
         SCOPED_TRACE(int(pp));
         SetUp();
-        keyboard_push(' ');
+        test::pc().keyboard.push(' ');
         transport->paced(1000 * MS, dump_message(3, 50, 0x15, 0x0A));
         transport->paced(1200 * MS, change_message(pp, 0x66));
         EXPECT_EQ(run_until(2000 * MS), 0);
@@ -191,7 +191,7 @@ TEST_F(MainLoopTest, AParameterNumberWithoutAFieldStoresNothing) {
 }
 
 TEST_F(MainLoopTest, APatchButtonsProgramChangeBeforeTheDumpDoesNotHideIt) {
-    keyboard_push(' ');
+    test::pc().keyboard.push(' ');
     Bytes button = {0xC0, 0x07};
     Bytes d = dump_message(7, 30, 0x11, 0);
     button.insert(button.end(), d.begin(), d.end());
@@ -202,7 +202,7 @@ TEST_F(MainLoopTest, APatchButtonsProgramChangeBeforeTheDumpDoesNotHideIt) {
 }
 
 TEST_F(MainLoopTest, ClosingTheWindowEndsAsF1DoesFromAnyWait) {
-    keyboard_push(' ');
+    test::pc().keyboard.push(' ');
     key_at(500 * MS, SCAN_F9, true); // the load prompt waits for keys
     headless_host().at(800 * MS, [] { headless_host().request_quit(); });
     EXPECT_EQ(editor_main(), 0);
@@ -318,7 +318,7 @@ TEST_F(MainLoopTest, OnlyWholeMessagesReachTheRecordTheScreenAndTheSynthesizer) 
     const Bytes after = change_message(0x06, 33);
     auto run = [&](const std::vector<Arrival>& stream, const std::vector<KeyAt>& keys) {
         SetUp();
-        keyboard_push(' ');
+        test::pc().keyboard.push(' ');
         transport->paced(1000 * MS, a);
         for (const Arrival& p : stream)
             if (p.paced)
@@ -331,7 +331,7 @@ TEST_F(MainLoopTest, OnlyWholeMessagesReachTheRecordTheScreenAndTheSynthesizer) 
         key_at(3000 * MS, SCAN_F6, true); // sends the record
         EXPECT_EQ(run_until(3500 * MS), 0);
         Outcome o{std::vector<std::uint8_t>(data, data + 28),
-                  std::vector<std::uint8_t>(&ega.page[0][0][0], &ega.page[0][0][0] + 640 * 350),
+                  std::vector<std::uint8_t>(&test::pc().ega.page[0][0][0], &test::pc().ega.page[0][0][0] + 640 * 350),
                   sends(), patchname};
         TearDown();
         return o;

@@ -4,8 +4,8 @@
 // moments. The patch file must always be whole, the old patch or the new one.
 #include "core/state.h"
 #include "library/library.h"
-#include "platform/pc.h"
-#include "platform/safe_write.h"
+#include "pc/pc.h"
+#include "pc/safe_write.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/pc_reset.h"
@@ -64,7 +64,7 @@ int save_with_keys(const char* name) {
     std::string keys = std::string(name) + "\rY";
     for (std::size_t k = 0; k < keys.size(); ++k) {
         std::uint8_t code = std::uint8_t(keys[k]);
-        headless_host().after(std::int64_t(k + 1) * 1'000, [code] { keyboard_push(code); });
+        headless_host().after(std::int64_t(k + 1) * 1'000, [code] { test::pc().keyboard.push(code); });
     }
     return writeinst();
 }
@@ -190,7 +190,7 @@ TEST_F(CrashSaveTest, AKilledSaveLeavesTheOldOrTheNewPatchWhole) {
     state_reset();
     headless_host().after(1'000, [] {
         for (char ch : std::string("crash\r"))
-            keyboard_push(std::uint8_t(ch));
+            test::pc().keyboard.push(std::uint8_t(ch));
     });
     ASSERT_EQ(getinst(), 1);
     EXPECT_EQ(Bytes(mdata, mdata + 24), patch_b);

@@ -1,6 +1,7 @@
 // The envelope graph: its six vertices, the three fill colours, the frame,
 // and clipping at the screen's edges for bytes no synthesizer sends.
 #include "tests/support/display_fixture.h"
+#include "tests/support/pc_reset.h"
 
 #include <cmath>
 #include <string>
@@ -87,7 +88,7 @@ struct Case {
     int wrong = 0, fx = -1, fy = -1, got = 0, want = 0;
     for (int y = 0; y < Ega::height; ++y)
         for (int x = 0; x < Ega::width; ++x) {
-            const int v = ega.page[0][y][x];
+            const int v = test::pc().ega.page[0][y][x];
             int expect = -1;
             bool ok = false;
             bool touched = false;
@@ -206,7 +207,7 @@ TEST_F(EnvelopeTest, VerticesAndFillColours) {
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
-        ega_reset();
+        test::switch_on();
         int driver = 3, gmode = 1;
         initgraph(&driver, &gmode, "");
         adsr(t.a, t.d, t.s, t.r);
@@ -221,13 +222,13 @@ TEST_F(EnvelopeTest, VerticesAndFillColours) {
             int inside = 0; // pixels of the colour that are not the frame
             for (int y = 0; y < Ega::height; ++y)
                 for (int x = 0; x < Ega::width; ++x)
-                    inside += ega.page[0][y][x] == f.color && !on_frame(x, y);
+                    inside += test::pc().ega.page[0][y][x] == f.color && !on_frame(x, y);
             EXPECT_EQ(inside > 0, f.present) << inside << " pixels";
         }
         // Drawing stays on page 0 and inside it.
         EXPECT_EQ(count_color(1, 0, 0, 639, 349, 0), 640 * 350);
-        EXPECT_EQ(ega.color, 0);
-        EXPECT_EQ(ega.fill_color, cyan);
+        EXPECT_EQ(test::pc().ega.color, 0);
+        EXPECT_EQ(test::pc().ega.fill_color, cyan);
         // Pixel for pixel the picture of exactly these vertices.
         draw_expected_on_page_1(t);
         EXPECT_TRUE(unchanged(snapshot(1), 0));

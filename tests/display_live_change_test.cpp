@@ -1,5 +1,6 @@
 // The live-change column: the cells a parameter change redraws, and nothing else.
 #include "tests/support/display_fixture.h"
+#include "tests/support/pc_reset.h"
 
 #include <utility>
 #include <vector>
@@ -131,9 +132,9 @@ TEST_F(LiveChangeTest, EachParameterRedrawsItsCellsOnly) {
         } else {
             EXPECT_TRUE(unchanged_outside(before, 0, {cells}));
         }
-        EXPECT_EQ(ega.visual, 0);
-        EXPECT_EQ(ega.color, 0);
-        EXPECT_EQ(ega.fill_color, envelope ? cyan : light_green);
+        EXPECT_EQ(test::pc().ega.visual, 0);
+        EXPECT_EQ(test::pc().ega.color, 0);
+        EXPECT_EQ(test::pc().ega.fill_color, envelope ? cyan : light_green);
         EXPECT_EQ(c, 10);
         EXPECT_EQ(r, 0); // an overflow notice after a change starts again at the top
     }
@@ -175,9 +176,9 @@ TEST_F(LiveChangeTest, NumbersWithoutACellDrawNothingButSetTheState) {
         setvisualpage(1);
         changepatch(patch);
         EXPECT_TRUE(unchanged(before, 0));
-        EXPECT_EQ(ega.visual, 0);
-        EXPECT_EQ(ega.color, 0);
-        EXPECT_EQ(ega.fill_color, light_green);
+        EXPECT_EQ(test::pc().ega.visual, 0);
+        EXPECT_EQ(test::pc().ega.color, 0);
+        EXPECT_EQ(test::pc().ega.fill_color, light_green);
         EXPECT_EQ(c, 10);
         EXPECT_EQ(r, 0);
     }

@@ -1,5 +1,6 @@
 // The full redraw of the patch screen: every region of page 0 by its pixels.
 #include "tests/support/display_fixture.h"
+#include "tests/support/pc_reset.h"
 
 #include <string>
 #include <utility>
@@ -92,13 +93,13 @@ TEST_F(PatchScreenTest, FirstScreenAtStartUp) {
     EXPECT_EQ(rm, 1);
 
     // What later drawing relies on.
-    EXPECT_EQ(ega.color, light_red);
-    EXPECT_EQ(ega.fill_color, light_green);
+    EXPECT_EQ(test::pc().ega.color, light_red);
+    EXPECT_EQ(test::pc().ega.fill_color, light_green);
     EXPECT_EQ(c, 10);
     EXPECT_EQ(r, 240); // overflow notices go on from here
     EXPECT_EQ(fr, 0);
-    EXPECT_EQ(ega.visual, 0);
-    EXPECT_EQ(ega.active, 0);
+    EXPECT_EQ(test::pc().ega.visual, 0);
+    EXPECT_EQ(test::pc().ega.active, 0);
 }
 
 TEST_F(PatchScreenTest, FirstScreenMatchesItsReferencePicture) {

@@ -39,35 +39,35 @@ void expect_intro_on_page_1() {
 }
 
 TEST_F(SetupTest, IntroWaitsForAKeyAndLeavesItWaiting) {
-    headless_host().at(3'000'000, [] { keyboard_push_extended(SCAN_F1); });
+    headless_host().at(3'000'000, [] { test::pc().keyboard.push_extended(SCAN_F1); });
     setup();
     EXPECT_EQ(headless_host().now_us(), 3'000'000); // it waited for the key
     expect_intro_on_page_1();
-    EXPECT_EQ(ega.visual, 1);
-    EXPECT_EQ(ega.active, 0);
+    EXPECT_EQ(test::pc().ega.visual, 1);
+    EXPECT_EQ(test::pc().ega.active, 0);
     EXPECT_TRUE(region_is(0, 0, 0, 639, 349, 0));
-    EXPECT_EQ(ega.color, white);
+    EXPECT_EQ(test::pc().ega.color, white);
     // The key is the main loop's first command.
     EXPECT_EQ(getch(), 0);
     EXPECT_EQ(getch(), SCAN_F1);
 }
 
 TEST_F(SetupTest, KeyPressedBeforeTheIntroStillShowsIt) {
-    keyboard_push('x');
+    test::pc().keyboard.push('x');
     setup();
     expect_intro_on_page_1();
-    EXPECT_EQ(ega.visual, 1);
+    EXPECT_EQ(test::pc().ega.visual, 1);
     EXPECT_EQ(headless_host().now_us(), 0);
-    ASSERT_TRUE(key_waiting());
+    ASSERT_TRUE(test::pc().keyboard.waiting());
     EXPECT_EQ(getch(), 'x');
 }
 
 TEST_F(SetupTest, GraphicsFailureSaysSoAndEndsWithAFailureStatus) {
     PortSpy spy;
-    register_port(0x330, &spy);
-    register_port(0x331, &spy);
+    test::pc().ports.attach(0x330, &spy);
+    test::pc().ports.attach(0x331, &spy);
     headless_host().fail_graphics = true;
-    keyboard_push('x');
+    test::pc().keyboard.push('x');
 
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -82,9 +82,9 @@ TEST_F(SetupTest, GraphicsFailureSaysSoAndEndsWithAFailureStatus) {
     // Nothing else ran: no intro, no MIDI interface, the key unread.
     EXPECT_EQ(spy.reads + spy.writes, 0);
     EXPECT_EQ(count_color(1, 0, 0, 639, 349, 0), 640 * 350);
-    EXPECT_TRUE(key_waiting());
-    register_port(0x330, nullptr);
-    register_port(0x331, nullptr);
+    EXPECT_TRUE(test::pc().keyboard.waiting());
+    test::pc().ports.attach(0x330, nullptr);
+    test::pc().ports.attach(0x331, nullptr);
 }
 
 } // namespace

@@ -4,10 +4,11 @@
 // printer error prompt back once the wait has run its bound (Y asks again,
 // ESC cancels), the window is served meanwhile, and SIGTERM during the wait
 // ends the program as F1 does.
-#include "platform/ega.h"
+#include "pc/ega.h"
 #include "tests/support/e2e_journey.h"
 #include "tests/support/screen.h"
 #include "tests/support/stalled_printers.h"
+#include "tests/support/pc_reset.h"
 
 #include <sys/wait.h>
 
@@ -90,11 +91,12 @@ TEST_P(PrinterStopsAnswering, F7BringsThePromptBackAndYAsksAgain) {
 
 // The picture of the visible page, in page 0 of the emulated EGA for the checks.
 bool shows(const Page& page, const char* text) {
-    std::copy(page.begin(), page.end(), &ega.page[0][0][0]);
+    std::copy(page.begin(), page.end(), &test::pc().ega.page[0][0][0]);
     return text_at(0, 250, 240, text, 7);
 }
 
 TEST_P(PrinterStopsAnswering, TheWindowIsServedAndSigtermEndsTheWait) {
+    test::switch_on(); // its EGA holds the pictures for the checks
     PrivateDisplay display;
     std::string error;
     ASSERT_TRUE(display.start(error)) << error;

@@ -4,8 +4,8 @@
 #include "core/state.h"
 #include "display/display.h"
 #include "mainloop/mainloop.h"
-#include "platform/mpu401.h"
-#include "platform/pc.h"
+#include "pc/mpu401.h"
+#include "pc/pc.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/juno_messages.h"
 #include "tests/support/patch_files.h"
@@ -66,7 +66,7 @@ class EditKeysTest : public ::testing::Test {
         test::reset_pc(line.get());
     }
     void TearDown() override {
-        mpu401_connect(nullptr);
+        test::pc().mpu.connect(nullptr);
         line.reset();
     }
     void again() {
@@ -77,7 +77,7 @@ class EditKeysTest : public ::testing::Test {
     // Runs the editor: a key ends the intro, `first` arrives, then the steps
     // one by one, each looked at before the next; F1 after the last.
     std::vector<After> run(const Bytes& first, const std::vector<Action>& steps) {
-        keyboard_push(' ');
+        test::pc().keyboard.push(' ');
         line->paced(500 * MS, first);
         std::vector<After> after(steps.size());
         for (std::size_t k = 0; k < steps.size(); ++k) {
@@ -86,20 +86,20 @@ class EditKeysTest : public ::testing::Test {
             if (!a.received.empty()) line->paced(t, a.received);
             headless_host().at(t, [a] {
                 for (std::uint8_t s : a.scans)
-                    keyboard_push_extended(s);
+                    test::pc().keyboard.push_extended(s);
                 for (char ch : a.typed)
-                    keyboard_push(std::uint8_t(ch));
+                    test::pc().keyboard.push(std::uint8_t(ch));
             });
             headless_host().at(t + STEP_US / 2, [this, &after, k] {
                 std::memcpy(after[k].record.data(), data, 28);
-                const std::uint8_t* p = &ega.page[0][0][0];
+                const std::uint8_t* p = &test::pc().ega.page[0][0][0];
                 after[k].page.assign(p, p + Ega::width * Ega::height);
                 after[k].sent.assign(line->sent.begin() + long(seen), line->sent.end());
                 seen = line->sent.size();
             });
         }
         headless_host().at(FIRST_STEP_US + std::int64_t(steps.size()) * STEP_US,
-                           [] { keyboard_push_extended(SCAN_F1); });
+                           [] { test::pc().keyboard.push_extended(SCAN_F1); });
         seen = 0;
         EXPECT_EQ(editor_main(), 0);
         return after;

@@ -1,6 +1,6 @@
 // The speaker's tone as samples for the audio device.
-#include "platform/host/window/sdl_beep.h"
-#include "platform/host/window/sdl_host.h"
+#include "host/window/sdl_beep.h"
+#include "host/window/sdl_host.h"
 #include "tests/support/headless_host.h"
 
 #include <gtest/gtest.h>

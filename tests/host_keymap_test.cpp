@@ -1,5 +1,5 @@
 // Host keys to the codes a PC BIOS delivers.
-#include "platform/host/window/keymap.h"
+#include "host/window/keymap.h"
 
 #include <gtest/gtest.h>
 

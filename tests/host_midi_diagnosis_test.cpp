@@ -1,7 +1,7 @@
 // What --list-ports and a failed open say about a MIDI system that is missing
 // or refused, on a table of machines made up through the probe: the ALSA
 // sequencer device absent or refused, raw devices busy or refused, no JACK.
-#include "platform/host/midi/midi_diagnosis.h"
+#include "host/midi/midi_diagnosis.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The window's picture of the EGA page without a window: the changed
 // rectangles a present redraws give the same pixels as a full repaint, the
 // picture's shape and factors for a screen, and the sharp exact-4:3 scaling.
-#include "platform/ega.h"
+#include "pc/ega.h"
 #include "tests/support/pc_reset.h"
-#include "platform/host/window/picture.h"
-#include "platform/host/window/shown_page.h"
+#include "host/window/picture.h"
+#include "host/window/shown_page.h"
 
 #include <gtest/gtest.h>
 
@@ -40,21 +40,21 @@ Picture make_picture(const PictureLayout& l) {
 // What a present does with the visible page's changes; with `shown`, only
 // the pixels that differ from what the window shows are drawn.
 void present(const Picture& p, Window& win, int& shown_page, ShownPage* shown = nullptr) {
-    const int page = ega.visual;
+    const int page = test::pc().ega.visual;
     bool whole = false;
-    EgaDamage d = ega_take_damage(page, whole);
+    EgaDamage d = test::pc().ega.take_damage(page, whole);
     if (whole || page != shown_page) {
-        p.draw_all(page, win.pixels.data(), win.pitch());
-        if (shown) shown->take_all(page);
+        p.draw_all(test::pc().ega, page, win.pixels.data(), win.pitch());
+        if (shown) shown->take_all(test::pc().ega, page);
     } else {
         std::vector<EgaRect> rects(d.rect, d.rect + d.count);
         if (shown) {
             rects.clear();
             for (int i = 0; i < d.count; ++i)
-                shown->take_changes(page, d.rect[i], rects);
+                shown->take_changes(test::pc().ega, page, d.rect[i], rects);
         }
         for (const EgaRect& r : rects)
-            p.draw(page, r, win.pixels.data(), win.pitch());
+            p.draw(test::pc().ega, page, r, win.pixels.data(), win.pitch());
     }
     shown_page = page;
 }
@@ -139,8 +139,8 @@ const Script scripts[] = {
      }},
     {"a change made straight into the page memory",
      [] {
-         ega.page[0][200][300] = 9;
-         ++ega.version[0];
+         test::pc().ega.page[0][200][300] = 9;
+         ++test::pc().ega.version[0];
      }},
     {"the screen cleared", [] { cleardevice(); }},
     {"a box cleared and filled as it was, and a shape in it moved by a pixel",
@@ -183,7 +183,7 @@ TEST_P(PictureDamage, ChangedRectanglesGiveTheSamePixelsAsAFullRepaint) {
             s.draw();
             present(p, kept, shown, held_against);
             Window full(l.window_w, l.window_h);
-            p.draw_all(ega.visual, full.pixels.data(), full.pitch());
+            p.draw_all(test::pc().ega, test::pc().ega.visual, full.pixels.data(), full.pitch());
             ASSERT_EQ(kept.pixels, full.pixels);
         }
     }
@@ -245,14 +245,14 @@ TEST(PictureDamageRects, HeldAgainstTheShownPageOnlyThePixelsThatDifferRemain) {
         test::reset_pc();
         if (k.on_a_triangle) triangle_in_a_cleared_box(400);
         ShownPage shown;
-        shown.take_all(0);
+        shown.take_all(test::pc().ega, 0);
         bool whole = false;
-        ega_take_damage(0, whole);
+        test::pc().ega.take_damage(0, whole);
         k.draw();
-        const EgaDamage d = ega_take_damage(0, whole);
+        const EgaDamage d = test::pc().ega.take_damage(0, whole);
         std::vector<EgaRect> pieces;
         for (int i = 0; i < d.count; ++i)
-            shown.take_changes(0, d.rect[i], pieces);
+            shown.take_changes(test::pc().ega, 0, d.rect[i], pieces);
         EgaRect got{Ega::width, Ega::height, 0, 0}; // around all pieces
         long pixels = 0;
         for (const EgaRect& r : pieces) {
@@ -273,21 +273,21 @@ TEST(PictureDamageRects, HeldAgainstTheShownPageOnlyThePixelsThatDifferRemain) {
         // Taken: the same rectangles again find nothing new.
         pieces.clear();
         for (int i = 0; i < d.count; ++i)
-            shown.take_changes(0, d.rect[i], pieces);
+            shown.take_changes(test::pc().ega, 0, d.rect[i], pieces);
         EXPECT_TRUE(pieces.empty());
     }
 }
 
 TEST(PictureDamageRects, OverlappingAndTouchingChangesMergeAndAllAreCovered) {
-    ega_reset();
-    ega_damage(0, {10, 10, 20, 20});
-    ega_damage(0, {15, 15, 30, 30}); // overlaps the first
-    ega_damage(0, {30, 10, 40, 12}); // touches the union's right edge
-    ega_damage(0, {100, 100, 110, 110});
-    ega_damage(0, {-5, 340, 5, 400}); // clipped to the page
-    ega_damage(0, {700, 0, 800, 10}); // outside the page: nothing
+    test::switch_on();
+    test::pc().ega.mark_changed(0, {10, 10, 20, 20});
+    test::pc().ega.mark_changed(0, {15, 15, 30, 30}); // overlaps the first
+    test::pc().ega.mark_changed(0, {30, 10, 40, 12}); // touches the union's right edge
+    test::pc().ega.mark_changed(0, {100, 100, 110, 110});
+    test::pc().ega.mark_changed(0, {-5, 340, 5, 400}); // clipped to the page
+    test::pc().ega.mark_changed(0, {700, 0, 800, 10}); // outside the page: nothing
     bool whole = true;
-    EgaDamage d = ega_take_damage(0, whole);
+    EgaDamage d = test::pc().ega.take_damage(0, whole);
     EXPECT_FALSE(whole);
     ASSERT_EQ(d.count, 3);
     auto has = [&](EgaRect r) {
@@ -301,9 +301,9 @@ TEST(PictureDamageRects, OverlappingAndTouchingChangesMergeAndAllAreCovered) {
     EXPECT_TRUE(has({100, 100, 110, 110}));
     EXPECT_TRUE(has({0, 340, 5, 350}));
     // Taken: nothing left, and page 1 was never touched.
-    EXPECT_EQ(ega_take_damage(0, whole).count, 0);
+    EXPECT_EQ(test::pc().ega.take_damage(0, whole).count, 0);
     EXPECT_FALSE(whole);
-    EXPECT_EQ(ega_take_damage(1, whole).count, 0);
+    EXPECT_EQ(test::pc().ega.take_damage(1, whole).count, 0);
     EXPECT_FALSE(whole);
 }
 
@@ -354,17 +354,17 @@ TEST(PictureLayoutTest, ExactShapeIsSharpWithAtMostOneBlendedColumnOrRowBetweenP
     constexpr std::uint8_t rgb[3] = {4, 2, 1}; // red, green, blue
     auto channel = [](std::uint32_t c, int k) { return (c >> (16 - 8 * k)) & 0xFF; };
     for (bool down : {false, true}) {
-        ega_reset();
+        test::switch_on();
         for (int y = 0; y < Ega::height; ++y)
             for (int x = 0; x < Ega::width; ++x)
-                ega.page[0][y][x] = rgb[(down ? y : x) % 3];
+                test::pc().ega.page[0][y][x] = rgb[(down ? y : x) % 3];
         for (const PictureLayout& l :
              {exact_layout(1000, 750), exact_layout(1700, 1100), exact_layout(640, 480)}) {
             SCOPED_TRACE(std::to_string(l.w) + " x " + std::to_string(l.h) +
                          (down ? ", rows" : ", columns"));
             Picture p = make_picture(l);
             Window win(l.window_w, l.window_h);
-            p.draw_all(0, win.pixels.data(), win.pitch());
+            p.draw_all(test::pc().ega, 0, win.pixels.data(), win.pitch());
             const int n = down ? l.h : l.w, pixels = down ? Ega::height : Ega::width;
             // The page column (row) reached. A blend of it and the next one moves
             // on, so a second blend of the same two shows the colour before: out of order.

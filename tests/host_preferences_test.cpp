@@ -1,7 +1,7 @@
 // The preferences file: what each line sets, what a bad line is told as, and
 // how the commands take its defaults under their own command line.
 #include "commands/command_args.h"
-#include "platform/host/preferences.h"
+#include "host/preferences.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,6 +21,7 @@ std::string described(const Preferences& p) {
                     " channel=" + std::to_string(p.channel) + " scale=" + std::to_string(p.scale) +
                     " library=" + p.library;
     if (p.exact_aspect_set) s += p.exact_aspect ? " exact-aspect=yes" : " exact-aspect=no";
+    if (!p.audition.empty()) s += " audition=" + p.audition;
     return s;
 }
 
@@ -49,10 +50,15 @@ const PreferencesCase preference_cases[] = {
      "tonewright: /c/tw.conf:2: 'scale 2' is not 'key = value'"},
     {"a key not known", "\n\n# x\ncolour = red\n",
      "tonewright: /c/tw.conf:4: unknown key 'colour' (the keys: midi, printer, channel, scale, "
-     "exact-aspect, library)"},
+     "exact-aspect, library, audition)"},
     {"an option's name as the key", "--midi = sim",
      "tonewright: /c/tw.conf:1: unknown key '--midi' (the keys: midi, printer, channel, scale, "
-     "exact-aspect, library)"},
+     "exact-aspect, library, audition)"},
+    {"an audition", "audition = C2 G2/300",
+     "midi= printer= channel=0 scale=0 library= audition=C2 G2/300"},
+    {"a bad audition", "audition = C3 X3",
+     "tonewright: /c/tw.conf:1: bad note 'X3' in notes 'C3 X3': a name such as C3, F#4 or Bb2 "
+     "(C4 is middle C)"},
     {"no value", "midi =", "tonewright: /c/tw.conf:1: no value for 'midi'"},
     {"no key", "= sim", "tonewright: /c/tw.conf:1: no key before '='"},
     {"channel 0", "channel = 0", "tonewright: /c/tw.conf:1: bad channel '0': 1 to 16"},

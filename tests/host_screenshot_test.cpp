@@ -1,8 +1,9 @@
 // The names PrtSc saves its pictures under, and the picture itself.
-#include "platform/ega.h"
-#include "platform/host/window/screenshot.h"
+#include "pc/ega.h"
+#include "host/window/screenshot.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -59,23 +60,23 @@ TEST(HostScreenshot, NamesByTheSecondAndCountsOnWithinIt) {
 TEST(HostScreenshot, SavesTheVisiblePageOrSaysWhyNot) {
     test::TempDir dir("tw-shot");
     ASSERT_FALSE(dir.path().empty());
-    ega_reset();
+    test::switch_on();
     for (int y = 0; y < Ega::height; ++y)
         for (int x = 0; x < Ega::width; ++x) {
-            ega.page[0][y][x] = std::uint8_t(x % 16);
-            ega.page[1][y][x] = std::uint8_t(y % 16);
+            test::pc().ega.page[0][y][x] = std::uint8_t(x % 16);
+            test::pc().ega.page[1][y][x] = std::uint8_t(y % 16);
         }
-    ega.visual = 1;
-    std::string line = save_screenshot(dir.path(), 1'700'000'000);
+    test::pc().ega.visual = 1;
+    std::string line = save_screenshot(test::pc().ega, dir.path(), 1'700'000'000);
     std::string prefix = "tonewright: screen saved as ";
     ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
     static std::uint8_t picture[Ega::height][Ega::width];
     std::string error;
     ASSERT_TRUE(read_png_page(line.substr(prefix.size()).c_str(), picture, error)) << error;
-    EXPECT_EQ(std::memcmp(picture, ega.page[1], sizeof picture), 0);
+    EXPECT_EQ(std::memcmp(picture, test::pc().ega.page[1], sizeof picture), 0);
 
     // A directory that is not there: the reason, and no file anywhere.
-    line = save_screenshot(dir.path() + "/missing", 1'700'000'000);
+    line = save_screenshot(test::pc().ega, dir.path() + "/missing", 1'700'000'000);
     EXPECT_EQ(line.rfind("tonewright: screen not saved: ", 0), 0u) << line;
     EXPECT_NE(line.find("No such file or directory"), std::string::npos) << line;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),

@@ -1,8 +1,9 @@
 // SDL's key and text events into the PC's keyboard buffer, event by event
 // (characters that the test server's keymap lacks cannot be typed with
 // xdotool into a window, so the text of such a key is handed in here).
-#include "platform/host/window/sdl_keys.h"
-#include "platform/keyboard.h"
+#include "host/window/sdl_keys.h"
+#include "pc/keyboard.h"
+#include "tests/support/pc_reset.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -48,11 +49,11 @@ const struct {
 TEST(SdlKeys, KeyAndTextEventsGiveTheirPcCodes) {
     for (const auto& t : event_cases) {
         SCOPED_TRACE(t.what);
-        keyboard_reset();
+        test::switch_on();
         SdlKeys keys;
         for (const SDL_Event& e : t.events)
-            keys.handle(e);
-        EXPECT_EQ(keyboard.codes, t.codes);
+            keys.handle(e, test::pc().keyboard);
+        EXPECT_EQ(test::pc().keyboard.codes, t.codes);
     }
 }
 

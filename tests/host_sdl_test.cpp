@@ -1,16 +1,17 @@
 // The SDL host in a real window: keys typed into it, PrtSc, the one wait and
 // what ends it, presenting the visible page, the title, the beep. Needs an X
 // display (the test command starts one) and xdotool; skipped without them.
-#include "platform/ega.h"
-#include "platform/ega_palette.h"
-#include "platform/host/midi/midi_raw.h"
-#include "platform/host/window/sdl_host.h"
-#include "platform/keyboard.h"
-#include "platform/midi_transport.h"
-#include "platform/power.h"
+#include "pc/ega.h"
+#include "pc/ega_palette.h"
+#include "host/midi/midi_raw.h"
+#include "host/window/sdl_host.h"
+#include "pc/keyboard.h"
+#include "pc/midi_transport.h"
+#include "pc/machine.h"
 #include "tests/support/e2e_x11.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -85,10 +86,10 @@ class SdlHostTest : public ::testing::Test {
         open_window();
     }
     void open_window(SdlScreenOptions o = {1, false}) {
-        pc_power_off();
+        pc_.reset();
         host_.reset();
         host_ = std::make_unique<SdlHost>(o);
-        pc_power_on(*host_);
+        pc_ = std::make_unique<Pc>(*host_);
         ASSERT_TRUE(host_->start_graphics());
         static int windows = 0;
         name_ = "test-" + std::to_string(::getpid()) + "-" + std::to_string(++windows);
@@ -97,7 +98,7 @@ class SdlHostTest : public ::testing::Test {
         window_.clear();
     }
     void TearDown() override {
-        pc_power_off();
+        pc_.reset();
         host_.reset();
         if (lock_ >= 0) ::close(lock_);
     }
@@ -138,7 +139,7 @@ class SdlHostTest : public ::testing::Test {
                 break;
             }
             host_->wait(host_->now_us() + 100'000);
-            while (key_waiting())
+            while (test::pc().keyboard.waiting())
                 got.push_back(getch());
         }
         if (!got.empty() && got.back() == 'z') got.pop_back();
@@ -153,6 +154,7 @@ class SdlHostTest : public ::testing::Test {
     }
 
     std::unique_ptr<SdlHost> host_;
+    std::unique_ptr<Pc> pc_;
     std::string name_, window_;
     NamingPort naming_;
 };
@@ -202,9 +204,9 @@ TEST_F(SdlHostTest, PrtScSavesTheVisiblePageAndIsNoKeyOfTheEditor) {
     host_->set_screenshot_dir(dir.path());
     for (int y = 0; y < Ega::height; ++y)
         for (int x = 0; x < Ega::width; ++x)
-            ega.page[1][y][x] = std::uint8_t((x / 8 + y / 8) & 15);
-    ega.visual = 1;
-    ++ega.version[1];
+            test::pc().ega.page[1][y][x] = std::uint8_t((x / 8 + y / 8) & 15);
+    test::pc().ega.visual = 1;
+    ++test::pc().ega.version[1];
 
     EXPECT_EQ(type("Print"), Codes{});
     std::vector<std::string> files = dir.files();
@@ -213,7 +215,7 @@ TEST_F(SdlHostTest, PrtScSavesTheVisiblePageAndIsNoKeyOfTheEditor) {
     static std::uint8_t picture[Ega::height][Ega::width];
     std::string error;
     ASSERT_TRUE(read_png_page((dir.path() + "/" + files[0]).c_str(), picture, error)) << error;
-    EXPECT_EQ(std::memcmp(picture, ega.page[1], sizeof picture), 0);
+    EXPECT_EQ(std::memcmp(picture, test::pc().ega.page[1], sizeof picture), 0);
 
     // Taken again: a second picture, the first one left alone.
     EXPECT_EQ(type("Print"), Codes{});
@@ -280,17 +282,17 @@ TEST_F(SdlHostTest, PresentsTheVisiblePageOnlyWhenItChanged) {
     run_for(50'000);
     EXPECT_EQ(host_->presents(), first) << "nothing changed, nothing presented";
 
-    ega.page[1][10][10] = 4; // the page not shown
-    ++ega.version[1];
+    test::pc().ega.page[1][10][10] = 4; // the page not shown
+    ++test::pc().ega.version[1];
     run_for(50'000);
     EXPECT_EQ(host_->presents(), first);
 
-    ega.page[0][10][10] = 4; // the page shown
-    ++ega.version[0];
+    test::pc().ega.page[0][10][10] = 4; // the page shown
+    ++test::pc().ega.version[0];
     run_for(50'000);
     EXPECT_EQ(host_->presents(), first + 1);
 
-    ega.visual = 1; // the other page shown
+    test::pc().ega.visual = 1; // the other page shown
     run_for(50'000);
     EXPECT_EQ(host_->presents(), first + 2);
 
@@ -298,8 +300,8 @@ TEST_F(SdlHostTest, PresentsTheVisiblePageOnlyWhenItChanged) {
     unsigned before = host_->presents();
     auto t0 = std::chrono::steady_clock::now();
     for (int k = 0; k < 200; ++k) {
-        ega.page[1][0][k] = 2;
-        ++ega.version[1];
+        test::pc().ega.page[1][0][k] = 2;
+        ++test::pc().ega.version[1];
         host_->wait(host_->now_us() + 1000);
     }
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -342,13 +344,13 @@ void expect_window_shows_page(const std::string& window, const PictureLayout& l,
             << error;
         ASSERT_EQ(shot.width, l.window_w);
         ASSERT_EQ(shot.height, l.window_h);
-        const int page = ega.visual;
+        const int page = test::pc().ega.visual;
         wrong = 0;
         for (int y = 0; y < shot.height; ++y)
             for (int x = 0; x < shot.width; ++x) {
                 int px = x - l.x, py = y - l.y;
                 bool inside = px >= 0 && py >= 0 && px < l.w && py < l.h;
-                EgaRgb c = ega_palette[inside ? ega.page[page][py / sy][px / sx] : 0];
+                EgaRgb c = ega_palette[inside ? test::pc().ega.page[page][py / sy][px / sx] : 0];
                 std::uint32_t want = std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b;
                 if (shot.at(x, y) != want && wrong++ == 0) first_x = x, first_y = y;
             }
@@ -495,7 +497,7 @@ TEST_F(SdlHostTest, AStreamReadByTheWaitIsTakenWholeAndItsLastChangeShown) {
         ASSERT_EQ(got[7 * k + 5], k % 128) << "change " << k;
     EXPECT_LE(host_->presents() - before, unsigned(ms.count() / 16 + 2));
     run_for(100'000);
-    EXPECT_EQ(ega.page[0][203][5 * ((changes - 1) % 128) - 1], 12);
+    EXPECT_EQ(test::pc().ega.page[0][203][5 * ((changes - 1) % 128) - 1], 12);
     expect_window_shows_page(win, host_->layout(), *host_);
     host_->set_transport(&naming_);
     port.reset();

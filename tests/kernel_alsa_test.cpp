@@ -11,10 +11,10 @@
 #include "mainloop/mainloop.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
-#include "platform/host/midi/midi_alsa_seq.h"
-#include "platform/mpu401.h"
-#include "platform/pc.h"
-#include "platform/power.h"
+#include "host/midi/midi_alsa_seq.h"
+#include "pc/mpu401.h"
+#include "pc/pc.h"
+#include "pc/machine.h"
 #include "sim/hex_line.h"
 #include "sim/juno.h"
 #include "tests/support/command_run.h"
@@ -24,6 +24,7 @@
 #include "tests/support/heap.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/windowless_host.h"
+#include "tests/support/pc_reset.h"
 
 #include <alsa/asoundlib.h>
 
@@ -274,12 +275,12 @@ TEST_F(InKernel, AnEndlessSystemExclusiveMessageTakesNoMemoryAndTheNextDumpIsTak
     SeqSender flood;
     ASSERT_TRUE(flood.ok());
     WindowlessHost real;
-    pc_power_on(real);
+    auto pc = std::make_unique<Pc>(real);
     state_reset();
     std::string error;
     auto port = AlsaSeqTransport::open(&real, flood.name(), "", "FLOOD", MidiDirection::In, error);
     ASSERT_TRUE(port) << error;
-    mpu401_connect(port.get());
+    test::pc().mpu.connect(port.get());
     initmpu();
 
     std::vector<std::uint8_t> piece(256);
@@ -310,7 +311,7 @@ TEST_F(InKernel, AnEndlessSystemExclusiveMessageTakesNoMemoryAndTheNextDumpIsTak
         EXPECT_EQ(data[k + 1], 0x10 + k) << k;
     EXPECT_EQ(data[26], 0x29);
     EXPECT_EQ(data[27], 0x0B);
-    pc_power_off();
+    pc.reset();
     port.reset();
 }
 

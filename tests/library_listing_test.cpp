@@ -1,6 +1,7 @@
 // The listing of patch files on page 1 with listfiles: its columns and pages,
 // what is listed, and the keys that end its pages.
 #include "tests/support/library_fixture.h"
+#include "tests/support/pc_reset.h"
 
 #include <cstdio>
 #include <map>
@@ -33,7 +34,7 @@ std::pair<int, int> place(int k, bool first_page) {
 // at (200, 340), all in light green, and nothing else.
 ::testing::AssertionResult page_shows(const std::vector<std::string>& names, bool first_page,
                                       const char* message) {
-    if (ega.visual != 1) return ::testing::AssertionFailure() << "page 1 is not shown";
+    if (test::pc().ega.visual != 1) return ::testing::AssertionFailure() << "page 1 is not shown";
     int ink = glyph_pixels(message);
     for (int k = 0; k < int(names.size()); ++k) {
         const auto [x, y] = place(k, first_page);
@@ -65,15 +66,15 @@ class ListingTest : public LibraryTest {
     }
 
     static std::vector<std::uint8_t> snapshot0() {
-        const auto* p = &ega.page[0][0][0];
+        const auto* p = &test::pc().ega.page[0][0][0];
         return std::vector<std::uint8_t>(p, p + Ega::width * Ega::height);
     }
 
     // Back on the patch screen, as the name prompts rely on.
     void expect_back_on_page0() {
-        EXPECT_EQ(ega.visual, 0);
-        EXPECT_EQ(ega.active, 0);
-        EXPECT_EQ(ega.color, color::cyan);
+        EXPECT_EQ(test::pc().ega.visual, 0);
+        EXPECT_EQ(test::pc().ega.active, 0);
+        EXPECT_EQ(test::pc().ega.color, color::cyan);
         EXPECT_TRUE(snapshot0() == page0_) << "page 0 was drawn on";
     }
 
@@ -106,19 +107,19 @@ TEST_F(ListingTest, NoPatchFiles) {
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        keyboard_reset();
+        test::pc().keyboard.clear();
         bool shown = false;
         Script()
             .then([&] {
                 shown = true;
-                EXPECT_EQ(ega.visual, 1);
+                EXPECT_EQ(test::pc().ega.visual, 1);
                 EXPECT_TRUE(text_at(1, 200, 240, "No Juno106 Files Found", color::light_green));
                 EXPECT_TRUE(text_at(1, 200, 260, "Hit Any Key To Continue", color::light_green));
             })
             .key(c.key);
         listfiles();
         EXPECT_TRUE(shown);
-        EXPECT_EQ(keyboard.codes, c.left);
+        EXPECT_EQ(test::pc().keyboard.codes, c.left);
         EXPECT_TRUE(region_is(1, 230, 235, 525, 248, 0)); // the bar drawn on page 1
         expect_back_on_page0();
     }
@@ -167,7 +168,7 @@ TEST_F(ListingTest, NamesOverPages) {
     for (const auto& c : pages_cases) {
         SCOPED_TRACE(std::to_string(c.files) + " files");
         headless_host().reset();
-        keyboard_reset();
+        test::pc().keyboard.clear();
         std::set<std::string> names;
         for (int k = 0; k < c.files; ++k) {
             char name[16];
@@ -195,14 +196,14 @@ TEST_F(ListingTest, NamesOverPages) {
                  }
              }).then([] {
                 // Every key that waits when a page ends is discarded, function keys too.
-                keyboard_push_extended(SCAN_F10);
-                keyboard_push('a');
-                keyboard_push_extended(SCAN_F2);
+                test::pc().keyboard.push_extended(SCAN_F10);
+                test::pc().keyboard.push('a');
+                test::pc().keyboard.push_extended(SCAN_F2);
             });
         }
         EXPECT_EQ(listfiles(), 1);
         EXPECT_EQ(pages_seen, int(c.pages.size()));
-        EXPECT_FALSE(key_waiting());
+        EXPECT_FALSE(test::pc().keyboard.waiting());
         expect_back_on_page0();
         for (const auto& n : names)
             std::filesystem::remove(n);

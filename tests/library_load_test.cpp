@@ -1,6 +1,7 @@
 // Loading a patch file into the receive buffer with getinst: files of every
 // length, how names are found, and the errors with their waiting key.
 #include "tests/support/library_fixture.h"
+#include "tests/support/pc_reset.h"
 
 #include <algorithm>
 #include <cstring>
@@ -74,13 +75,13 @@ TEST_F(LoadTest, OnlyAFileWithAWholePatchLoadsAndOnlyThePatchGoesIntoTheBuffer) 
         std::strcpy(patchname, "OLDNAME");
         write_file("PIANO1.jno", c.file);
         headless_host().tones.clear();
-        keyboard_reset();
+        test::pc().keyboard.clear();
         bool error_shown = false;
 
         // Only a refused file makes the program wait after the Enter.
         std::function<void()> at_error = [&] {
             error_shown = text_at(0, 250, 240, "Error Opening File - Hit Any Key", color::cyan);
-            keyboard_push('x');
+            test::pc().keyboard.push('x');
         };
         const int result = load("piano1", c.loads ? nullptr : at_error);
 
@@ -98,7 +99,7 @@ TEST_F(LoadTest, OnlyAFileWithAWholePatchLoadsAndOnlyThePatchGoesIntoTheBuffer) 
             EXPECT_EQ(headless_host().beeps(), 1);
             EXPECT_STREQ(patchname, "OLDNAME"); // nothing was loaded under the typed name
             EXPECT_TRUE(region_is(0, 230, 235, 525, 248, 0));
-            EXPECT_EQ(keyboard.codes, std::deque<std::uint8_t>{'x'}); // the next command
+            EXPECT_EQ(test::pc().keyboard.codes, std::deque<std::uint8_t>{'x'}); // the next command
         }
         EXPECT_EQ(std::count(mdata + (c.loads ? own.size() : 0), std::end(mdata), BEFORE), kept);
     }
@@ -134,9 +135,9 @@ TEST_F(LoadTest, HowNamesAreFound) {
             write_file(name, b);
         }
         headless_host().reset();
-        keyboard_reset();
+        test::pc().keyboard.clear();
 
-        const int result = load(c.typed, [] { keyboard_push('x'); });
+        const int result = load(c.typed, [] { test::pc().keyboard.push('x'); });
 
         EXPECT_EQ(result, c.loaded ? 1 : 0);
         EXPECT_EQ(mdata[5], c.loaded ? c.loaded : BEFORE);
@@ -175,7 +176,7 @@ TEST_F(LoadTest, AFileThatCannotBeOpenedIsReportedAndTheKeyLeftWaiting) {
         SCOPED_TRACE(c.what);
         c.make();
         headless_host().tones.clear();
-        keyboard_reset();
+        test::pc().keyboard.clear();
         std::strcpy(patchname, "OLDNAME");
         bool shown = false;
 
@@ -184,13 +185,13 @@ TEST_F(LoadTest, AFileThatCannotBeOpenedIsReportedAndTheKeyLeftWaiting) {
             EXPECT_TRUE(text_at(0, 250, 240, "Error Opening File - Hit Any Key", color::cyan));
             EXPECT_TRUE(region_is(0, 230, 235, 249, 248, 0)); // the prompt is gone
             EXPECT_EQ(headless_host().beeps(), 1);
-            keyboard_push_extended(SCAN_F9);
+            test::pc().keyboard.push_extended(SCAN_F9);
         });
 
         EXPECT_EQ(result, 0);
         EXPECT_TRUE(shown);
         EXPECT_EQ(std::count(std::begin(mdata), std::end(mdata), BEFORE), long(sizeof mdata));
-        EXPECT_EQ(keyboard.codes, (std::deque<std::uint8_t>{0, SCAN_F9}));
+        EXPECT_EQ(test::pc().keyboard.codes, (std::deque<std::uint8_t>{0, SCAN_F9}));
         EXPECT_TRUE(region_is(0, 230, 235, 525, 248, 0));
         EXPECT_STREQ(patchname, c.stored); // the prompt set it before the open
         for (const auto& e : std::filesystem::directory_iterator(dir_))

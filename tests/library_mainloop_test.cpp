@@ -2,8 +2,8 @@
 // with F10 and loaded back with F9, shown under its name and sent to the
 // synthesizer; the key that ends an error message run as the next command.
 #include "mainloop/mainloop.h"
-#include "platform/ega.h"
-#include "platform/mpu401.h"
+#include "pc/ega.h"
+#include "pc/mpu401.h"
 #include "tests/support/juno_messages.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/pc_reset.h"
@@ -30,11 +30,11 @@ class LibraryLoopTest : public LibraryTest {
     void SetUp() override {
         LibraryTest::SetUp();
         transport = std::make_unique<ScriptTransport>();
-        mpu401_connect(transport.get());
-        keyboard_push(' '); // leaves the intro
+        test::pc().mpu.connect(transport.get());
+        test::pc().keyboard.push(' '); // leaves the intro
     }
     void TearDown() override {
-        mpu401_connect(nullptr);
+        test::pc().mpu.connect(nullptr);
         transport.reset();
         LibraryTest::TearDown();
     }
@@ -103,8 +103,8 @@ TEST_F(LibraryLoopTest, TheKeyThatEndsAnErrorRunsAsTheNextCommand) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         tw::test::reset_pc();
-        mpu401_connect(transport.get());
-        keyboard_push(' ');
+        test::pc().mpu.connect(transport.get());
+        test::pc().keyboard.push(' ');
         std::filesystem::create_directory("NOPE.jno"); // neither loads nor saves
         write_file("PIANO1.jno", patch_file(40, 0, 0));
 
@@ -114,7 +114,7 @@ TEST_F(LibraryLoopTest, TheKeyThatEndsAnErrorRunsAsTheNextCommand) {
             .key(ENTER)
             .then([&] {
                 EXPECT_TRUE(text_at(0, 250, 240, c.message, color::cyan));
-                keyboard_push_extended(c.command);
+                test::pc().keyboard.push_extended(c.command);
             })
             .then([] { EXPECT_TRUE(text_over(0, 240, 240, "ENTER NAME:", color::light_red)); })
             .type("piano1")
@@ -196,24 +196,23 @@ TEST_F(LibraryLoopTest, F9ShowsAndSendsOnlyAWholePatch) {
     for (const auto& c : load_cases) {
         SCOPED_TRACE(c.what);
         tw::test::reset_pc();
-        mpu401_reset();
-        mpu401_connect(transport.get());
+        test::switch_on(transport.get());
         transport->sent.clear();
-        keyboard_push(' ');
+        test::pc().keyboard.push(' ');
         write_file("ODD.jno", c.file);
         transport->paced(SECOND, received);
         std::vector<std::uint8_t> before; // page 0 with the received patch
         bool refused = false;
         Script(2 * SECOND)
             .then([&] {
-                before.assign(&ega.page[0][0][0], &ega.page[0][0][0] + 640 * 350);
-                keyboard_push_extended(SCAN_F9);
+                before.assign(&test::pc().ega.page[0][0][0], &test::pc().ega.page[0][0][0] + 640 * 350);
+                test::pc().keyboard.push_extended(SCAN_F9);
             })
             .type("odd")
             .key(ENTER)
             .then([&] {
                 refused = text_at(0, 250, 240, "Error Opening File - Hit Any Key", color::cyan);
-                keyboard_push(' ');
+                test::pc().keyboard.push(' ');
             })
             .key(ext(SCAN_F1));
         EXPECT_EQ(editor_main(), 0);
@@ -222,8 +221,8 @@ TEST_F(LibraryLoopTest, F9ShowsAndSendsOnlyAWholePatch) {
             EXPECT_TRUE(refused);
             EXPECT_EQ(headless_host().beeps(), 1);
             EXPECT_STREQ(patchname, "NO NAME");
-            EXPECT_TRUE(std::vector<std::uint8_t>(&ega.page[0][0][0],
-                                                  &ega.page[0][0][0] + 640 * 350) == before)
+            EXPECT_TRUE(std::vector<std::uint8_t>(&test::pc().ega.page[0][0][0],
+                                                  &test::pc().ega.page[0][0][0] + 640 * 350) == before)
                 << "the screen changed";
             for (int k = 1; k <= 16; ++k)
                 EXPECT_EQ(data[k], received[k + 4]) << k;

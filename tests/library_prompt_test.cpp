@@ -2,6 +2,7 @@
 // keys each accepts, what is stored, the beeps, the field on screen, and how
 // each ends.
 #include "tests/support/library_fixture.h"
+#include "tests/support/pc_reset.h"
 
 #include <cctype>
 #include <cstring>
@@ -214,14 +215,14 @@ TEST_P(PromptTest, KeysBeepsFieldAndEnd) {
     setfillstyle(1, 0);
 
     for (Key k : c.ahead)
-        keyboard_push(k.code);
+        test::pc().keyboard.push(k.code);
     bool checked = false;
     Script()
         .keys(c.keys)
         .then([&] {
             checked = true;
-            EXPECT_EQ(ega.visual, 0);
-            EXPECT_EQ(ega.active, 0);
+            EXPECT_EQ(test::pc().ega.visual, 0);
+            EXPECT_EQ(test::pc().ega.active, 0);
             EXPECT_TRUE(text_over(0, 240, 240, "ENTER NAME:", color::light_red));
             EXPECT_TRUE(field_shows(c.field));
             EXPECT_EQ(headless_host().beeps(), c.beeps);
@@ -231,7 +232,7 @@ TEST_P(PromptTest, KeysBeepsFieldAndEnd) {
     const int result = save ? newname() : getinst();
     ASSERT_TRUE(checked);
     EXPECT_EQ(headless_host().beeps(), c.beeps);
-    EXPECT_FALSE(key_waiting());
+    EXPECT_FALSE(test::pc().keyboard.waiting());
 
     if (!c.enter) {
         EXPECT_EQ(result, save ? 2 : 0);
@@ -253,7 +254,7 @@ TEST_P(PromptTest, KeysBeepsFieldAndEnd) {
         EXPECT_TRUE(field_shows(c.field));
         EXPECT_TRUE(region_is(0, 301, 0, 400, 10, GREY));
     }
-    EXPECT_EQ(ega.color, color::cyan);
+    EXPECT_EQ(test::pc().ega.color, color::cyan);
 }
 
 std::string case_name(const ::testing::TestParamInfo<PromptCase>& info) {

@@ -1,6 +1,7 @@
 // Saving the patch on the screen with writeinst: the 24 bytes of the file,
 // the overwrite question, and failures that must leave the old file intact.
 #include "tests/support/library_fixture.h"
+#include "tests/support/pc_reset.h"
 
 #include <cstring>
 #include <sys/stat.h>
@@ -137,7 +138,7 @@ TEST_F(SaveTest, TheOverwriteQuestion) {
         EXPECT_EQ(read_file("PIANO1.jno"), c.replaced ? patch_file(1, 0, 0) : old_content);
         EXPECT_EQ(entries(), std::vector<std::string>{"PIANO1.jno"});
         EXPECT_EQ(headless_host().beeps(), c.beeps);
-        EXPECT_FALSE(key_waiting());
+        EXPECT_FALSE(test::pc().keyboard.waiting());
         EXPECT_TRUE(message_line_clear());
         // The new name stands, whatever the answer.
         EXPECT_STREQ(patchname, "PIANO1");
@@ -199,7 +200,7 @@ TEST_F(SaveTest, AFailureAtAnyStepIsReportedAndLeavesTheOldFile) {
             if (existed) write_file("PIANO1.jno", old_content);
             const auto before = entries();
             headless_host().tones.clear();
-            keyboard_reset();
+            test::pc().keyboard.clear();
             safe_write_faults.fail_at = step;
 
             bool shown = false;
@@ -208,7 +209,7 @@ TEST_F(SaveTest, AFailureAtAnyStepIsReportedAndLeavesTheOldFile) {
             const int result = save("piano1", answer, [&] {
                 shown = true;
                 expect_write_error(existed ? 1 : 0);
-                keyboard_push_extended(SCAN_F10);
+                test::pc().keyboard.push_extended(SCAN_F10);
             });
 
             EXPECT_EQ(result, 0);
@@ -217,7 +218,7 @@ TEST_F(SaveTest, AFailureAtAnyStepIsReportedAndLeavesTheOldFile) {
             if (existed) {
                 EXPECT_EQ(read_file("PIANO1.jno"), old_content);
             }
-            EXPECT_EQ(keyboard.codes, (std::deque<std::uint8_t>{0, SCAN_F10}));
+            EXPECT_EQ(test::pc().keyboard.codes, (std::deque<std::uint8_t>{0, SCAN_F10}));
             EXPECT_TRUE(message_line_clear());
             EXPECT_STREQ(patchname, "PIANO1");
             safe_write_reset();
@@ -249,19 +250,19 @@ TEST_F(SaveTest, WhatCannotBeReplacedGivesTheError) {
         c.make();
         const auto before = entries();
         headless_host().tones.clear();
-        keyboard_reset();
+        test::pc().keyboard.clear();
         const int beeps_before = int(c.answer.size());
         EXPECT_EQ(save("piano1", c.answer,
                        [&] {
                            expect_write_error(beeps_before);
-                           keyboard_push('x');
+                           test::pc().keyboard.push('x');
                        }),
                   0);
         EXPECT_EQ(entries(), before);
         if (std::filesystem::is_regular_file("PIANO1.jno")) {
             EXPECT_EQ(read_file("PIANO1.jno"), old_content);
         }
-        EXPECT_EQ(keyboard.codes, (std::deque<std::uint8_t>{'x'}));
+        EXPECT_EQ(test::pc().keyboard.codes, (std::deque<std::uint8_t>{'x'}));
         std::error_code ec;
         ::chmod("PIANO1.jno", 0644);
         std::filesystem::remove_all("PIANO1.jno", ec);

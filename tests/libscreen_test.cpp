@@ -5,7 +5,7 @@
 #include "app/tonewright/library_port.h"
 #include "libscreen/libscreen.h"
 #include "mainloop/mainloop.h"
-#include "platform/mpu401.h"
+#include "pc/mpu401.h"
 #include "tests/support/fake_library.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/pc_reset.h"
@@ -36,7 +36,7 @@ class LibraryScreenTest : public LibraryTest {
         power_on(&library);
     }
     void TearDown() override {
-        mpu401_connect(nullptr);
+        test::pc().mpu.connect(nullptr);
         transport.reset();
         LibraryTest::TearDown();
     }
@@ -45,7 +45,7 @@ class LibraryScreenTest : public LibraryTest {
         tw::test::reset_pc(transport.get(), nullptr, port);
         int driver = 3, gmode = 1;
         initgraph(&driver, &gmode, "");
-        keyboard_push(' '); // leaves the intro
+        test::pc().keyboard.push(' '); // leaves the intro
     }
 
     std::vector<Bytes> patch_sends() const {
@@ -72,7 +72,7 @@ TEST_F(LibraryScreenTest, ShowsNamesTagsAndFavouritesWithTheCursorOnTheFirst) {
     Script(SECOND)
         .key(LIBRARY)
         .then([] {
-            EXPECT_EQ(ega.visual, 1);
+            EXPECT_EQ(test::pc().ega.visual, 1);
             EXPECT_TRUE(text_at(1, 10, 0, "Find Words = ", color::light_red));
             EXPECT_TRUE(text_at(1, 114, 0, "_", color::white));
             EXPECT_TRUE(text_at(1, 456, 0, "Patch No. = ", color::light_red));
@@ -120,8 +120,8 @@ TEST_F(LibraryScreenTest, EscBringsThePatchScreenBackExactlyAsItWas) {
         .key(ext(SCAN_INSERT))
         .key(ESC)
         .then([&] {
-            EXPECT_EQ(ega.visual, 0);
-            EXPECT_EQ(ega.active, 0);
+            EXPECT_EQ(test::pc().ega.visual, 0);
+            EXPECT_EQ(test::pc().ega.active, 0);
             EXPECT_TRUE(unchanged(before, 0));
             EXPECT_EQ(getcolor(), colour);
             fillsettingstype now{};
@@ -289,10 +289,10 @@ TEST_F(LibraryScreenTest, LettersTypedAheadAreOneLookUp) {
         .then([&] {
             asked = library.asked.size();
             for (char ch : std::string("bel"))
-                keyboard_push(std::uint8_t(ch));
-            keyboard_push(KEY_BACKSPACE);
-            keyboard_push('l');
-            keyboard_push_extended(SCAN_DOWN); // after the look-up of what was typed
+                test::pc().keyboard.push(std::uint8_t(ch));
+            test::pc().keyboard.push(KEY_BACKSPACE);
+            test::pc().keyboard.push('l');
+            test::pc().keyboard.push_extended(SCAN_DOWN); // after the look-up of what was typed
         })
         .then([&] {
             ASSERT_EQ(library.asked.size(), asked + 1);
@@ -318,7 +318,7 @@ TEST_F(LibraryScreenTest, EnterShowsThePatchOnThePatchScreenAndSendsIt) {
         .key(ext(SCAN_DOWN))
         .key(ENTER)
         .then([] {
-            EXPECT_EQ(ega.visual, 0);
+            EXPECT_EQ(test::pc().ega.visual, 0);
             EXPECT_TRUE(text_at(0, 220, 0, "Glass B~", color::white));
             EXPECT_TRUE(text_at(0, 110, 10, "10", color::light_cyan)); // LFO Rate
             EXPECT_TRUE(text_at(0, 110, 160, "25", color::light_cyan)); // Sub Level
@@ -420,7 +420,7 @@ TEST_F(LibraryScreenTest, ALibraryThatFailsIsSaidOnTheScreenAndTheTitleOnce) {
             EXPECT_TRUE(region_is(1, 8, row_y(0) - 1, 633, row_y(0) + 8, color::black));
         })
         .key(ENTER) // nothing to choose: stays
-        .then([] { EXPECT_EQ(ega.visual, 1); })
+        .then([] { EXPECT_EQ(test::pc().ega.visual, 1); })
         .key(ESC)
         .key(ext(SCAN_F10))
         .type("piano1")
@@ -442,13 +442,13 @@ TEST_F(LibraryScreenTest, WithoutALibraryTheKeySaysSoAndChangesNothing) {
         })
         .key(LIBRARY)
         .then([] {
-            EXPECT_EQ(ega.visual, 1);
+            EXPECT_EQ(test::pc().ega.visual, 1);
             EXPECT_TRUE(text_at(1, 200, 240, "No Patch Library", color::light_green));
             EXPECT_TRUE(text_at(1, 200, 260, "Hit Any Key To Continue", color::light_green));
         })
         .key(ext(SCAN_F9)) // the key that ends it runs no command
         .then([&] {
-            EXPECT_EQ(ega.visual, 0);
+            EXPECT_EQ(test::pc().ega.visual, 0);
             EXPECT_TRUE(unchanged(before, 0));
             EXPECT_EQ(sp, 0);
         })

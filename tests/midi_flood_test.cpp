@@ -4,10 +4,10 @@
 #include "core/state.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
-#include "platform/midi_framer.h"
-#include "platform/midi_receive_queue.h"
-#include "platform/mpu401.h"
-#include "platform/pc.h"
+#include "pc/midi_framer.h"
+#include "host/midi/midi_receive_queue.h"
+#include "pc/mpu401.h"
+#include "pc/pc.h"
 #include "tests/support/heap.h"
 #include "tests/support/pc_reset.h"
 
@@ -230,7 +230,7 @@ TEST(MidiFlood, MemoryStaysBoundedAndTheDumpAfterTheFloodIsRead) {
             bool whole_change = n == 7 && mdata[0] == 0xF0 && mdata[2] == 0x32 && mdata[6] == 0xF7;
             if (c.only_changes && n > 0 && read != dump && !whole_change) ++spliced;
         }
-        mpu401_connect(nullptr);
+        test::pc().mpu.connect(nullptr);
         EXPECT_EQ(last_dump, dump);
         EXPECT_EQ(spliced, 0);
         EXPECT_LT(peak - idle, std::size_t(1) << 20) << "bytes held beyond the idle figure";

@@ -1,5 +1,5 @@
 // Splitting a MIDI byte stream into whole messages.
-#include "platform/midi_framer.h"
+#include "pc/midi_framer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // receive-mode filter and the overflow at 1000 bytes.
 #include "core/state.h"
 #include "midi/midi.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/midi_fake_port.h"
 #include "tests/support/pc_reset.h"

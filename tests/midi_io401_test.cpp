@@ -1,9 +1,10 @@
 // The port routines against a scriptable card: the count of 255 status reads
 // per wait, the acknowledge, and the interrupt flag.
 #include "midi/io401.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/midi_fake_port.h"
+#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -268,23 +269,22 @@ class PortRoutines : public ::testing::Test {
   protected:
     void SetUp() override {
         headless_host().reset();
-        keyboard_reset();
-        ports_reset();
-        clock_reset();
+        test::switch_on();
+        test::empty_ports();
     }
 };
 
 TEST_F(PortRoutines, WaitsAnswersAndInterruptFlag) {
     for (const PortCase& t : port_cases) {
         SCOPED_TRACE(t.name);
-        ports_reset();
+        test::empty_ports();
         FakePort card;
         card.busy_until = t.busy_until;
         card.ready_from = t.ready_from;
         card.answer = t.answer;
         card.waiting.assign(t.waiting.begin(), t.waiting.end());
         card.install();
-        ports.interrupts = t.interrupts_before;
+        test::pc().ports.interrupts = t.interrupts_before;
 
         int got = 0;
         switch (t.routine) {
@@ -303,9 +303,9 @@ TEST_F(PortRoutines, WaitsAnswersAndInterruptFlag) {
         EXPECT_EQ(card.status_reads, t.want_status_reads);
         EXPECT_EQ(card.writes, t.want_writes);
         EXPECT_EQ(card.data_reads, t.want_data_reads);
-        EXPECT_EQ(ports.disable_count, t.want_disables);
+        EXPECT_EQ(test::pc().ports.disable_count, t.want_disables);
         bool want_interrupts = t.routine == Routine::putcmd ? true : t.interrupts_before;
-        EXPECT_EQ(ports.interrupts, want_interrupts);
+        EXPECT_EQ(test::pc().ports.interrupts, want_interrupts);
         EXPECT_EQ(Bytes(card.waiting.begin(), card.waiting.end()), t.want_left);
 
         // What is left is what a following read sees: a consumed answer is gone.

@@ -4,9 +4,9 @@
 #include "core/state.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
-#include "platform/host/midi/midi_raw.h"
-#include "platform/mpu401.h"
-#include "platform/pc.h"
+#include "host/midi/midi_raw.h"
+#include "pc/mpu401.h"
+#include "pc/pc.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/pc_reset.h"
 #include "tests/support/script_transport.h"
@@ -51,9 +51,9 @@ class Mpu401Test : public ::testing::Test {
   protected:
     void SetUp() override {
         tw::test::reset_pc();
-        mpu401_connect(&wire);
+        test::pc().mpu.connect(&wire);
     }
-    void TearDown() override { mpu401_connect(nullptr); }
+    void TearDown() override { test::pc().mpu.connect(nullptr); }
 
     void enter_uart() {
         ASSERT_EQ(putcmd(0xFF), 0xFE);
@@ -64,9 +64,9 @@ class Mpu401Test : public ::testing::Test {
     // scheduled; returns what each read that stored bytes stored.
     std::vector<Bytes> read_all(ScriptTransport& from) {
         std::int64_t end = std::max(headless_host().now_us(), from.last_scheduled_us()) + 1'000'000;
-        headless_host().at(end, [] { keyboard_push('.'); });
+        headless_host().at(end, [] { test::pc().keyboard.push('.'); });
         std::vector<Bytes> reads;
-        while (!key_waiting()) {
+        while (!test::pc().keyboard.waiting()) {
             int n = getmidi();
             if (n > 0) reads.emplace_back(mdata, mdata + n);
         }
@@ -147,8 +147,7 @@ TEST_F(Mpu401Test, EachReadGathersExactlyOneMessage) {
         SCOPED_TRACE(t.name);
         headless_host().reset();
         state_reset();
-        mpu401_reset();
-        mpu401_connect(&wire);
+        test::switch_on(&wire);
         enter_uart();
         for (const Part& p : t.parts) {
             if (p.paced)
@@ -183,18 +182,17 @@ TEST_F(Mpu401Test, TheWaitAfterAMessageReportsNothingForAllItsReads) {
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);
         headless_host().reset();
-        mpu401_reset();
-        mpu401_connect(&wire);
+        test::switch_on(&wire);
         enter_uart();
         wire.at(headless_host().now_us(), cat({cutoff_change(1), cutoff_change(2)}));
         for (std::uint8_t b : cutoff_change(1)) {
             ASSERT_EQ(inportb(MPU_STAT) & MPU_DSR, 0);
             ASSERT_EQ(inportb(MPU_DATA), b);
         }
-        const std::uint64_t before = mpu.status_reads;
+        const std::uint64_t before = test::pc().mpu.status_reads;
         for (int k = 0; k < t.reads; ++k)
             ASSERT_EQ(inportb(MPU_STAT), 0x80) << "read " << k + 1;
-        EXPECT_EQ(mpu.status_reads - before, std::uint64_t(t.reads));
+        EXPECT_EQ(test::pc().mpu.status_reads - before, std::uint64_t(t.reads));
         switch (t.then) {
         case Then::status:
             EXPECT_EQ(inportb(MPU_STAT), t.want);
@@ -230,7 +228,7 @@ TEST_F(Mpu401Test, BytesHeldInTheDeviceByAReaderHeldUpAreNoGap) {
     ASSERT_GE(device, 0);
     const int line = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
     ASSERT_GE(line, 0);
-    mpu401_connect(t.get());
+    test::pc().mpu.connect(t.get());
     enter_uart();
     auto write_line = [&](const Bytes& b) {
         ASSERT_EQ(::write(line, b.data(), b.size()), ssize_t(b.size()));
@@ -251,9 +249,9 @@ TEST_F(Mpu401Test, BytesHeldInTheDeviceByAReaderHeldUpAreNoGap) {
         ASSERT_EQ(poll(&pf, 1, 5000), 1);
         t->take_ready(pf.revents); // as the host's wait does
         write_line(c.held);
-        headless_host().after(1'000'000, [] { keyboard_push('.'); });
+        headless_host().after(1'000'000, [] { test::pc().keyboard.push('.'); });
         std::vector<Bytes> reads;
-        while (!key_waiting()) {
+        while (!test::pc().keyboard.waiting()) {
             int n = getmidi();
             if (n > 0) reads.emplace_back(mdata, mdata + n);
             if (!c.held.empty() && poll(&pf, 1, 0) == 1) t->take_ready(pf.revents);
@@ -261,7 +259,7 @@ TEST_F(Mpu401Test, BytesHeldInTheDeviceByAReaderHeldUpAreNoGap) {
         getch();
         EXPECT_EQ(reads, c.want);
     }
-    mpu401_connect(&wire);
+    test::pc().mpu.connect(&wire);
     ::close(line);
 }
 
@@ -311,7 +309,7 @@ TEST_F(Mpu401Test, WrittenBytesLeaveAsWholeMessages) {
                                              {0xF0, 0x41, 0x10, 0xF7},
                                              {0xC2, 0x07}}));
 
-    mpu401_connect(nullptr); // a silent interface takes the bytes and sends nothing
+    test::pc().mpu.connect(nullptr); // a silent interface takes the bytes and sends nothing
     EXPECT_EQ(putdata(0xF0), 0xF0);
     sendpatch();
     EXPECT_EQ(headless_host().blocks, 0);
@@ -335,22 +333,19 @@ TEST_F(Mpu401Test, InitmpuWaitsAtMostAQuarterSecondForTheFirstByte) {
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);
         headless_host().reset();
-        keyboard_reset();
-        ports_reset();
         state_reset();
-        mpu401_reset();
-        mpu401_connect(t.silent ? nullptr : &wire);
-        if (t.key_before) keyboard_push('x');
-        if (t.key_at >= 0) headless_host().at(t.key_at, [] { keyboard_push('y'); });
+        test::switch_on(t.silent ? nullptr : &wire);
+        if (t.key_before) test::pc().keyboard.push('x');
+        if (t.key_at >= 0) headless_host().at(t.key_at, [] { test::pc().keyboard.push('y'); });
         if (t.dump_at >= 0) wire.paced(t.dump_at, dump);
 
         initmpu();
 
         EXPECT_EQ(headless_host().now_us(), t.want_end);
         EXPECT_LE(headless_host().blocks, 3);
-        EXPECT_TRUE(ports.interrupts);
-        EXPECT_EQ(ports.disable_count, 2u);
-        EXPECT_EQ(key_waiting(), t.key_before || t.key_at >= 0);
+        EXPECT_TRUE(test::pc().ports.interrupts);
+        EXPECT_EQ(test::pc().ports.disable_count, 2u);
+        EXPECT_EQ(test::pc().keyboard.waiting(), t.key_before || t.key_at >= 0);
         if (t.dump_at >= 0) {
             // The byte that ended the wait is gone: the rest of the dump is read alone.
             if (t.key_before) getch(); // the main loop takes the intro's key first
@@ -368,14 +363,14 @@ TEST_F(Mpu401Test, IdleSleepsUntilAnEventAndAKeyIsTakenAtOnce) {
         Bytes want_read;
     } cases[] = {
         {"nothing until a key at 5 s",
-         [] { headless_host().at(5'000'000, [] { keyboard_push_extended(SCAN_F6); }); },
+         [] { headless_host().at(5'000'000, [] { test::pc().keyboard.push_extended(SCAN_F6); }); },
          5'000'000,
          true,
          {}},
         {"a window event, then a key",
          [] {
              headless_host().at(1'000'000, [] {});
-             headless_host().at(2'000'000, [] { keyboard_push(KEY_ENTER); });
+             headless_host().at(2'000'000, [] { test::pc().keyboard.push(KEY_ENTER); });
          },
          2'000'000,
          true,
@@ -386,18 +381,17 @@ TEST_F(Mpu401Test, IdleSleepsUntilAnEventAndAKeyIsTakenAtOnce) {
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);
         headless_host().reset();
-        keyboard_reset();
+        test::pc().keyboard.clear();
         state_reset();
-        mpu401_reset();
-        mpu401_connect(&wire);
+        test::switch_on(&wire);
         enter_uart();
         t.script();
-        std::uint64_t reads_before = mpu.status_reads;
+        std::uint64_t reads_before = test::pc().mpu.status_reads;
 
         main_loop_wait();
 
         EXPECT_EQ(headless_host().now_us(), t.want_end);
-        EXPECT_EQ(key_waiting(), t.want_key);
+        EXPECT_EQ(test::pc().keyboard.waiting(), t.want_key);
         if (!t.want_read.empty()) {
             EXPECT_EQ(Bytes(mdata, mdata + j), t.want_read);
         }
@@ -405,13 +399,13 @@ TEST_F(Mpu401Test, IdleSleepsUntilAnEventAndAKeyIsTakenAtOnce) {
         // (the bounded first-byte wait ends once at 250 ms), and one wait for
         // each byte of a message coming at the wire rate.
         EXPECT_LE(headless_host().blocks, 4 + int(t.want_read.size()));
-        EXPECT_LE(mpu.status_reads - reads_before, 4u * 255u + t.want_read.size() * 2);
+        EXPECT_LE(test::pc().mpu.status_reads - reads_before, 4u * 255u + t.want_read.size() * 2);
     }
 }
 
 TEST_F(Mpu401Test, SendingAfterAKeyEndedTheWaitDoesNotSleep) {
     enter_uart();
-    headless_host().at(1'000'000, [] { keyboard_push_extended(SCAN_F6); });
+    headless_host().at(1'000'000, [] { test::pc().keyboard.push_extended(SCAN_F6); });
     main_loop_wait();
     ASSERT_EQ(getch(), 0);
     ASSERT_EQ(getch(), 64);
@@ -428,7 +422,7 @@ TEST_F(Mpu401Test, SendingAfterAKeyEndedTheWaitDoesNotSleep) {
 TEST_F(Mpu401Test, ATransportConnectedWhileRunningTakesOver) {
     enter_uart();
     ScriptTransport second;
-    mpu401_connect(&second);
+    test::pc().mpu.connect(&second);
     EXPECT_EQ(second.modes, std::vector<bool>{true}); // told that UART mode is on
     second.paced(headless_host().now_us() + 1000, change);
     wire.at(headless_host().now_us() + 500, dump); // the old one is no longer read
@@ -436,7 +430,7 @@ TEST_F(Mpu401Test, ATransportConnectedWhileRunningTakesOver) {
     sendpatch();
     EXPECT_EQ(second.sent.size(), 1u);
     EXPECT_TRUE(wire.sent.empty());
-    mpu401_connect(&wire);
+    test::pc().mpu.connect(&wire);
 }
 
 } // namespace

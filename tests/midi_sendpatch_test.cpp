@@ -1,9 +1,10 @@
 // The patch send: the bytes that go out for the patch record and channel.
 #include "core/state.h"
 #include "midi/midi.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/midi_fake_port.h"
+#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -62,10 +63,9 @@ class PatchSend : public ::testing::Test {
   protected:
     void SetUp() override {
         headless_host().reset();
-        keyboard_reset();
         state_reset();
-        ports_reset();
-        clock_reset();
+        test::switch_on();
+        test::empty_ports();
     }
 };
 
@@ -100,7 +100,7 @@ TEST_F(PatchSend, BytesForRecordAndChannel) {
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);
         state_reset();
-        ports_reset();
+        test::empty_ports();
         FakePort card;
         card.install();
         t.before();

@@ -1,6 +1,7 @@
 // The send-channel number and the receive-mode line: what each call shows,
 // what it erases, and the drawing state the full redraw relies on.
 #include "tests/support/display_fixture.h"
+#include "tests/support/pc_reset.h"
 
 namespace tw::test {
 namespace {
@@ -54,8 +55,8 @@ TEST_F(IndicatorsTest, ChannelStepsStopAtBothEndsAndRedrawLeavesNoTrace) {
         chchannel(t.pm);
         EXPECT_EQ(channel, t.after);
         EXPECT_TRUE(erased_and_shows(560, 0, 600, 10, 560, 0, t.text, white));
-        EXPECT_EQ(ega.color, light_red); // the redraw's menu follows in this colour
-        EXPECT_EQ(ega.fill_color, 0);
+        EXPECT_EQ(test::pc().ega.color, light_red); // the redraw's menu follows in this colour
+        EXPECT_EQ(test::pc().ega.fill_color, 0);
     }
 }
 
@@ -78,8 +79,8 @@ TEST_F(IndicatorsTest, ReceiveModeTogglesAndTheRedrawFormTurnsItOn) {
         mode(t.chk);
         EXPECT_EQ(rm, t.after);
         EXPECT_TRUE(erased_and_shows(250, 215, 600, 228, 250, 220, t.text, t.color));
-        EXPECT_EQ(ega.color, t.color);
-        EXPECT_EQ(ega.fill_color, 0); // the name field's bar is drawn with it
+        EXPECT_EQ(test::pc().ega.color, t.color);
+        EXPECT_EQ(test::pc().ega.fill_color, 0); // the name field's bar is drawn with it
     }
 }
 

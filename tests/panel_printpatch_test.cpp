@@ -5,8 +5,8 @@
 #include "core/state.h"
 #include "mainloop/mainloop.h"
 #include "panel/panel.h"
-#include "platform/mpu401.h"
-#include "platform/pc.h"
+#include "pc/mpu401.h"
+#include "pc/pc.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/pc_reset.h"
 #include "tests/support/screen.h"
@@ -34,9 +34,9 @@ class PrintPatchTest : public test::ScreenTest {
   protected:
     void SetUp() override {
         test::ScreenTest::SetUp();
-        printer.dest = &cap;
+        test::pc().printer.dest = &cap;
     }
-    void TearDown() override { printer_reset(); }
+    void TearDown() override { test::switch_off(); }
 
     // A patch as a received dump leaves it: sliders, then both switch bytes decoded.
     static void take_patch(const std::uint8_t (&sliders)[16], std::uint8_t sw1, std::uint8_t sw2,
@@ -212,16 +212,16 @@ TEST_F(PrintPatchTest, PromptAnswers) {
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
         headless_host().reset();
-        keyboard_reset();
+        test::pc().keyboard.clear();
         cap = CapturePrinter{};
         cap.status_script = t.statuses;
         for (int k : t.keys)
-            keyboard_push(std::uint8_t(k));
+            test::pc().keyboard.push(std::uint8_t(k));
         EXPECT_EQ(printpatch(), t.result);
         EXPECT_EQ(headless_host().beeps(), t.beeps);
         EXPECT_EQ(cap.status_reads, t.status_reads);
         EXPECT_EQ(cap.jobs.size(), t.jobs);
-        EXPECT_FALSE(key_waiting()); // every key was read at the prompt
+        EXPECT_FALSE(test::pc().keyboard.waiting()); // every key was read at the prompt
         if (t.jobs == 0) {
             EXPECT_EQ(cap.writes, 0);
         }
@@ -236,13 +236,13 @@ TEST_F(PrintPatchTest, PromptStandsOnTheMessageLineUntilAnswered) {
     headless_host().at(1000, [&] {
         seen = true;
         EXPECT_TRUE(text_at(0, 250, 240, prompt, 7));
-        keyboard_push(esc);
+        test::pc().keyboard.push(esc);
     });
     EXPECT_EQ(printpatch(), 0);
     EXPECT_TRUE(seen);
     EXPECT_TRUE(message_line_blank());
-    EXPECT_EQ(ega.fill_color, 0);
-    EXPECT_EQ(ega.color, 7);
+    EXPECT_EQ(test::pc().ega.fill_color, 0);
+    EXPECT_EQ(test::pc().ega.color, 7);
 }
 
 // A destination that looks at the screen when the listing is handed over.
@@ -261,13 +261,13 @@ TEST_F(PrintPatchTest, PrintingStandsUntilTheListingIsHandedOverThenTheLineIsBla
     setcolor(12);
     outtextxy(250, 240, "FILE NOT FOUND - Hit Any Key");
     WatchingPrinter watch;
-    printer.dest = &watch;
+    test::pc().printer.dest = &watch;
     EXPECT_EQ(printpatch(), 1);
     EXPECT_EQ(watch.handovers, 1);
     EXPECT_TRUE(message_line_blank());
-    EXPECT_EQ(ega.fill_color, 0);
-    EXPECT_EQ(ega.color, 7);
-    EXPECT_EQ(ega.fill_pattern, 1);
+    EXPECT_EQ(test::pc().ega.fill_color, 0);
+    EXPECT_EQ(test::pc().ega.color, 7);
+    EXPECT_EQ(test::pc().ega.fill_pattern, 1);
 }
 
 // Mended: the original reported success whatever became of the listing.
@@ -289,20 +289,20 @@ TEST_F(PrintPatchTest, ARefusedListingBringsThePromptBackAndYSendsItAnew) {
     std::string whole;
     {
         CapturePrinter reference;
-        printer.dest = &reference;
+        test::pc().printer.dest = &reference;
         ASSERT_EQ(printpatch(), 1);
         whole = reference.jobs.at(0);
-        printer.dest = &cap;
+        test::pc().printer.dest = &cap;
     }
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
         headless_host().reset();
-        keyboard_reset();
+        test::pc().keyboard.clear();
         cap = CapturePrinter{};
         cap.refuse_write = t.refuse_write;
         cap.refuse_end_jobs = t.refuse_end_jobs;
         for (int k : t.keys)
-            keyboard_push(std::uint8_t(k));
+            test::pc().keyboard.push(std::uint8_t(k));
         EXPECT_EQ(printpatch(), t.result);
         EXPECT_EQ(headless_host().beeps(), t.beeps);
         ASSERT_EQ(cap.jobs.size(), t.jobs);
@@ -310,14 +310,14 @@ TEST_F(PrintPatchTest, ARefusedListingBringsThePromptBackAndYSendsItAnew) {
             EXPECT_EQ(cap.jobs[0], whole); // the whole listing, from its heading
         }
         EXPECT_EQ(cap.cancelled.size(), t.cancelled);
-        EXPECT_FALSE(key_waiting());
+        EXPECT_FALSE(test::pc().keyboard.waiting());
         EXPECT_TRUE(message_line_blank());
     }
 }
 
 TEST_F(PrintPatchTest, NoPrinterAtAllIsNotReady) {
-    printer.dest = nullptr;
-    keyboard_push(esc);
+    test::pc().printer.dest = nullptr;
+    test::pc().keyboard.push(esc);
     EXPECT_EQ(printpatch(), 0);
     EXPECT_EQ(headless_host().beeps(), 1);
 }
@@ -333,23 +333,23 @@ TEST_F(PrintPatchTest, AnUnansweredPromptWaitsForAKey) {
 TEST(PrintPatchInTheEditor, PrintsTheDumpJustReceived) {
     tw::test::reset_pc();
     auto transport = std::make_unique<test::ScriptTransport>();
-    mpu401_connect(transport.get());
+    test::pc().mpu.connect(transport.get());
     CapturePrinter cap;
     cap.status_script = {0x30}; // not ready at first: one prompt
-    printer.dest = &cap;
+    test::pc().printer.dest = &cap;
 
     constexpr std::int64_t ms = 1000;
     // Sliders 1 to 16; SW1 0x21: chorus off, range 16; SW2 0x0D: HP 2, GATE, +, MAN.
     const test::Bytes dump = {0xF0, 0x41, 0x30, 0x00, 0x07, 1,  2,  3,  4,  5,    6,    7,
                               8,    9,    10,   11,   12,   13, 14, 15, 16, 0x21, 0x0D, 0xF7};
-    keyboard_push(' ');
+    test::pc().keyboard.push(' ');
     transport->paced(500 * ms, dump);
-    headless_host().at(1000 * ms, [] { keyboard_push_extended(SCAN_F7); });
-    headless_host().at(1500 * ms, [] { keyboard_push('Y'); });
-    headless_host().at(2000 * ms, [] { keyboard_push_extended(SCAN_F1); });
+    headless_host().at(1000 * ms, [] { test::pc().keyboard.push_extended(SCAN_F7); });
+    headless_host().at(1500 * ms, [] { test::pc().keyboard.push('Y'); });
+    headless_host().at(2000 * ms, [] { test::pc().keyboard.push_extended(SCAN_F1); });
     EXPECT_EQ(editor_main(), 0);
-    mpu401_connect(nullptr);
-    printer_reset();
+    test::pc().mpu.connect(nullptr);
+    test::pc().printer.dest = nullptr;
 
     EXPECT_EQ(headless_host().beeps(), 1);
     ASSERT_EQ(cap.jobs.size(), 1u);

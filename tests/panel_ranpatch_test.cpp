@@ -5,8 +5,8 @@
 #include "core/state.h"
 #include "mainloop/mainloop.h"
 #include "panel/panel.h"
-#include "platform/mpu401.h"
-#include "platform/pc.h"
+#include "pc/mpu401.h"
+#include "pc/pc.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/pc_reset.h"
 #include "tests/support/screen.h"
@@ -25,7 +25,7 @@ using test::text_at;
 
 class RanPatchTest : public test::ScreenTest {
   protected:
-    void TearDown() override { ports_reset(); }
+    void TearDown() override { test::switch_off(); }
 
     static std::vector<std::uint8_t> dump_bytes() {
         return std::vector<std::uint8_t>(mdata + 4, mdata + 22);
@@ -67,7 +67,7 @@ TEST_F(RanPatchTest, TheSecondDecidesThePatch) {
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
-        pc_clock.fixed_time = t.now;
+        test::pc().clock.fixed_time = t.now;
         ranpatch();
         EXPECT_EQ(dump_bytes(), t.expected);
         // Pressed again within the same second: the same patch.
@@ -81,7 +81,7 @@ TEST_F(RanPatchTest, WritesTheDumpHeaderTheNameAndNothingBeyondSW1) {
     std::memset(mdata, 0x55, sizeof mdata);
     std::strcpy(patchname, "BRASS");
     fr = 0;
-    pc_clock.fixed_time = 1234;
+    test::pc().clock.fixed_time = 1234;
     ranpatch();
     EXPECT_EQ(mdata[0], 0xF0);
     EXPECT_EQ(mdata[1], 0x41);
@@ -98,7 +98,7 @@ TEST_F(RanPatchTest, WritesTheDumpHeaderTheNameAndNothingBeyondSW1) {
 TEST_F(RanPatchTest, EverySeedGivesDataBytesAndARangeOf16Or8Or4) {
     int codes[8] = {};
     for (time_t now = 0; now < 65536; ++now) {
-        pc_clock.fixed_time = now;
+        test::pc().clock.fixed_time = now;
         ranpatch();
         for (int k = 4; k <= 21; ++k)
             ASSERT_LE(mdata[k], 127) << "time " << now << " position " << k;
@@ -126,7 +126,7 @@ TEST_F(RanPatchTest, TheLargestDrawGives127Not128) {
             }
     }
     ASSERT_GE(found, 0) << "no seed draws 32767 among the first 17 values";
-    pc_clock.fixed_time = found;
+    test::pc().clock.fixed_time = found;
     ranpatch();
     EXPECT_EQ(mdata[position], 127);
 }
@@ -142,8 +142,8 @@ TEST_F(RanPatchTest, ShownUnderItsNameWithTheSW2OfTheLastDump) {
     take_message();
     EXPECT_TRUE(text_at(0, 220, 0, "NO NAME", 15));
 
-    pc_clock.fixed_time = 1;
-    keyboard_push_extended(SCAN_F8);
+    test::pc().clock.fixed_time = 1;
+    test::pc().keyboard.push_extended(SCAN_F8);
     ASSERT_TRUE(command_key());
     EXPECT_EQ(sp, 1);
     take_message();
@@ -165,8 +165,8 @@ TEST_F(RanPatchTest, ShownUnderItsNameWithTheSW2OfTheLastDump) {
 }
 
 TEST_F(RanPatchTest, BeforeAnyDumpSW2IsZero) {
-    pc_clock.fixed_time = 1700000000;
-    keyboard_push_extended(SCAN_F8);
+    test::pc().clock.fixed_time = 1700000000;
+    test::pc().keyboard.push_extended(SCAN_F8);
     ASSERT_TRUE(command_key());
     take_message();
     EXPECT_EQ(data[27], 0);
@@ -202,16 +202,16 @@ TEST(RanPatchInTheEditor, ShownAndSentWithTheSW2OfTheLastDump) {
         SCOPED_TRACE(c.what);
         tw::test::reset_pc();
         auto transport = std::make_unique<test::ScriptTransport>();
-        mpu401_connect(transport.get());
-        pc_clock.fixed_time = 1;
+        test::pc().mpu.connect(transport.get());
+        test::pc().clock.fixed_time = 1;
 
         constexpr std::int64_t ms = 1000;
-        keyboard_push(' '); // ends the intro
+        test::pc().keyboard.push(' '); // ends the intro
         transport->paced(500 * ms, dump);
         if (!c.after.empty()) transport->paced(700 * ms, c.after);
-        headless_host().at(1000 * ms, [] { keyboard_push_extended(SCAN_F8); });
-        headless_host().at(1100 * ms, [] { keyboard_push_extended(SCAN_F8); });
-        headless_host().at(2000 * ms, [] { keyboard_push_extended(SCAN_F1); });
+        headless_host().at(1000 * ms, [] { test::pc().keyboard.push_extended(SCAN_F8); });
+        headless_host().at(1100 * ms, [] { test::pc().keyboard.push_extended(SCAN_F8); });
+        headless_host().at(2000 * ms, [] { test::pc().keyboard.push_extended(SCAN_F1); });
         EXPECT_EQ(editor_main(), 0);
 
         std::vector<test::Bytes> sends;
@@ -222,7 +222,7 @@ TEST(RanPatchInTheEditor, ShownAndSentWithTheSW2OfTheLastDump) {
         EXPECT_EQ(sends[1], expected);
         EXPECT_EQ(data[27], 0x0D);
         EXPECT_TRUE(text_at(0, 220, 0, "RANDOM", 15));
-        mpu401_connect(nullptr);
+        test::pc().mpu.connect(nullptr);
     }
 }
 

@@ -5,10 +5,11 @@
 #include "core/state.h"
 #include "library/library.h"
 #include "midi/midi.h"
-#include "platform/ports.h"
+#include "pc/ports.h"
 #include "tests/support/e2e_process.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/midi_fake_port.h"
+#include "tests/support/pc_reset.h"
 
 #include <fcntl.h>
 #include <pty.h>
@@ -68,7 +69,7 @@ TEST_F(PatchPaths, F10SavesAndF6SendsTheBytes) {
         EXPECT_EQ(writeinst(), 1);
         EXPECT_EQ(read_file("PATHS.jno"), p.file);
 
-        ports_reset();
+        test::empty_ports();
         FakePort card;
         card.install();
         sendpatch();

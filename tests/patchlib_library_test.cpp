@@ -411,6 +411,13 @@ TEST(PatchLibrary, ABankTheOwnerArrangedIsKeptWhenItsFileComesAgain) {
         file[2] = x.id;
         ASSERT_TRUE(lib->bank_of_file("/s.syx", "s", file, made, kept, error)) << error;
         EXPECT_FALSE(kept);
+        // Changes that change nothing leave it its file's.
+        ASSERT_TRUE(lib->bank_put("s", 0, a.id, error)) << error;
+        ASSERT_TRUE(lib->bank_swap("s", 20, 21, error)) << error;
+        ASSERT_TRUE(lib->bank_clear("s", 22, error)) << error;
+        ASSERT_TRUE(lib->bank_move("s", 0, 0, error)) << error;
+        ASSERT_TRUE(lib->bank_of_file("/s.syx", "s", file, made, kept, error)) << error;
+        EXPECT_FALSE(kept);
         ASSERT_TRUE(c.arrange(*lib, "s", x.id, error)) << error;
         LibraryBank info;
         BankSlots arranged;

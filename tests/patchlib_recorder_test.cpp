@@ -2,12 +2,27 @@
 // the editor gets every byte as it came, and a library that cannot be
 // written is told once while the editor goes on.
 #include "patchlib/library_recorder.h"
+#include "bank/slot.h"
+#include "host/midi/midi_raw.h"
+#include "host/midi/midi_receive_queue.h"
+#include "mainloop/mainloop.h"
 #include "patchlib/patch_library.h"
+#include "pc/keyboard.h"
+#include "pc/mpu401.h"
+#include "tests/support/e2e_process.h"
+#include "tests/support/fake_library.h"
+#include "tests/support/library_fixture.h"
 #include "tests/support/patch_files.h"
+#include "tests/support/pc_reset.h"
 #include "tests/support/script_transport.h"
 #include "tests/support/temp_dir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
 
 namespace tw {
 namespace {
@@ -94,6 +109,125 @@ TEST(LibraryRecorder, ALibraryThatCannotBeWrittenIsToldOnceAndTheBytesGoOn) {
     ASSERT_EQ(told.lines.size(), 1u);
     EXPECT_EQ(told.lines[0], path + ": is not a patch library (not an SQLite database)");
     EXPECT_EQ(test::read_file(path).size(), 17u);
+}
+
+// A dump with its own body: sliders from `k`, chorus I, 16', for `slot`.
+test::Bytes numbered_dump(int k, int slot) {
+    test::Bytes d = {0xF0, 0x41, 0x30, 0x00, std::uint8_t(slot)};
+    for (int s = 0; s < 16; ++s) d.push_back(std::uint8_t((k >> (s % 2 ? 7 : 0)) & 0x7F) ^ std::uint8_t(s));
+    d.insert(d.end(), {0x51, 0x18, 0xF7});
+    return d;
+}
+
+// The received patches of the library, with their places.
+std::vector<LibraryPatch> received_patches(const std::string& path) {
+    std::string error;
+    auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_only, error);
+    if (!lib) return {};
+    PatchQuery all;
+    all.limit = 0;
+    all.with_sources = true;
+    std::vector<LibraryPatch> found;
+    EXPECT_TRUE(lib->find(all, found, error)) << error;
+    return found;
+}
+
+// No one reads the port (the editor shows a screen that reads none, such as
+// its intro), and a flood of other traffic far past the port's queue comes
+// between the dumps: every dump is kept all the same, with the time it came.
+TEST(LibraryRecorder, TakesEveryDumpAsItArrivesWhileNothingReadsThePort) {
+    test::TempDir dir("tw-librec");
+    const std::string path = dir / "lib.sqlite";
+    const std::string fifo = dir / "midi";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string error, notice;
+    auto port = RawTransport::open(nullptr, fifo, MidiDirection::In, error, notice);
+    ASSERT_TRUE(port) << error;
+    constexpr int DUMPS = 300;
+    const std::int64_t start = std::int64_t(std::time(nullptr));
+    std::size_t written = 0;
+    {
+        LibraryRecorder recorder(std::move(port), path, {});
+        const int out = ::open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(out, 0);
+        test::Bytes flood; // notes on and off, program changes: 4 KB between two dumps
+        while (flood.size() < 4096) flood.insert(flood.end(), {0x90, 0x3C, 0x40, 0x80, 0x3C, 0x00, 0xC0, 0x05});
+        for (int k = 0; k < DUMPS; ++k) {
+            test::Bytes chunk = numbered_dump(k, k % 128);
+            chunk.insert(chunk.end(), flood.begin(), flood.end());
+            ASSERT_EQ(::write(out, chunk.data(), chunk.size()), ssize_t(chunk.size()));
+            written += chunk.size();
+        }
+        ::close(out);
+        ASSERT_GT(written, 16 * MIDI_RECEIVE_LIMIT);
+        // The port's reader takes the rest from the pipe in its own time.
+        EXPECT_TRUE(test::poll_until(
+            [&] {
+                recorder.drain();
+                return received_patches(path).size() == std::size_t(DUMPS);
+            },
+            std::chrono::seconds(30)));
+        // The port itself kept what its queue holds, and lost the rest of the flood.
+        std::size_t read = 0;
+        std::uint8_t byte = 0;
+        while (recorder.receive(byte)) ++read;
+        EXPECT_LE(read, MIDI_RECEIVE_LIMIT);
+    }
+    const std::vector<LibraryPatch> found = received_patches(path);
+    ASSERT_EQ(found.size(), std::size_t(DUMPS));
+    const std::int64_t end = std::int64_t(std::time(nullptr));
+    for (const LibraryPatch& p : found) {
+        ASSERT_EQ(p.places, 1) << p.id;
+        EXPECT_EQ(p.sources[0].kind, PatchPlace::received);
+        EXPECT_EQ(p.sources[0].port, "raw:" + fifo);
+        EXPECT_GE(p.sources[0].time, start);
+        EXPECT_LE(p.sources[0].time, end);
+    }
+}
+
+class RecorderBehindTheScreens : public test::LibraryTest {};
+
+// Dumps that come while the library screen is open (it reads no MIDI) are in
+// the library before ESC, each with the time it came.
+TEST_F(RecorderBehindTheScreens, DumpsArrivingWhileTheLibraryScreenIsOpenAreKeptBeforeEsc) {
+    const std::string path = dir_ + "/lib.sqlite";
+    auto script = std::make_unique<test::ScriptTransport>();
+    test::ScriptTransport* port = script.get();
+    LibraryRecorder recorder(std::move(script), path, {});
+    test::FakeLibrary screen_library;
+    test::reset_pc(&recorder, nullptr, &screen_library);
+    int driver = 3, gmode = 1;
+    initgraph(&driver, &gmode, "");
+    test::pc().keyboard.push(' '); // leaves the intro
+
+    constexpr std::int64_t SECOND = 1'000'000;
+    // The screen opens at 2 s; the dumps come at the wire's pace from 2.25 s, among notes.
+    test::Bytes stream;
+    for (int k = 0; k < 20; ++k) {
+        const test::Bytes d = numbered_dump(k, k);
+        stream.insert(stream.end(), d.begin(), d.end());
+        stream.insert(stream.end(), {0x90, 0x40, 0x50, 0x80, 0x40, 0x00});
+    }
+    const std::int64_t last = port->paced(2 * SECOND + SECOND / 4, stream);
+    ASSERT_LT(last, 3 * SECOND);
+    std::vector<LibraryPatch> before_esc;
+    test::Script(SECOND)
+        .key(test::ext(SCAN_SHIFT_F2))
+        .then([&] {
+            EXPECT_TRUE(test::text_at(1, 10, 0, "Find Words = ", color::light_red));
+            recorder.drain();
+            before_esc = received_patches(path);
+        })
+        .key({27})
+        .key(test::ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+    recorder.drain();
+    ASSERT_EQ(before_esc.size(), 20u);
+    for (int k = 0; k < 20; ++k) {
+        EXPECT_EQ(before_esc[std::size_t(k)].name, "received " + slot_name(k));
+        EXPECT_GT(before_esc[std::size_t(k)].sources[0].time, 1700000000);
+    }
+    test::pc().mpu.connect(nullptr);
 }
 
 } // namespace

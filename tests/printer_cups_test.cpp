@@ -6,10 +6,11 @@
 
 #include "core/state.h"
 #include "panel/panel.h"
-#include "platform/host/printer/printer_destinations.h"
-#include "platform/host/printer/printer_open.h"
-#include "platform/pc.h"
+#include "host/printer/printer_destinations.h"
+#include "host/printer/printer_open.h"
+#include "pc/pc.h"
 #include "tests/support/headless_host.h"
+#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ class CupsPrintTest : public test::ScreenTest {
         first_screen(); // the all-zero record under "NO NAME"
     }
     void TearDown() override {
-        printer_reset();
+        test::switch_off();
         cups_use_server("");
         server.stop();
     }
@@ -44,9 +45,9 @@ class CupsPrintTest : public test::ScreenTest {
     // The listing as the printer stream writes it, for comparison.
     static std::string listing() {
         CapturePrinter reference;
-        printer.dest = &reference;
+        test::pc().printer.dest = &reference;
         EXPECT_EQ(printpatch(), 1);
-        printer.dest = nullptr;
+        test::pc().printer.dest = nullptr;
         return reference.jobs.empty() ? std::string() : reference.jobs[0];
     }
 
@@ -70,15 +71,15 @@ TEST_F(CupsPrintTest, StoppedQueueOffersRetryAndYPrintsOnceItIsStarted) {
     const std::string expected = listing();
     ASSERT_EQ(expected.back(), '\f'); // PWM LFO: the closing form feed
     auto dest = open(std::string("cups:") + queue);
-    printer.dest = dest.get();
+    test::pc().printer.dest = dest.get();
     ASSERT_TRUE(admin("cupsdisable"));
     EXPECT_NE(biosprint(2, 0x20, 0), 0x90);
 
     // A second apart on the virtual clock (each beep takes 10 ms of it).
-    headless_host().at(1'000'000, [] { keyboard_push('Y'); }); // still stopped: the prompt again
+    headless_host().at(1'000'000, [] { test::pc().keyboard.push('Y'); }); // still stopped: the prompt again
     headless_host().at(2'000'000, [this] {
         admin("cupsenable");
-        keyboard_push('y');
+        test::pc().keyboard.push('y');
     });
     EXPECT_EQ(printpatch(), 1);
     EXPECT_EQ(headless_host().beeps(), 2);
@@ -122,10 +123,10 @@ TEST_F(CupsPrintTest, AJobTheQueueRefusesBringsThePromptBack) {
     RejectAfterStatus racing;
     racing.cups = dest.get();
     racing.server = &server;
-    printer.dest = &racing;
+    test::pc().printer.dest = &racing;
     headless_host().at(1'000'000, [this] {
         admin("cupsaccept");
-        keyboard_push('Y');
+        test::pc().keyboard.push('Y');
     });
     EXPECT_EQ(printpatch(), 1);
     EXPECT_EQ(headless_host().beeps(), 1);
@@ -139,7 +140,7 @@ TEST_F(CupsPrintTest, AutoFollowsTheServersDefaultPrinter) {
     ::unsetenv("LPDEST");
     ::unsetenv("PRINTER");
     auto dest = open("auto");
-    printer.dest = dest.get();
+    test::pc().printer.dest = dest.get();
     EXPECT_NE(biosprint(2, 0x20, 0), 0x90); // no default yet: as no printer
     ASSERT_TRUE(admin("lpadmin", std::string("-d ") + queue));
     EXPECT_EQ(biosprint(2, 0x20, 0), 0x90);
@@ -155,7 +156,7 @@ TEST_F(CupsPrintTest, TwoListingsAreTwoJobsInOrder) {
     const std::string second = listing();
     ASSERT_EQ(second.back(), '\n');
     auto dest = open(std::string("cups:") + queue);
-    printer.dest = dest.get();
+    test::pc().printer.dest = dest.get();
     std::strcpy(patchname, "NO NAME");
     data[25] = 0;
     EXPECT_EQ(printpatch(), 1);

@@ -1,7 +1,7 @@
 // What stands behind LPT1: --printer forms, files, printer devices, no printer,
 // and the kernel's printer status turned into the PC's.
-#include "platform/host/printer/printer_destinations.h"
-#include "platform/host/printer/printer_open.h"
+#include "host/printer/printer_destinations.h"
+#include "host/printer/printer_open.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

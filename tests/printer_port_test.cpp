@@ -1,5 +1,5 @@
 // LPT1: the status the BIOS reads and the DOS printer stream in front of a destination.
-#include "platform/printer.h"
+#include "pc/printer.h"
 #include "tests/support/capture_printer.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/pc_reset.h"
@@ -15,9 +15,9 @@ class PrinterPortTest : public ::testing::Test {
   protected:
     void SetUp() override {
         test::reset_pc();
-        printer.dest = &cap;
+        test::pc().printer.dest = &cap;
     }
-    void TearDown() override { printer_reset(); }
+    void TearDown() override { test::switch_off(); }
     CapturePrinter cap;
 };
 
@@ -27,7 +27,7 @@ TEST_F(PrinterPortTest, StatusIsTheDestinationsOnLpt1Only) {
     EXPECT_EQ(biosprint(2, 0x20, 0), 0x08);
     EXPECT_EQ(biosprint(2, 0, 0), 0xD0);    // the byte does not matter to command 2
     EXPECT_NE(biosprint(2, 0x20, 1), 0x90); // the PC has no LPT2
-    printer.dest = nullptr;
+    test::pc().printer.dest = nullptr;
     EXPECT_NE(biosprint(2, 0x20, 0), 0x90);
     EXPECT_EQ(biosprint(2, 0x20, 0), lpt_absent);
 }
@@ -85,7 +85,7 @@ TEST_F(PrinterPortTest, AJobRefusedAtItsEndIsEof) {
 }
 
 TEST_F(PrinterPortTest, WithoutADestinationEverythingIsRefused) {
-    printer.dest = nullptr;
+    test::pc().printer.dest = nullptr;
     EXPECT_LT(fprintf(stdprn, "x"), 0);
     EXPECT_EQ(fflush(stdprn), EOF);
 }

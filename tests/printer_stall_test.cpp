@@ -3,10 +3,10 @@
 // the connection and never answers. Each counts as a printer that refused
 // once it has kept the editor waiting for its bound, and a request to end
 // the program is taken while it waits.
-#include "platform/host.h"
+#include "pc/host.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/pc_reset.h"
-#include "platform/host/printer/printer_destinations.h"
+#include "host/printer/printer_destinations.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/stalled_printers.h"
 

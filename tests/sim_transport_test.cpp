@@ -5,8 +5,8 @@
 #include "core/state.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
-#include "platform/mpu401.h"
-#include "platform/pc.h"
+#include "pc/mpu401.h"
+#include "pc/pc.h"
 #include "sim/sim_transport.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/pc_reset.h"
@@ -24,10 +24,10 @@ class SimTransportTest : public ::testing::Test {
     void SetUp() override {
         tw::test::reset_pc();
         sim = std::make_unique<SimTransport>(headless_host());
-        mpu401_connect(sim.get());
+        test::pc().mpu.connect(sim.get());
     }
     void TearDown() override {
-        mpu401_connect(nullptr);
+        test::pc().mpu.connect(nullptr);
         sim.reset();
     }
     // The next read that stores bytes, as the editor's wait makes them.

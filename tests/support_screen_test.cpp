@@ -1,7 +1,8 @@
 // The pixel-check helpers that every screen test relies on: they must fail
 // on a wrong picture and say where.
-#include "platform/ega.h"
+#include "pc/ega.h"
 #include "tests/support/screen.h"
+#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ using namespace tw::test;
 
 class ScreenHelperTest : public ::testing::Test {
   protected:
-    void SetUp() override { ega_reset(); }
+    void SetUp() override { test::switch_on(); }
 };
 
 TEST_F(ScreenHelperTest, TextAtAcceptsOnlyTheExactCells) {

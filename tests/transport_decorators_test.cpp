@@ -5,7 +5,7 @@
 // being read in the window's wait.
 #include "bank/bank_keeper.h"
 #include "commands/bank_recorder.h"
-#include "platform/host/midi/split_transport.h"
+#include "host/midi/split_transport.h"
 #include "tests/support/recording_transport.h"
 #include "tests/support/temp_dir.h"
 
@@ -106,6 +106,10 @@ const Call take_ready = [](MidiTransport& t) {
         return std::string("taken");
     });
 };
+const Call simulated = [](MidiTransport& t) { return std::string(t.simulated() ? "yes" : "no"); };
+const Call tap = [](MidiTransport& t) {
+    return std::string(t.tap_arrivals([](const std::uint8_t*, std::size_t) {}) ? "tapped" : "not tapped");
+};
 const Call last_arrival = [](MidiTransport& t) {
     return via_host_wait(t, [](MidiHostWait& w) { return std::to_string(w.last_arrival_ns()); });
 };
@@ -124,6 +128,8 @@ const Case cases[] = {
     {"BankRecorder", bank_recorder, true, "last_arrival_ns", last_arrival, "123456789",
      {"last_arrival_ns"}, {}},
     {"BankRecorder", bank_recorder, false, "host_wait", ready_fd, "no host wait", {}, {}},
+    {"BankRecorder", bank_recorder, true, "simulated", simulated, "yes", {"simulated"}, {}},
+    {"BankRecorder", bank_recorder, true, "tap_arrivals", tap, "tapped", {"tap_arrivals"}, {}},
 
     {"SplitTransport", split, true, "name", name, "IN / OUT", {"name"}, {"name"}},
     {"SplitTransport", split, true, "connected", connected, "no", {"connected"}, {}},
@@ -138,6 +144,9 @@ const Case cases[] = {
     {"SplitTransport", split, true, "last_arrival_ns", last_arrival, "123456789",
      {"last_arrival_ns"}, {}},
     {"SplitTransport", split, false, "host_wait", ready_fd, "no host wait", {}, {}},
+    // What is received is the input's: whether it is simulated, and its arrivals.
+    {"SplitTransport", split, true, "simulated", simulated, "yes", {"simulated"}, {}},
+    {"SplitTransport", split, true, "tap_arrivals", tap, "tapped", {"tap_arrivals"}, {}},
 };
 
 class TransportDecorator : public ::testing::TestWithParam<Case> {};

@@ -6,18 +6,21 @@
 #include "mainloop/mainloop.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
-#include "platform/host/midi/midi_jack.h"
-#include "platform/host/midi/midi_open.h"
-#include "platform/host/midi/midi_rtmidi_jack.h"
-#include "platform/host/midi/rtmidi_ports.h"
-#include "platform/mpu401.h"
-#include "platform/pc.h"
-#include "platform/power.h"
+#include "host/midi/midi_jack.h"
+#include "host/midi/midi_open.h"
+#include "host/midi/midi_rtmidi_jack.h"
+#include "host/midi/rtmidi_ports.h"
+#include "pc/mpu401.h"
+#include "pc/pc.h"
+#include "pc/machine.h"
 #include "sim/hex_line.h"
 #include "sim/juno.h"
+#include "tests/support/e2e_process.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/transport_junosim.h"
 #include "tests/support/windowless_host.h"
+#include "sim/sim_transport.h"
+#include "tests/support/pc_reset.h"
 
 #include <RtMidi.h>
 #include <gtest/gtest.h>
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -54,7 +58,7 @@ TEST(JackTransport, AJunosimThatStaysEndsAtASignalWheneverItComes) {
 TEST(JackTransport, JunosimDumpReachesThePatchRecordAndTheSendComesBack) {
     if (!jack_server_running()) GTEST_SKIP() << "no JACK server runs (tools/test.sh starts one)";
     WindowlessHost real;
-    pc_power_on(real);
+    auto pc = std::make_unique<Pc>(real);
     state_reset();
 
     test::JunosimChild juno({"--virtual", "--stay"});
@@ -67,10 +71,10 @@ TEST(JackTransport, JunosimDumpReachesThePatchRecordAndTheSendComesBack) {
     EXPECT_NE(listed.str().find(" out JUNOSIM"), std::string::npos) << listed.str();
 
     std::string error, notice;
-    std::unique_ptr<MidiTransport> port = open_midi(real, "JUNOSIM", "", error, notice);
+    std::unique_ptr<MidiTransport> port = open_midi(real, "JUNOSIM", "", error, notice, open_simulation);
     ASSERT_TRUE(port) << error;
     EXPECT_TRUE(port->connected());
-    mpu401_connect(port.get());
+    test::pc().mpu.connect(port.get());
     real.give_up_at_us = real.now_us() + 20'000'000;
     initmpu();
 
@@ -96,7 +100,7 @@ TEST(JackTransport, JunosimDumpReachesThePatchRecordAndTheSendComesBack) {
     send[2] = 0x31;
     EXPECT_EQ(juno.line(), hex_line(send));
 
-    pc_power_off();
+    pc.reset();
     port.reset();
 }
 
@@ -258,6 +262,44 @@ TEST(JackTransport, AFloodWhileTheReaderIsHeldUpLosesWholeMessagesOnly) {
     }
 }
 
+// Tapped, the transport hands every byte to the tap as it comes, while
+// nothing reads it (the real-time thread never calls the tap: the thread
+// that tells does), and the reads after get the same bytes in order.
+TEST(JackTransport, ATapGetsEveryByteAsItComesAndTheReadsGetThemToo) {
+    if (!jack_server_running()) GTEST_SKIP() << "no JACK server runs (tools/test.sh starts one)";
+    JackPair pair("TAPSYNTH" + std::to_string(getpid()));
+    ASSERT_TRUE(pair.synth && pair.editor) << pair.error;
+    std::mutex m;
+    std::vector<std::uint8_t> tapped;
+    ASSERT_TRUE(pair.editor->tap_arrivals([&](const std::uint8_t* b, std::size_t n) {
+        std::lock_guard<std::mutex> lock(m);
+        tapped.insert(tapped.end(), b, b + n);
+    }));
+    std::vector<std::uint8_t> sent;
+    for (int k = 0; k < 50; ++k) {
+        std::vector<std::uint8_t> dump = {0xF0, 0x41, 0x30, 0x00, std::uint8_t(k)};
+        for (int s = 0; s < 18; ++s) dump.push_back(std::uint8_t((k + s) % 128));
+        dump.push_back(0xF7);
+        const std::uint8_t note[] = {0x90, 0x3C, std::uint8_t(k + 1)};
+        pair.synth->send(dump.data(), dump.size());
+        pair.synth->send(note, sizeof note);
+        sent.insert(sent.end(), dump.begin(), dump.end());
+        sent.insert(sent.end(), note, note + sizeof note);
+    }
+    EXPECT_TRUE(test::poll_until(
+        [&] {
+            std::lock_guard<std::mutex> lock(m);
+            return tapped.size() >= sent.size();
+        },
+        std::chrono::seconds(10)));
+    {
+        std::lock_guard<std::mutex> lock(m);
+        EXPECT_EQ(tapped, sent);
+    }
+    EXPECT_EQ(JackPair::take(*pair.editor, sent.size()), sent);
+    EXPECT_TRUE(pair.editor->tap_arrivals({}));
+}
+
 // A server that does not answer (here: one that is not there) gives no client
 // at all, in either direction, and says so. A half-made one would go on
 // asking at each call, a JACK output losing a ring buffer each time (the
@@ -366,7 +408,7 @@ TEST(JackTransport, AClientNotGivenIsAskedForAgainWhileTheServerListens) {
 
 TEST(JackTransport, APortThatIsNotThereIsNamedWithTheWayOut) {
     std::string error, notice;
-    auto t = open_midi(headless_host(), "no such port 7f3a", "", error, notice);
+    auto t = open_midi(headless_host(), "no such port 7f3a", "", error, notice, open_simulation);
     EXPECT_FALSE(t);
     EXPECT_NE(error.find("no such port 7f3a"), std::string::npos) << error;
     EXPECT_NE(error.find("--list-ports"), std::string::npos) << error;

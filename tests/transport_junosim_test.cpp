@@ -6,16 +6,17 @@
 #include "mainloop/mainloop.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
-#include "platform/host/midi/midi_raw.h"
-#include "platform/mpu401.h"
-#include "platform/pc.h"
-#include "platform/power.h"
+#include "host/midi/midi_raw.h"
+#include "pc/mpu401.h"
+#include "pc/pc.h"
+#include "pc/machine.h"
 #include "sim/hex_line.h"
 #include "sim/juno.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/transport_junosim.h"
 #include "tests/support/windowless_host.h"
+#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ class JunosimPty : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(dir.empty());
-        pc_power_on(real);
+        pc = std::make_unique<Pc>(real);
         state_reset();
         juno = std::make_unique<test::JunosimChild>(
             std::vector<std::string>{"--pty", "--link", dir + "/juno", "--stay"});
@@ -41,12 +42,12 @@ class JunosimPty : public ::testing::Test {
         std::string error, notice;
         line = RawTransport::open(&real, dir + "/juno", MidiDirection::Both, error, notice);
         ASSERT_TRUE(line) << error;
-        mpu401_connect(line.get());
+        test::pc().mpu.connect(line.get());
         real.give_up_at_us = real.now_us() + 20'000'000;
         initmpu();
     }
     void TearDown() override {
-        pc_power_off();
+        pc.reset();
         line.reset();
         juno.reset();
     }
@@ -59,6 +60,7 @@ class JunosimPty : public ::testing::Test {
     test::TempDir temp{"tw-junosim"};
     const std::string dir = temp.path();
     WindowlessHost real;
+    std::unique_ptr<Pc> pc;
     std::unique_ptr<test::JunosimChild> juno;
     std::unique_ptr<RawTransport> line;
 };

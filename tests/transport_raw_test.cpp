@@ -1,10 +1,11 @@
 // MIDI on a byte-stream device: a pseudo-terminal and a FIFO made by the
 // test, the bytes both ways, the devices that cannot be opened, and the
 // reopening of a device that hung up.
-#include "platform/host/midi/midi_open.h"
-#include "platform/host/midi/midi_raw.h"
+#include "host/midi/midi_open.h"
+#include "host/midi/midi_raw.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/temp_dir.h"
+#include "sim/sim_transport.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,7 @@ TEST(RawTransport, DevicesThatCannotBeUsedAreNamedWithTheWayOut) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error, notice;
-        auto t = open_midi(headless_host(), c.port, "", error, notice);
+        auto t = open_midi(headless_host(), c.port, "", error, notice, open_simulation);
         EXPECT_FALSE(t);
         EXPECT_NE(error.find("raw:"), std::string::npos) << error;
         EXPECT_NE(error.find("--list-ports"), std::string::npos) << error;
@@ -227,7 +228,7 @@ TEST(RawTransport, FifoIsReadOnlyWhenNamedForBothDirections) {
 TEST(RawTransport, SeparateDevicesForInAndOut) {
     Pty in, out;
     std::string error, notice;
-    auto t = open_midi(headless_host(), "raw:" + in.path, "raw:" + out.path, error, notice);
+    auto t = open_midi(headless_host(), "raw:" + in.path, "raw:" + out.path, error, notice, open_simulation);
     ASSERT_TRUE(t) << error;
     EXPECT_EQ(t->name(), "raw:" + in.path + " / raw:" + out.path);
     ASSERT_EQ(::write(in.master, dump.data(), dump.size()), ssize_t(dump.size()));

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <random>
 #include <vector>
 
 namespace tw::voice {
@@ -93,6 +94,7 @@ struct PitchCase {
     int sub;
     int note;
     double hz;
+    int rate = RATE;
 };
 
 const PitchCase pitch_cases[] = {
@@ -102,6 +104,8 @@ const PitchCase pitch_cases[] = {
     {"the sub-oscillator alone, an octave below A4 at 8'", FT8, 127, 69, 220.0},
     {"the pulse alone, C2 at 8'", FT8 | PULSE, 0, 36, 65.4064},
     {"C7 at 8'", FT8 | SAW, 0, 96, 2093.0045},
+    {"A4 at 8', 44.1 kHz", FT8 | SAW, 0, 69, 440.0, 44100},
+    {"A4 at 8', 96 kHz", FT8 | SAW, 0, 69, 440.0, 96000},
 };
 
 TEST(VoiceSound, PitchWithinOneCentOfTheKeyTheRangeAndTheSub) {
@@ -111,8 +115,8 @@ TEST(VoiceSound, PitchWithinOneCentOfTheKeyTheRangeAndTheSub) {
         p.b[SW1] = c.sw1 | CHORUS_OFF;
         p.b[SUB] = std::uint8_t(c.sub);
         p.b[SW2] |= VCA_GATE;
-        const Take t = hold(p, c.note, 1.8);
-        const auto s = test::spectrum_of(t.left, 12000, 65536, RATE, 262144);
+        const Take t = play(p, {{0.0, c.note, true}}, 1.8 * RATE / c.rate, c.rate);
+        const auto s = test::spectrum_of(t.left, 12000, 65536, c.rate, 262144);
         const double hz = s.peak_hz(c.hz * 0.8, c.hz * 1.2);
         EXPECT_NEAR(cents(hz, c.hz), 0.0, 1.0) << hz << " Hz";
     }
@@ -138,6 +142,58 @@ TEST(VoiceSound, ThePulsesWidthFollowsItsSlider) {
         p.b[PWM] = std::uint8_t(slider);
         const Take t = hold(p, 57, 0.8); // A3: 218 samples a cycle
         EXPECT_NEAR(duty(t.left, 9600, 24000), pulse_width(pwm_depth(slider)), 0.01);
+    }
+}
+
+TEST(VoiceSound, ThePulseSweptByTheLfoMovesBetweenASquareAndItsSlidersWidth) {
+    for (int slider : {64, 127}) {
+        SCOPED_TRACE(slider);
+        Patch p = plain();
+        p.b[SW1] = FT8 | PULSE | CHORUS_OFF;
+        p.b[SW2] |= VCA_GATE; // PWM by the LFO
+        p.b[PWM] = std::uint8_t(slider);
+        p.b[RATE_] = 30; // 0.1 * 200^(30/127): 0.35 Hz
+        const Take t = hold(p, 57, 3.2);
+        double narrowest = 1, widest = 0;
+        for (std::size_t from = 4800; from + 2400 <= t.left.size(); from += 2400) {
+            const double d = duty(t.left, from, 2400);
+            narrowest = std::min(narrowest, d);
+            widest = std::max(widest, d);
+        }
+        EXPECT_NEAR(widest, 0.5, 0.02);
+        EXPECT_NEAR(narrowest, pulse_width(pwm_depth(slider)), 0.02);
+    }
+}
+
+// The part of the sound's energy within 30 cents of `hz`, over a stretch.
+double share_near(const std::vector<float>& x, double from_s, double seconds, double hz) {
+    const auto s = test::spectrum_of(x, std::size_t(from_s * RATE), std::size_t(seconds * RATE), RATE, 131072);
+    double near = 0, all = 0;
+    for (std::size_t k = s.bin(20); k <= s.bin(20000); ++k) {
+        const double e = s.mag[k] * s.mag[k];
+        all += e;
+        if (std::fabs(cents(s.hz(double(k)), hz)) < 30) near += e;
+    }
+    return near / all;
+}
+
+TEST(VoiceSound, TheLfoSwingsThePitchOnceItsDelayHasPassed) {
+    for (int delay : {0, 127}) {
+        SCOPED_TRACE(delay);
+        Patch p = plain();
+        p.b[CUTOFF] = 60; // little more than the first partial
+        p.b[DCO_LFO] = 64;
+        p.b[RATE_] = 90; // about 4.3 Hz
+        p.b[DELAY] = std::uint8_t(delay); // 127: 3 s, nothing for the first half
+        p.b[SW2] |= VCA_GATE;
+        const Take t = hold(p, 57, 5.0);
+        const double early = share_near(t.left, 0.2, 1.0, note_hz(57));
+        const double late = share_near(t.left, 3.5, 1.0, note_hz(57));
+        EXPECT_LT(late, 0.3) << "a vibrato of about 200 cents each way";
+        if (delay == 0)
+            EXPECT_LT(early, 0.3);
+        else
+            EXPECT_GT(early, 0.95);
     }
 }
 
@@ -190,6 +246,70 @@ TEST(VoiceSound, ResonanceAtItsTopRingsNearTheCutoffWithEveryOscillatorOff) {
             EXPECT_LT(db(peak), -80.0);
         }
     }
+}
+
+// The frequency at which the VCF rings with every oscillator off.
+double ring_hz(const Patch& p, int note) {
+    const Take t = hold(p, note, 1.5);
+    return test::spectrum_of(t.left, 36000, 32768, RATE, 65536).peak_hz(20, 20000);
+}
+
+TEST(VoiceSound, TheCutoffFollowsTheKeyByTheKybdSlider) {
+    for (int follow : {0, 64, 127}) {
+        SCOPED_TRACE(follow);
+        Patch p = plain();
+        p.b[SW1] = FT8 | CHORUS_OFF;
+        p.b[CUTOFF] = 64;
+        p.b[RES] = 127;
+        p.b[KYBD] = std::uint8_t(follow);
+        p.b[SW2] |= VCA_GATE;
+        // Two octaves apart: the ring moves 0, 1 and 2 octaves.
+        const double moved = cents(ring_hz(p, 72), ring_hz(p, 48));
+        EXPECT_NEAR(moved, 2400.0 * follow / 127.0, 60.0);
+    }
+}
+
+TEST(VoiceSound, TheEnvelopeOpensTheFilterOrClosesItByItsPolarity) {
+    struct Case {
+        const char* what;
+        int cutoff;
+        std::uint8_t polarity;
+        bool brighter;
+    } cases[] = {{"ENV +", 50, 0, true}, {"ENV -", 100, ENV_NEG, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        double centroid[2];
+        for (int env : {0, 1}) {
+            Patch p = plain();
+            p.b[CUTOFF] = std::uint8_t(c.cutoff);
+            p.b[VCF_ENV] = env ? 80 : 0;
+            p.b[SW2] |= c.polarity | VCA_GATE;
+            const Take t = hold(p, 48, 0.6);
+            centroid[env] = test::spectrum_of(t.left, 9600, 16384, RATE, 16384).centroid(20, 20000);
+        }
+        if (c.brighter)
+            EXPECT_GT(centroid[1], 2.0 * centroid[0]);
+        else
+            EXPECT_LT(centroid[1], 0.5 * centroid[0]);
+    }
+}
+
+TEST(VoiceSound, TheLfoSwingsTheCutoff) {
+    Patch p = plain();
+    p.b[SW1] = FT8 | CHORUS_OFF;
+    p.b[CUTOFF] = 64;
+    p.b[RES] = 127;
+    p.b[VCF_LFO] = 64; // about 1.5 octaves each way
+    p.b[RATE_] = 20;   // about 0.23 Hz: slow against the windows below
+    p.b[SW2] |= VCA_GATE;
+    const Take t = hold(p, 60, 5.0);
+    double lowest = 1e9, highest = 0;
+    for (double at = 1.0; at + 0.2 <= 5.0; at += 0.2) {
+        const double hz = test::spectrum_of(t.left, std::size_t(at * RATE), 4800, RATE, 32768).peak_hz(20, 20000);
+        lowest = std::min(lowest, hz);
+        highest = std::max(highest, hz);
+    }
+    EXPECT_GT(cents(highest, lowest), 1800.0);
 }
 
 // --- The envelope --------------------------------------------------------
@@ -510,6 +630,36 @@ TEST(VoiceSound, NoClickWhenANoteStartsEndsOrTakesAVoice) {
     }
 }
 
+TEST(VoiceSound, NoClickWhenTheChorusOrTheHpfIsSwitchedWhileANoteSounds) {
+    struct Case {
+        const char* what;
+        std::uint8_t sw1_from, sw1_to, sw2_from, sw2_to;
+    } cases[] = {
+        {"chorus off to II", FT8 | SAW | CHORUS_OFF, FT8 | SAW, hpf_bits(1), hpf_bits(1)},
+        {"chorus I to off", FT8 | SAW | CHORUS_I, FT8 | SAW | CHORUS_OFF, hpf_bits(1), hpf_bits(1)},
+        {"HPF 1 to 3", FT8 | SAW | CHORUS_OFF, FT8 | SAW | CHORUS_OFF, hpf_bits(1), hpf_bits(3)},
+        {"HPF 3 to 0", FT8 | SAW | CHORUS_OFF, FT8 | SAW | CHORUS_OFF, hpf_bits(3), hpf_bits(0)},
+        {"sawtooth off", FT8 | SAW | PULSE | CHORUS_OFF, FT8 | PULSE | CHORUS_OFF, hpf_bits(1), hpf_bits(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Patch p = plain();
+        p.b[CUTOFF] = 60;
+        p.b[SW1] = c.sw1_from;
+        p.b[SW2] = c.sw2_from | VCA_GATE;
+        Synth synth(RATE);
+        synth.set_patch(p.b);
+        synth.note_on(48, 100);
+        std::vector<float> l(RATE), r(RATE);
+        synth.render(l.data(), r.data(), RATE / 2);
+        synth.set_parameter(SW1, c.sw1_to);
+        synth.set_parameter(SW2, c.sw2_to | VCA_GATE);
+        synth.render(l.data() + RATE / 2, r.data() + RATE / 2, RATE / 2);
+        EXPECT_LT(roughness(l, RATE / 2 - 2400, RATE / 2 + 2400), 0.02);
+        EXPECT_LT(roughness(r, RATE / 2 - 2400, RATE / 2 + 2400), 0.02);
+    }
+}
+
 TEST(VoiceSound, TheSameInputGivesTheSameSamplesAndSilenceAfterTheRelease) {
     Patch p = plain();
     p.b[NOISE] = 80;
@@ -535,6 +685,45 @@ TEST(VoiceSound, TheSameInputGivesTheSameSamplesAndSilenceAfterTheRelease) {
     for (int k = 0; k < RATE / 10; ++k)
         tail = std::max({tail, std::fabs(l[std::size_t(k)]), std::fabs(r[std::size_t(k)])});
     EXPECT_LT(db(tail), -100.0);
+}
+
+TEST(VoiceSound, AnyPatchAndAnyNotesStayFiniteBelowFullScaleAndEndInSilence) {
+    // Random bytes (switch bits the instrument never sends among them),
+    // notes and parameter changes at the sample rates render takes.
+    std::mt19937 random(106);
+    for (int rate : {8000, 48000, 192000}) {
+        for (int round = 0; round < 40; ++round) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, round " + std::to_string(round));
+            Synth synth(rate);
+            std::uint8_t body[PATCH_BYTES];
+            for (std::uint8_t& b : body)
+                b = std::uint8_t(random() & 0xFF); // bit 7 too: it is ignored
+            body[R] &= 0x3F;                       // a release that ends within the render
+            synth.set_patch(body);
+            std::vector<float> l(std::size_t(rate / 10)), r(l.size());
+            float peak = 0;
+            bool finite = true;
+            for (int step = 0; step < 12; ++step) {
+                const int note = int(random() % 128);
+                if (step < 8)
+                    synth.note_on(note, 1 + int(random() % 127));
+                else
+                    synth.all_notes_off();
+                synth.set_parameter(int(random() % 16), std::uint8_t(random() % 128));
+                synth.render(l.data(), r.data(), int(l.size()));
+                for (std::size_t k = 0; k < l.size(); ++k) {
+                    finite = finite && std::isfinite(l[k]) && std::isfinite(r[k]);
+                    peak = std::max({peak, std::fabs(l[k]), std::fabs(r[k])});
+                }
+            }
+            EXPECT_TRUE(finite);
+            EXPECT_LT(peak, 1.0f);
+            synth.set_parameter(R, 0);
+            for (int k = 0; k < 40 && !synth.silent(); ++k)
+                synth.render(l.data(), r.data(), int(l.size()));
+            EXPECT_TRUE(synth.silent());
+        }
+    }
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 # The layer rules of the source tree, checked on every build (cmake -P):
 #   editor  (core mainloop edit midi display library libscreen panel): the
 #           editor, as the PC program had it, and its library screen;
-#           reaches the PC only through platform/pc.h
-#   pc      (platform): the emulated PC; includes nothing outside platform/
+#           reaches the PC only through pc/pc.h
+#   pc      (pc): the emulated PC and the interfaces it needs of the
+#           outside; includes nothing outside pc/
 #   bank    (bank): bank and patch files, pure code; the PC's headers and
 #           the message facts of midi/messages.h
 #   sim     (sim): the simulated synthesizer; the PC's headers, the bank's
 #           slot names and the message facts of midi/messages.h
-#   host    (platform/host/...): the host backends; the PC and the simulator
+#   host    (host/...): the real world behind the PC's interfaces (window,
+#           MIDI, printer, console, audio, preferences); the PC, the
+#           voice and itself, never the simulator (the programs open it)
 #   patchlib (patchlib): the patch library on SQLite; the PC's headers, the
 #           bank layer, midi/messages.h and the switch bits of core/state.h
 #   commands (commands): capture, restore ... on the host; the PC, the
@@ -17,23 +20,23 @@
 #   voice   (voice): the simulated synthesizer's sound; includes nothing
 #           outside voice/ (no host, no window, no MIDI port)
 #   test    (tests/... bench): anything
-# No production file includes test code, and no two folders include each
-# other, directly or round about. Every .cpp of a library, program or the
-# test runner is listed in CMakeLists.txt.
+# No production file includes test code, no two folders include each other,
+# directly or round about, and no two files of a folder do. Every .cpp of a
+# library, program or the test runner is listed in CMakeLists.txt.
 #
 # -DSOURCE_DIR=... the tree; -DLISTED=file with the listed sources, one a
 # line; -DSTAMP=file written when all is well.
 
 cmake_minimum_required(VERSION 3.20)
 
-set(roots core mainloop edit midi display library libscreen panel platform voice bank sim patchlib commands app tests bench)
+set(roots core mainloop edit midi display library libscreen panel pc host voice bank sim patchlib commands app tests bench)
 
 function(layer_of dir out)
   if(dir MATCHES "^(core|mainloop|edit|midi|display|library|libscreen|panel)(/|$)")
     set(${out} editor PARENT_SCOPE)
-  elseif(dir MATCHES "^platform/host(/|$)")
+  elseif(dir MATCHES "^host(/|$)")
     set(${out} host PARENT_SCOPE)
-  elseif(dir STREQUAL "platform")
+  elseif(dir STREQUAL "pc")
     set(${out} pc PARENT_SCOPE)
   elseif(dir MATCHES "^voice(/|$)")
     set(${out} voice PARENT_SCOPE)
@@ -61,11 +64,11 @@ function(refusal from to path out)
   elseif(to STREQUAL "test")
     set(why "production code includes no test code")
   elseif(from STREQUAL "editor")
-    if(NOT path STREQUAL "platform/pc.h")
-      set(why "editor code reaches the PC only through platform/pc.h")
+    if(NOT path STREQUAL "pc/pc.h")
+      set(why "editor code reaches the PC only through pc/pc.h")
     endif()
   elseif(from STREQUAL "pc")
-    set(why "the emulated PC includes nothing outside platform/")
+    set(why "the emulated PC includes nothing outside pc/")
   elseif(from STREQUAL "voice")
     set(why "the voice includes nothing outside voice/")
   elseif(from STREQUAL "bank")
@@ -86,8 +89,8 @@ function(refusal from to path out)
       set(why "the commands include the PC, the editor, the bank, the patch library, the simulator, the voice and the host")
     endif()
   elseif(from STREQUAL "host")
-    if(NOT (to STREQUAL "pc" OR to STREQUAL "sim" OR to STREQUAL "voice"))
-      set(why "the host includes only the PC, the simulator, the voice and itself")
+    if(NOT (to STREQUAL "pc" OR to STREQUAL "voice"))
+      set(why "the host includes only the PC, the voice and itself (the programs open the simulator)")
     endif()
   elseif(from STREQUAL "app")
   else()
@@ -104,11 +107,9 @@ file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${globs})
 list(FILTER files EXCLUDE REGEX "/corpus/")
 
 set(problems "")
-set(dirs "")
 foreach(f ${files})
   get_filename_component(from_dir ${f} DIRECTORY)
   layer_of(${from_dir} from)
-  list(APPEND dirs ${from_dir})
   file(STRINGS ${SOURCE_DIR}/${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line ${lines})
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" path "${line}")
@@ -121,49 +122,66 @@ foreach(f ${files})
     if(why)
       list(APPEND problems "${f} includes ${path}: ${why}")
     endif()
-    if(NOT to_dir STREQUAL from_dir)
-      string(MAKE_C_IDENTIFIER "${from_dir}" key)
-      list(APPEND edges_${key} ${to_dir})
-      list(REMOVE_DUPLICATES edges_${key})
-      list(APPEND dirs ${to_dir})
-      string(MAKE_C_IDENTIFIER "${from_dir}_${to_dir}" edge)
-      set(via_${edge} "${f} -> ${path}")
+    # Two graphs: between folders, and between the files of one folder (a
+    # device header that includes the machine that includes it).
+    if(to_dir STREQUAL from_dir)
+      set(graph file from_node ${f} to_node ${path})
+    else()
+      set(graph folder from_node ${from_dir} to_node ${to_dir})
     endif()
+    list(GET graph 0 g)
+    list(GET graph 2 a)
+    list(GET graph 4 b)
+    string(MAKE_C_IDENTIFIER "${a}" key)
+    list(APPEND ${g}_edges_${key} ${b})
+    list(REMOVE_DUPLICATES ${g}_edges_${key})
+    list(APPEND ${g}_nodes ${a} ${b})
+    string(MAKE_C_IDENTIFIER "${a}_${b}" edge)
+    set(${g}_via_${edge} "${f} -> ${path}")
   endforeach()
 endforeach()
-list(REMOVE_DUPLICATES dirs)
 
-# A cycle between folders: a folder that reaches itself along the includes.
-# path_<folder> holds the includes that lead there from `start`.
-foreach(start ${dirs})
-  string(MAKE_C_IDENTIFIER "${start}" skey)
-  set(queue "")
-  set(reached "")
-  foreach(d ${edges_${skey}})
-    string(MAKE_C_IDENTIFIER "${d}" dkey)
-    string(MAKE_C_IDENTIFIER "${start}_${d}" e)
-    set(path_${dkey} "${via_${e}}")
-    list(APPEND queue ${d})
-    list(APPEND reached ${d})
-  endforeach()
-  while(queue)
-    list(POP_FRONT queue d)
-    string(MAKE_C_IDENTIFIER "${d}" dkey)
-    if(d STREQUAL start)
-      list(APPEND problems "folders include each other round about ${start}: ${path_${dkey}}")
-      break()
-    endif()
-    foreach(n ${edges_${dkey}})
-      if(NOT n IN_LIST reached)
-        string(MAKE_C_IDENTIFIER "${n}" nkey)
-        string(MAKE_C_IDENTIFIER "${d}_${n}" e)
-        set(path_${nkey} "${path_${dkey}}, ${via_${e}}")
-        list(APPEND queue ${n})
-        list(APPEND reached ${n})
-      endif()
+# A node of graph `g` that reaches itself along the includes.
+# path_<node> holds the includes that lead there from `start`.
+function(report_cycles g what)
+  set(found "")
+  set(nodes ${${g}_nodes})
+  if(nodes)
+    list(REMOVE_DUPLICATES nodes)
+  endif()
+  foreach(start ${nodes})
+    string(MAKE_C_IDENTIFIER "${start}" skey)
+    set(queue "")
+    set(reached "")
+    foreach(d ${${g}_edges_${skey}})
+      string(MAKE_C_IDENTIFIER "${d}" dkey)
+      string(MAKE_C_IDENTIFIER "${start}_${d}" e)
+      set(path_${dkey} "${${g}_via_${e}}")
+      list(APPEND queue ${d})
+      list(APPEND reached ${d})
     endforeach()
-  endwhile()
-endforeach()
+    while(queue)
+      list(POP_FRONT queue d)
+      string(MAKE_C_IDENTIFIER "${d}" dkey)
+      if(d STREQUAL start)
+        list(APPEND found "${what} include each other round about ${start}: ${path_${dkey}}")
+        break()
+      endif()
+      foreach(n ${${g}_edges_${dkey}})
+        if(NOT n IN_LIST reached)
+          string(MAKE_C_IDENTIFIER "${n}" nkey)
+          string(MAKE_C_IDENTIFIER "${d}_${n}" e)
+          set(path_${nkey} "${path_${dkey}}, ${${g}_via_${e}}")
+          list(APPEND queue ${n})
+          list(APPEND reached ${n})
+        endif()
+      endforeach()
+    endwhile()
+  endforeach()
+  set(problems ${problems} ${found} PARENT_SCOPE)
+endfunction()
+report_cycles(folder folders)
+report_cycles(file "files of one folder")
 
 # Every source of a library, program or the test runner is in CMakeLists.txt
 # (fuzzers and benches are one program a file, found by their folder).

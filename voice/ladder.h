@@ -9,13 +9,21 @@
 
 namespace tw::voice {
 
+// tanh's shape, cheaper: exact at 0, within 2.5% up to 3, where it reaches
+// 1 with its slope gone to nothing, then flat. Rises all the way.
+inline float smooth_step_clip(float x) {
+    if (x >= 3.0f) return 1.0f;
+    const float x2 = x * x;
+    return x * (27.0f + x2) / (27.0f + 9.0f * x2);
+}
+
 // Unchanged up to `knee`, then bent smoothly (the slope goes on unbroken)
-// towards `ceiling`, never reaching it. Sound below the knee stays clean:
-// no new partials that would fold back.
+// towards `ceiling`, held there from three times its distance past the knee
+// on. Sound below the knee stays clean: no new partials that would fold back.
 inline float knee_clip(float x, float knee, float ceiling) {
     const float a = std::fabs(x);
     if (a <= knee) return x;
-    const float y = knee + (ceiling - knee) * std::tanh((a - knee) / (ceiling - knee));
+    const float y = knee + (ceiling - knee) * smooth_step_clip((a - knee) / (ceiling - knee));
     return x < 0.0f ? -y : y;
 }
 

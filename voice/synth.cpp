@@ -69,7 +69,7 @@ float pitch_ratio(double semitones) { return float(std::exp2(semitones / 12.0));
 } // namespace
 
 struct SynthState {
-    explicit SynthState(double rate) : rate(rate), chorus(rate) {}
+    explicit SynthState(double rate) : rate(rate), hpf(rate), chorus(rate) {}
     double rate;
     std::uint8_t body[PATCH_BYTES] = {};
     Voice voice[VOICES];
@@ -177,11 +177,15 @@ bool Synth::silent() const {
 }
 
 void Synth::render(float* left, float* right, int frames) {
-#if defined(__SSE__)
     // Flush denormal numbers to zero (and read them as zero) while rendering:
     // the filters' states die away through them after a release, slowly.
+#if defined(__SSE__)
     const unsigned csr = _mm_getcsr();
-    _mm_setcsr(csr | 0x8040u);
+    _mm_setcsr(csr | 0x8040u); // FTZ and DAZ
+#elif defined(__aarch64__)
+    std::uint64_t fpcr = 0;
+    asm volatile("mrs %0, fpcr" : "=r"(fpcr));
+    asm volatile("msr fpcr, %0" : : "r"(fpcr | (std::uint64_t(1) << 24))); // FZ
 #endif
     for (int done = 0; done < frames;) {
         const int n = std::min(BLOCK, frames - done);
@@ -190,6 +194,8 @@ void Synth::render(float* left, float* right, int frames) {
     }
 #if defined(__SSE__)
     _mm_setcsr(csr);
+#elif defined(__aarch64__)
+    asm volatile("msr fpcr, %0" : : "r"(fpcr));
 #endif
 }
 
@@ -210,7 +216,7 @@ void SynthState::block(float* left, float* right, int n) {
 
     const int position = 3 - ((sw2 >> SW2_HPF_SHIFT) & SW2_HPF_BITS);
     if (position != hpf_position) {
-        hpf.set(position, rate);
+        hpf.set(position);
         hpf_position = position;
     }
     const ChorusMode mode = (sw1 & SW1_CHORUS_OFF) ? ChorusMode::off

@@ -106,12 +106,13 @@ constexpr double GATE_RAMP_S = 0.002;
 
 // Range 16', 8', 4': one octave down, the key's own pitch (A4 = 440 Hz at
 // 8'), one octave up (the instrument's footage). The sub-oscillator: a
-// square one octave below the DCO (service notes).
+// square one octave below the DCO (the instrument's design).
 constexpr double A4_HZ = 440.0;
 constexpr int A4_NOTE = 69;
 
 // The HPF after the voices, one for the summed output (service notes): four
-// positions; 0 lifts the bass (service notes); the figures are chosen:
+// positions, 0 lifting the bass (the instrument's design); the figures are
+// chosen:
 // 0 a shelf of +6 dB below 100 Hz, 1 flat, 2 and 3 a 12 dB/octave high-pass
 // at 240 Hz and 720 Hz.
 constexpr double HPF_SHELF_HZ = 100.0, HPF_SHELF_DB = 6.0;

@@ -1,10 +1,10 @@
 #include "app/junosim/junosim_fd_line.h"
 
 #include "midi/messages.h"
-#include "platform/host/fd_io.h"
-#include "platform/host/midi/midi_raw.h"
-#include "platform/host/monotonic.h"
-#include "platform/midi_framer.h"
+#include "host/fd_io.h"
+#include "host/midi/midi_raw.h"
+#include "host/monotonic.h"
+#include "pc/midi_framer.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,8 +3,8 @@
 // printing every message it receives as one line of hex bytes.
 #include "app/junosim/junosim_fd_line.h"
 #include "midi/messages.h"
-#include "platform/host/midi/midi_open.h"
-#include "platform/midi_framer.h"
+#include "host/midi/midi_open.h"
+#include "pc/midi_framer.h"
 #include "sim/hex_line.h"
 #include "sim/junosim_session.h"
 

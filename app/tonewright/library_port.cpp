@@ -2,7 +2,7 @@
 // borders on, names and words between code page 437 and UTF-8.
 #include "app/tonewright/library_port.h"
 
-#include "platform/code_page.h"
+#include "pc/code_page.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "patchlib/patch_library.h"
-#include "platform/patch_library.h"
+#include "pc/patch_library.h"
 
 #include <memory>
 #include <string>

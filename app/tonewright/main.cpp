@@ -8,12 +8,15 @@
 #include "mainloop/mainloop.h"
 #include "patchlib/library_recorder.h"
 #include "patchlib/patch_library.h"
-#include "platform/host/midi/midi_open.h"
-#include "platform/host/preferences.h"
-#include "platform/host/printer/printer_open.h"
-#include "platform/host/window/sdl_host.h"
-#include "platform/power.h"
-#include "platform/printer.h"
+#include "host/midi/midi_open.h"
+#include "host/preferences.h"
+#include "host/printer/printer_open.h"
+#include "host/window/sdl_host.h"
+#include "pc/machine.h"
+#include "pc/printer.h"
+#include "sim/sim_transport.h"
+#include "pc/audition.h"
+#include "voice/notes.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -60,7 +63,7 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     }
     std::string notice;
     std::unique_ptr<tw::MidiTransport> midi =
-        tw::open_midi(host, o.midi_in, o.midi_out, error, notice);
+        tw::open_midi(host, o.midi_in, o.midi_out, error, notice, tw::open_simulation);
     if (!midi) {
         tell(error.empty() ? "cannot open MIDI port '" + o.midi_in + "' (see --list-ports)"
                            : error);
@@ -86,10 +89,11 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     std::unique_ptr<tw::LibraryPort> library;
     if (!o.no_library) library = std::make_unique<tw::LibraryPort>(library_path);
 
-    tw::pc_power_on(host, midi.get(), printer.get(), library.get());
-    int status = tw::editor_main();
-    tw::pc_power_off();
-    return status;
+    auto pc = std::make_unique<tw::Pc>(host, tw::PcDesc{midi.get(), printer.get(), library.get()});
+    tw::voice::Phrase phrase;
+    if (!o.audition.empty()) tw::voice::parse_phrase(o.audition, phrase, error); // checked by parse_options
+    tw::audition_phrase(phrase.notes, phrase.hold_ms);
+    return tw::editor_main();
 }
 
 int run(const tw::HostOptions& o) {
@@ -110,6 +114,7 @@ tw::HostOptions preferred(const tw::Preferences& p) {
     if (!p.midi.empty()) o.midi_in = p.midi;
     if (!p.printer.empty()) o.printer = p.printer;
     if (p.scale > 0) o.scale = p.scale;
+    if (!p.audition.empty()) o.audition = p.audition;
     if (p.exact_aspect_set) o.exact_aspect = p.exact_aspect;
     // TONEWRIGHT_LIBRARY in the environment wins over the file, as the
     // environment does over a configuration file.

@@ -1,6 +1,7 @@
 #include "app/tonewright/options.h"
 
 #include "commands/commands.h"
+#include "voice/notes.h"
 
 #include <cstddef>
 
@@ -117,6 +118,17 @@ constexpr HostOption host_options[] = {
      }},
     {"--no-library", false,
      [](Parser& p, const std::string&, std::string&) { return p.o.no_library = true; }},
+    {"--audition", true,
+     [](Parser& p, const std::string& v, std::string& error) {
+         voice::Phrase phrase;
+         std::string why;
+         if (!voice::parse_phrase(v, phrase, why)) {
+             error = fail(why);
+             return false;
+         }
+         p.o.audition = v;
+         return true;
+     }},
     {"--scale", true,
      [](Parser& p, const std::string& v, std::string& error) {
          if (parse_scale(v, p.o.scale)) return true;
@@ -188,7 +200,8 @@ OptionsResult parse_options(const std::vector<std::string>& args, const HostOpti
 std::string usage_text() {
     return "Usage: tonewright [--midi PORT | --midi-in PORT --midi-out PORT] [--list-ports]\n"
            "                  [--printer DEST] [--bank BANK.syx] [--library FILE | --no-library]\n"
-           "                  [--scale N] [--fullscreen] [--exact-aspect] [--help] [--version]\n"
+           "                  [--audition NOTES] [--scale N] [--fullscreen] [--exact-aspect]\n"
+           "                  [--help] [--version]\n"
            "       tonewright " +
            command_names(false) +
            " ... (see below)\n"
@@ -211,6 +224,9 @@ std::string usage_text() {
            "  --no-library       keep no received patch in the library\n"
            "                     (the simulated synthesizer's are kept only when\n"
            "                     --library is given)\n"
+           "  --audition NOTES   the notes Shift+F6 plays after sending the patch, then\n"
+           "                     /MS to hold them (default: \"C3 E3 G3/1000\"; C4 is\n"
+           "                     middle C)\n"
            "  --scale N          a window of N times 640 x 480, N from 1 to 8\n"
            "                     (default: the picture at whole-number factors that\n"
            "                     fits the screen, the nearest to 4:3)\n"
@@ -229,7 +245,7 @@ std::string usage_text() {
            "The Juno-106 sends and takes patches only with the MIDI FUNCTION switch on its\n"
            "back panel at III. Patch files (NAME.jno) are saved, loaded and listed in the\n"
            "current directory. Defaults for --midi, --printer, --scale, --exact-aspect,\n"
-           "--library and the commands' --channel can be set in\n"
+           "--library, --audition and the commands' --channel can be set in\n"
            "$XDG_CONFIG_HOME/tonewright/tonewright.conf (key = value; see man tonewright).\n"
            "\n"
            "Keys: F1 quit, F2 list files, F3/F4 channel down/up, F5 receive mode on/off,\n"
@@ -243,6 +259,8 @@ std::string usage_text() {
            "      favourite, F2 tags it, F3 notes it, F4 puts it into a slot of a library\n"
            "      bank, F5 lists the patches like it (F5 again: all), Del deletes it\n"
            "      (asking first), ESC back.\n"
+           "      Shift+F6 (patch screen and library screen) sends the patch and plays\n"
+           "      the --audition notes on the send channel; any key ends them.\n"
            "      PrtSc saves the screen as tonewright-YYYYMMDD-HHMMSS.png.\n"
            "      Closing the window, Ctrl+C or SIGTERM end the program as F1 does.\n"
            "\n"

@@ -1,6 +1,6 @@
 #include "app/tonewright/quit_signals.h"
 
-#include "platform/host.h"
+#include "pc/host.h"
 
 #include <cerrno>
 #include <chrono>

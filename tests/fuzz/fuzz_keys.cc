@@ -13,6 +13,7 @@
 #include "tests/fuzz/fuzz_dir.h"
 #include "tests/fuzz/fuzz_pc.h"
 #include "tests/support/capture_printer.h"
+#include "tests/support/pc_reset.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -124,7 +125,7 @@ void setup_printer(test::CapturePrinter& capture, std::uint8_t mode) {
         capture.refuse_end_jobs = 1;
         break;
     }
-    printer.dest = &capture;
+    test::pc().printer.dest = &capture;
 }
 
 // The keys of the input, one every millisecond on the headless clock, so
@@ -136,11 +137,11 @@ void schedule_keys(const std::uint8_t* bytes, std::size_t n) {
         std::uint8_t b = bytes[k];
         if (b == 0 && k + 1 < n) {
             std::uint8_t scan = bytes[++k];
-            headless_host().at(at, [scan] { keyboard_push_extended(scan); });
+            headless_host().at(at, [scan] { test::pc().keyboard.push_extended(scan); });
         } else if (b >= 1 && b <= 10) {
-            headless_host().at(at, [b] { keyboard_push_extended(std::uint8_t(SCAN_F1 - 1 + b)); });
+            headless_host().at(at, [b] { test::pc().keyboard.push_extended(std::uint8_t(SCAN_F1 - 1 + b)); });
         } else {
-            headless_host().at(at, [b] { keyboard_push(b); });
+            headless_host().at(at, [b] { test::pc().keyboard.push(b); });
         }
     }
 }
@@ -162,8 +163,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t n) 
         run_turns(t, MAX_TURNS);
     } catch (const HeadlessStall&) {
         // The keys are used up while the program waits for the next one.
+        // Notes Shift+F6 struck were released before that wait: it had their deadline.
+        if (audition_sounding()) violated("a note of the audition left sounding");
     }
-    printer.dest = nullptr;
+    test::pc().printer.dest = nullptr;
     check_state();
     check_directory();
     check_printed(capture);

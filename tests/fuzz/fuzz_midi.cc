@@ -10,6 +10,7 @@
 #include "display/display.h"
 #include "midi/io401.h"
 #include "tests/fuzz/fuzz_pc.h"
+#include "tests/support/pc_reset.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,9 +58,9 @@ void schedule_keys(std::uint8_t mode) {
     for (int k = 1; k <= KEY_REPEATS; ++k)
         headless_host().at(k * gap, [key] {
             if (key.extended)
-                keyboard_push_extended(key.code);
+                test::pc().keyboard.push_extended(key.code);
             else
-                keyboard_push(key.code);
+                test::pc().keyboard.push(key.code);
         });
 }
 

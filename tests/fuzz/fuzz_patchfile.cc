@@ -12,6 +12,7 @@
 #include "tests/fuzz/fuzz_dir.h"
 #include "tests/fuzz/fuzz_pc.h"
 #include "tests/support/capture_printer.h"
+#include "tests/support/pc_reset.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -30,7 +31,7 @@ void type(const char* text) {
     std::string keys = text;
     headless_host().after(1'000, [keys] {
         for (char k : keys)
-            keyboard_push(std::uint8_t(k));
+            test::pc().keyboard.push(std::uint8_t(k));
     });
 }
 
@@ -59,14 +60,14 @@ std::uint8_t loaded(const std::uint8_t* patch, std::size_t k) {
 void load(const std::uint8_t* patch) {
     type("fuzz\r");
     // A refused file waits for a key after its error message.
-    if (!patch) headless_host().after(5'000, [] { keyboard_push(' '); });
+    if (!patch) headless_host().after(5'000, [] { test::pc().keyboard.push(' '); });
     if (getinst() != (patch ? 1 : 0)) violated("a file loaded or was refused against the rule");
     if (std::strcmp(patchname, patch ? "FUZZ" : "NO NAME") != 0)
         violated("the patch name is not the loaded one, or not kept after a refusal");
     for (std::size_t k = 0; k < sizeof mdata; ++k)
         if (mdata[k] != loaded(patch, k)) violated("mdata differs from the file's patch");
     if (!patch) {
-        if (!key_waiting()) violated("the key that ended the error was taken");
+        if (!test::pc().keyboard.waiting()) violated("the key that ended the error was taken");
         (void)getch();
     }
 }
@@ -86,7 +87,7 @@ void take_loaded(test::ScriptTransport& t, const std::uint8_t* patch) {
         if (data[k] != loaded(patch, std::size_t(k) + 4)) violated("a slider is not the file's");
     if (data[26] != loaded(patch, 21) || data[27] != loaded(patch, 22))
         violated("a raw switch byte is not the file's");
-    if (ega.visual != 0 || ega.active != 0) violated("the patch screen is not shown");
+    if (test::pc().ega.visual != 0 || test::pc().ega.active != 0) violated("the patch screen is not shown");
 }
 
 void save_copy(const std::uint8_t* patch) {
@@ -104,9 +105,9 @@ void save_copy(const std::uint8_t* patch) {
 
 void print_listing() {
     test::CapturePrinter capture;
-    printer.dest = &capture;
+    test::pc().printer.dest = &capture;
     if (printpatch() != 1) violated("printing to a ready printer failed");
-    printer.dest = nullptr;
+    test::pc().printer.dest = nullptr;
     if (capture.jobs.size() != 1) violated("printing made no single job");
     const std::string& job = capture.jobs[0];
     bool lfo = job.size() >= 4 && job.compare(job.size() - 4, 4, "LFO\f") == 0;
@@ -131,6 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* file, std::size_t n) {
     save_copy(patch);
     print_listing();
     check_state();
-    if (key_waiting()) violated("a key was left unread");
+    if (test::pc().keyboard.waiting()) violated("a key was left unread");
     return 0;
 }

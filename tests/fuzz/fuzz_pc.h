@@ -6,10 +6,10 @@
 #include "core/state.h"
 #include "mainloop/mainloop.h"
 #include "midi/midi.h"
-#include "platform/midi_transport.h"
-#include "platform/mpu401.h"
-#include "platform/pc.h"
-#include "platform/safe_write.h"
+#include "pc/midi_transport.h"
+#include "pc/mpu401.h"
+#include "pc/pc.h"
+#include "pc/safe_write.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/pc_reset.h"
 #include "tests/support/script_transport.h"
@@ -37,7 +37,7 @@ inline void power_on(MidiTransport* t) {
     int driver = 3, gmode = 1;
     initgraph(&driver, &gmode, "");
     if (graphresult() != 0) violated("graphics did not start on the headless host");
-    pc_clock.fixed_time = 1'000'000; // ranpatch seeds from the clock: keep inputs reproducible
+    test::pc().clock.fixed_time = 1'000'000; // ranpatch seeds from the clock: keep inputs reproducible
 }
 
 // Reset and UART mode as initmpu leaves the interface, without its wait for
@@ -45,7 +45,7 @@ inline void power_on(MidiTransport* t) {
 inline void uart_mode() {
     outportb(MPU401_STATUS_PORT, 0x3F);
     (void)inportb(MPU401_DATA_PORT); // the acknowledge
-    mpu.first_byte_deadline = -1;    // as after initmpu's wait for that first byte
+    test::pc().mpu.first_byte_deadline = -1;    // as after initmpu's wait for that first byte
 }
 
 // What must hold after every turn of the loop, whatever came in.
@@ -56,7 +56,7 @@ inline void check_state() {
     if (sp != 0 && sp != 1) violated("sp neither 0 nor 1");
     if (fr != 0 && fr != 1) violated("fr neither 0 nor 1");
     if (patchname[sizeof patchname - 1] != '\0') violated("patchname not terminated");
-    if (ega.active < 0 || ega.active > 1 || ega.visual < 0 || ega.visual > 1)
+    if (test::pc().ega.active < 0 || test::pc().ega.active > 1 || test::pc().ega.visual < 0 || test::pc().ega.visual > 1)
         violated("a page number outside 0..1");
     // Only whole messages and patches reach the record: every slider and both
     // raw switch bytes are MIDI data bytes, so each send and save is whole.
@@ -108,6 +108,20 @@ inline void check_key_sends(const std::vector<Bytes>& sent, std::size_t before) 
     if (now != last[5]) violated("a parameter change sent differs from the record");
 }
 
+// The notes Shift+F6 plays (note-ons, their note-offs, All Notes Off), each
+// a whole channel message, set aside so that the patch sends are checked
+// alone; they go out beside a key's send and later, when their hold is over.
+inline void set_notes_aside(std::vector<Bytes>& sent) {
+    std::vector<Bytes> kept;
+    for (const Bytes& m : sent) {
+        const bool note = m.size() == 3 && (m[0] & 0xF0) == 0x90;
+        const bool all_off = m.size() == 3 && (m[0] & 0xF0) == 0xB0 && m[1] == 0x7B && m[2] == 0;
+        if (note && (m[1] >= 0x80 || m[2] >= 0x80)) violated("a note with a byte of 0x80 or more");
+        if (!note && !all_off) kept.push_back(m);
+    }
+    sent.swap(kept);
+}
+
 // Turns of the main loop as the program makes them (wait for a System
 // Exclusive message or a key, the key's command, the message's handling),
 // with the invariants checked after each step. Returns at F1 or after
@@ -123,13 +137,16 @@ inline void run_turns(test::ScriptTransport& t, int max_turns) {
             if (++reads > 100'000) violated("the wait never ends");
         }
         drop_broken_message();
+        set_notes_aside(t.sent);
         if (kbhit()) {
             std::size_t before = t.sent.size();
             if (!command_key()) return;
+            set_notes_aside(t.sent);
             check_key_sends(t.sent, before);
         }
         std::size_t before = t.sent.size();
         take_message();
+        set_notes_aside(t.sent);
         check_sends(t.sent, before);
         if (mdata[2] == 0x30 || mdata[2] == 0x32) violated("a handled message still marked");
         check_state();

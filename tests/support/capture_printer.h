@@ -2,7 +2,7 @@
 // settable status (or a scripted series of them), and refuses on request.
 #pragma once
 
-#include "platform/printer.h"
+#include "pc/printer.h"
 
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@
 #include "core/state.h"
 #include "display/display.h"
 #include "panel/panel.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/pc_reset.h"
 #include "tests/support/screen.h"
@@ -45,7 +45,7 @@ inline int glyph_pixels(const char* text) {
 
 // A copy of one page's pixels.
 inline std::vector<std::uint8_t> snapshot(int page) {
-    const auto* p = &ega.page[page][0][0];
+    const auto* p = &test::pc().ega.page[page][0][0];
     return std::vector<std::uint8_t>(p, p + Ega::width * Ega::height);
 }
 
@@ -64,13 +64,13 @@ inline ::testing::AssertionResult unchanged_outside(const std::vector<std::uint8
             for (const Box& box : boxes)
                 skip = skip || box.holds(x, y);
             if (skip) continue;
-            if (ega.page[page][y][x] != before[y * Ega::width + x] && differ++ == 0) fx = x, fy = y;
+            if (test::pc().ega.page[page][y][x] != before[y * Ega::width + x] && differ++ == 0) fx = x, fy = y;
         }
     if (differ == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << differ << " pixel(s) of page " << page
            << " changed where nothing should; the first is (" << fx << ", " << fy << "), was "
-           << int(before[fy * Ega::width + fx]) << ", now " << int(ega.page[page][fy][fx]);
+           << int(before[fy * Ega::width + fx]) << ", now " << int(test::pc().ega.page[page][fy][fx]);
 }
 
 inline ::testing::AssertionResult unchanged(const std::vector<std::uint8_t>& before, int page) {

@@ -1,6 +1,6 @@
 #include "tests/support/e2e_editor.h"
 
-#include "platform/ega.h"
+#include "pc/ega.h"
 #include "sim/hex_line.h"
 #include "tests/support/png_reader.h"
 

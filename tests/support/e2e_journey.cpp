@@ -3,9 +3,9 @@
 #include "app/tonewright/library_port.h"
 #include "core/state.h"
 #include "mainloop/mainloop.h"
-#include "platform/mpu401.h"
-#include "platform/pc.h"
-#include "platform/safe_write.h"
+#include "pc/mpu401.h"
+#include "pc/pc.h"
+#include "pc/safe_write.h"
 #include "sim/junosim_session.h"
 #include "tests/support/capture_printer.h"
 #include "tests/support/headless_host.h"
@@ -58,7 +58,7 @@ struct TwinLine : ScriptTransport {
 
 void push_pc_key(const std::string& keysym) {
     for (std::uint8_t code : pc_codes(keysym))
-        keyboard_push(code);
+        test::pc().keyboard.push(code);
 }
 
 // The twin's steps on the headless clock: step k at (k + 1) steps, its
@@ -71,7 +71,7 @@ void schedule_twin(const std::vector<Step>& steps, const std::map<std::size_t, l
         std::int64_t t = std::int64_t(k + 1) * STEP_US;
         const Step& s = steps[k];
         headless_host().at(t, [&session, &s, k, clocks] {
-            if (clocks.count(k)) pc_clock.fixed_time = clocks.at(k);
+            if (clocks.count(k)) test::pc().clock.fixed_time = clocks.at(k);
             if (!s.junosim.empty()) session.run(s.junosim);
         });
         for (std::size_t i = 0; i < s.keys.size(); ++i)
@@ -79,7 +79,7 @@ void schedule_twin(const std::vector<Step>& steps, const std::map<std::size_t, l
                                [key = s.keys[i]] { push_pc_key(key); });
         headless_host().at(t + SNAPSHOT_US, [&run, &line, &printer_capture, k] {
             TwinState& st = run.after[k];
-            const std::uint8_t* p = &ega.page[ega.visual][0][0];
+            const std::uint8_t* p = &test::pc().ega.page[test::pc().ega.visual][0][0];
             st.page.assign(p, p + Ega::width * Ega::height);
             st.sent = line.sent.size();
             for (const std::string& job : printer_capture.jobs)
@@ -138,8 +138,8 @@ TwinRun run_twin(const std::vector<Step>& steps, const JourneyOptions& o,
         run.error = std::string("the twin stalled: ") + e.what();
     }
     run.sent = line.sent;
-    printer.dest = nullptr;
-    mpu401_connect(nullptr);
+    test::pc().printer.dest = nullptr;
+    test::pc().mpu.connect(nullptr);
     line.session = nullptr;
     std::filesystem::current_path(home);
     return run;

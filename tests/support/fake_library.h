@@ -3,7 +3,7 @@
 // without regard to case, every call recorded, and failures on demand.
 #pragma once
 
-#include "platform/patch_library.h"
+#include "pc/patch_library.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // A wait that nothing scripted can ever end fails at once (HeadlessStall).
 #pragma once
 
-#include "platform/host.h"
+#include "pc/host.h"
 
 #include <atomic>
 #include <cstdint>

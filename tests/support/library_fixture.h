@@ -5,13 +5,14 @@
 
 #include "core/state.h"
 #include "library/library.h"
-#include "platform/pc.h"
-#include "platform/safe_write.h"
+#include "pc/pc.h"
+#include "pc/safe_write.h"
 #include "tests/support/display_fixture.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/screen.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -50,9 +51,9 @@ class Script {
     Script& key(Key k) {
         return then([k] {
             if (k.extended)
-                keyboard_push_extended(k.code);
+                test::pc().keyboard.push_extended(k.code);
             else
-                keyboard_push(k.code);
+                test::pc().keyboard.push(k.code);
         });
     }
     Script& keys(const std::vector<Key>& ks) {

@@ -3,7 +3,8 @@
 // the data port, an answer that a command brings, and every access recorded.
 #pragma once
 
-#include "platform/ports.h"
+#include "pc/ports.h"
+#include "tests/support/pc_reset.h"
 
 #include <cstdint>
 #include <deque>
@@ -44,12 +45,12 @@ struct FakePort : PortDevice {
         return b;
     }
     void out(int port, std::uint8_t value) override {
-        writes.push_back({port, value, ports.interrupts});
+        writes.push_back({port, value, test::pc().ports.interrupts});
         if (port == 0x331 && answer >= 0) waiting.push_back(static_cast<std::uint8_t>(answer));
     }
     void install() {
-        register_port(0x330, this);
-        register_port(0x331, this);
+        test::pc().ports.attach(0x330, this);
+        test::pc().ports.attach(0x331, this);
     }
 };
 

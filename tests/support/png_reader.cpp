@@ -1,7 +1,7 @@
 #include "tests/support/png_reader.h"
 
-#include "platform/ega.h"
-#include "platform/ega_palette.h"
+#include "pc/ega.h"
+#include "pc/ega_palette.h"
 
 #include <png.h>
 

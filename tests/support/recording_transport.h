@@ -4,7 +4,7 @@
 // calls reach it and whether the answers come back unchanged.
 #pragma once
 
-#include "platform/midi_transport.h"
+#include "pc/midi_transport.h"
 
 #include <cstdio>
 #include <string>
@@ -46,6 +46,14 @@ class RecordingTransport : public MidiTransport, public MidiHostWait {
     void uart_mode(bool on) override { note(on ? "uart_mode on" : "uart_mode off"); }
     void take_held() override { note("take_held"); }
     MidiHostWait* host_wait() override { return offers_ ? this : nullptr; }
+    bool simulated() const override {
+        note("simulated");
+        return true; // not the default
+    }
+    bool tap_arrivals(ArrivalTap tap) override {
+        note(tap ? "tap_arrivals" : "tap_arrivals none");
+        return true;
+    }
 
     void read_in_host_wait(bool on) override {
         note(on ? "read_in_host_wait on" : "read_in_host_wait off");

@@ -1,7 +1,8 @@
 #include "tests/support/screen.h"
 
-#include "platform/ega.h"
+#include "pc/ega.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/pc_reset.h"
 
 #include <algorithm>
 #include <memory>
@@ -28,7 +29,7 @@ bool on_screen(long x, long y) {
 }
 
 int pixel(int page, int x, int y) {
-    return ega.page[page][y][x];
+    return test::pc().ega.page[page][y][x];
 }
 
 // '#' for the colour of interest, '.' for the background, a hexadecimal

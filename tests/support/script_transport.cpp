@@ -24,6 +24,7 @@ void ScriptTransport::arrive(std::int64_t now_us) {
     while (!schedule_.empty() && schedule_.begin()->first <= now_us) {
         queue_.push_back(schedule_.begin()->second);
         schedule_.erase(schedule_.begin());
+        if (tap_) tap_(&queue_.back(), 1);
     }
 }
 

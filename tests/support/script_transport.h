@@ -5,8 +5,8 @@
 #pragma once
 
 #include "midi/messages.h"
-#include "platform/host.h"
-#include "platform/midi_transport.h"
+#include "pc/host.h"
+#include "pc/midi_transport.h"
 #include "tests/support/headless_host.h"
 
 #include <cstdint>
@@ -46,6 +46,11 @@ class ScriptTransport : public MidiTransport, public Timed {
         sent_at.push_back(host_.now_us());
     }
     void uart_mode(bool on) override { modes.push_back(on); }
+    // Its bytes arrive in the host's waits (and when receive() looks).
+    bool tap_arrivals(ArrivalTap tap) override {
+        tap_ = std::move(tap);
+        return true;
+    }
 
     std::int64_t next_deadline_us() override;
     void service(std::int64_t now_us) override;
@@ -63,6 +68,7 @@ class ScriptTransport : public MidiTransport, public Timed {
     Host& host_;
     std::multimap<std::int64_t, std::uint8_t> schedule_; // equal times keep their order
     std::deque<std::uint8_t> queue_;                     // arrived, not received yet
+    ArrivalTap tap_;
 };
 
 } // namespace tw::test

@@ -3,7 +3,7 @@
 // that run the editor's MIDI path against real ports.
 #pragma once
 
-#include "platform/host.h"
+#include "pc/host.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,0 +1,86 @@
+// tonewright play PATCH: one patch sent as F6 sends it, then heard with its
+// notes as Shift+F6 plays them, then the end.
+#include "commands/command_files.h"
+#include "commands/command_midi.h"
+#include "commands/commands.h"
+#include "midi/messages.h"
+#include "pc/phrase_player.h"
+
+namespace tw {
+
+namespace {
+
+// Time for the last message to leave through a port that sends on a thread of its own (JACK).
+constexpr unsigned PLAY_LINGER_MS = 100;
+
+// Waits while the notes sound; a port that went away is waited for to take
+// their note-offs, until it counts as gone for good. False then.
+bool hear(CommandMidi& midi, PhrasePlayer& player) {
+    while (player.sounding()) {
+        if (player.owed() && midi.gone_for_good()) return false;
+        midi.wait(-1);
+    }
+    return true;
+}
+
+} // namespace
+
+const CommandForm PLAY = {
+    .name = "play",
+    .operands = "PATCH",
+    .summary = "send one patch and play notes with it, as Shift+F6 does",
+    .usage =
+        "Usage: tonewright play PATCH [--notes NOTES] [--patch A11] [--midi PORT |\n"
+        "                       --midi-in PORT --midi-out PORT] [--channel N]\n"
+        "                       [--library FILE]\n"
+        "\n"
+        "Sends one patch to the Juno-106 as F6 does, then plays notes with it on the\n"
+        "send channel, as Shift+F6 does: the notes struck together, held, released.\n"
+        "Ctrl+C or SIGTERM end the notes at once (their note-offs, then All Notes Off).\n"
+        "PATCH is taken as send takes FILE: a patch file (.jno), a dump or a bank\n"
+        "(.syx, --patch names the slot), lib:ID or lib:NAME.\n"
+        "\n"
+        "  --patch A11        the slot of a bank to send (A11 to B88)\n",
+    .status = "0 played, 1 the port went away for good before the notes were ended,\n"
+              "2 bad arguments, port or file.",
+    .files = 1,
+    .midi = true,
+    .channel = true,
+    .patch = true,
+    .library = true,
+    .notes = true,
+    .run = play_command,
+};
+
+int play_command(const std::vector<std::string>& args) {
+    CommandArgs a;
+    if (int status = begin_command(PLAY, args, a); status >= 0) return status;
+    BankRead read;
+    if (!load_command_bank(PLAY, a, a.files[0], read)) return 2;
+    const int slot = chosen_slot(PLAY, a.files[0], read.bank, a.patch);
+    if (slot < 0) return 2;
+    ConsoleHost host;
+    CommandMidi midi(host);
+    if (!midi.open(PLAY, a)) return 2;
+    host.catch_signals();
+    PhrasePlayer player;
+    player.notes = a.phrase.notes;
+    player.hold_ms = a.phrase.hold_ms;
+    bool ended = true;
+    try {
+        PatchMessage m = send_message(a.channel, *read.bank.slot[slot]);
+        midi.send(m.data(), m.size());
+        // The notes after the patch has had its time on the wire, as send paces it.
+        host.sleep_ms(unsigned(m.size() * WIRE_BYTE_US / 1000) + 1);
+        player.play(host, midi.port(), a.channel);
+        ended = hear(midi, player);
+    } catch (const ProgramQuit&) {
+        player.stop();
+    }
+    host.remove_timed(&player);
+    host.sleep_ms(unsigned(3 * (player.notes.size() + 1) * WIRE_BYTE_US / 1000) + PLAY_LINGER_MS);
+    if (!ended) command_tell(PLAY, "the MIDI port went away before the notes were ended");
+    return ended ? 0 : 1;
+}
+
+} // namespace tw

@@ -1,0 +1,351 @@
+#include "host/midi/midi_alsa_seq.h"
+
+#include "host/midi/rtmidi_ports.h"
+
+#include <alsa/asoundlib.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace tw {
+
+namespace {
+
+constexpr unsigned IN_CAPS = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
+constexpr unsigned OUT_CAPS = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+// Ports of these kinds carry MIDI (as RtMidi lists them).
+constexpr unsigned MIDI_TYPES =
+    SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_SYNTH | SND_SEQ_PORT_TYPE_APPLICATION;
+// Bytes a decoded event other than System Exclusive takes at most.
+constexpr std::size_t EVENT_BYTES = 16;
+
+} // namespace
+
+bool alsa_seq_address(const std::string& name, int& client, int& port) {
+    std::size_t space = name.rfind(' ');
+    std::string tail = name.substr(space == std::string::npos ? 0 : space + 1);
+    std::size_t colon = tail.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == tail.size()) return false;
+    for (std::size_t k = 0; k < tail.size(); ++k)
+        if (k != colon && (tail[k] < '0' || tail[k] > '9')) return false;
+    if (tail.size() > 12) return false;
+    client = std::stoi(tail.substr(0, colon));
+    port = std::stoi(tail.substr(colon + 1));
+    return true;
+}
+
+std::unique_ptr<AlsaSeqTransport> AlsaSeqTransport::open(Host* host, const std::string& in_name,
+                                                         const std::string& out_name,
+                                                         const std::string& wanted,
+                                                         MidiDirection dir, std::string& error,
+                                                         const std::string& own_name,
+                                                         std::function<void()> on_event) {
+    std::unique_ptr<AlsaSeqTransport> t(new AlsaSeqTransport());
+    t->host_ = host;
+    t->dir_ = dir;
+    t->virtual_ = in_name.empty() && out_name.empty();
+    t->in_name_ = in_name;
+    t->out_name_ = out_name;
+    t->wanted_ = wanted;
+    t->own_name_ = own_name;
+    t->on_event_ = std::move(on_event);
+    if (!t->start(error)) return nullptr;
+    bool up = false;
+    {
+        std::lock_guard<std::mutex> lock(t->seq_mutex_);
+        up = t->connect();
+    }
+    if (!up) {
+        error = "cannot open MIDI port '" + wanted + "' (ALSA) (see --list-ports)";
+        return nullptr;
+    }
+    t->reader_ = std::thread([p = t.get()] { p->run(); });
+    if (host) {
+        t->next_check_us_ = host->now_us() + ALSA_SEQ_CHECK_INTERVAL_US;
+        host->add_timed(t.get());
+    }
+    return t;
+}
+
+// Our client and its port, the sequencer's announcements of ports that come
+// and go, and the coders between events and bytes.
+bool AlsaSeqTransport::start(std::string& error) {
+    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        error = "cannot start reading the ALSA sequencer";
+        return false;
+    }
+    int err = snd_seq_open(&seq_, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
+    if (err < 0) {
+        seq_ = nullptr;
+        error = std::string("cannot open the ALSA sequencer: ") + snd_strerror(err) +
+                " (see --list-ports)";
+        return false;
+    }
+    snd_seq_set_client_name(seq_, own_name_.c_str());
+    client_ = snd_seq_client_id(seq_);
+    // Writable always: the announcements come in through it.
+    unsigned caps = SND_SEQ_PORT_CAP_WRITE | (receives(dir_) ? SND_SEQ_PORT_CAP_SUBS_WRITE : 0u) |
+                    (sends(dir_) ? IN_CAPS : 0u);
+    port_ = snd_seq_create_simple_port(seq_, own_name_.c_str(), caps,
+                                       SND_SEQ_PORT_TYPE_MIDI_GENERIC |
+                                           SND_SEQ_PORT_TYPE_APPLICATION);
+    if (port_ < 0 || snd_midi_event_new(EVENT_BYTES, &decoder_) < 0 ||
+        snd_midi_event_new(EVENT_BYTES, &encoder_) < 0) {
+        error = "cannot make a port of the ALSA sequencer (see --list-ports)";
+        return false;
+    }
+    encoder_size_ = EVENT_BYTES;
+    snd_midi_event_no_status(decoder_, 1); // every message with its status byte
+    snd_seq_connect_from(seq_, port_, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE);
+    return true;
+}
+
+AlsaSeqTransport::~AlsaSeqTransport() {
+    if (host_) host_->remove_timed(this);
+    if (reader_.joinable()) {
+        stop_ = true;
+        char b = 1;
+        while (::write(wake_[1], &b, 1) < 0 && errno == EINTR) {
+        }
+        reader_.join();
+    }
+    if (decoder_) snd_midi_event_free(decoder_);
+    if (encoder_) snd_midi_event_free(encoder_);
+    if (seq_) snd_seq_close(seq_);
+    for (int p : wake_)
+        if (p >= 0) ::close(p);
+}
+
+std::string AlsaSeqTransport::name() const {
+    return port_title(virtual_, own_name_, "ALSA", in_name_, out_name_);
+}
+
+std::vector<AlsaSeqPort> AlsaSeqTransport::ports(bool input) {
+    std::vector<AlsaSeqPort> found;
+    snd_seq_client_info_t* c = nullptr;
+    snd_seq_port_info_t* p = nullptr;
+    snd_seq_client_info_alloca(&c);
+    snd_seq_port_info_alloca(&p);
+    const unsigned want = input ? IN_CAPS : OUT_CAPS;
+    snd_seq_client_info_set_client(c, -1);
+    while (snd_seq_query_next_client(seq_, c) >= 0) {
+        int client = snd_seq_client_info_get_client(c);
+        if (client == SND_SEQ_CLIENT_SYSTEM || client == client_) continue;
+        snd_seq_port_info_set_client(p, client);
+        snd_seq_port_info_set_port(p, -1);
+        while (snd_seq_query_next_port(seq_, p) >= 0) {
+            if ((snd_seq_port_info_get_type(p) & MIDI_TYPES) == 0) continue;
+            if ((snd_seq_port_info_get_capability(p) & want) != want) continue;
+            int port = snd_seq_port_info_get_port(p);
+            found.push_back({std::string(snd_seq_client_info_get_name(c)) + ":" +
+                                 snd_seq_port_info_get_name(p) + " " + std::to_string(client) +
+                                 ":" + std::to_string(port),
+                             client, port});
+        }
+    }
+    return found;
+}
+
+// The named ports, or those that match the user's name again (a client that
+// came back may carry other numbers), connected to ours.
+bool AlsaSeqTransport::connect() {
+    if (virtual_) {
+        connected_ = true;
+        return true;
+    }
+    auto find = [&](bool input, std::string& name, AlsaSeqPort& peer) {
+        std::vector<AlsaSeqPort> list = ports(input);
+        std::vector<std::string> names;
+        for (const AlsaSeqPort& p : list)
+            names.push_back(p.name);
+        int k = reopen_index(names, name, wanted_);
+        if (k < 0) return false;
+        peer = list[std::size_t(k)];
+        return true;
+    };
+    AlsaSeqPort in, out;
+    if (receives(dir_) && !find(true, in_name_, in)) return false;
+    if (sends(dir_) && !find(false, out_name_, out)) return false;
+    if (receives(dir_) && snd_seq_connect_from(seq_, port_, in.client, in.port) < 0) return false;
+    if (sends(dir_) && snd_seq_connect_to(seq_, port_, out.client, out.port) < 0) {
+        if (receives(dir_)) snd_seq_disconnect_from(seq_, port_, in.client, in.port);
+        return false;
+    }
+    in_ = in;
+    out_ = out;
+    connected_ = true;
+    return true;
+}
+
+void AlsaSeqTransport::disconnect() {
+    if (!virtual_) {
+        if (receives(dir_) && in_.client >= 0)
+            snd_seq_disconnect_from(seq_, port_, in_.client, in_.port);
+        if (sends(dir_) && out_.client >= 0)
+            snd_seq_disconnect_to(seq_, port_, out_.client, out_.port);
+        in_ = out_ = AlsaSeqPort{};
+    }
+    connected_ = false;
+}
+
+// Our subscriptions end with the peer's port: a port of the same name and
+// numbers that came back is not connected to us.
+bool AlsaSeqTransport::still_there() {
+    if (virtual_) return true;
+    auto subscribed = [&](int from_client, int from_port, int to_client, int to_port) {
+        snd_seq_port_subscribe_t* s = nullptr;
+        snd_seq_port_subscribe_alloca(&s);
+        snd_seq_addr_t from{std::uint8_t(from_client), std::uint8_t(from_port)};
+        snd_seq_addr_t to{std::uint8_t(to_client), std::uint8_t(to_port)};
+        snd_seq_port_subscribe_set_sender(s, &from);
+        snd_seq_port_subscribe_set_dest(s, &to);
+        return snd_seq_get_port_subscription(seq_, s) == 0;
+    };
+    if (receives(dir_) && !subscribed(in_.client, in_.port, client_, port_)) return false;
+    if (sends(dir_) && !subscribed(client_, port_, out_.client, out_.port)) return false;
+    return true;
+}
+
+bool AlsaSeqTransport::check() {
+    bool was = connected_;
+    {
+        std::lock_guard<std::mutex> lock(seq_mutex_);
+        recheck_ = false;
+        if (connected_ && !still_there()) disconnect();
+        if (!connected_) connect();
+    }
+    if (connected_ != was) tell();
+    return connected_;
+}
+
+std::int64_t AlsaSeqTransport::next_deadline_us() {
+    return recheck_ ? 0 : next_check_us_;
+}
+
+void AlsaSeqTransport::service(std::int64_t now_us) {
+    next_check_us_ = now_us + ALSA_SEQ_CHECK_INTERVAL_US;
+    check();
+}
+
+void AlsaSeqTransport::tell() {
+    if (on_event_)
+        on_event_();
+    else if (host_)
+        host_->wake();
+}
+
+// One event: its bytes into the queue; an announcement of a port or client
+// that came or went makes the connection looked at again.
+void AlsaSeqTransport::take(const snd_seq_event* ev) {
+    if (ev->source.client == SND_SEQ_CLIENT_SYSTEM) {
+        switch (ev->type) {
+        case SND_SEQ_EVENT_PORT_START:
+        case SND_SEQ_EVENT_PORT_EXIT:
+        case SND_SEQ_EVENT_CLIENT_EXIT:
+        case SND_SEQ_EVENT_PORT_UNSUBSCRIBED:
+            recheck_ = true;
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (!receives(dir_)) return;
+    // Timing clock and active sensing are dropped, as MIDI libraries do.
+    if (ev->type == SND_SEQ_EVENT_CLOCK || ev->type == SND_SEQ_EVENT_SENSING) return;
+    if (ev->type == SND_SEQ_EVENT_SYSEX) {
+        // A piece of a System Exclusive message, as the sender's device
+        // handed it over: the bytes as they are, however long the message.
+        std::lock_guard<std::mutex> lock(queue_mutex_);
+        queue_.push(static_cast<const std::uint8_t*>(ev->data.ext.ptr), ev->data.ext.len);
+        return;
+    }
+    unsigned char bytes[EVENT_BYTES];
+    long n = snd_midi_event_decode(decoder_, bytes, sizeof bytes,
+                                   const_cast<snd_seq_event_t*>(ev));
+    if (n <= 0) return; // not a MIDI message (a note with a duration, a queue event ...)
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    queue_.push(bytes, std::size_t(n));
+}
+
+void AlsaSeqTransport::drain() {
+    for (;;) {
+        snd_seq_event_t* ev = nullptr;
+        int r = snd_seq_event_input(seq_, &ev);
+        if (r == -ENOSPC) continue; // the kernel's queue overflowed: events were lost
+        if (r < 0 || !ev) return;   // nothing more waiting (-EAGAIN), or an error
+        take(ev);
+    }
+}
+
+void AlsaSeqTransport::take_held() {
+    std::lock_guard<std::mutex> lock(seq_mutex_);
+    drain();
+}
+
+// Waits for events or the end; no fixed-interval polling.
+void AlsaSeqTransport::run() {
+    std::vector<pollfd> fds;
+    {
+        std::lock_guard<std::mutex> lock(seq_mutex_);
+        int n = snd_seq_poll_descriptors_count(seq_, POLLIN);
+        fds.resize(std::size_t(n) + 1);
+        snd_seq_poll_descriptors(seq_, fds.data() + 1, unsigned(n), POLLIN);
+    }
+    fds[0] = {wake_[0], POLLIN, 0};
+    for (;;) {
+        if (stop_) return;
+        int n = poll(fds.data(), nfds_t(fds.size()), -1);
+        if (n < 0 && errno != EINTR) return;
+        if (fds[0].revents) {
+            char buf[64];
+            while (::read(wake_[0], buf, sizeof buf) > 0) {
+            }
+            continue;
+        }
+        {
+            std::lock_guard<std::mutex> lock(seq_mutex_);
+            drain();
+        }
+        tell();
+    }
+}
+
+bool AlsaSeqTransport::receive(std::uint8_t& byte) {
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    return queue_.pop(byte);
+}
+
+std::uint64_t AlsaSeqTransport::dropped() {
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    return queue_.dropped();
+}
+
+// A whole message as one event: to the connected port, or, for a virtual
+// port, to every program connected to it. A sequencer whose pool is full
+// holds it up for a while; then it is dropped.
+void AlsaSeqTransport::send(const std::uint8_t* msg, std::size_t n) {
+    if (!connected_ || !sends(dir_) || n == 0) return;
+    std::lock_guard<std::mutex> lock(seq_mutex_);
+    if (n > encoder_size_) {
+        if (snd_midi_event_resize_buffer(encoder_, n) < 0) return;
+        encoder_size_ = n;
+    }
+    snd_midi_event_reset_encode(encoder_);
+    snd_seq_event_t ev;
+    snd_seq_ev_clear(&ev);
+    long used = snd_midi_event_encode(encoder_, msg, long(n), &ev);
+    if (used <= 0 || ev.type == SND_SEQ_EVENT_NONE) return;
+    snd_seq_ev_set_source(&ev, port_);
+    snd_seq_ev_set_subs(&ev);
+    snd_seq_ev_set_direct(&ev);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(ALSA_SEQ_SEND_WAIT_MS);
+    while (snd_seq_event_output_direct(seq_, &ev) == -EAGAIN &&
+           std::chrono::steady_clock::now() < give_up)
+        usleep(1000);
+}
+
+} // namespace tw

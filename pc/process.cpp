@@ -1,0 +1,7 @@
+#include "pc/process.h"
+
+namespace tw {
+
+void exit(int status) { throw ProgramExit{status}; }
+
+} // namespace tw

@@ -1,7 +1,0 @@
-#include "platform/process.h"
-
-namespace tw {
-
-void exit(int status) { throw ProgramExit{status}; }
-
-} // namespace tw
