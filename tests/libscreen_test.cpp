@@ -780,7 +780,7 @@ TEST_F(LibraryScreenTest, ANameChangedHereChangesThePatchScreensNameLine) {
             .type("Organ 2 bright")
             .key(ENTER)
             .then([&] {
-                EXPECT_EQ(ega.visual, 1);
+                EXPECT_EQ(test::pc().ega.visual, 1);
                 EXPECT_TRUE(text_at(0, 220, 0, c.name_line, color::white));
             })
             .key(ESC)
