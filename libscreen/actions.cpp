@@ -58,17 +58,31 @@ bool is_shown_patch(const LibraryEntry& p) {
 
 // The name of the patch the patch screen shows, changed there at once.
 void rename_shown(const std::string& name) {
-    std::memset(patchname, 0, sizeof patchname);
-    std::strncpy(patchname, name.c_str(), sizeof patchname - 1);
-    if (name.size() > sizeof patchname - 1) patchname[sizeof patchname - 2] = '~';
+    set_patchname(name);
     setactivepage(0);
     name_field();
     setactivepage(PAGE);
 }
 
+bool same_name(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (std::tolower(static_cast<unsigned char>(a[k])) != std::tolower(static_cast<unsigned char>(b[k])))
+            return false;
+    return true;
+}
+
 void done(const std::string& what) { show_message(what.c_str()); }
 
 } // namespace
+
+void set_patchname(const std::string& name) {
+    std::memset(patchname, 0, sizeof patchname);
+    std::strncpy(patchname, name.c_str(), sizeof patchname - 1);
+    // A longer name ends in '~' where it is cut, so that "Brass 465" is not
+    // taken for a patch named "Brass 46".
+    if (name.size() > sizeof patchname - 1) patchname[sizeof patchname - 2] = '~';
+}
 
 LibraryEntry* chosen_row() {
     if (browse.rows.empty()) return nullptr;
@@ -129,7 +143,10 @@ void put_in_bank() {
     if (!edit_text("ENTER BANK: ", bank, LIB_NAME_MAX, false, &names)) return clear_message();
     bool known = false;
     for (const std::string& n : names)
-        known = known || n == bank;
+        if (!known && same_name(n, bank)) { // a bank's name is one name whatever its case
+            bank = n;
+            known = true;
+        }
     if (!known) {
         if (!ask_yes("No bank " + quoted(bank) + " yet: make it? (Y/N)")) return;
         if (!library_bank_new(bank.c_str())) return show_library_error();
@@ -168,6 +185,12 @@ void delete_patch() {
     }
     if (!ask_yes(question + "? (Y/N)")) return;
     if (!library_delete(patch.id, !held.empty())) return show_library_error();
+    if (patch.id == browse.like) { // the patches were like this one: all of them again
+        browse.like = 0;
+        browse.rows.clear();
+        browse.cursor = 0;
+        draw_captions();
+    }
     fetch_page();
     draw_rows();
     draw_number();

@@ -31,6 +31,9 @@ extern Browse browse;
 // empty).
 bool fetch_page();
 
+// `name` into patchname as the patch screen's eight characters hold it.
+void set_patchname(const std::string& name);
+
 // The row under the cursor, or nullptr when the page is empty.
 LibraryEntry* chosen_row();
 

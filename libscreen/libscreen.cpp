@@ -154,8 +154,8 @@ void refind() { scroll_to(0, 0, 0); }
 // one under the cursor.
 void like() {
     const LibraryEntry* p = chosen_row();
-    if (!p) return;
-    const LibraryId id = p->id;
+    if (!p && browse.like == 0) return;
+    const LibraryId id = p ? p->id : 1; // none found like it: all from the first
     browse.rows.clear();
     browse.cursor = 0;
     browse.top = 0;
@@ -199,11 +199,7 @@ bool choose() {
     mdata[DUMP_PATCH] = 0x00;
     std::memcpy(mdata + DUMP_SLIDERS, p.body, LIB_BODY_SIZE);
     mdata[DUMP_END] = SYSEX_END;
-    std::memset(patchname, 0, sizeof patchname);
-    std::strncpy(patchname, p.name.c_str(), sizeof patchname - 1);
-    // A longer name ends in '~' where it is cut, so that "Brass 465" is not
-    // taken for a patch named "Brass 46".
-    if (p.name.size() > sizeof patchname - 1) patchname[sizeof patchname - 2] = '~';
+    set_patchname(p.name);
     return true;
 }
 

@@ -830,5 +830,53 @@ TEST_F(LibraryScreenTest, NamesShowInThePcsLettersAndARenameKeepsWhatItCannotSho
     EXPECT_EQ(p.name, "\xF0\x9F\x8E\xB9 pad 2");
 }
 
+// A bank's name is one name whatever its case: typed in another, the bank is
+// that one, not a new one.
+TEST_F(LibraryScreenTest, F4TakesABankTypedInAnotherCase) {
+    library.put("Warm Brass");
+    library.bank_list = {{"Live", {}}};
+    Script(SECOND)
+        .key(LIBRARY)
+        .key(ext(SCAN_F4))
+        .keys(std::vector<Key>(4, BACKSPACE))
+        .type("LIVE")
+        .key(ENTER)
+        .then([] { EXPECT_TRUE(text_at(1, 10, 340, "ENTER SLOT: ", color::light_red)); })
+        .key(ENTER)
+        .then([this] {
+            EXPECT_EQ(library.bank_list.size(), 1u);
+            EXPECT_EQ(library.find_bank("Live")->slots[0], 1);
+            EXPECT_TRUE(text_at(1, 10, 340, "Patch 1 put into \"Live\" A11", color::cyan));
+        })
+        .key(ESC)
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+}
+
+// Deleting the patch the list was like leaves that list for all the patches.
+TEST_F(LibraryScreenTest, DeletingThePatchTheListIsLikeGoesBackToAll) {
+    fill(5);
+    Script(SECOND)
+        .key(LIBRARY)
+        .keys({ext(SCAN_DOWN), ext(SCAN_DOWN)}) // PATCH 3
+        .key(ext(SCAN_F5))
+        .key(DEL_KEY)
+        .type("y")
+        .then([this] {
+            EXPECT_EQ(library.deleted, std::vector<LibraryId>{3});
+            EXPECT_TRUE(text_at(1, NAME_X, 20, "Name", color::light_red));
+            EXPECT_TRUE(region_is(1, 60, 20, 300, 27, color::black));
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "PATCH 1", color::black, color::light_green));
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(2), "PATCH 4", color::light_cyan));
+            EXPECT_TRUE(text_at(1, 10, 340, "Patch 3 deleted", color::cyan));
+        })
+        .key(ESC)
+        .key(LIBRARY) // and it opens again on all the patches
+        .then([] { EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "PATCH 1", color::black, color::light_green)); })
+        .key(ESC)
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+}
+
 } // namespace
 } // namespace tw::test
