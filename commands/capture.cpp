@@ -77,13 +77,15 @@ const CommandForm CAPTURE = {
         "\n"
         "Every dump also goes into the patch library, with the port and the time, and\n"
         "the capture is kept there as a bank named after BANK.syx and the date\n"
-        "(\"juno 2026-12-25\"), unless --no-library is given.\n"
+        "(\"juno 2026-12-25\"), unless --no-library is given. A library that cannot\n"
+        "be opened or written is said once on standard error, and the capture goes\n"
+        "on into BANK.syx alone.\n"
         "\n",
     .status =
         "0 done, 1 the port went away for good or a write failed (the\n"
         "file keeps every slot written before), 2 bad arguments, port, file (a\n"
-        "BANK.syx that cannot be written is found before the first button) or a\n"
-        "library that cannot be opened.",
+        "BANK.syx that cannot be written is found before the first button); the\n"
+        "library does not change it.",
     .files = 1,
     .midi = true,
     .library = true,
@@ -110,9 +112,13 @@ int capture_command(const std::vector<std::string>& args) {
     ConsoleHost host;
     CommandMidi midi(host);
     if (!midi.open(CAPTURE, a)) return 2;
-    if (!a.no_library && !c.library.open(library_path(a.library), a.files[0], midi.name(), error)) {
-        command_tell(CAPTURE, error);
-        return 2;
+    // The bank file is the backup: a library that cannot be opened or
+    // written is said once, and the capture goes on without it.
+    if (!a.no_library) {
+        if (!c.library.open(library_path(a.library), a.files[0], midi.name(), error))
+            command_tell(CAPTURE, error + "; the capture goes on into " + a.files[0] + " only");
+        else if (!c.library.notice().empty())
+            command_tell(CAPTURE, c.library.notice());
     }
     host.catch_signals();
     host.watch_input(false);
@@ -141,7 +147,6 @@ int capture_command(const std::vector<std::string>& args) {
         // Ctrl+C or SIGTERM: everything taken is in the file already.
     }
     std::printf("%s\n", c.summary().c_str());
-    if (c.library.failed() && status == 0) status = 1;
     return status;
 }
 

@@ -12,8 +12,8 @@ bool CaptureLibrary::open(const std::string& path, const std::string& bank_file,
                           std::string& error) {
     lib_ = PatchLibrary::open(path, PatchLibrary::Access::read_write, error);
     if (!lib_) return false;
-    if (lib_->read_only()) {
-        error = lib_->why_read_only() + " (--no-library captures without it)";
+    notice_ = lib_->notice();
+    if (!lib_->ready_to_change(error)) {
         lib_.reset();
         return false;
     }

@@ -14,12 +14,14 @@ namespace tw {
 class CaptureLibrary {
   public:
     // Opens the library at `path` for the capture into `bank_file` from `port`.
-    // False with `error` when it cannot be opened or written.
+    // False with `error` when it cannot be opened or written (read-only,
+    // damaged): the capture then goes on without it.
     bool open(const std::string& path, const std::string& bank_file, const std::string& port, std::string& error);
+    // How the library is kept, when not as usual (PatchLibrary::notice()).
+    const std::string& notice() const { return notice_; }
     // One dump into the library and the capture's bank, in one transaction.
     // Nothing to do when not opened. False with `error` the first time a write fails.
     bool take(int slot, const PatchBody& body, std::string& error);
-    bool failed() const { return failed_; }
 
   private:
     std::unique_ptr<PatchLibrary> lib_;
@@ -27,6 +29,7 @@ class CaptureLibrary {
     std::string name_; // "juno 2026-12-25"
     std::string stem_; // "juno"
     std::string port_;
+    std::string notice_;
     BankSlots slots_{};
     bool failed_ = false;
 };

@@ -21,6 +21,7 @@ bool load_library_bank(const CommandForm& form, const CommandArgs& args, const s
         command_tell(form, error);
         return false;
     }
+    if (!lib->notice().empty()) command_tell(form, lib->notice());
     out = BankRead{};
     const std::string what = path.substr(std::strlen(LIBRARY_PREFIX));
     PatchId id = 0;

@@ -119,7 +119,10 @@ std::unique_ptr<PatchLibrary> open_command_library(const LibraryForm& form, cons
                                                    PatchLibrary::Access access) {
     std::string error;
     auto lib = PatchLibrary::open(library_path(args.library), access, error);
-    if (!lib) library_tell(form, error);
+    if (!lib)
+        library_tell(form, error);
+    else if (!lib->notice().empty())
+        library_tell(form, lib->notice());
     return lib;
 }
 

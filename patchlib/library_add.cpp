@@ -77,7 +77,7 @@ bool PatchLibrary::Impl::flush_bodies(std::string& error) {
 }
 
 bool PatchLibrary::begin(std::string& error) {
-    if (!impl_->writable(error)) return false;
+    if (!impl_->fit_for_change(error)) return false;
     if (impl_->open_transactions == 0 && !impl_->exec("BEGIN IMMEDIATE", error)) return false;
     ++impl_->open_transactions;
     return true;

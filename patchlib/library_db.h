@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -53,11 +54,22 @@ constexpr int BODY_CHUNK = 200;                             // patches a row: on
 constexpr int BODY_ENTRY = 1 + int(PATCH_BODY_LENGTH);      // a presence byte, the body
 
 struct PatchLibrary::Impl {
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds BUSY_WAIT{10000}; // the most a change waits for another program
+
     sqlite3* db = nullptr;
     std::string path;
     bool read_only = false;
     std::string read_only_why; // "opened for reading", "the file cannot be written"
+    std::string notice;        // how the library is kept where that is not as usual
+    bool checked = false;      // the file was found whole before this connection's first change
+    mutable int last_failure = SQLITE_OK; // SQLite's code behind the last failure() of a change
     int open_transactions = 0; // begin() without commit() yet
+    // Until when a wait for another program's lock may last: the end of
+    // BUSY_WAIT from the start of the change (or statement) that waits, so
+    // that SQLite's own waits and ours add up to BUSY_WAIT at most.
+    Clock::time_point deadline{};
+    Clock::time_point wait_until{}; // of one wait outside a bounded change
     // Every patch's 18 bytes are also kept in rows of BODY_CHUNK patches (by
     // id), so that a search by parameters or likeness reads a few thousand
     // rows and scans the bytes in memory. New ones wait here for the commit.
@@ -73,6 +85,9 @@ struct PatchLibrary::Impl {
     std::string failure(const char* doing) const;
     // False with `error` when the library may not be changed.
     bool writable(std::string& error) const;
+    // writable(), and the file whole (PRAGMA quick_check, once a connection):
+    // a damaged library is named and never written to.
+    bool fit_for_change(std::string& error);
     // Writes new_bodies into their rows, inside the open transaction.
     bool flush_bodies(std::string& error);
     // Calls `each(id, body)` for every patch, lowest id first, until it returns false.
@@ -81,8 +96,27 @@ struct PatchLibrary::Impl {
     template <class F> bool change(std::string& error, F change);
 };
 
+// Bounds the waits of everything in its scope to one BUSY_WAIT (the
+// outermost bound wins).
+class BusyBound {
+  public:
+    explicit BusyBound(PatchLibrary::Impl& d) : d_(d), own_(d.deadline == PatchLibrary::Impl::Clock::time_point{}) {
+        if (own_) d_.deadline = PatchLibrary::Impl::Clock::now() + PatchLibrary::Impl::BUSY_WAIT;
+    }
+    ~BusyBound() {
+        if (own_) d_.deadline = {};
+    }
+    BusyBound(const BusyBound&) = delete;
+    BusyBound& operator=(const BusyBound&) = delete;
+
+  private:
+    PatchLibrary::Impl& d_;
+    bool own_;
+};
+
 template <class F> bool PatchLibrary::Impl::change(std::string& error, F f) {
-    if (!writable(error)) return false;
+    if (!fit_for_change(error)) return false;
+    const BusyBound bound(*this);
     const bool own = open_transactions == 0;
     if (own && !exec("BEGIN IMMEDIATE", error)) return false;
     if (!f()) {

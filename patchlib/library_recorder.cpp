@@ -47,7 +47,7 @@ void LibraryRecorder::take(const std::uint8_t* bytes, std::size_t n) {
 
 void LibraryRecorder::drain() {
     std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [this] { return waiting_.empty() && !writing_; });
+    idle_.wait(lock, [this] { return (waiting_.empty() || failing_) && !writing_; });
 }
 
 void LibraryRecorder::write_loop() {
@@ -57,39 +57,51 @@ void LibraryRecorder::write_loop() {
         if (!told && trouble_) trouble_(line);
         told = true;
     };
+    // The dumps in the library, all or none; false with `error`.
+    auto write = [&](const std::deque<Received>& batch, std::string& error) {
+        if (!lib) lib = PatchLibrary::open(library_, PatchLibrary::Access::read_write, error);
+        if (!lib) return false;
+        PatchPlace place;
+        place.kind = PatchPlace::received;
+        place.port = port_;
+        bool ok = lib->begin(error);
+        for (const Received& r : batch) {
+            PatchLibrary::Added added;
+            place.time = r.time;
+            const std::string name = r.slot < 0 ? "received" : "received " + slot_name(r.slot);
+            ok = ok && lib->add(r.body, place, name, false, added, error);
+        }
+        if (ok) ok = lib->commit(error);
+        if (!ok) {
+            lib->rollback();
+            lib.reset(); // opened again for the next try: the file may have been mended or replaced
+        }
+        return ok;
+    };
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return ending_ || !waiting_.empty(); });
+        if (failing_)
+            wake_.wait_for(lock, RECORDER_RETRY, [this] { return ending_; });
+        else
+            wake_.wait(lock, [this] { return ending_ || !waiting_.empty(); });
         if (waiting_.empty()) break; // ending, and all written
+        const bool last_try = ending_;
         std::deque<Received> batch;
         batch.swap(waiting_);
         writing_ = true;
         lock.unlock();
         std::string error;
-        if (!lib) lib = PatchLibrary::open(library_, PatchLibrary::Access::read_write, error);
-        if (!lib) {
-            tell(error);
-        } else {
-            PatchPlace place;
-            place.kind = PatchPlace::received;
-            place.port = port_;
-            bool ok = lib->begin(error);
-            for (const Received& r : batch) {
-                PatchLibrary::Added added;
-                place.time = r.time;
-                const std::string name = r.slot < 0 ? "received" : "received " + slot_name(r.slot);
-                ok = ok && lib->add(r.body, place, name, false, added, error);
-            }
-            if (ok) ok = lib->commit(error);
-            if (!ok) {
-                lib->rollback();
-                tell(error);
-                if (lib->read_only()) lib.reset(); // opened again for the next patch
-            }
-        }
+        const bool ok = write(batch, error);
+        if (!ok) tell(error);
         lock.lock();
+        // Nothing taken is dropped while the editor runs: what failed (a
+        // library busy past its wait, a full disk) is tried again, before
+        // what came since.
+        failing_ = !ok;
+        if (!ok && !last_try) waiting_.insert(waiting_.begin(), batch.begin(), batch.end());
         writing_ = false;
         idle_.notify_all();
+        if (!ok && last_try) break;
     }
 }
 

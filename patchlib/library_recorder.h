@@ -16,6 +16,7 @@
 #include "bank/patch.h"
 #include "pc/midi_transport.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -26,22 +27,27 @@
 
 namespace tw {
 
+// How long after a failed write the recorder tries again.
+constexpr std::chrono::milliseconds RECORDER_RETRY{1000};
+
 class LibraryRecorder : public ForwardingTransport {
   public:
     // What the owner is told, once, when the library cannot be opened or
     // written ("FILE: the disk is full; ..."): one line, called on the
-    // recorder's writing thread. Later patches are tried again; the editor
-    // goes on either way.
+    // recorder's writing thread. What failed is kept and tried again every
+    // RECORDER_RETRY, with what comes later; the editor goes on either way.
     using Trouble = std::function<void(const std::string& line)>;
 
     // `library` is the library file's path (PatchLibrary::open makes it).
     LibraryRecorder(std::unique_ptr<MidiTransport> port, std::string library, Trouble trouble);
-    // Writes what is still waiting, then ends the writing thread.
+    // Writes what is still waiting (one more try after a failure), then ends
+    // the writing thread.
     ~LibraryRecorder() override;
 
     bool receive(std::uint8_t& byte) override;
 
-    // Waits until every patch received so far is in the library (or failed). For tests.
+    // Waits until every patch received so far is in the library, or the
+    // last try to write them failed. For tests.
     void drain();
 
   private:
@@ -62,6 +68,7 @@ class LibraryRecorder : public ForwardingTransport {
     };
     std::deque<Received> waiting_;
     bool writing_ = false, ending_ = false;
+    bool failing_ = false; // the last write failed: tried again after RECORDER_RETRY
     std::thread writer_;
 };
 

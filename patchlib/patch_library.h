@@ -7,7 +7,7 @@
 //
 // One PatchLibrary is one connection to the file; use it from one thread at
 // a time (open another on another thread). Other programs may use the file at
-// the same time: a write waits for theirs (a busy timeout of some seconds)
+// the same time: a change waits for theirs, ten seconds at most in all,
 // before it fails. Every call that can fail returns false (or nullptr) with
 // one line for the owner in `error`; the library is then as it was before
 // the call.
@@ -118,10 +118,15 @@ class PatchLibrary {
 
     // Opens the library at `path`; read-write makes it (and its folder) when
     // it is not there. nullptr with `error` ("FILE: is not a patch library
-    // (not an SQLite database)", "... is damaged ...", "... was made by a
-    // newer TONEWRIGHT (schema N)", "... cannot be read") for a file that
-    // cannot be used: such a file is left untouched. A file that cannot be
-    // written opens read-only: read_only() and why_read_only() say so.
+    // (not an SQLite database)", "... is a FIFO, not a patch library", "...
+    // was made by a newer TONEWRIGHT (schema N)", "... cannot be read") for a
+    // file that cannot be used: such a file is left untouched, with nothing
+    // made beside it. A file that cannot be written, or whose folder cannot
+    // be, opens read-only (read_only() and why_read_only() say so) and is read
+    // without anything written beside it. A damaged file is found before the
+    // first change (SQLite's quick_check), named, and never written to.
+    // Where the WAL cannot work (a network file system, one that refuses
+    // shared memory) the library keeps a rollback journal; notice() says so.
     static std::unique_ptr<PatchLibrary> open(const std::string& path, Access access,
                                               std::string& error);
     // TONEWRIGHT_LIBRARY when set, else $XDG_DATA_HOME/tonewright/library.sqlite,
@@ -137,6 +142,15 @@ class PatchLibrary {
     // Why a change is refused: "FILE: the library is read-only (opened for
     // reading)" / "(the file cannot be written)"; "" when it is not read-only.
     std::string why_read_only() const;
+    // What the first change would find out, found now: false with why the
+    // library may not be changed (read-only, damaged).
+    bool ready_to_change(std::string& error);
+    // The last change failed because another program held the library
+    // locked for the whole of its wait: trying again later may succeed.
+    bool busy() const;
+    // One line to say once, when the library is kept otherwise than as
+    // usual: "FILE: a rollback journal, not a WAL (NFS): ...". "" otherwise.
+    const std::string& notice() const;
 
     // --- Adding ---
     struct Added {

@@ -13,6 +13,7 @@
 #include "tests/support/e2e_jack.h"
 #include "tests/support/e2e_journey.h"
 #include "tests/support/e2e_process.h"
+#include "tests/support/library_damage.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/transport_junosim.h"
 
@@ -304,6 +305,79 @@ TEST_F(WithJunosim, CaptureOnATerminalShowsBothBanksAsGridsAndEndsOnCtrlC) {
 
 // A write that fails at run time (the disk full: here the file size limit)
 // ends capture with status 1, and the file keeps every slot written before.
+// The bank file is the backup: a library that cannot be opened or written
+// is said once on standard error, and capture writes its bank as it would
+// without one and ends with the status of the capture; restore, send, show,
+// split and join do their work without a word about it.
+TEST_F(WithJunosim, ALibraryThatCannotBeWrittenStopsNoBackup) {
+    write_file(dir / "home-is-a-file", {'x'});
+    // A page in the middle of a library of 128 patches damaged.
+    const std::string damaged = dir / "damaged.sqlite";
+    write_file(dir / "f.syx", bank_bytes(other_bank()));
+    ASSERT_EQ(run_program({tonewright_program(), "import", dir / "f.syx", "--library", damaged}, 30s,
+                          {quiet_leak_report()})
+                  .status,
+              0);
+    Bytes bytes = read_file(damaged);
+    ASSERT_TRUE(damage_middle_page(bytes));
+    write_file(damaged, bytes);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> env;
+        std::string says;
+    } cases[] = {
+        {"a home in which the library's folder cannot be made",
+         {{"HOME", dir / "home-is-a-file"}, {"XDG_DATA_HOME", ""}, {"TONEWRIGHT_LIBRARY", ""}},
+         "tonewright capture: " + dir / "home-is-a-file/.local/share/tonewright/library.sqlite" +
+             ": its folder cannot be made (Not a directory); the capture goes on into b.syx only\n"},
+        {"a damaged library",
+         {{"TONEWRIGHT_LIBRARY", damaged}},
+         "tonewright capture: " + damaged + ": the library is damaged ("},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string r = std::to_string(++round); // each its own output files
+        std::filesystem::remove(dir / "b.syx");
+        Command cap;
+        ASSERT_TRUE(cap.start(dir, "capture" + r, {"capture", "b.syx", "--midi", port}, true, c.env));
+        ASSERT_TRUE(cap.shows(" on raw:")) << cap.child.err();
+        juno->command("patch A11");
+        juno->command("patch A12");
+        ASSERT_TRUE(cap.shows("A12 captured")) << cap.child.out() << cap.child.err();
+        cap.child.close_stdin();
+        EXPECT_EQ(exit_status(cap.child.wait_exit(30s)), 0) << cap.child.err();
+        EXPECT_EQ(read("b.syx").count(), 2) << cap.child.out() << cap.child.err();
+        const std::string err = cap.child.err();
+        EXPECT_EQ(err.rfind(c.says, 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(read_file(damaged), bytes);
+
+        // The others, which read the library only for lib:NAME and lib:ID.
+        write_file(dir / "r.syx", bank_bytes(other_bank()));
+        Command restore;
+        ASSERT_TRUE(restore.start(dir, "restore" + r, {"restore", "r.syx", "--from", "B87", "--midi", port}, true, c.env));
+        ASSERT_TRUE(do_as_restore_says(restore)) << restore.child.out() << restore.child.err();
+        EXPECT_EQ(exit_status(restore.child.wait_exit(10s)), 0) << restore.child.out() << restore.child.err();
+        EXPECT_NE(restore.child.out().find("B88 verified"), std::string::npos) << restore.child.out();
+        EXPECT_EQ(restore.child.err(), "");
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"send", "b.syx", "--patch", "A12", "--midi", port},
+              {"show", "b.syx"},
+              {"split", "b.syx", "split"},
+              {"join", "split", "joined.syx"}}) {
+            SCOPED_TRACE(args[0]);
+            Command other;
+            ASSERT_TRUE(other.start(dir, args[0] + r, args, false, c.env));
+            EXPECT_EQ(exit_status(other.child.wait_exit(30s)), 0) << other.child.err();
+            EXPECT_EQ(other.child.err(), "");
+        }
+        EXPECT_EQ(read_file(dir / "joined.syx"), read_file(dir / "b.syx"));
+        std::filesystem::remove_all(dir / "split");
+        std::filesystem::remove(dir / "joined.syx");
+    }
+}
+
 TEST_F(WithJunosim, CaptureWhoseWriteFailsEndsWithStatusOneKeepingTheSlotsBefore) {
     Command c;
     ChildOptions o;

@@ -3,11 +3,15 @@
 // sanitizer build: and its leak check), with the exit sequence run on the
 // interface, and with status 0 (the signal was taken as F1) or 1 (the
 // connection's loss was noticed, and said in one line).
+#include "patchlib/patch_library.h"
 #include "tests/support/e2e_journey.h"
 #include "tests/support/e2e_process.h"
 
 #include <csignal>
+#include <sqlite3.h>
 #include <sys/wait.h>
+
+#include <filesystem>
 
 #include <chrono>
 #include <string>
@@ -145,6 +149,68 @@ TEST_F(StartUp, ASignalEndsAStartUpThatDoesNotComeBack) {
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << describe_status(*status);
         EXPECT_EQ(without_alsa_noise(editor.err()), c.said);
     }
+}
+
+// Another program holds the library's write lock for longer than a change
+// may wait: F10 saves its file and the editor goes on at once (a PrtSc
+// picture comes back as ever), SIGTERM is taken at once, and the patch still
+// waiting for the library gets its ten seconds before the program ends,
+// said in one line on standard error.
+using LibraryHeld = WindowTest;
+
+TEST_F(LibraryHeld, F10AndSigtermAreTakenAtOnceAndTheWaitingPatchGetsItsTenSeconds) {
+    PrivateDisplay display;
+    std::string error;
+    ASSERT_TRUE(display.start(error)) << error;
+    TempDir dir("tw-held");
+    const std::string library = dir / "library.sqlite";
+    ASSERT_TRUE(PatchLibrary::open(library, PatchLibrary::Access::read_write, error)) << error;
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(library.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    WindowEditor editor;
+    ASSERT_TRUE(editor.start(display.name(), dir.path(),
+                             {"--midi", "sim", "--printer", "none", "--library", library},
+                             {{"XDG_RUNTIME_DIR", dir.path()}}, error))
+        << error;
+    ASSERT_TRUE(editor.keys({"space"}));
+    Page page;
+    ASSERT_TRUE(editor.screenshot(page, error)) << error;
+
+    ASSERT_TRUE(editor.keys({"F8"})); // a random patch
+    ASSERT_TRUE(editor.screenshot(page, error)) << error;
+    ASSERT_TRUE(editor.keys({"F10"}));
+    Page prompt; // the name prompt shown: the keys typed next are the name's
+    ASSERT_TRUE(poll_until(
+        [&] { return editor.screenshot(prompt, error) && !page_difference(page, prompt).empty(); }, 30s))
+        << error;
+    ASSERT_TRUE(editor.keys({"h", "e", "l", "d"}));
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point pressed = Clock::now();
+    ASSERT_TRUE(editor.keys({"Return"})); // saved
+    ASSERT_TRUE(poll_until([&] { return std::filesystem::exists(dir / "HELD.jno"); }, 30s));
+    // A key after it is taken: the edit mark moves down a row.
+    ASSERT_TRUE(editor.screenshot(page, error)) << error;
+    ASSERT_TRUE(editor.keys({"Down"}));
+    Page moved;
+    EXPECT_TRUE(poll_until(
+        [&] { return editor.screenshot(moved, error) && !page_difference(page, moved).empty(); }, 30s))
+        << error;
+    // A write held up on the editor's own thread would take its ten seconds here.
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - pressed).count(), 8.0);
+
+    const Clock::time_point signalled = Clock::now();
+    editor.child().signal(SIGTERM);
+    std::optional<int> status = editor.child().wait_exit(end_within + 15s);
+    const double took = std::chrono::duration<double>(Clock::now() - signalled).count();
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_TRUE(status.has_value()) << "the editor did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe_status(*status);
+    EXPECT_LT(took, 10.0 + double(end_within.count()) / 1000); // the wait begun at F10, not again
+    EXPECT_EQ(without_alsa_noise(editor.errors()),
+              "tonewright: patch library not written: " + library +
+                  ": another program kept the library locked for 10 seconds; nothing was changed, try again\n");
 }
 
 } // namespace

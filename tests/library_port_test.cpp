@@ -2,10 +2,18 @@
 // real library file, names between the PC's character set and UTF-8, pages
 // by the patches they border on, and a library that cannot be used.
 #include "app/tonewright/library_port.h"
+#include "core/state.h"
+#include "mainloop/mainloop.h"
+#include "pc/mpu401.h"
+#include "tests/support/library_fixture.h"
+#include "tests/support/pc_reset.h"
+#include "tests/support/script_transport.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -100,6 +108,7 @@ TEST_F(LibraryPortTest, KeepsFindsPagesNamesAndMarks) {
     // The same patch from another file: one patch, its name kept.
     body_of(3, b);
     ASSERT_TRUE(port.add(b, LibrarySource{"other.jno", 0}, "OTHER", error)) << error;
+    port.drain(); // the adds are made on the port's writer thread
 
     std::vector<LibraryEntry> page;
     ASSERT_TRUE(port.find(LibraryPage{"brass", 0, 0, 4}, page, error)) << error;
@@ -127,6 +136,7 @@ TEST_F(LibraryPortTest, KeepsFindsPagesNamesAndMarks) {
     ASSERT_TRUE(port.get(page[0].id, e, error)) << error;
     EXPECT_EQ(e.name, "Fl\x81gel");
     EXPECT_TRUE(e.favourite);
+    port.drain();
     std::string error2;
     auto lib = PatchLibrary::open(path_, PatchLibrary::Access::read_only, error2);
     ASSERT_TRUE(lib) << error2;
@@ -151,6 +161,7 @@ TEST_F(LibraryPortTest, TagsNotesBanksLikenessAndDeleting) {
         body_of(k * 2, b);
         ASSERT_TRUE(port.add(b, LibrarySource{"bank.syx", 24L * k}, "P" + std::to_string(k), error)) << error;
     }
+    port.drain(); // the adds are made on the writer's thread
     {
         std::string e2;
         auto lib = PatchLibrary::open(path_, PatchLibrary::Access::read_write, e2);
@@ -201,6 +212,8 @@ TEST_F(LibraryPortTest, TagsNotesBanksLikenessAndDeleting) {
     EXPECT_FALSE(port.remove(2, false, error)); // it stands in a bank
     ASSERT_TRUE(port.remove(2, true, error)) << error;
     ASSERT_TRUE(port.remove(4, false, error)) << error;
+    EXPECT_FALSE(port.get(4, e, error)); // at once, before the writer has deleted it
+    port.drain();
     EXPECT_FALSE(port.get(4, e, error));
 
     std::string e2;
@@ -237,6 +250,68 @@ TEST_F(LibraryPortTest, ALibraryThatCannotBeUsedFailsEveryCallWithWhy) {
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "not a database"); // left as it was
+}
+
+// Another program holds the library's write lock: F10 in the editor saves
+// its file and is done at once, the keys after it are taken as ever, and the
+// patch reaches the library once the lock is let go.
+class LibraryPortInTheEditor : public LibraryTest {};
+
+TEST_F(LibraryPortInTheEditor, F10WithTheLibraryLockedGoesOnAndThePatchFollowsTheLock) {
+    const std::string path = dir_ + "/library.sqlite";
+    {
+        std::string error;
+        auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_write, error);
+        ASSERT_TRUE(lib) << error;
+    }
+    ScriptTransport transport;
+    LibraryPort port(path);
+    ASSERT_TRUE(port.opened()) << port.open_error();
+    reset_pc(&transport, nullptr, &port);
+    int driver = 3, gmode = 1;
+    initgraph(&driver, &gmode, "");
+    test::pc().keyboard.push(' '); // leaves the intro
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point pressed;
+    double saved_after = -1;
+    int cursor = -1;
+    std::int64_t kept_while_locked = -1;
+    auto count = [&] {
+        std::string error;
+        std::int64_t n = -1;
+        auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_only, error);
+        if (lib) lib->count(n, error);
+        return n;
+    };
+    Script(1'000'000)
+        .then([&] { pressed = Clock::now(); })
+        .key(ext(SCAN_F10))
+        .type("held1")
+        .key({13})
+        .then([&] {
+            saved_after = std::chrono::duration<double>(Clock::now() - pressed).count();
+            cursor = editmarks.row;
+        })
+        .key(ext(SCAN_DOWN))
+        .then([&] {
+            EXPECT_EQ(editmarks.row, cursor + 1); // the key after F10 was taken
+            kept_while_locked = count();
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        })
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+    EXPECT_GE(saved_after, 0);
+    EXPECT_LT(saved_after, 5.0); // a held-up write would take its ten seconds here
+    EXPECT_EQ(read_file("HELD1.jno").size(), 24u);
+    EXPECT_EQ(kept_while_locked, 0);
+    port.drain();
+    EXPECT_EQ(count(), 1);
+    sqlite3_close(other);
+    test::pc().mpu.connect(nullptr);
 }
 
 } // namespace

@@ -801,6 +801,7 @@ TEST_F(LibraryScreenTest, NamesShowInThePcsLettersAndARenameKeepsWhatItCannotSho
     ASSERT_TRUE(port.add(b, LibrarySource{"A.jno", 0}, "A", error)) << error;
     b[0] = 1;
     ASSERT_TRUE(port.add(b, LibrarySource{"B.jno", 0}, "B", error)) << error;
+    port.drain(); // the adds are made on the writer's thread
     {
         auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_write, error);
         ASSERT_TRUE(lib) << error;
@@ -823,6 +824,7 @@ TEST_F(LibraryScreenTest, NamesShowInThePcsLettersAndARenameKeepsWhatItCannotSho
         .key(ESC)
         .key(ext(SCAN_F1));
     EXPECT_EQ(editor_main(), 0);
+    port.drain();
     auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_only, error);
     ASSERT_TRUE(lib) << error;
     LibraryPatch p;

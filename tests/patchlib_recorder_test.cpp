@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
 
 namespace tw {
 namespace {
@@ -183,6 +184,40 @@ TEST(LibraryRecorder, TakesEveryDumpAsItArrivesWhileNothingReadsThePort) {
         EXPECT_GE(p.sources[0].time, start);
         EXPECT_LE(p.sources[0].time, end);
     }
+}
+
+// A write that fails loses nothing: the dumps are kept and tried again, and
+// land once the library can be written (here: a file that was no library
+// is taken away), each with the time it came.
+TEST(LibraryRecorder, DumpsAWriteFailedOnAreTriedAgainUntilTheyLand) {
+    test::TempDir dir("tw-librec");
+    const std::string path = dir / "lib.sqlite";
+    test::write_file(path, {'n', 'o', 't', ' ', 'a', ' ', 'l', 'i', 'b', 'r', 'a', 'r', 'y', '!', '!', '!', '!'});
+    auto script = std::make_unique<test::ScriptTransport>();
+    test::Bytes stream = numbered_dump(1, 0);
+    const test::Bytes second = numbered_dump(2, 1);
+    stream.insert(stream.end(), second.begin(), second.end());
+    script->at(0, stream);
+    Told told;
+    const std::int64_t start = std::int64_t(std::time(nullptr));
+    LibraryRecorder recorder(std::move(script), path, [&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(told.m);
+        told.lines.push_back(line);
+    });
+    std::uint8_t byte = 0;
+    while (recorder.receive(byte)) {
+    }
+    recorder.drain();
+    EXPECT_EQ(test::read_file(path).size(), 17u);
+    std::filesystem::remove(path);
+    EXPECT_TRUE(test::poll_until([&] { return received_patches(path).size() == 2; }, std::chrono::seconds(10)));
+    const std::vector<LibraryPatch> found = received_patches(path);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].name, "received A11");
+    EXPECT_EQ(found[1].name, "received A12");
+    for (const LibraryPatch& p : found) EXPECT_GE(p.sources[0].time, start);
+    std::lock_guard<std::mutex> lock(told.m);
+    EXPECT_EQ(told.lines.size(), 1u);
 }
 
 class RecorderBehindTheScreens : public test::LibraryTest {};

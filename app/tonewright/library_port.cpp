@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <utility>
 
 namespace tw {
 
@@ -99,7 +100,8 @@ std::string keep_unchanged(const std::string& original, const std::string& edite
     return out;
 }
 
-LibraryPort::LibraryPort(const std::string& path) {
+LibraryPort::LibraryPort(const std::string& path, LibraryWriter::Trouble trouble)
+    : writer_(path, std::move(trouble)) {
     library_ = PatchLibrary::open(path, PatchLibrary::Access::read_write, open_error_);
 }
 
@@ -120,21 +122,36 @@ bool LibraryPort::add(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySourc
     std::filesystem::path file = std::filesystem::absolute(where.file, ec);
     place.file = ec ? where.file : file.lexically_normal().string();
     place.offset = where.offset;
-    PatchLibrary::Added added;
     // A name the owner typed (F10's, or a patch file's F9 loads) is the owner's.
-    return library_->add(b, place, utf8_of(name), true, added, error);
+    writer_.ask([b, place, name = utf8_of(name)](PatchLibrary& lib, std::string& e) {
+        PatchLibrary::Added added;
+        return lib.add(b, place, name, true, added, e);
+    });
+    return true;
 }
 
 namespace {
+
+std::string joined(const std::vector<std::string>& tags) {
+    std::string out;
+    for (const std::string& t : tags)
+        out += (out.empty() ? "" : " ") + t;
+    return out;
+}
+
+std::vector<std::string> split_words(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
 
 LibraryEntry entry_of(const LibraryPatch& p) {
     LibraryEntry e;
     e.id = p.id;
     e.name = pc_text_of(p.name);
-    std::string tags;
-    for (const std::string& t : p.tags)
-        tags += (tags.empty() ? "" : " ") + t;
-    e.tags = pc_text_of(tags);
+    e.tags = pc_text_of(joined(p.tags));
     e.note = pc_text_of(p.note);
     e.favourite = p.favourite;
     std::copy(p.body.begin(), p.body.end(), e.body);
@@ -164,68 +181,158 @@ bool LibraryPort::find(const LibraryPage& page, std::vector<LibraryEntry>& out,
     if (!library_->find(q, found, error)) return false;
     out.clear();
     for (const LibraryPatch& p : found) {
+        if (deleted(p.id)) continue; // asked to go: no longer shown
         out.push_back(entry_of(p));
         if (q.like) out.back().distance = patch_distance(*q.like, p.body);
+        apply_pending(out.back());
     }
     return true;
 }
 
 bool LibraryPort::get(LibraryId id, LibraryEntry& out, std::string& error) {
     if (!usable(error)) return false;
+    if (deleted(id)) {
+        error = "no patch " + std::to_string(id) + " in the library";
+        return false;
+    }
     LibraryPatch p;
     if (!library_->get(id, p, error)) return false;
     out = entry_of(p);
+    apply_pending(out);
+    return true;
+}
+
+void LibraryPort::apply_pending(LibraryEntry& e) const {
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    auto it = pending_.find(e.id);
+    if (it == pending_.end()) return;
+    const Pending& p = it->second;
+    if (p.asked[NAME]) e.name = pc_text_of(p.text[NAME]);
+    if (p.asked[TAGS]) e.tags = pc_text_of(p.text[TAGS]);
+    if (p.asked[NOTE]) e.note = pc_text_of(p.text[NOTE]);
+    if (p.favourite >= 0) e.favourite = p.favourite == 1;
+}
+
+void LibraryPort::settle(LibraryId id, std::uint64_t asked, Field field) {
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    auto it = pending_.find(id);
+    if (it == pending_.end()) return;
+    Pending& p = it->second;
+    // Unless asked for again since.
+    if (p.asked[field] == asked) {
+        p.asked[field] = 0;
+        if (field == FAVOURITE) p.favourite = -1;
+    }
+    for (std::uint64_t a : p.asked)
+        if (a) return;
+    pending_.erase(it);
+}
+
+bool LibraryPort::pending_text(LibraryId id, Field field, std::string& out) const {
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    auto it = pending_.find(id);
+    if (it == pending_.end() || !it->second.asked[field]) return false;
+    out = it->second.text[field];
+    return true;
+}
+
+bool LibraryPort::deleted(LibraryId id) const {
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    return deleting_.count(id) > 0;
+}
+
+std::uint64_t LibraryPort::ask_text(LibraryId id, Field field, const std::string& utf8) {
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    const std::uint64_t asked = ++asked_;
+    pending_[id].asked[field] = asked;
+    pending_[id].text[field] = utf8;
+    return asked;
+}
+
+// The library's text of the patch as it will be once what was asked is
+// made, edited on the PC into `edited`: the characters the PC cannot show
+// kept where the owner did not change them.
+bool LibraryPort::edited_text(LibraryId id, Field field, const std::string& edited, std::string& out,
+                              std::string& error) {
+    std::string was;
+    if (!pending_text(id, field, was)) {
+        LibraryPatch p;
+        if (!library_->get(id, p, error)) return false;
+        was = field == NAME ? p.name : field == TAGS ? joined(p.tags) : p.note;
+    }
+    out = keep_unchanged(was, edited);
     return true;
 }
 
 bool LibraryPort::set_name(LibraryId id, const std::string& name, std::string& error) {
-    LibraryPatch p;
-    return usable(error) && library_->get(id, p, error) &&
-           library_->set_name(id, keep_unchanged(p.name, name), error);
-}
-
-namespace {
-
-std::vector<std::string> split_words(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string w; in >> w;)
-        out.push_back(w);
-    return out;
-}
-
-} // namespace
-
-bool LibraryPort::set_tags(LibraryId id, const std::string& tags, std::string& error) {
-    LibraryPatch p;
-    if (!usable(error) || !library_->get(id, p, error)) return false;
-    std::string was;
-    for (const std::string& t : p.tags)
-        was += (was.empty() ? "" : " ") + t;
-    const std::vector<std::string> now = split_words(keep_unchanged(was, tags));
-    std::vector<std::string> gone;
-    for (const std::string& t : p.tags)
-        if (std::find(now.begin(), now.end(), t) == now.end()) gone.push_back(t);
-    if (!library_->begin(error)) return false;
-    if ((!gone.empty() && !library_->remove_tags(id, gone, error)) ||
-        (!now.empty() && !library_->add_tags(id, now, error)) || !library_->commit(error)) {
-        library_->rollback();
+    if (!usable(error)) return false;
+    std::string utf8;
+    if (!edited_text(id, NAME, name, utf8, error)) return false;
+    if (utf8.empty()) {
+        error = "a name is 1 to 64 characters";
         return false;
     }
+    const std::uint64_t asked = ask_text(id, NAME, utf8);
+    writer_.ask([id, utf8](PatchLibrary& lib, std::string& e) { return lib.set_name(id, utf8, e); },
+                [this, id, asked](bool) { settle(id, asked, NAME); });
+    return true;
+}
+
+bool LibraryPort::set_favourite(LibraryId id, bool on, std::string& error) {
+    if (!usable(error)) return false;
+    std::uint64_t asked;
+    {
+        std::lock_guard<std::mutex> lock(pending_mutex_);
+        asked = ++asked_;
+        pending_[id].asked[FAVOURITE] = asked;
+        pending_[id].favourite = on ? 1 : 0;
+    }
+    writer_.ask([id, on](PatchLibrary& lib, std::string& e) { return lib.set_favourite(id, on, e); },
+                [this, id, asked](bool) { settle(id, asked, FAVOURITE); });
+    return true;
+}
+
+bool LibraryPort::set_tags(LibraryId id, const std::string& tags, std::string& error) {
+    if (!usable(error)) return false;
+    std::string utf8;
+    if (!edited_text(id, TAGS, tags, utf8, error)) return false;
+    const std::vector<std::string> now = split_words(utf8);
+    const std::uint64_t asked = ask_text(id, TAGS, joined(now));
+    // The patch's tags become `now`: those it has and `now` lacks go, in one change.
+    writer_.ask(
+        [id, now](PatchLibrary& lib, std::string& e) {
+            LibraryPatch p;
+            if (!lib.get(id, p, e)) return false;
+            std::vector<std::string> gone;
+            for (const std::string& t : p.tags)
+                if (std::find(now.begin(), now.end(), t) == now.end()) gone.push_back(t);
+            if (!lib.begin(e)) return false;
+            if ((!gone.empty() && !lib.remove_tags(id, gone, e)) || (!now.empty() && !lib.add_tags(id, now, e)) ||
+                !lib.commit(e)) {
+                lib.rollback();
+                return false;
+            }
+            return true;
+        },
+        [this, id, asked](bool) { settle(id, asked, TAGS); });
     return true;
 }
 
 bool LibraryPort::set_note(LibraryId id, const std::string& note, std::string& error) {
-    LibraryPatch p;
-    return usable(error) && library_->get(id, p, error) &&
-           library_->set_note(id, keep_unchanged(p.note, note), error);
+    if (!usable(error)) return false;
+    std::string utf8;
+    if (!edited_text(id, NOTE, note, utf8, error)) return false;
+    const std::uint64_t asked = ask_text(id, NOTE, utf8);
+    writer_.ask([id, utf8](PatchLibrary& lib, std::string& e) { return lib.set_note(id, utf8, e); },
+                [this, id, asked](bool) { settle(id, asked, NOTE); });
+    return true;
 }
 
 std::string LibraryPort::bank_named(const std::string& pc) {
-    std::vector<LibraryBank> all;
+    std::vector<LibraryBank> kept;
     std::string ignored;
-    if (library_ && library_->banks(all, ignored))
-        for (const LibraryBank& b : all)
+    if (library_ && library_->banks(kept, ignored))
+        for (const LibraryBank& b : kept)
             if (pc_text_of(b.name) == pc) return b.name;
     return utf8_of(pc);
 }
@@ -236,27 +343,73 @@ bool LibraryPort::banks(std::vector<LibraryBankEntry>& out, std::string& error) 
     out.clear();
     for (const LibraryBank& b : all)
         out.push_back(LibraryBankEntry{pc_text_of(b.name), b.count});
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    for (const auto& [name, count] : new_banks_) {
+        const bool listed = std::any_of(out.begin(), out.end(), [&](const LibraryBankEntry& b) {
+            return b.name == pc_text_of(name);
+        });
+        if (!listed) out.push_back(LibraryBankEntry{pc_text_of(name), 0});
+    }
     return true;
 }
 
 bool LibraryPort::bank_new(const std::string& name, std::string& error) {
-    return usable(error) && library_->bank_new(utf8_of(name), error);
+    if (!usable(error)) return false;
+    const std::string utf8 = utf8_of(name);
+    {
+        std::lock_guard<std::mutex> lock(pending_mutex_);
+        ++new_banks_[utf8];
+    }
+    writer_.ask([utf8](PatchLibrary& lib, std::string& e) { return lib.bank_new(utf8, e); },
+                [this, utf8](bool) {
+                    std::lock_guard<std::mutex> lock(pending_mutex_);
+                    if (--new_banks_[utf8] == 0) new_banks_.erase(utf8);
+                });
+    return true;
 }
 
 bool LibraryPort::bank_slot(const std::string& bank, int slot, LibraryId& out, std::string& error) {
-    LibraryBank info;
-    BankSlots slots;
-    if (!usable(error) || !library_->bank(bank_named(bank), info, slots, error)) return false;
+    if (!usable(error)) return false;
     if (slot < 0 || slot >= BANK_SLOTS) {
         error = "no slot " + std::to_string(slot);
         return false;
     }
+    const std::string name = bank_named(bank);
+    {
+        std::lock_guard<std::mutex> lock(pending_mutex_);
+        auto put = puts_.find({name, slot});
+        if (put != puts_.end()) {
+            out = put->second.id;
+            return true;
+        }
+        if (new_banks_.count(name)) { // made a moment ago: empty still
+            out = 0;
+            return true;
+        }
+    }
+    LibraryBank info;
+    BankSlots slots;
+    if (!library_->bank(name, info, slots, error)) return false;
     out = slots[std::size_t(slot)].value_or(0);
     return true;
 }
 
 bool LibraryPort::bank_put(const std::string& bank, int slot, LibraryId id, std::string& error) {
-    return usable(error) && library_->bank_put(bank_named(bank), slot, id, error);
+    if (!usable(error)) return false;
+    const std::string name = bank_named(bank);
+    std::uint64_t asked;
+    {
+        std::lock_guard<std::mutex> lock(pending_mutex_);
+        asked = ++asked_;
+        puts_[{name, slot}] = Put{id, asked};
+    }
+    writer_.ask([name, slot, id](PatchLibrary& lib, std::string& e) { return lib.bank_put(name, slot, id, e); },
+                [this, name, slot, asked](bool) {
+                    std::lock_guard<std::mutex> lock(pending_mutex_);
+                    auto it = puts_.find({name, slot});
+                    if (it != puts_.end() && it->second.asked == asked) puts_.erase(it);
+                });
+    return true;
 }
 
 bool LibraryPort::banks_holding(LibraryId id, std::vector<LibraryBankSlot>& out, std::string& error) {
@@ -265,15 +418,36 @@ bool LibraryPort::banks_holding(LibraryId id, std::vector<LibraryBankSlot>& out,
     out.clear();
     for (const PatchLibrary::BankPlace& b : held)
         out.push_back(LibraryBankSlot{pc_text_of(b.bank), b.slot});
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    for (const auto& [where, put] : puts_) {
+        const bool listed = std::any_of(out.begin(), out.end(), [&](const LibraryBankSlot& b) {
+            return b.bank == pc_text_of(where.first) && b.slot == where.second;
+        });
+        if (put.id == id && !listed) out.push_back(LibraryBankSlot{pc_text_of(where.first), where.second});
+    }
     return true;
 }
 
 bool LibraryPort::remove(LibraryId id, bool from_banks, std::string& error) {
-    return usable(error) && library_->remove(id, from_banks, error);
-}
-
-bool LibraryPort::set_favourite(LibraryId id, bool on, std::string& error) {
-    return usable(error) && library_->set_favourite(id, on, error);
+    if (!usable(error)) return false;
+    std::vector<LibraryBankSlot> held;
+    if (!from_banks) { // refused at once, as the library would refuse it
+        if (!banks_holding(id, held, error)) return false;
+        if (!held.empty()) {
+            error = "patch " + std::to_string(id) + " stands in bank " + held.front().bank;
+            return false;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(pending_mutex_);
+        deleting_.insert(id);
+    }
+    writer_.ask([id, from_banks](PatchLibrary& lib, std::string& e) { return lib.remove(id, from_banks, e); },
+                [this, id](bool) {
+                    std::lock_guard<std::mutex> lock(pending_mutex_);
+                    deleting_.erase(id);
+                });
+    return true;
 }
 
 } // namespace tw

@@ -4,22 +4,39 @@
 // (code page 437) and the library's UTF-8.
 #pragma once
 
+#include "patchlib/library_writer.h"
 #include "patchlib/patch_library.h"
 #include "pc/patch_library.h"
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace tw {
 
+// The changes (a patch kept, a name, tags, a note, a mark, a bank made or a
+// slot filled, a patch deleted) are made on a thread of their own
+// (LibraryWriter) and the call returns at once: what they change is shown by
+// find(), get(), banks(), bank_slot() and banks_holding() from the moment
+// they are asked for, until the library holds it.
 class LibraryPort : public PatchLibraryPort {
   public:
     // Opens (and makes) the library at `path`. When it cannot be used, every
     // call fails with why (open_error()), so the screen and the title say it.
-    explicit LibraryPort(const std::string& path);
+    // A change given up later (the disk full, the library damaged) is told,
+    // once, through `trouble`, on the writer's thread.
+    explicit LibraryPort(const std::string& path, LibraryWriter::Trouble trouble = {});
 
     bool opened() const { return library_ != nullptr; }
     const std::string& open_error() const { return open_error_; }
+    // How the library is kept, when not as usual (PatchLibrary::notice()).
+    std::string notice() const { return library_ ? library_->notice() : std::string(); }
+    // Waits until every change asked for so far is made or given up.
+    void drain() { writer_.drain(); }
 
     bool add(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySource& where,
              const std::string& name, std::string& error) override;
@@ -39,10 +56,36 @@ class LibraryPort : public PatchLibraryPort {
 
   private:
     bool usable(std::string& error) const;
+    // What is asked of a patch, shown until the library holds it.
+    enum Field { NAME, TAGS, NOTE, FAVOURITE, FIELDS };
+    struct Pending {
+        std::string text[FIELDS];            // UTF-8: the name, the tags (one space between two), the note
+        int favourite = -1;                  // 0, 1; -1 for none
+        std::uint64_t asked[FIELDS] = {};    // which request set each; 0 for none
+    };
+    struct Put {
+        LibraryId id = 0;
+        std::uint64_t asked = 0;
+    };
+    void apply_pending(LibraryEntry& e) const;
+    void settle(LibraryId id, std::uint64_t asked, Field field);
+    bool pending_text(LibraryId id, Field field, std::string& out) const;
+    std::uint64_t ask_text(LibraryId id, Field field, const std::string& utf8);
+    bool edited_text(LibraryId id, Field field, const std::string& edited, std::string& out,
+                     std::string& error);
+    bool deleted(LibraryId id) const; // asked to go
     // The library's name of the bank the PC shows as `pc`.
     std::string bank_named(const std::string& pc);
-    std::unique_ptr<PatchLibrary> library_;
+
+    std::unique_ptr<PatchLibrary> library_; // the reads', on the editor's thread
     std::string open_error_;
+    mutable std::mutex pending_mutex_;
+    std::map<LibraryId, Pending> pending_;
+    std::map<std::string, int> new_banks_;           // banks asked to be made, by UTF-8 name
+    std::map<std::pair<std::string, int>, Put> puts_; // slots asked to be filled
+    std::set<LibraryId> deleting_;                   // patches asked to go
+    std::uint64_t asked_ = 0;
+    LibraryWriter writer_; // last: it ends, and its changes settle, before the rest goes
 };
 
 // Text in the PC's character set from UTF-8: a character the PC's set lacks

@@ -18,6 +18,7 @@
 #include "pc/audition.h"
 #include "voice/notes.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -87,7 +88,13 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
             });
     // Behind the PC's library port: F9's and F10's patches, the library screen.
     std::unique_ptr<tw::LibraryPort> library;
-    if (!o.no_library) library = std::make_unique<tw::LibraryPort>(library_path);
+    if (!o.no_library) {
+        library = std::make_unique<tw::LibraryPort>(library_path, [&host](const std::string& line) {
+            tell("patch library not written: " + line);
+            host.title_note("patch library not written: " + line);
+        });
+        if (!library->notice().empty()) tell(library->notice());
+    }
 
     auto pc = std::make_unique<tw::Pc>(host, tw::PcDesc{midi.get(), printer.get(), library.get()});
     tw::voice::Phrase phrase;
@@ -126,6 +133,9 @@ tw::HostOptions preferred(const tw::Preferences& p) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file size limit (ulimit -f) fails with EFBIG and is
+    // said as any failed write is, instead of ending the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && tw::is_command(args[0]))
         return tw::run_command(args[0], std::vector<std::string>(args.begin() + 1, args.end()));

@@ -1,0 +1,263 @@
+// Opening and changing the library's file when something stands in the way:
+// another program's lock (a change waits ten seconds in all, then fails), a
+// damaged file (never written to), a file system whose shared memory the
+// WAL cannot have (a rollback journal instead), and a newer library (refused
+// with nothing made beside it).
+#include "patchlib/patch_library.h"
+#include "tests/support/library_damage.h"
+#include "tests/support/patch_files.h"
+#include "tests/support/temp_dir.h"
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <thread>
+
+namespace tw {
+namespace {
+
+PatchBody body_of(int base) {
+    PatchBody b{};
+    for (int k = 0; k < 16; ++k) b[std::size_t(k)] = std::uint8_t((base + k) & 0x7F);
+    b[16] = 0x51;
+    b[17] = 0x18;
+    return b;
+}
+
+PatchPlace slot_place(int slot) {
+    PatchPlace p;
+    p.file = "/banks/b.syx";
+    p.slot = slot;
+    p.time = 1000;
+    return p;
+}
+
+// A library of `n` patches at `path`.
+void make_library(const std::string& path, int n) {
+    std::string error;
+    auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_write, error);
+    ASSERT_TRUE(lib) << error;
+    ASSERT_TRUE(lib->begin(error)) << error;
+    for (int k = 0; k < n; ++k) {
+        PatchLibrary::Added a;
+        ASSERT_TRUE(lib->add(body_of(k), slot_place(k % 128), "b " + std::to_string(k), false, a, error)) << error;
+    }
+    ASSERT_TRUE(lib->commit(error)) << error;
+}
+
+// The journal the file's header names (its bytes 18 and 19: 2 for WAL, 1
+// for a rollback journal), read without SQLite, which would make a -shm.
+std::string journal_mode(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return "";
+    const test::Bytes b = test::read_file(path);
+    if (b.size() < 20) return "";
+    return b[18] == 2 ? "wal" : b[18] == 1 ? "delete" : "?";
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Another program holds the library's write lock for longer than a change
+// may wait: the change fails after ten seconds (not ten seconds for each
+// of SQLite's tries), says why in one line, and changes nothing.
+TEST(LibraryOpen, AChangeWaitsTenSecondsInAllForAnotherProgramsLock) {
+    test::TempDir dir("tw-open");
+    const std::string path = dir / "lib.sqlite";
+    make_library(path, 3);
+    struct Case {
+        const char* name;
+        std::function<bool(PatchLibrary&, std::string&)> change;
+    } cases[] = {
+        {"a change of its own (a name)", [](PatchLibrary& l, std::string& e) { return l.set_name(1, "New", e); }},
+        {"the transaction of an import", [](PatchLibrary& l, std::string& e) { return l.begin(e); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        // Let go once the change has failed, or after 40 s, so that a wait
+        // without bound ends too.
+        std::promise<void> failed;
+        std::thread release([other, done = failed.get_future()] {
+            done.wait_for(std::chrono::seconds(40));
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        });
+        std::string error;
+        auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_write, error);
+        ASSERT_TRUE(lib) << error;
+        const Clock::time_point t0 = Clock::now();
+        EXPECT_FALSE(c.change(*lib, error));
+        const double waited = std::chrono::duration<double>(Clock::now() - t0).count();
+        EXPECT_GE(waited, 9.5);
+        EXPECT_LT(waited, 15.0);
+        failed.set_value();
+        EXPECT_TRUE(lib->busy());
+        EXPECT_EQ(error, path + ": another program kept the library locked for 10 seconds; nothing was changed, try again");
+        release.join();
+        sqlite3_close(other);
+        lib->rollback();
+    }
+    std::string error;
+    auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_only, error);
+    LibraryPatch p;
+    ASSERT_TRUE(lib && lib->get(1, p, error)) << error;
+    EXPECT_EQ(p.name, "b 0");
+}
+
+// A page in the middle of the file damaged, where no change of these goes:
+// each change is refused with the damage named, and the file stays as it is.
+TEST(LibraryOpen, ADamagedLibraryIsNeverWrittenTo) {
+    test::TempDir dir("tw-open");
+    const std::string path = dir / "lib.sqlite";
+    make_library(path, 600);
+    test::Bytes bytes = test::read_file(path);
+    ASSERT_GT(bytes.size(), 40000u);
+    ASSERT_TRUE(test::damage_middle_page(bytes));
+    test::write_file(path, bytes);
+    struct Case {
+        const char* name;
+        std::function<bool(PatchLibrary&, std::string&)> change;
+    } cases[] = {
+        {"name", [](PatchLibrary& l, std::string& e) { return l.set_name(1, "New", e); }},
+        {"tag", [](PatchLibrary& l, std::string& e) { return l.add_tags(1, {"t"}, e); }},
+        {"favourite", [](PatchLibrary& l, std::string& e) { return l.set_favourite(1, true, e); }},
+        {"note", [](PatchLibrary& l, std::string& e) { return l.set_note(1, "n", e); }},
+        {"bank new", [](PatchLibrary& l, std::string& e) { return l.bank_new("zz", e); }},
+        {"add", [](PatchLibrary& l, std::string& e) {
+             PatchLibrary::Added a;
+             return l.add(body_of(1000), slot_place(3), "x", false, a, e);
+         }},
+        {"begin", [](PatchLibrary& l, std::string& e) { return l.begin(e); }},
+        {"ready_to_change", [](PatchLibrary& l, std::string& e) { return l.ready_to_change(e); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_write, error);
+        ASSERT_TRUE(lib) << error; // its first pages are whole
+        EXPECT_FALSE(c.change(*lib, error));
+        EXPECT_EQ(error.rfind(path + ": the library is damaged (", 0), 0u) << error;
+        EXPECT_NE(error.find("); it is left as it is"), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        lib.reset();
+        EXPECT_EQ(test::read_file(path), bytes);
+    }
+}
+
+// A VFS like the system's whose files refuse the shared memory of the WAL's
+// index, as a 9p share without a cache does (mmap of the -shm file fails).
+sqlite3_vfs refusing_vfs;
+sqlite3_io_methods refusing_methods;
+int refuse_shm_map(sqlite3_file*, int, int, int, void volatile**) {
+    return SQLITE_IOERR_SHMMAP;
+}
+int open_refusing(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out) {
+    sqlite3_vfs* unix_vfs = static_cast<sqlite3_vfs*>(refusing_vfs.pAppData);
+    const int rc = unix_vfs->xOpen(unix_vfs, name, file, flags, out);
+    if (rc == SQLITE_OK && file->pMethods && (flags & SQLITE_OPEN_MAIN_DB)) {
+        refusing_methods = *file->pMethods;
+        refusing_methods.xShmMap = refuse_shm_map;
+        file->pMethods = &refusing_methods;
+    }
+    return rc;
+}
+
+// While it lives, every connection this process opens refuses shared memory.
+struct SharedMemoryRefused {
+    SharedMemoryRefused() {
+        sqlite3_vfs* unix_vfs = sqlite3_vfs_find(nullptr);
+        refusing_vfs = *unix_vfs;
+        refusing_vfs.zName = "tw-refuses-shared-memory";
+        refusing_vfs.pAppData = unix_vfs;
+        refusing_vfs.xOpen = open_refusing;
+        sqlite3_vfs_register(&refusing_vfs, 1);
+        unix_vfs_ = unix_vfs;
+    }
+    ~SharedMemoryRefused() {
+        sqlite3_vfs_register(unix_vfs_, 1);
+        sqlite3_vfs_unregister(&refusing_vfs);
+    }
+    sqlite3_vfs* unix_vfs_;
+};
+
+// Where the WAL's shared memory is refused, the library keeps a rollback
+// journal, says so once, and works: a new one, and one made in WAL mode
+// elsewhere (its WAL taken in and its journal changed, its patches kept).
+// A library opened only to be read is read as it is.
+TEST(LibraryOpen, WhereSharedMemoryIsRefusedTheLibraryKeepsARollbackJournal) {
+    struct Case {
+        const char* name;
+        int made_before; // patches, in WAL mode before the refusal; 0: none, the library is made under it
+        PatchLibrary::Access access;
+        const char* notice;
+    } cases[] = {
+        {"a new library", 0, PatchLibrary::Access::read_write, ": a rollback journal, not a WAL (the file system refuses shared memory): a change waits until no other program reads the library"},
+        {"a library made in WAL mode", 5, PatchLibrary::Access::read_write, ": a rollback journal, not a WAL (the file system refuses shared memory): a change waits until no other program reads the library"},
+        {"a library made in WAL mode, read", 5, PatchLibrary::Access::read_only, ": read as it is, without locks (the file system refuses shared memory)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir("tw-open");
+        const std::string path = dir / "lib.sqlite";
+        if (c.made_before) make_library(path, c.made_before);
+        ASSERT_EQ(journal_mode(path), c.made_before ? "wal" : "");
+        std::int64_t n = -1;
+        {
+            SharedMemoryRefused refused;
+            std::string error;
+            auto lib = PatchLibrary::open(path, c.access, error);
+            ASSERT_TRUE(lib) << error;
+            EXPECT_EQ(lib->notice(), path + c.notice);
+            if (c.access == PatchLibrary::Access::read_write) {
+                PatchLibrary::Added a;
+                ASSERT_TRUE(lib->add(body_of(99), slot_place(99), "new", false, a, error)) << error;
+                // Another connection (another program) sees it.
+                auto other = PatchLibrary::open(path, PatchLibrary::Access::read_write, error);
+                ASSERT_TRUE(other) << error;
+                ASSERT_TRUE(other->count(n, error)) << error;
+                EXPECT_EQ(n, c.made_before + 1);
+                ASSERT_TRUE(other->set_name(a.id, "renamed", error)) << error;
+                LibraryPatch p;
+                ASSERT_TRUE(lib->get(a.id, p, error)) << error;
+                EXPECT_EQ(p.name, "renamed");
+            } else {
+                ASSERT_TRUE(lib->count(n, error)) << error;
+                EXPECT_EQ(n, c.made_before);
+            }
+        }
+        EXPECT_EQ(journal_mode(path), c.access == PatchLibrary::Access::read_write ? "delete" : "wal");
+        EXPECT_FALSE(std::filesystem::exists(path + "-shm"));
+        EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+    }
+}
+
+// A library of a newer schema, kept in WAL mode as ours are, is refused
+// with nothing made beside it, whether opened to be read or to be changed.
+TEST(LibraryOpen, ANewerLibraryIsRefusedWithNothingMadeBesideIt) {
+    test::TempDir dir("tw-open");
+    const std::string path = dir / "newer.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = WAL; CREATE TABLE patch(x); PRAGMA user_version = 4;", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_EQ(dir.files(), std::vector<std::string>{"newer.sqlite"});
+    const test::Bytes before = test::read_file(path);
+    for (auto access : {PatchLibrary::Access::read_only, PatchLibrary::Access::read_write}) {
+        std::string error;
+        EXPECT_FALSE(PatchLibrary::open(path, access, error));
+        EXPECT_EQ(error, path + ": the library was made by a newer TONEWRIGHT (schema 4, this one knows 2); it is left as it is");
+        EXPECT_EQ(dir.files(), std::vector<std::string>{"newer.sqlite"});
+        EXPECT_EQ(test::read_file(path), before);
+    }
+}
+
+} // namespace
+} // namespace tw
