@@ -177,35 +177,43 @@ bool LibraryPort::find(const LibraryPage& page, std::vector<LibraryEntry>& out,
         q.after = page.after;
         q.before = page.before;
     }
+    // What is asked is taken before the library is read: a change made
+    // meanwhile is then in what is read, never lost between the two.
+    const Asked asked = asked_now();
     std::vector<LibraryPatch> found;
     if (!library_->find(q, found, error)) return false;
     out.clear();
     for (const LibraryPatch& p : found) {
-        if (deleted(p.id)) continue; // asked to go: no longer shown
+        if (asked.deleting.count(p.id)) continue; // asked to go: no longer shown
         out.push_back(entry_of(p));
         if (q.like) out.back().distance = patch_distance(*q.like, p.body);
-        apply_pending(out.back());
+        apply_pending(asked, out.back());
     }
     return true;
 }
 
 bool LibraryPort::get(LibraryId id, LibraryEntry& out, std::string& error) {
     if (!usable(error)) return false;
-    if (deleted(id)) {
+    const Asked asked = asked_now();
+    if (asked.deleting.count(id)) {
         error = "no patch " + std::to_string(id) + " in the library";
         return false;
     }
     LibraryPatch p;
     if (!library_->get(id, p, error)) return false;
     out = entry_of(p);
-    apply_pending(out);
+    apply_pending(asked, out);
     return true;
 }
 
-void LibraryPort::apply_pending(LibraryEntry& e) const {
+LibraryPort::Asked LibraryPort::asked_now() const {
     std::lock_guard<std::mutex> lock(pending_mutex_);
-    auto it = pending_.find(e.id);
-    if (it == pending_.end()) return;
+    return Asked{pending_, deleting_};
+}
+
+void LibraryPort::apply_pending(const Asked& asked, LibraryEntry& e) {
+    auto it = asked.pending.find(e.id);
+    if (it == asked.pending.end()) return;
     const Pending& p = it->second;
     if (p.asked[NAME]) e.name = pc_text_of(p.text[NAME]);
     if (p.asked[TAGS]) e.tags = pc_text_of(p.text[TAGS]);
@@ -234,11 +242,6 @@ bool LibraryPort::pending_text(LibraryId id, Field field, std::string& out) cons
     if (it == pending_.end() || !it->second.asked[field]) return false;
     out = it->second.text[field];
     return true;
-}
-
-bool LibraryPort::deleted(LibraryId id) const {
-    std::lock_guard<std::mutex> lock(pending_mutex_);
-    return deleting_.count(id) > 0;
 }
 
 std::uint64_t LibraryPort::ask_text(LibraryId id, Field field, const std::string& utf8) {
@@ -338,13 +341,17 @@ std::string LibraryPort::bank_named(const std::string& pc) {
 }
 
 bool LibraryPort::banks(std::vector<LibraryBankEntry>& out, std::string& error) {
+    std::map<std::string, int> asked; // taken before the library is read, as find() does
+    {
+        std::lock_guard<std::mutex> lock(pending_mutex_);
+        asked = new_banks_;
+    }
     std::vector<LibraryBank> all;
     if (!usable(error) || !library_->banks(all, error)) return false;
     out.clear();
     for (const LibraryBank& b : all)
         out.push_back(LibraryBankEntry{pc_text_of(b.name), b.count});
-    std::lock_guard<std::mutex> lock(pending_mutex_);
-    for (const auto& [name, count] : new_banks_) {
+    for (const auto& [name, count] : asked) {
         const bool listed = std::any_of(out.begin(), out.end(), [&](const LibraryBankEntry& b) {
             return b.name == pc_text_of(name);
         });
@@ -413,13 +420,17 @@ bool LibraryPort::bank_put(const std::string& bank, int slot, LibraryId id, std:
 }
 
 bool LibraryPort::banks_holding(LibraryId id, std::vector<LibraryBankSlot>& out, std::string& error) {
+    std::map<std::pair<std::string, int>, Put> asked; // taken before the library is read
+    {
+        std::lock_guard<std::mutex> lock(pending_mutex_);
+        asked = puts_;
+    }
     std::vector<PatchLibrary::BankPlace> held;
     if (!usable(error) || !library_->banks_holding(id, held, error)) return false;
     out.clear();
     for (const PatchLibrary::BankPlace& b : held)
         out.push_back(LibraryBankSlot{pc_text_of(b.bank), b.slot});
-    std::lock_guard<std::mutex> lock(pending_mutex_);
-    for (const auto& [where, put] : puts_) {
+    for (const auto& [where, put] : asked) {
         const bool listed = std::any_of(out.begin(), out.end(), [&](const LibraryBankSlot& b) {
             return b.bank == pc_text_of(where.first) && b.slot == where.second;
         });

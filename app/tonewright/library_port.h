@@ -67,13 +67,18 @@ class LibraryPort : public PatchLibraryPort {
         LibraryId id = 0;
         std::uint64_t asked = 0;
     };
-    void apply_pending(LibraryEntry& e) const;
+    // A copy of what is asked and not yet made.
+    struct Asked {
+        std::map<LibraryId, Pending> pending;
+        std::set<LibraryId> deleting;
+    };
+    Asked asked_now() const;
+    static void apply_pending(const Asked& asked, LibraryEntry& e);
     void settle(LibraryId id, std::uint64_t asked, Field field);
     bool pending_text(LibraryId id, Field field, std::string& out) const;
     std::uint64_t ask_text(LibraryId id, Field field, const std::string& utf8);
     bool edited_text(LibraryId id, Field field, const std::string& edited, std::string& out,
                      std::string& error);
-    bool deleted(LibraryId id) const; // asked to go
     // The library's name of the bank the PC shows as `pc`.
     std::string bank_named(const std::string& pc);
 
