@@ -2,7 +2,7 @@
 // seconds, from junosim on a pseudo-terminal through raw: to the editor's
 // read and message handling. Every change must be handled, in order.
 #include "bench/bench_stream.h"
-#include "host/midi/midi_raw.h"
+#include "host/midi/raw/raw_transport.h"
 
 #include <climits>
 #include <cstdio>

@@ -87,9 +87,7 @@ const CommandForm CAPTURE = {
         "BANK.syx that cannot be written is found before the first button); the\n"
         "library does not change it.",
     .files = 1,
-    .midi = true,
-    .library = true,
-    .no_library = true,
+    .options = "--midi --library --no-library",
     .run = capture_command,
 };
 
@@ -115,7 +113,7 @@ int capture_command(const std::vector<std::string>& args) {
     // The bank file is the backup: a library that cannot be opened or
     // written is said once, and the capture goes on without it.
     if (!a.no_library) {
-        if (!c.library.open(library_path(a.library), a.files[0], midi.name(), error))
+        if (!c.library.open(a.library, a.files[0], midi.name(), error))
             command_tell(CAPTURE, error + "; the capture goes on into " + a.files[0] + " only");
         else if (!c.library.notice().empty())
             command_tell(CAPTURE, c.library.notice());

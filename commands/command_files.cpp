@@ -16,7 +16,7 @@ constexpr const char* LIBRARY_PREFIX = "lib:";
 bool load_library_bank(const CommandForm& form, const CommandArgs& args, const std::string& path, BankRead& out,
                        std::string* name) {
     std::string error;
-    auto lib = PatchLibrary::open(library_path(args.library), PatchLibrary::Access::read_only, error);
+    auto lib = PatchLibrary::open(args.library, PatchLibrary::Access::read_only, error);
     if (!lib) {
         command_tell(form, error);
         return false;
@@ -52,7 +52,7 @@ bool load_library_bank(const CommandForm& form, const CommandArgs& args, const s
 bool load_command_bank(const CommandForm& form, const CommandArgs& args, const std::string& path, BankRead& out,
                        std::string* name) {
     std::error_code ec;
-    if (form.library && path.rfind(LIBRARY_PREFIX, 0) == 0 && !std::filesystem::exists(path, ec))
+    if (takes_option(form, "--library") && path.rfind(LIBRARY_PREFIX, 0) == 0 && !std::filesystem::exists(path, ec))
         return load_library_bank(form, args, path, out, name);
     if (name) *name = std::filesystem::path(path).stem().string();
     std::string error;

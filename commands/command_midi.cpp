@@ -1,6 +1,6 @@
 #include "commands/command_midi.h"
 
-#include "host/midi/midi_open.h"
+#include "host/midi/open/midi_open.h"
 #include "sim/sim_transport.h"
 
 namespace tw {

@@ -4,7 +4,8 @@
 // arguments, port or file.
 //
 // A new command: its CommandForm (command_args.h) and run function in a file
-// of its own in commands/, the form added to all_commands in commands.cpp;
+// of its own in commands/, the form declared here and added to `commands` in
+// commands.cpp;
 // tonewright --help lists it from there, and a test holds README.md and
 // dist/tonewright.1 to naming it and its options.
 #pragma once
@@ -27,12 +28,12 @@ int run_command(const std::string& name, const std::vector<std::string>& args);
 
 // tonewright --help's lines of the commands: "capture|restore|..." (the
 // bank's) or "import|find|..." (the patch library's, `library`), and the list
-// of the bank's, one synopsis and what it does each. The patch library's
-// commands have a section of their own in --help.
+// of a section's, one synopsis and what it does each.
 std::string command_names(bool library);
-std::string commands_usage();
+std::string commands_usage(Section section);
 
 extern const CommandForm CAPTURE, RESTORE, SEND, PLAY, SPLIT, JOIN, SHOW, RENDER;
+extern const CommandForm IMPORT, FIND, NAME, TAG, FAVOURITE, NOTE, DELETE, DIFF, BANK;
 
 int capture_command(const std::vector<std::string>& args);
 int restore_command(const std::vector<std::string>& args);

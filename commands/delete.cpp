@@ -9,28 +9,34 @@
 
 namespace tw {
 
-namespace {
+const CommandForm DELETE = {
+    .name = "delete",
+    .operands = "PATCH...",
+    .summary = "patches out of the library, with their places",
+    .usage =
+        "Usage: tonewright delete PATCH... [--from-banks] [--library FILE]\n"
+        "\n"
+        "Deletes the patches from the library, each with every place it was found,\n"
+        "its tags and its note. A patch that stands in a library bank is named and\n"
+        "kept, unless --from-banks is given. PATCH is a library id (as find prints\n"
+        "it), a patch file (.jno) or FILE:A11 for a slot of a bank file, whose\n"
+        "patch is in the library. Says in one line what it did.\n"
+        "\n"
+        "  --from-banks       also delete patches that stand in library banks,\n"
+        "                     emptying their slots\n",
+    .status =
+        "0 done, 1 a patch was kept because it stands in a library bank, or the\n"
+        "library could not be written (then nothing is deleted), 2 bad arguments,\n"
+        "a patch that is not in the library or a library that cannot be opened or\n"
+        "is read-only.",
+    .section = Section::library,
+    .files = 1,
+    .most = SIZE_MAX,
+    .options = "--from-banks --library",
+    .run = delete_command,
+};
 
-const LibraryForm DELETE = {
-    "delete",
-    "Usage: tonewright delete PATCH... [--from-banks] [--library FILE]\n"
-    "\n"
-    "Deletes the patches from the library, each with every place it was found,\n"
-    "its tags and its note. A patch that stands in a library bank is named and\n"
-    "kept, unless --from-banks is given. PATCH is a library id (as find prints\n"
-    "it), a patch file (.jno) or FILE:A11 for a slot of a bank file, whose\n"
-    "patch is in the library. Says in one line what it did.\n"
-    "\n"
-    "  --from-banks       also delete patches that stand in library banks,\n"
-    "                     emptying their slots\n",
-    "0 done, 1 a patch was kept because it stands in a library bank, or the\n"
-    "library could not be written (then nothing is deleted), 2 bad arguments,\n"
-    "a patch that is not in the library or a library that cannot be opened or\n"
-    "is read-only.",
-    {},
-    {"--from-banks"},
-    1,
-    SIZE_MAX};
+namespace {
 
 constexpr std::size_t NAMED_AT_MOST = 10; // patches named in the line; the rest counted
 
@@ -54,8 +60,8 @@ std::string counted(std::size_t n, const char* one, const char* many) {
 } // namespace
 
 int delete_command(const std::vector<std::string>& args) {
-    LibraryArgs a;
-    if (int status = begin_library_command(DELETE, args, a); status >= 0) return status;
+    CommandArgs a;
+    if (int status = begin_command(DELETE, args, a); status >= 0) return status;
     auto lib = open_command_library(DELETE, a, PatchLibrary::Access::read_write);
     if (!lib) return 2;
     if (lib->read_only()) {
@@ -68,7 +74,7 @@ int delete_command(const std::vector<std::string>& args) {
     std::vector<LibraryPatch> gone, kept;
     std::vector<std::string> kept_where;
     std::string error;
-    for (const std::string& word : a.words) {
+    for (const std::string& word : a.files) {
         PatchRef ref;
         if (!resolve_patch(lib.get(), word, false, ref, error)) {
             library_tell(DELETE, error);

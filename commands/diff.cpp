@@ -10,23 +10,28 @@
 
 namespace tw {
 
-namespace {
+const CommandForm DIFF = {
+    .name = "diff",
+    .operands = "PATCH PATCH",
+    .summary = "two listings side by side",
+    .usage =
+        "Usage: tonewright diff PATCH PATCH [--library FILE]\n"
+        "\n"
+        "Prints the two patches' parameter listings (as F7 prints them) side by side;\n"
+        "a line whose values differ begins with *. PATCH is a library id (as find\n"
+        "prints it), a patch file (.jno) or FILE:A11 for a slot of a bank file; files\n"
+        "are read as they are, without the library.\n"
+        "\n",
+    .status =
+        "0 done (the same or not), 2 bad arguments, a patch that is not there or a\n"
+        "library that cannot be opened.",
+    .section = Section::library,
+    .files = 2,
+    .options = "--library",
+    .run = diff_command,
+};
 
-const LibraryForm DIFF = {
-    "diff",
-    "Usage: tonewright diff PATCH PATCH [--library FILE]\n"
-    "\n"
-    "Prints the two patches' parameter listings (as F7 prints them) side by side;\n"
-    "a line whose values differ begins with *. PATCH is a library id (as find\n"
-    "prints it), a patch file (.jno) or FILE:A11 for a slot of a bank file; files\n"
-    "are read as they are, without the library.\n"
-    "\n",
-    "0 done (the same or not), 2 bad arguments, a patch that is not there or a\n"
-    "library that cannot be opened.",
-    {},
-    {},
-    2,
-    2};
+namespace {
 
 constexpr std::size_t COLUMN = 36; // the listing's lines are at most 34 characters, but for a long name
 
@@ -43,19 +48,19 @@ std::string trimmed(std::string s) {
 } // namespace
 
 int diff_command(const std::vector<std::string>& args) {
-    LibraryArgs a;
-    if (int status = begin_library_command(DIFF, args, a); status >= 0) return status;
+    CommandArgs a;
+    if (int status = begin_command(DIFF, args, a); status >= 0) return status;
     std::unique_ptr<PatchLibrary> lib;
     PatchRef p[2];
     for (int k = 0; k < 2; ++k) {
         PatchId id = 0;
         std::error_code ec;
-        if (!lib && is_library_id(a.words[std::size_t(k)], id)) {
+        if (!lib && is_library_id(a.files[std::size_t(k)], id)) {
             lib = open_command_library(DIFF, a, PatchLibrary::Access::read_only);
             if (!lib) return 2;
         }
         std::string error;
-        if (!resolve_patch(lib.get(), a.words[std::size_t(k)], false, p[k], error)) {
+        if (!resolve_patch(lib.get(), a.files[std::size_t(k)], false, p[k], error)) {
             library_tell(DIFF, error);
             return 2;
         }

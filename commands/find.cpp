@@ -8,40 +8,46 @@
 
 namespace tw {
 
-namespace {
+const CommandForm FIND = {
+    .name = "find",
+    .operands = "[WORDS...]",
+    .summary = "patches by words, tags, parameters (\"VCF Cutoff>80\") or likeness",
+    .usage =
+        "Usage: tonewright find [WORDS...] [--tag T]... [--where EXPR]... [--favourites]\n"
+        "                       [--like PATCH [--within N]] [--limit N] [--offset N]\n"
+        "                       [--json] [--library FILE]\n"
+        "\n"
+        "Lists the patches of the library, lowest id first: those whose name, tags or\n"
+        "note hold every word (a word's beginning is enough, case aside), with every tag\n"
+        "given, and for which every condition holds. With --like, the nearest to PATCH\n"
+        "come first. One line a patch: id, name, [tags], * for a favourite, how many\n"
+        "places it was found, and some of its values.\n"
+        "\n"
+        "  --tag T            only patches with the tag T\n"
+        "  --where EXPR       a condition in the listing's names: \"VCF Cutoff>80\",\n"
+        "                     \"Chorus=2\", \"VCA=GATE\" (= != < <= > >=)\n"
+        "  --favourites       only the favourites\n"
+        "  --like PATCH       the nearest to PATCH first (a library id, a .jno file or\n"
+        "                     FILE:A11): the distance is the sum of the sliders'\n"
+        "                     differences, and 32 for each switch setting that differs\n"
+        "  --within N         with --like: only those at a distance of N or less\n"
+        "  --limit N          at most N patches (default 50; 0 for all); when more\n"
+        "                     match, standard error says how many\n"
+        "  --offset N         skip the first N\n"
+        "  --json             one JSON object a line: id, name, tags, favourite, note,\n"
+        "                     places, body (the 18 bytes as 36 hex digits) and sources\n"
+        "                     (each with file and slot or offset, or port, and time)\n",
+    .status =
+        "0 done (also when nothing is found), 1 the library could not be read,\n"
+        "2 bad arguments or a library that cannot be opened.",
+    .section = Section::library,
+    .files = 0,
+    .most = SIZE_MAX,
+    .options = "--tag --where --favourites --like --within --limit --offset --json --library",
+    .run = find_command,
+};
 
-const LibraryForm FIND = {
-    "find",
-    "Usage: tonewright find [WORDS...] [--tag T]... [--where EXPR]... [--favourites]\n"
-    "                       [--like PATCH [--within N]] [--limit N] [--offset N]\n"
-    "                       [--json] [--library FILE]\n"
-    "\n"
-    "Lists the patches of the library, lowest id first: those whose name, tags or\n"
-    "note hold every word (a word's beginning is enough, case aside), with every tag\n"
-    "given, and for which every condition holds. With --like, the nearest to PATCH\n"
-    "come first. One line a patch: id, name, [tags], * for a favourite, how many\n"
-    "places it was found, and some of its values.\n"
-    "\n"
-    "  --tag T            only patches with the tag T\n"
-    "  --where EXPR       a condition in the listing's names: \"VCF Cutoff>80\",\n"
-    "                     \"Chorus=2\", \"VCA=GATE\" (= != < <= > >=)\n"
-    "  --favourites       only the favourites\n"
-    "  --like PATCH       the nearest to PATCH first (a library id, a .jno file or\n"
-    "                     FILE:A11): the distance is the sum of the sliders'\n"
-    "                     differences, and 32 for each switch setting that differs\n"
-    "  --within N         with --like: only those at a distance of N or less\n"
-    "  --limit N          at most N patches (default 50; 0 for all); when more\n"
-    "                     match, standard error says how many\n"
-    "  --offset N         skip the first N\n"
-    "  --json             one JSON object a line: id, name, tags, favourite, note,\n"
-    "                     places, body (the 18 bytes as 36 hex digits) and sources\n"
-    "                     (each with file and slot or offset, or port, and time)\n",
-    "0 done (also when nothing is found), 1 the library could not be read,\n"
-    "2 bad arguments or a library that cannot be opened.",
-    {"--tag", "--where", "--like", "--within", "--limit", "--offset"},
-    {"--json", "--favourites"},
-    0,
-    SIZE_MAX};
+namespace {
 
 bool count_value(const std::string& text, int& out) {
     if (text.empty() || text.size() > 9) return false;
@@ -54,10 +60,10 @@ bool count_value(const std::string& text, int& out) {
 } // namespace
 
 int find_command(const std::vector<std::string>& args) {
-    LibraryArgs a;
-    if (int status = begin_library_command(FIND, args, a); status >= 0) return status;
+    CommandArgs a;
+    if (int status = begin_command(FIND, args, a); status >= 0) return status;
     PatchQuery q;
-    q.words = a.words;
+    q.words = a.files;
     q.tags = a.all("--tag");
     q.favourites_only = a.has("--favourites");
     q.with_sources = a.has("--json");

@@ -4,6 +4,7 @@
 #include "commands/library_args.h"
 #include "commands/import_batches.h"
 #include "commands/library_import.h"
+#include "patchlib/patch_text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,35 +15,41 @@
 
 namespace tw {
 
-namespace {
+const CommandForm IMPORT = {
+    .name = "import",
+    .operands = "PATH...",
+    .summary = "files and folders into the library",
+    .usage =
+        "Usage: tonewright import PATH... [--library FILE]\n"
+        "\n"
+        "Puts every patch of the files and folders (folders with everything in them)\n"
+        "into the patch library: bank files (.syx, and files of other names the bank\n"
+        "commands read), patch files (.jno), Standard MIDI Files (.mid: the System\n"
+        "Exclusive events of every track) and MIDI recordings (amidi -r), where program\n"
+        "changes, real-time bytes, parameter changes and other makers' messages are\n"
+        "passed over and counted. The same 18 bytes are one patch however often they\n"
+        "are found; every place is kept. A bank file also becomes a library bank named\n"
+        "after the file. Every whole dump is taken: of a file with a damaged part (a\n"
+        "download cut short) the rest, the part named with its offset; of a recording\n"
+        "with a button pressed twice each dump, at its offset, the bank holding the last\n"
+        "of each slot. A file or folder that cannot be read is named and skipped.\n"
+        "Importing the same files again adds nothing, and a bank arranged in the library\n"
+        "(bank put, move, swap, clear) is the owner's: its file leaves it as it is. The\n"
+        "summary counts the patches new to the library, those found more than once in\n"
+        "these files, and those the library held already.\n"
+        "\n",
+    .status =
+        "0 done, 1 a file or folder could not be read whole, or the library\n"
+        "not written (what was imported before stays), 2 bad arguments or a library\n"
+        "that cannot be opened.",
+    .section = Section::library,
+    .files = 1,
+    .most = SIZE_MAX,
+    .options = "--library",
+    .run = import_command,
+};
 
-const LibraryForm IMPORT = {
-    "import",
-    "Usage: tonewright import PATH... [--library FILE]\n"
-    "\n"
-    "Puts every patch of the files and folders (folders with everything in them)\n"
-    "into the patch library: bank files (.syx, and files of other names the bank\n"
-    "commands read), patch files (.jno), Standard MIDI Files (.mid: the System\n"
-    "Exclusive events of every track) and MIDI recordings (amidi -r), where program\n"
-    "changes, real-time bytes, parameter changes and other makers' messages are\n"
-    "passed over and counted. The same 18 bytes are one patch however often they\n"
-    "are found; every place is kept. A bank file also becomes a library bank named\n"
-    "after the file. Every whole dump is taken: of a file with a damaged part (a\n"
-    "download cut short) the rest, the part named with its offset; of a recording\n"
-    "with a button pressed twice each dump, at its offset, the bank holding the last\n"
-    "of each slot. A file or folder that cannot be read is named and skipped.\n"
-    "Importing the same files again adds nothing, and a bank arranged in the library\n"
-    "(bank put, move, swap, clear) is the owner's: its file leaves it as it is. The\n"
-    "summary counts the patches new to the library, those found more than once in\n"
-    "these files, and those the library held already.\n"
-    "\n",
-    "0 done, 1 a file or folder could not be read whole, or the library\n"
-    "not written (what was imported before stays), 2 bad arguments or a library\n"
-    "that cannot be opened.",
-    {},
-    {},
-    1,
-    SIZE_MAX};
+namespace {
 
 bool known_extension(const std::filesystem::path& p) {
     std::string e = p.extension().string();
@@ -135,11 +142,11 @@ bool is_library_file(const std::string& path, const std::string& library) {
 } // namespace
 
 int import_command(const std::vector<std::string>& args) {
-    LibraryArgs a;
-    if (int status = begin_library_command(IMPORT, args, a); status >= 0) return status;
+    CommandArgs a;
+    if (int status = begin_command(IMPORT, args, a); status >= 0) return status;
     std::vector<Candidate> files;
     bool failed = false;
-    for (const std::string& given : a.words) {
+    for (const std::string& given : a.files) {
         std::error_code ec;
         const std::filesystem::file_status st = std::filesystem::status(given, ec);
         if (std::filesystem::is_directory(st)) {
@@ -228,7 +235,8 @@ int import_command(const std::vector<std::string>& args) {
                                " in the folders held no patch)")
                                   .c_str()
                             : "");
-    for (const std::string& bank : kept) std::printf("bank %s was arranged in the library: kept\n", bank.c_str());
+    for (const std::string& bank : kept)
+        std::printf("bank %s was arranged in the library: kept\n", shown(bank).c_str());
     return failed ? 1 : 0;
 }
 

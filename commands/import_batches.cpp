@@ -4,7 +4,8 @@ namespace tw {
 
 namespace {
 
-constexpr auto BATCH_TIME = std::chrono::milliseconds(100); // the longest a batch keeps the library to itself
+constexpr auto BATCH_TIME =
+    std::chrono::milliseconds(100); // the longest a batch keeps the library to itself
 
 } // namespace
 
@@ -42,7 +43,8 @@ bool ImportBatches::commit_batch() {
     open_ = false;
     std::string error;
     if (!lib_.commit(error)) return one_by_one(); // rolled back
-    for (const SettledFile& f : batch_) settled_(f);
+    for (const SettledFile& f : batch_)
+        settled_(f);
     batch_.clear();
     return true;
 }

@@ -16,39 +16,49 @@ const char* const BANK_STATUS = "0 done, 1 the library or the file could not be 
                                 "a bank, slot or patch that is not there, or a library that cannot be\n"
                                 "opened or is read-only.";
 
-const LibraryForm BANK = {
-    "bank",
-    "Usage: tonewright bank list\n"
-    "       tonewright bank show NAME\n"
-    "       tonewright bank new NAME\n"
-    "       tonewright bank put NAME SLOT PATCH [--replace]\n"
-    "       tonewright bank move NAME FROM TO\n"
-    "       tonewright bank swap NAME SLOT SLOT\n"
-    "       tonewright bank clear NAME SLOT\n"
-    "       tonewright bank copy NAME NEW\n"
-    "       tonewright bank rename NAME NEW\n"
-    "       tonewright bank delete NAME\n"
-    "       tonewright bank export NAME FILE.syx\n"
-    "       (each with [--library FILE])\n"
-    "\n"
-    "The library's banks: the Juno-106's 128 slots (A11 .. B88), each empty or\n"
-    "holding a patch of the library. list: every bank and how many slots it fills;\n"
-    "show: the 128 slots in order, each with the patch's id and name; new: an empty\n"
-    "bank; put: PATCH (a library id, a .jno file or FILE:A11) into an empty SLOT\n"
-    "(--replace: into a filled one too); move: a patch to an empty slot; swap: two\n"
-    "slots' patches; clear: a slot emptied; copy: a new bank NEW with the same\n"
-    "slots; rename: the bank called NEW; delete: the bank (never its patches, which\n"
-    "stay in the library); export: the bank as a bank file, as capture writes it\n"
-    "(never replacing a file; restore sends it to the synthesizer). Each change says\n"
-    "in one line what it did. Importing a bank file makes a bank named after the\n"
-    "file; importing it again brings the bank to the file's slots, unless it was\n"
-    "arranged here (put, move, swap, clear): then it is the owner's and kept.\n"
-    "\n",
-    BANK_STATUS,
-    {},
-    {"--replace"},
-    1,
-    4};
+} // namespace
+
+const CommandForm BANK = {
+    .name = "bank",
+    .operands = "list|show|new|put|move|swap|clear|copy|rename|delete|export",
+    .summary = "the library's banks, slot by slot",
+    .usage =
+        "Usage: tonewright bank list\n"
+        "       tonewright bank show NAME\n"
+        "       tonewright bank new NAME\n"
+        "       tonewright bank put NAME SLOT PATCH [--replace]\n"
+        "       tonewright bank move NAME FROM TO\n"
+        "       tonewright bank swap NAME SLOT SLOT\n"
+        "       tonewright bank clear NAME SLOT\n"
+        "       tonewright bank copy NAME NEW\n"
+        "       tonewright bank rename NAME NEW\n"
+        "       tonewright bank delete NAME\n"
+        "       tonewright bank export NAME FILE.syx\n"
+        "       (each with [--library FILE])\n"
+        "\n"
+        "The library's banks: the Juno-106's 128 slots (A11 .. B88), each empty or\n"
+        "holding a patch of the library. list: every bank and how many slots it fills;\n"
+        "show: the 128 slots in order, each with the patch's id and name; new: an empty\n"
+        "bank; put: PATCH (a library id, a .jno file or FILE:A11) into an empty SLOT\n"
+        "(--replace: into a filled one too); move: a patch to an empty slot; swap: two\n"
+        "slots' patches; clear: a slot emptied; copy: a new bank NEW with the same\n"
+        "slots; rename: the bank called NEW; delete: the bank (never its patches, which\n"
+        "stay in the library); export: the bank as a bank file, as capture writes it\n"
+        "(never replacing a file; restore sends it to the synthesizer). Each change says\n"
+        "in one line what it did. Importing a bank file makes a bank named after the\n"
+        "file; importing it again brings the bank to the file's slots, unless it was\n"
+        "arranged here (put, move, swap, clear): then it is the owner's and kept.\n"
+        "\n",
+    .status =
+        BANK_STATUS,
+    .section = Section::library,
+    .files = 1,
+    .most = 4,
+    .options = "--replace --library",
+    .run = bank_command,
+};
+
+namespace {
 
 struct Action {
     const char* name;
@@ -139,24 +149,24 @@ int bank_export(PatchLibrary& lib, const std::string& name, const std::string& p
 } // namespace
 
 int bank_command(const std::vector<std::string>& args) {
-    LibraryArgs a;
-    if (int status = begin_library_command(BANK, args, a); status >= 0) return status;
+    CommandArgs a;
+    if (int status = begin_command(BANK, args, a); status >= 0) return status;
     const Action* act = nullptr;
     for (const Action& x : actions)
-        if (a.words[0] == x.name) act = &x;
+        if (a.files[0] == x.name) act = &x;
     if (!act)
-        return library_usage_error(BANK, "no action '" + a.words[0] +
+        return library_usage_error(BANK, "no action '" + a.files[0] +
                                              "' (list, show, new, put, move, swap, clear, copy, rename, delete, export)");
-    if (a.has("--replace") && a.words[0] != "put") return library_usage_error(BANK, "--replace is for bank put");
-    if (a.words.size() - 1 != act->words)
-        return library_usage_error(BANK, std::string("bank ") + act->name + (a.words.size() - 1 < act->words ? ": missing argument" : ": unexpected argument '" + a.words[act->words + 1] + "'"));
+    if (a.has("--replace") && a.files[0] != "put") return library_usage_error(BANK, "--replace is for bank put");
+    if (a.files.size() - 1 != act->words)
+        return library_usage_error(BANK, std::string("bank ") + act->name + (a.files.size() - 1 < act->words ? ": missing argument" : ": unexpected argument '" + a.files[act->words + 1] + "'"));
     const std::string what = act->name;
     int slots[2] = {0, 0};
     const std::size_t first_slot = what == "move" || what == "swap" || what == "clear" || what == "put" ? 2 : 0;
     const std::size_t slot_count = what == "move" || what == "swap" ? 2 : first_slot ? 1 : 0;
     for (std::size_t k = 0; k < slot_count; ++k)
-        if (!slot_arg(a.words[first_slot + k], slots[k]))
-            return library_usage_error(BANK, "bad slot '" + a.words[first_slot + k] + "': A11 to B88");
+        if (!slot_arg(a.files[first_slot + k], slots[k]))
+            return library_usage_error(BANK, "bad slot '" + a.files[first_slot + k] + "': A11 to B88");
 
     auto lib = open_command_library(BANK, a, act->changes ? PatchLibrary::Access::read_write
                                                           : PatchLibrary::Access::read_only);
@@ -166,9 +176,9 @@ int bank_command(const std::vector<std::string>& args) {
         return 2;
     }
     if (what == "list") return bank_list(*lib);
-    const std::string& name = a.words[1];
+    const std::string& name = a.files[1];
     if (what == "show") return bank_show(*lib, name);
-    if (what == "export") return bank_export(*lib, name, a.words[2]);
+    if (what == "export") return bank_export(*lib, name, a.files[2]);
 
     std::string error, done;
     bool ok = false;
@@ -178,7 +188,7 @@ int bank_command(const std::vector<std::string>& args) {
         done = "bank " + name + " made (128 empty slots)";
     } else if (what == "put") {
         PatchRef patch;
-        if (!resolve_patch(lib.get(), a.words[3], true, patch, error)) {
+        if (!resolve_patch(lib.get(), a.files[3], true, patch, error)) {
             library_tell(BANK, error);
             return 2;
         }
@@ -199,11 +209,11 @@ int bank_command(const std::vector<std::string>& args) {
         done = bank_slot + (was ? " cleared (it held " + patch_words(*lib, *was) + ")" : " was empty already");
     } else if (what == "copy") {
         const std::string count = filled(*lib, name);
-        ok = lib->bank_copy(name, a.words[2], error);
-        done = "bank " + name + " copied to " + a.words[2] + count + (count.empty() ? "" : ")");
+        ok = lib->bank_copy(name, a.files[2], error);
+        done = "bank " + name + " copied to " + a.files[2] + count + (count.empty() ? "" : ")");
     } else if (what == "rename") {
-        ok = lib->bank_rename(name, a.words[2], error);
-        done = "bank " + name + " renamed " + a.words[2];
+        ok = lib->bank_rename(name, a.files[2], error);
+        done = "bank " + name + " renamed " + a.files[2];
     } else {
         const std::string count = filled(*lib, name);
         ok = lib->bank_delete(name, error);
@@ -216,7 +226,7 @@ int bank_command(const std::vector<std::string>& args) {
                               error.find("bank \"") == 0 || error.find("a bank \"") == 0 || error.find("\"") == 0;
         return argument ? 2 : 1;
     }
-    std::printf("%s\n", done.c_str());
+    std::printf("%s\n", shown(done).c_str()); // names as one line
     return 0;
 }
 

@@ -16,57 +16,86 @@ namespace {
     "PATCH is a library id (as find prints it), a patch file (.jno) or FILE:A11 for\n"                \
     "a slot of a bank file; a file's patch not in the library yet is imported first.\n"
 
-const LibraryForm NAME = {"name",
-                          "Usage: tonewright name PATCH NAME [--library FILE]\n"
-                          "\n"
-                          "Gives the patch a name: any text of up to 64 characters.\n" PATCH_HELP "\n",
-                          "0 done, 1 the library could not be written, 2 bad arguments, a patch\n"
-                          "that is not there or a library that cannot be opened or is read-only.",
-                          {},
-                          {},
-                          2,
-                          2};
+} // namespace
 
-const LibraryForm TAG = {"tag",
-                         "Usage: tonewright tag PATCH TAG... [--remove] [--library FILE]\n"
-                         "\n"
-                         "Gives the patch the tags (each up to 64 characters), or takes them away.\n" PATCH_HELP
-                         "\n"
-                         "  --remove           take the tags away\n",
-                         "0 done, 1 the library could not be written, 2 bad arguments, a patch\n"
-                         "that is not there or a library that cannot be opened or is read-only.",
-                         {},
-                         {"--remove"},
-                         2,
-                         SIZE_MAX};
+const CommandForm NAME = {
+    .name = "name",
+    .operands = "PATCH NAME",
+    .summary = "give a patch a name",
+    .usage =
+        "Usage: tonewright name PATCH NAME [--library FILE]\n"
+        "\n"
+        "Gives the patch a name: any text of up to 64 characters.\n" PATCH_HELP "\n",
+    .status =
+        "0 done, 1 the library could not be written, 2 bad arguments, a patch\n"
+        "that is not there or a library that cannot be opened or is read-only.",
+    .section = Section::library,
+    .files = 2,
+    .options = "--library",
+    .run = name_command,
+};
 
-const LibraryForm FAVOURITE = {"favourite",
-                               "Usage: tonewright favourite PATCH [--remove] [--library FILE]\n"
-                               "\n"
-                               "Marks the patch as a favourite (find --favourites), or takes the mark away.\n" PATCH_HELP
-                               "\n"
-                               "  --remove           take the mark away\n",
-                               "0 done, 1 the library could not be written, 2 bad arguments, a patch\n"
-                               "that is not there or a library that cannot be opened or is read-only.",
-                               {},
-                               {"--remove"},
-                               1,
-                               1};
+const CommandForm TAG = {
+    .name = "tag",
+    .operands = "PATCH TAG...",
+    .summary = "give a patch tags, or take them away",
+    .usage =
+        "Usage: tonewright tag PATCH TAG... [--remove] [--library FILE]\n"
+        "\n"
+        "Gives the patch the tags (each up to 64 characters), or takes them away.\n" PATCH_HELP
+        "\n"
+        "  --remove           take the tags away\n",
+    .status =
+        "0 done, 1 the library could not be written, 2 bad arguments, a patch\n"
+        "that is not there or a library that cannot be opened or is read-only.",
+    .section = Section::library,
+    .files = 2,
+    .most = SIZE_MAX,
+    .options = "--remove --library",
+    .run = tag_command,
+};
 
-const LibraryForm NOTE = {"note",
-                          "Usage: tonewright note PATCH TEXT [--library FILE]\n"
-                          "\n"
-                          "Gives the patch a note: any text, which find searches with the name and the\n"
-                          "tags. An empty TEXT (\"\") takes the note away.\n" PATCH_HELP "\n",
-                          "0 done, 1 the library could not be written, 2 bad arguments, a patch\n"
-                          "that is not there or a library that cannot be opened or is read-only.",
-                          {},
-                          {},
-                          2,
-                          2};
+const CommandForm FAVOURITE = {
+    .name = "favourite",
+    .operands = "PATCH",
+    .summary = "mark a patch a favourite, or take the mark away",
+    .usage =
+        "Usage: tonewright favourite PATCH [--remove] [--library FILE]\n"
+        "\n"
+        "Marks the patch as a favourite (find --favourites), or takes the mark away.\n" PATCH_HELP
+        "\n"
+        "  --remove           take the mark away\n",
+    .status =
+        "0 done, 1 the library could not be written, 2 bad arguments, a patch\n"
+        "that is not there or a library that cannot be opened or is read-only.",
+    .section = Section::library,
+    .files = 1,
+    .options = "--remove --library",
+    .run = favourite_command,
+};
+
+const CommandForm NOTE = {
+    .name = "note",
+    .operands = "PATCH TEXT",
+    .summary = "give a patch a note (\"\" takes it away)",
+    .usage =
+        "Usage: tonewright note PATCH TEXT [--library FILE]\n"
+        "\n"
+        "Gives the patch a note: any text, which find searches with the name and the\n"
+        "tags. An empty TEXT (\"\") takes the note away.\n" PATCH_HELP "\n",
+    .status =
+        "0 done, 1 the library could not be written, 2 bad arguments, a patch\n"
+        "that is not there or a library that cannot be opened or is read-only.",
+    .section = Section::library,
+    .files = 2,
+    .options = "--library",
+    .run = note_command,
+};
+
+namespace {
 
 // Opens the library for a change and finds the patch; the exit status on failure, else -1.
-int patch_for_change(const LibraryForm& form, const LibraryArgs& a, std::unique_ptr<PatchLibrary>& lib,
+int patch_for_change(const CommandForm& form, const CommandArgs& a, std::unique_ptr<PatchLibrary>& lib,
                      PatchRef& patch) {
     lib = open_command_library(form, a, PatchLibrary::Access::read_write);
     if (!lib) return 2;
@@ -75,7 +104,7 @@ int patch_for_change(const LibraryForm& form, const LibraryArgs& a, std::unique_
         return 2;
     }
     std::string error;
-    if (!resolve_patch(lib.get(), a.words[0], true, patch, error)) {
+    if (!resolve_patch(lib.get(), a.files[0], true, patch, error)) {
         library_tell(form, error);
         return 2;
     }
@@ -107,7 +136,7 @@ std::vector<std::string> unchanged(const std::vector<std::string>& given, const 
 }
 
 // One line of what was done; 0, or 1 when the change failed.
-int changed(const LibraryForm& form, bool ok, const std::string& error, const std::string& done) {
+int changed(const CommandForm& form, bool ok, const std::string& error, const std::string& done) {
     if (!ok) {
         library_tell(form, error);
         return 1;
@@ -117,7 +146,7 @@ int changed(const LibraryForm& form, bool ok, const std::string& error, const st
 }
 
 // The patch before the change, for its name and marks.
-bool before_change(const LibraryForm& form, PatchLibrary& lib, PatchId id, LibraryPatch& p) {
+bool before_change(const CommandForm& form, PatchLibrary& lib, PatchId id, LibraryPatch& p) {
     std::string error;
     if (lib.get(id, p, error)) return true;
     library_tell(form, error);
@@ -127,9 +156,9 @@ bool before_change(const LibraryForm& form, PatchLibrary& lib, PatchId id, Libra
 } // namespace
 
 int name_command(const std::vector<std::string>& args) {
-    LibraryArgs a;
-    if (int status = begin_library_command(NAME, args, a); status >= 0) return status;
-    const std::string& name = a.words[1];
+    CommandArgs a;
+    if (int status = begin_command(NAME, args, a); status >= 0) return status;
+    const std::string& name = a.files[1];
     std::unique_ptr<PatchLibrary> lib;
     PatchRef patch;
     if (int status = patch_for_change(NAME, a, lib, patch); status >= 0) return status;
@@ -145,14 +174,14 @@ int name_command(const std::vector<std::string>& args) {
 }
 
 int tag_command(const std::vector<std::string>& args) {
-    LibraryArgs a;
-    if (int status = begin_library_command(TAG, args, a); status >= 0) return status;
+    CommandArgs a;
+    if (int status = begin_command(TAG, args, a); status >= 0) return status;
     std::unique_ptr<PatchLibrary> lib;
     PatchRef patch;
     if (int status = patch_for_change(TAG, a, lib, patch); status >= 0) return status;
     LibraryPatch was;
     if (!before_change(TAG, *lib, *patch.id, was)) return 1;
-    const std::vector<std::string> tags(a.words.begin() + 1, a.words.end());
+    const std::vector<std::string> tags(a.files.begin() + 1, a.files.end());
     const bool removing = a.has("--remove");
     std::vector<std::string> done;
     std::string error;
@@ -169,28 +198,26 @@ int tag_command(const std::vector<std::string>& args) {
 }
 
 int note_command(const std::vector<std::string>& args) {
-    LibraryArgs a;
-    if (int status = begin_library_command(NOTE, args, a); status >= 0) return status;
-    const std::string& note = a.words[1];
+    CommandArgs a;
+    if (int status = begin_command(NOTE, args, a); status >= 0) return status;
+    const std::string& note = a.files[1];
     std::unique_ptr<PatchLibrary> lib;
     PatchRef patch;
     if (int status = patch_for_change(NOTE, a, lib, patch); status >= 0) return status;
+    LibraryPatch was;
+    if (!before_change(NOTE, *lib, *patch.id, was)) return 1;
     std::string error;
-    if (!lib->set_note(*patch.id, note, error)) {
-        if (error.rfind("a note is", 0) == 0) return library_usage_error(NOTE, error);
-        library_tell(NOTE, error);
-        return 1;
-    }
-    LibraryPatch p;
-    std::string which = "patch " + std::to_string(*patch.id);
-    if (lib->get(*patch.id, p, error)) which += " \"" + p.name + "\"";
-    std::printf("%s: note %s\n", which.c_str(), note.empty() ? "taken away" : "set");
-    return 0;
+    const bool ok = lib->set_note(*patch.id, note, error);
+    if (!ok && error.rfind("a note is", 0) == 0) return library_usage_error(NOTE, error);
+    const char* what = note == was.note ? "the note it had already"
+                       : note.empty()   ? "note taken away"
+                                        : "note set";
+    return changed(NOTE, ok, error, patch_called(*patch.id, was.name) + ": " + what);
 }
 
 int favourite_command(const std::vector<std::string>& args) {
-    LibraryArgs a;
-    if (int status = begin_library_command(FAVOURITE, args, a); status >= 0) return status;
+    CommandArgs a;
+    if (int status = begin_command(FAVOURITE, args, a); status >= 0) return status;
     std::unique_ptr<PatchLibrary> lib;
     PatchRef patch;
     if (int status = patch_for_change(FAVOURITE, a, lib, patch); status >= 0) return status;

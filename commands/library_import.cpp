@@ -11,7 +11,8 @@ namespace {
 
 bool is_jno(const std::string& path) {
     std::string e = std::filesystem::path(path).extension().string();
-    for (char& ch : e) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    for (char& ch : e)
+        ch = char(std::tolower(static_cast<unsigned char>(ch)));
     return e == ".jno";
 }
 
@@ -23,8 +24,8 @@ std::string absolute_path(const std::string& path) {
     return ec ? path : p.lexically_normal().string();
 }
 
-ImportOutcome import_file(PatchLibrary& lib, const std::string& path, ImportedFile& out, std::string& error,
-                          MadeHere* made) {
+ImportOutcome import_file(PatchLibrary& lib, const std::string& path, ImportedFile& out,
+                          std::string& error, MadeHere* made) {
     BankRead read;
     BankReading how;
     how.whole_dumps = true;
@@ -43,7 +44,8 @@ ImportOutcome import_file(PatchLibrary& lib, const std::string& path, ImportedFi
     // A patch file's one patch is named by the file; it names no slot of its own.
     const bool named = jno && read.dumps.size() == 1;
     std::array<int, BANK_SLOTS> dumps_of{};
-    for (const BankDump& d : read.dumps) ++dumps_of[std::size_t(d.slot)];
+    for (const BankDump& d : read.dumps)
+        ++dumps_of[std::size_t(d.slot)];
     if (!lib.begin(error)) return ImportOutcome::library_failed;
     for (const BankDump& d : read.dumps) {
         PatchPlace place;
@@ -56,7 +58,8 @@ ImportOutcome import_file(PatchLibrary& lib, const std::string& path, ImportedFi
             place.slot = d.slot;
         }
         PatchLibrary::Added added;
-        if (!lib.add(d.body, place, named ? stem : stem + " " + slot_name(d.slot), named, added, error)) {
+        if (!lib.add(d.body, place, named ? stem : stem + " " + slot_name(d.slot), named, added,
+                     error)) {
             lib.rollback();
             return ImportOutcome::library_failed;
         }

@@ -22,11 +22,12 @@ struct ImportCount {
 
 struct ImportedFile {
     ImportCount count;
-    std::string skipped;               // the line naming what the reading passed over, "" when nothing
-    std::vector<std::string> damaged;  // each damaged part passed over: "byte 240: the patch dump is cut short ..."
-    std::string bank;                  // the library bank made or renewed for a bank file, "" for a .jno
-    bool bank_kept = false;            // the bank was arranged in the library: left as it was
-    BankSlots slots{};                 // the library's patch in each slot the file holds
+    std::string skipped; // the line naming what the reading passed over, "" when nothing
+    std::vector<std::string>
+        damaged;      // each damaged part passed over: "byte 240: the patch dump is cut short ..."
+    std::string bank; // the library bank made or renewed for a bank file, "" for a .jno
+    bool bank_kept = false; // the bank was arranged in the library: left as it was
+    BankSlots slots{};      // the library's patch in each slot the file holds
 };
 
 // What one import (of many files) made new so far: a patch found again in
@@ -44,8 +45,8 @@ enum class ImportOutcome {
 // slot it names, or, for a slot the file dumps more than once (a recording
 // with a button pressed twice), its offset; the file's library bank holds the
 // last dump of each slot.
-ImportOutcome import_file(PatchLibrary& lib, const std::string& path, ImportedFile& out, std::string& error,
-                          MadeHere* made = nullptr);
+ImportOutcome import_file(PatchLibrary& lib, const std::string& path, ImportedFile& out,
+                          std::string& error, MadeHere* made = nullptr);
 
 // The absolute form of `path`, as places keep it.
 std::string absolute_path(const std::string& path);

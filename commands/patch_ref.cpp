@@ -45,8 +45,12 @@ bool resolve_patch(PatchLibrary* lib, const std::string& ref, bool import, Patch
             return false;
         }
     }
+    // Read as an import reads it: FILE:A11 is the patch the file's library
+    // bank holds, the last whole dump of the slot.
     BankRead read;
-    if (!load_bank(path, read, error)) return false;
+    BankReading whole;
+    whole.whole_dumps = true;
+    if (!load_bank(path, read, error, whole)) return false;
     if (slot < 0) {
         if (read.bank.count() != 1) {
             error = path + " holds " + std::to_string(read.bank.count()) + " patches: name one as " + path + ":A11";
@@ -56,7 +60,8 @@ bool resolve_patch(PatchLibrary* lib, const std::string& ref, bool import, Patch
             if (read.bank.slot[s]) slot = s;
     }
     if (!read.bank.slot[slot]) {
-        error = path + " holds no patch in " + slot_name(slot);
+        error = path + " holds no patch in " + slot_name(slot) +
+                (read.damaged.empty() ? std::string() : " (damaged: " + read.damaged.front() + ")");
         return false;
     }
     out.body = *read.bank.slot[slot];

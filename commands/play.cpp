@@ -44,11 +44,7 @@ const CommandForm PLAY = {
     .status = "0 played, 1 the port went away for good before the notes were ended,\n"
               "2 bad arguments, port or file.",
     .files = 1,
-    .midi = true,
-    .channel = true,
-    .patch = true,
-    .library = true,
-    .notes = true,
+    .options = "--patch --midi --channel --library --notes",
     .run = play_command,
 };
 

@@ -38,7 +38,7 @@ std::array<std::string, BANK_SLOTS> slot_names(const CommandArgs& a, const std::
     PatchId id = 0;
     if (ref.rfind("lib:", 0) != 0 || is_library_id(ref, id)) return names;
     std::string error;
-    auto lib = PatchLibrary::open(library_path(a.library), PatchLibrary::Access::read_only, error);
+    auto lib = PatchLibrary::open(a.library, PatchLibrary::Access::read_only, error);
     LibraryBank info;
     BankPatches patches;
     if (!lib || !lib->bank_patches(ref.substr(4), info, patches, error)) return names;
@@ -82,10 +82,7 @@ const CommandForm RENDER = {
     .status =
         "0 written, 1 a write failed, 2 bad arguments or file.",
     .files = 2,
-    .patch = true,
-    .library = true,
-    .notes = true,
-    .sound_file = true,
+    .options = "--patch --library --notes --seconds --rate",
     .run = render_command,
 };
 

@@ -193,12 +193,9 @@ const CommandForm RESTORE = {
         "0 done or stopped, 1 the port went away for good, 2 bad\n"
         "arguments, port or file.",
     .files = 1,
-    .midi = true,
-    .channel = true,
-    .from = true,
+    .options = "--from --midi --channel --library",
     .channel_default = "the channel of the\n"
         "                     bank's dumps, the synthesizer's own",
-    .library = true,
     .run = restore_command,
 };
 

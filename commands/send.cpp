@@ -32,10 +32,7 @@ const CommandForm SEND = {
     .status =
         "0 sent, 2 bad arguments, port or file.",
     .files = 1,
-    .midi = true,
-    .channel = true,
-    .patch = true,
-    .library = true,
+    .options = "--patch --midi --channel --library",
     .run = send_command,
 };
 

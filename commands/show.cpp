@@ -68,8 +68,7 @@ const CommandForm SHOW = {
     .status =
         "0 done, 2 bad arguments or file.",
     .files = 1,
-    .patch = true,
-    .library = true,
+    .options = "--patch --library",
     .run = show_command,
 };
 

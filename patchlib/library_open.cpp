@@ -397,7 +397,13 @@ std::string PatchLibrary::why_read_only() const {
 }
 
 std::string PatchLibrary::default_path() {
+    return chosen_path("", "");
+}
+
+std::string PatchLibrary::chosen_path(const std::string& given, const std::string& preferred) {
+    if (!given.empty()) return given;
     if (const char* p = std::getenv("TONEWRIGHT_LIBRARY"); p && *p) return p;
+    if (!preferred.empty()) return preferred;
     if (const char* d = std::getenv("XDG_DATA_HOME"); d && *d == '/')
         return std::string(d) + "/tonewright/library.sqlite";
     const char* home = std::getenv("HOME");

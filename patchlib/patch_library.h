@@ -129,8 +129,14 @@ class PatchLibrary {
     // shared memory) the library keeps a rollback journal; notice() says so.
     static std::unique_ptr<PatchLibrary> open(const std::string& path, Access access,
                                               std::string& error);
-    // TONEWRIGHT_LIBRARY when set, else $XDG_DATA_HOME/tonewright/library.sqlite,
-    // else ~/.local/share/tonewright/library.sqlite.
+    // The library file, the one precedence of the editor and the commands:
+    // `given` (--library) when not empty, else TONEWRIGHT_LIBRARY when set
+    // (the environment wins over a configuration file), else `preferred`
+    // (the preferences file's `library`), else
+    // $XDG_DATA_HOME/tonewright/library.sqlite, else
+    // ~/.local/share/tonewright/library.sqlite.
+    static std::string chosen_path(const std::string& given, const std::string& preferred);
+    // chosen_path with neither given nor preferred.
     static std::string default_path();
 
     ~PatchLibrary();

@@ -6,6 +6,8 @@
 // send (the rest have defaults), and take the host first in its opener or
 // constructor, as every transport does: the host whose waits serve its timed
 // work (Host::add_timed) and which it wakes (Host::wake) when bytes arrive.
+// A back end that connects to ports by name derives from the host's
+// PortTransport (host/midi/port_transport.h), which does that for it.
 // A transport that can be read in the host's own wait also derives from
 // MidiHostWait and returns itself from host_wait().
 //

@@ -62,7 +62,7 @@ class SimTransport : public MidiTransport, public Timed {
 };
 
 // The simulated synthesizer as the programs offer it to the host's port
-// opener (host/midi/midi_open.h): `name` "" gives its own name.
+// opener (host/midi/open/midi_open.h): `name` "" gives its own name.
 std::unique_ptr<MidiTransport> open_simulation(Host& host, const std::string& name);
 
 } // namespace tw

@@ -709,6 +709,14 @@ TEST(LibraryCommands, APartlyDamagedDownloadGivesEveryWholeDump) {
                          "passed over, the 10 whole dumps taken\n");
     EXPECT_EQ(lib.out({"bank", "list"}), "studio  10 slots  from " + lib.dir / "studio.syx\n" +
                                              "whole  1 slot  from " + lib.dir / "whole.syx\n");
+    // Its slots are named as the import took them; the cut one is said to be damaged.
+    EXPECT_EQ(lib.run({"tag", lib.dir / "studio.syx:A12", "brass"}).status, 0);
+    EXPECT_NE(lib.out({"find", "--tag", "brass"}).find("2  studio A12"), std::string::npos);
+    r = lib.run({"tag", lib.dir / "studio.syx:A23", "brass"});
+    EXPECT_EQ(status_of(r), 2);
+    EXPECT_NE(r.err.find("studio.syx holds no patch in A23 (damaged: byte 240: the patch dump is cut short"),
+              std::string::npos)
+        << r.err;
 }
 
 // A recording with a patch button pressed twice, and a MIDI file with each
@@ -737,11 +745,14 @@ TEST(LibraryCommands, EveryDumpOfARecordingIsAPatchWithItsPlace) {
     EXPECT_EQ(std::regex_replace(json, std::regex(",\"tags\".*,\"sources\""), ",\"sources\""), expected);
     EXPECT_EQ(lib.out({"bank", "show", "rec"}).rfind("A11  3  rec A11\nA12  2  rec A12\nA13  -\n", 0), 0u);
     EXPECT_NE(lib.out({"bank", "show", "session"}).find("A15  -\nA16  5  session A16\nA17  -\n"), std::string::npos);
+    // rec.syx:A11 is the patch its bank holds: the last dump of A11.
+    lib.out({"tag", rec + ":A11", "again"});
+    EXPECT_EQ(lib.out({"find", "--tag", "again"}).substr(0, 12), "3  rec A11  ");
     // Again: nothing new, no place twice.
     r = lib.run({"import", lib.dir / "rec.syx", lib.dir / "session.mid"});
     EXPECT_EQ(r.out, "2 files read, 5 patches found, 0 new, 5 already in the library\n");
     EXPECT_EQ(std::regex_replace(without_times(lib.out({"find", "--json", "--limit", "0"})),
-                                 std::regex(",\"tags\".*,\"sources\""), ",\"sources\""),
+                                 std::regex(",\"tags\".*?,\"sources\""), ",\"sources\""),
               expected);
 }
 

@@ -1,7 +1,7 @@
 // What --list-ports and a failed open say about a MIDI system that is missing
 // or refused, on a table of machines made up through the probe: the ALSA
 // sequencer device absent or refused, raw devices busy or refused, no JACK.
-#include "host/midi/midi_diagnosis.h"
+#include "host/midi/open/midi_diagnosis.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +20,11 @@ const std::string um_one = "/dev/snd/midiC1D0";
 const std::string second_card = "/dev/snd/midiC2D0";
 
 // The ALSA sequencer's own ports and a USB interface on card 1 (client 20).
-const std::vector<RtMidiPortInfo> alsa_ports = {
-    {0, true, "Midi Through:Midi Through Port-0 14:0"},
-    {0, true, "UM-ONE:UM-ONE MIDI 1 20:0"},
-    {0, false, "Midi Through:Midi Through Port-0 14:0"},
-    {0, false, "UM-ONE:UM-ONE MIDI 1 20:0"},
+const std::vector<MidiPortInfo> alsa_ports = {
+    {"ALSA", true, "Midi Through:Midi Through Port-0 14:0"},
+    {"ALSA", true, "UM-ONE:UM-ONE MIDI 1 20:0"},
+    {"ALSA", false, "Midi Through:Midi Through Port-0 14:0"},
+    {"ALSA", false, "UM-ONE:UM-ONE MIDI 1 20:0"},
 };
 
 struct Machine {
@@ -32,7 +32,7 @@ struct Machine {
     std::map<std::string, int> errors; // errno of opening each path; missing: opens
     std::vector<std::string> raw;      // the raw MIDI devices there are
     bool jack = true;
-    std::vector<RtMidiPortInfo> ports;
+    std::vector<MidiPortInfo> ports;
     // Each line printed, as the parts it must hold.
     std::vector<std::vector<std::string>> lines;
 };
@@ -134,12 +134,12 @@ TEST(MidiDiagnosis, AFailedOpenOfARawDeviceGetsTheSameFix) {
 }
 
 TEST(MidiDiagnosis, TheSequencerPortOfARawDeviceIsFoundByItsCardsClientNumbers) {
-    const std::vector<RtMidiPortInfo> ports = {
-        {0, true, "Midi Through:Midi Through Port-0 14:0"},
-        {0, true, "Onboard:Onboard MIDI 16:0"},
-        {0, true, "Virtual Raw MIDI 2-0:VirMIDI 2-0 27:0"},
-        {0, true, "Last:Last MIDI 1 124:0"},
-        {0, true, "system:midi_capture_1"}, // JACK: no client number
+    const std::vector<MidiPortInfo> ports = {
+        {"ALSA", true, "Midi Through:Midi Through Port-0 14:0"},
+        {"ALSA", true, "Onboard:Onboard MIDI 16:0"},
+        {"ALSA", true, "Virtual Raw MIDI 2-0:VirMIDI 2-0 27:0"},
+        {"ALSA", true, "Last:Last MIDI 1 124:0"},
+        {"JACK", true, "system:midi_capture_1"}, // JACK: no client number
     };
     const struct {
         std::string path;

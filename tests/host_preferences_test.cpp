@@ -171,8 +171,7 @@ TEST(Preferences, AFileThatCannotBeReadIsRefusedWithoutWaiting) {
 // The commands' --midi and --channel: the preferences under the command
 // line, and `midi = sim` never for a command.
 TEST(Preferences, CommandsTakeTheirDefaultsUnderTheirCommandLine) {
-    const CommandForm send_form{.name = "send", .usage = "", .status = "", .files = 1, .midi = true,
-                                .channel = true};
+    const CommandForm send_form{.name = "send", .usage = "", .status = "", .files = 1, .options = "--midi --channel"};
     const CommandForm split_form{.name = "split", .usage = "", .status = "", .files = 2};
     const struct {
         const char* why;
@@ -223,7 +222,7 @@ TEST(Preferences, ABadLineStopsACommandButNotItsHelp) {
     ASSERT_EQ(::mkdir((dir / "tonewright").c_str(), 0755), 0);
     test::write_text_file(dir / "tonewright/tonewright.conf", "channel = 99\n");
     const CommandForm form{.name = "send", .usage = "Usage: tonewright send FILE\n",
-                           .status = "0 done", .files = 1, .midi = true, .channel = true};
+                           .status = "0 done", .files = 1, .options = "--midi --channel"};
     CommandArgs a;
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(begin_command(form, {"a.jno"}, a), 2);

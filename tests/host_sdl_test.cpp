@@ -3,7 +3,7 @@
 // display (the test command starts one) and xdotool; skipped without them.
 #include "pc/ega.h"
 #include "pc/ega_palette.h"
-#include "host/midi/midi_raw.h"
+#include "host/midi/raw/raw_transport.h"
 #include "host/window/sdl_host.h"
 #include "pc/keyboard.h"
 #include "pc/midi_transport.h"

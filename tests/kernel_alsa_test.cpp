@@ -11,7 +11,7 @@
 #include "mainloop/mainloop.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
-#include "host/midi/midi_alsa_seq.h"
+#include "host/midi/alsa_seq/alsa_seq_transport.h"
 #include "pc/mpu401.h"
 #include "pc/pc.h"
 #include "pc/machine.h"
@@ -278,7 +278,11 @@ TEST_F(InKernel, AnEndlessSystemExclusiveMessageTakesNoMemoryAndTheNextDumpIsTak
     auto pc = std::make_unique<Pc>(real);
     state_reset();
     std::string error;
-    auto port = AlsaSeqTransport::open(&real, flood.name(), "", "FLOOD", MidiDirection::In, error);
+    PortDesc flood_port;
+    flood_port.in_name = flood.name();
+    flood_port.wanted = "FLOOD";
+    flood_port.dir = MidiDirection::In;
+    auto port = AlsaSeqTransport::open(&real, flood_port, error);
     ASSERT_TRUE(port) << error;
     test::pc().mpu.connect(port.get());
     initmpu();

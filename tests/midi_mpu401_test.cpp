@@ -4,7 +4,7 @@
 #include "core/state.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
-#include "host/midi/midi_raw.h"
+#include "host/midi/raw/raw_transport.h"
 #include "pc/mpu401.h"
 #include "pc/pc.h"
 #include "tests/support/headless_host.h"

@@ -3,7 +3,7 @@
 // written is told once while the editor goes on.
 #include "patchlib/library_recorder.h"
 #include "bank/slot.h"
-#include "host/midi/midi_raw.h"
+#include "host/midi/raw/raw_transport.h"
 #include "host/midi/midi_receive_queue.h"
 #include "mainloop/mainloop.h"
 #include "patchlib/patch_library.h"

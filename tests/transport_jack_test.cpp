@@ -6,10 +6,10 @@
 #include "mainloop/mainloop.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
-#include "host/midi/midi_jack.h"
-#include "host/midi/midi_open.h"
-#include "host/midi/midi_rtmidi_jack.h"
-#include "host/midi/rtmidi_ports.h"
+#include "host/midi/jack/jack_transport.h"
+#include "host/midi/open/midi_open.h"
+#include "host/midi/jack/jack_server.h"
+#include "host/midi/rtmidi/rtmidi_ports.h"
 #include "pc/mpu401.h"
 #include "pc/pc.h"
 #include "pc/machine.h"
@@ -112,13 +112,13 @@ TEST(JackTransport, APortThatGoesAwayIsReopenedWhenBack) {
     auto juno = std::make_unique<test::JunosimChild>(
         std::vector<std::string>{"--virtual", "--name", name, "--stay"});
     ASSERT_EQ(juno->line(), "virtual " + name + " (JACK)");
-    std::vector<RtMidiPortInfo> ports = rtmidi_ports();
-    const RtMidiPortInfo* in = find_port(ports, true, name);
-    const RtMidiPortInfo* out = find_port(ports, false, name);
+    std::vector<MidiPortInfo> ports = midi_ports();
+    const MidiPortInfo* in = find_port(ports, true, name);
+    const MidiPortInfo* out = find_port(ports, false, name);
     ASSERT_TRUE(in && out);
     std::string error;
-    auto port = JackTransport::open(nullptr, in->name, out->name, name, MidiDirection::Both, error,
-                                    "TONEWRIGHT", [] {});
+    auto port = JackTransport::open(nullptr, PortDesc{in->name, out->name, name, MidiDirection::Both, "TONEWRIGHT", [] {}},
+                               error);
     ASSERT_TRUE(port) << error;
     EXPECT_TRUE(port->check());
 
@@ -165,18 +165,17 @@ struct JackPair {
     std::unique_ptr<JackTransport> synth, editor;
     std::string error;
     explicit JackPair(const std::string& name) {
-        synth = JackTransport::open(nullptr, "", "", "virtual", MidiDirection::Both, error, name,
-                                    [] {});
+        synth = JackTransport::open(nullptr, PortDesc{"", "", "virtual", MidiDirection::Both, name, [] {}}, error);
         if (!synth) return;
-        std::vector<RtMidiPortInfo> ports = rtmidi_ports();
-        const RtMidiPortInfo* in = find_port(ports, true, name);
-        const RtMidiPortInfo* out = find_port(ports, false, name);
+        std::vector<MidiPortInfo> ports = midi_ports();
+        const MidiPortInfo* in = find_port(ports, true, name);
+        const MidiPortInfo* out = find_port(ports, false, name);
         if (!in || !out) {
             error = "the virtual pair is not listed";
             return;
         }
-        editor = JackTransport::open(nullptr, in->name, out->name, name, MidiDirection::Both,
-                                     error, "TONEWRIGHT", [] {});
+        editor = JackTransport::open(nullptr, PortDesc{in->name, out->name, name, MidiDirection::Both, "TONEWRIGHT", [] {}},
+                               error);
     }
     // What `to` receives until `count` bytes came or 10 s passed.
     static std::vector<std::uint8_t> take(JackTransport& to, std::size_t count) {

@@ -6,7 +6,7 @@
 #include "mainloop/mainloop.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
-#include "host/midi/midi_raw.h"
+#include "host/midi/raw/raw_transport.h"
 #include "pc/mpu401.h"
 #include "pc/pc.h"
 #include "pc/machine.h"

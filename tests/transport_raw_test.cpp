@@ -1,8 +1,8 @@
 // MIDI on a byte-stream device: a pseudo-terminal and a FIFO made by the
 // test, the bytes both ways, the devices that cannot be opened, and the
 // reopening of a device that hung up.
-#include "host/midi/midi_open.h"
-#include "host/midi/midi_raw.h"
+#include "host/midi/open/midi_open.h"
+#include "host/midi/raw/raw_transport.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/temp_dir.h"
 #include "sim/sim_transport.h"

@@ -2,7 +2,7 @@
 
 #include "midi/messages.h"
 #include "host/fd_io.h"
-#include "host/midi/midi_raw.h"
+#include "host/midi/raw/raw_transport.h"
 #include "host/monotonic.h"
 #include "pc/midi_framer.h"
 

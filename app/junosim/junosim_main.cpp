@@ -3,7 +3,7 @@
 // printing every message it receives as one line of hex bytes.
 #include "app/junosim/junosim_fd_line.h"
 #include "midi/messages.h"
-#include "host/midi/midi_open.h"
+#include "host/midi/open/midi_open.h"
 #include "pc/midi_framer.h"
 #include "sim/hex_line.h"
 #include "sim/junosim_session.h"

@@ -8,7 +8,7 @@
 #include "mainloop/mainloop.h"
 #include "patchlib/library_recorder.h"
 #include "patchlib/patch_library.h"
-#include "host/midi/midi_open.h"
+#include "host/midi/open/midi_open.h"
 #include "host/preferences.h"
 #include "host/printer/printer_open.h"
 #include "host/window/sdl_host.h"
@@ -73,8 +73,7 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     if (!notice.empty()) tell(notice);
     if (!o.bank.empty())
         midi = std::make_unique<tw::BankRecorder>(std::move(midi), std::move(bank), tell);
-    const std::string library_path =
-        o.library.empty() ? tw::PatchLibrary::default_path() : o.library;
+    const std::string& library_path = o.library;
     // In front of the port, as --bank's recorder is: every patch received goes into the library.
     // What it cannot write is said on standard error and, as the editor's own
     // writes are, in the title. The simulated synthesizer's patches (--midi
@@ -123,10 +122,6 @@ tw::HostOptions preferred(const tw::Preferences& p) {
     if (p.scale > 0) o.scale = p.scale;
     if (!p.audition.empty()) o.audition = p.audition;
     if (p.exact_aspect_set) o.exact_aspect = p.exact_aspect;
-    // TONEWRIGHT_LIBRARY in the environment wins over the file, as the
-    // environment does over a configuration file.
-    const char* env_library = std::getenv("TONEWRIGHT_LIBRARY");
-    if (!p.library.empty() && !(env_library && *env_library)) o.library = p.library;
     return o;
 }
 
@@ -147,7 +142,8 @@ int main(int argc, char** argv) {
         std::cerr << parsed.error << '\n';
         return 2;
     }
-    const tw::HostOptions& o = parsed.options;
+    tw::HostOptions& o = parsed.options;
+    o.library = tw::PatchLibrary::chosen_path(o.library, prefs.library);
     // The help and the version whatever the preferences say.
     if (o.help) {
         std::cout << tw::usage_text();

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!taken.error.empty()) std::abort();
     Bank last;
     for (const BankDump& d : taken.dumps) {
-        if (d.offset >= size || data[d.offset] != 0xF0 || d.slot < 0 || d.slot >= BANK_SLOTS) std::abort();
+        if (d.offset >= size || data[d.offset] != 0xF0 || d.slot < 0 || d.slot >= BANK_SLOTS)
+            std::abort();
         // The message's bytes from the offset, real-time bytes left out: the body at 5..22.
         std::size_t k = d.offset + 1;
         int got = 1;

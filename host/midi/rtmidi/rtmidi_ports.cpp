@@ -1,15 +1,12 @@
-#include "host/midi/rtmidi_ports.h"
+#include "host/midi/rtmidi/rtmidi_ports.h"
 
-#include "host/midi/midi_diagnosis.h"
-#include "host/midi/midi_rtmidi_jack.h"
+#include "host/midi/jack/jack_server.h"
 
 #include <RtMidi.h>
 
 #include <algorithm>
-#include <cctype>
 #include <iostream>
 #include <sstream>
-#include <unistd.h>
 
 namespace tw {
 
@@ -65,19 +62,15 @@ std::unique_ptr<T> make(int api, const std::string& client, bool* failed, bool p
     return p;
 }
 
-// The MIDI systems to look in: the compiled ones that are present. Without
-// /dev/snd/seq the ALSA sequencer cannot be opened (and says so on standard
-// error); without a server JACK has no ports.
-std::vector<int> present_apis() {
+// The MIDI systems to look in: the compiled ones but the ALSA sequencer and
+// JACK, which have back ends of their own.
+std::vector<int> other_apis() {
     std::vector<RtMidi::Api> compiled;
     RtMidi::getCompiledApi(compiled);
     std::vector<int> apis;
-    for (RtMidi::Api a : compiled) {
-        if (a == RtMidi::RTMIDI_DUMMY) continue;
-        if (a == RtMidi::LINUX_ALSA && access(ALSA_SEQ_DEVICE, R_OK | W_OK) != 0) continue;
-        if (a == RtMidi::UNIX_JACK && !jack_server_running()) continue;
-        apis.push_back(a);
-    }
+    for (RtMidi::Api a : compiled)
+        if (a != RtMidi::RTMIDI_DUMMY && a != RtMidi::LINUX_ALSA && a != RtMidi::UNIX_JACK)
+            apis.push_back(a);
     return apis;
 }
 
@@ -87,17 +80,6 @@ std::vector<std::string> names_of(RtMidi& rt) {
     for (unsigned k = 0; k < n; ++k)
         names.push_back(rt.getPortName(k));
     return names;
-}
-
-std::string lower(std::string s) {
-    for (char& ch : s)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return s;
-}
-
-bool all_digits(const std::string& s) {
-    return !s.empty() && s.size() < 6 &&
-           std::all_of(s.begin(), s.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
 }
 
 } // namespace
@@ -118,49 +100,19 @@ int port_index(RtMidi& rt, const std::string& name) {
     return it == names.end() ? -1 : int(it - names.begin());
 }
 
-int reopen_index(const std::vector<std::string>& names, std::string& name,
-                 const std::string& wanted) {
-    auto it = std::find(names.begin(), names.end(), name);
-    if (it != names.end()) return int(it - names.begin());
-    if (all_digits(wanted)) return -1;
-    for (std::size_t n = 0; n < names.size(); ++n)
-        if (lower(names[n]).find(lower(wanted)) != std::string::npos) {
-            name = names[n];
-            return int(n);
-        }
-    return -1;
-}
-
 int reopen_index(RtMidi& rt, std::string& name, const std::string& wanted) {
     return reopen_index(names_of(rt), name, wanted);
 }
 
-std::string without_system(std::string wanted) {
-    std::size_t system = wanted.rfind("  [");
-    if (system != std::string::npos && wanted.back() == ']') wanted.erase(system);
-    return wanted;
-}
-
-const RtMidiPortInfo* find_port(const std::vector<RtMidiPortInfo>& ports, bool input,
-                                const std::string& as_given) {
-    const std::string wanted = without_system(as_given);
-    std::vector<const RtMidiPortInfo*> mine;
-    for (const RtMidiPortInfo& p : ports)
-        if (p.input == input) mine.push_back(&p);
-    if (all_digits(wanted)) {
-        std::size_t n = std::stoul(wanted);
-        return n < mine.size() ? mine[n] : nullptr;
-    }
-    for (const RtMidiPortInfo* p : mine)
-        if (p->name == wanted) return p;
-    for (const RtMidiPortInfo* p : mine)
-        if (lower(p->name).find(lower(wanted)) != std::string::npos) return p;
-    return nullptr;
-}
-
 int rtmidi_virtual_api() {
-    std::vector<int> apis = present_apis();
+    std::vector<int> apis = other_apis();
     return apis.empty() ? -1 : apis.front();
+}
+
+int rtmidi_api_of(const std::string& system) {
+    for (int api : other_apis())
+        if (rtmidi_api_name(api) == system) return api;
+    return -1;
 }
 
 std::string rtmidi_api_name(int api) {
@@ -178,16 +130,16 @@ std::string rtmidi_api_name(int api) {
     }
 }
 
-std::vector<RtMidiPortInfo> rtmidi_ports() {
-    std::vector<RtMidiPortInfo> ins, outs;
+std::vector<MidiPortInfo> rtmidi_ports() {
+    std::vector<MidiPortInfo> ins, outs;
     bool failed = false; // what goes wrong shows as ports missing from the list
-    for (int api : present_apis()) {
+    for (int api : other_apis()) {
         if (auto in = make<RtMidiIn>(api, "TONEWRIGHT list", &failed, true))
             for (const std::string& n : names_of(*in))
-                ins.push_back({api, true, n});
+                ins.push_back({rtmidi_api_name(api), true, n});
         if (auto out = make<RtMidiOut>(api, "TONEWRIGHT list", &failed, true))
             for (const std::string& n : names_of(*out))
-                outs.push_back({api, false, n});
+                outs.push_back({rtmidi_api_name(api), false, n});
     }
     ins.insert(ins.end(), outs.begin(), outs.end());
     return ins;

@@ -1,13 +1,14 @@
 // Opening the MIDI port that the host options name: the simulated
 // synthesizer, a raw device, an RtMidi port or a virtual pair, or, by
 // default, the first interface that is connected.
-#include "host/midi/midi_open.h"
+#include "host/midi/open/midi_open.h"
 
-#include "host/midi/midi_alsa_seq.h"
-#include "host/midi/midi_diagnosis.h"
-#include "host/midi/midi_jack.h"
-#include "host/midi/midi_raw.h"
-#include "host/midi/midi_rtmidi.h"
+#include "host/midi/alsa_seq/alsa_seq_transport.h"
+#include "host/midi/jack/jack_server.h"
+#include "host/midi/jack/jack_transport.h"
+#include "host/midi/open/midi_diagnosis.h"
+#include "host/midi/raw/raw_transport.h"
+#include "host/midi/rtmidi/rtmidi_transport.h"
 #include "host/midi/split_transport.h"
 
 #include <algorithm>
@@ -19,7 +20,6 @@ namespace tw {
 namespace {
 
 constexpr const char* RAW_PREFIX = "raw:";
-constexpr const char* OWN_NAME = "TONEWRIGHT"; // our client and ports on a MIDI system
 constexpr const char* SIM_FALLBACK_NAME = "simulated Juno-106 (no MIDI interface found)";
 
 bool contains(const std::string& s, const char* part) {
@@ -32,11 +32,11 @@ bool contains(const std::string& s, const char* part) {
 // A port that may lead to a synthesizer: not the ALSA through port, not our
 // own or junosim's ports, not a JACK system port (the server's own, which
 // has no MIDI hardware behind it unless a bridge was configured).
-bool interface_port(const RtMidiPortInfo& p) {
+bool interface_port(const MidiPortInfo& p) {
     if (contains(p.name, "MIDI THROUGH") || contains(p.name, "TONEWRIGHT") ||
         contains(p.name, "JUNOSIM"))
         return false;
-    return !(rtmidi_api_name(p.api) == "JACK" && p.name.rfind("system:", 0) == 0);
+    return !(p.system == "JACK" && p.name.rfind("system:", 0) == 0);
 }
 
 // The client part of a port name ("UM-ONE" of "UM-ONE:UM-ONE MIDI 1 20:0").
@@ -50,7 +50,7 @@ void explain_raw(const std::string& path, std::string& error) {
     MidiProbe probe = system_midi_probe();
     int err = probe.open_error(path);
     if (raw_device_advice(path, err, probe, {}).empty()) return; // nothing to add: no port look-up
-    std::string advice = raw_device_advice(path, err, probe, rtmidi_ports());
+    std::string advice = raw_device_advice(path, err, probe, midi_ports());
     const std::string see = " (see --list-ports)";
     if (error.size() >= see.size() &&
         error.compare(error.size() - see.size(), see.size(), see) == 0)
@@ -65,37 +65,44 @@ void explain_systems(std::string& error) {
         error += "; " + line;
 }
 
-// A port as the listing names it, or "virtual": on the ALSA sequencer and
-// on JACK through a client of our own (one bounds what it gathers of a
-// message, the other keeps the JACK server's real-time cycle free of locks);
-// on the other MIDI systems through RtMidi, which also says what is wrong
-// with a port that is not there.
+// A port as the listing names it, or "virtual": each through the back end of
+// its MIDI system (the ALSA sequencer's bounds what it gathers of a message,
+// JACK's keeps the server's real-time cycle free of locks, RtMidi reaches the
+// other systems).
 std::unique_ptr<MidiTransport> open_listed(Host* host, const std::string& port, MidiDirection dir,
                                            std::string& error, const std::string& own_name,
                                            std::function<void()> on_event) {
+    PortDesc desc{"", "", port, dir, own_name, std::move(on_event)};
     if (port == "virtual") {
-        int api = rtmidi_virtual_api();
-        const std::string system = api >= 0 ? rtmidi_api_name(api) : "";
-        if (system == "ALSA")
-            return AlsaSeqTransport::open(host, "", "", port, dir, error, own_name, on_event);
-        if (system == "JACK")
-            return JackTransport::open(host, "", "", port, dir, error, own_name, on_event);
-        return RtMidiTransport::open(host, port, dir, error, own_name, on_event);
+        if (alsa_seq_present()) return AlsaSeqTransport::open(host, std::move(desc), error);
+        if (jack_server_running()) return JackTransport::open(host, std::move(desc), error);
+        const int api = rtmidi_virtual_api();
+        if (api >= 0) return RtMidiTransport::open(host, std::move(desc), api, error);
+        error = "cannot make a virtual MIDI port: neither the ALSA sequencer nor a JACK "
+                "server is there (see --list-ports)";
+        return nullptr;
     }
-    std::vector<RtMidiPortInfo> ports = rtmidi_ports();
-    const RtMidiPortInfo* in = receives(dir) ? find_port(ports, true, port) : nullptr;
-    const RtMidiPortInfo* out = sends(dir) ? find_port(ports, false, port) : nullptr;
-    if ((receives(dir) && !in) || (sends(dir) && !out) || (in && out && in->api != out->api))
-        return RtMidiTransport::open(host, port, dir, error, own_name, on_event);
-    const std::string system = rtmidi_api_name((in ? in : out)->api);
-    const std::string in_name = in ? in->name : "", out_name = out ? out->name : "";
-    if (system == "ALSA")
-        return AlsaSeqTransport::open(host, in_name, out_name, without_system(port), dir, error,
-                                      own_name, on_event);
-    if (system == "JACK")
-        return JackTransport::open(host, in_name, out_name, without_system(port), dir, error,
-                                   own_name, on_event);
-    return RtMidiTransport::open(host, port, dir, error, own_name, on_event);
+    std::vector<MidiPortInfo> ports = midi_ports();
+    const MidiPortInfo* in = receives(dir) ? find_port(ports, true, port) : nullptr;
+    const MidiPortInfo* out = sends(dir) ? find_port(ports, false, port) : nullptr;
+    if ((receives(dir) && !in) || (sends(dir) && !out)) {
+        const char* which = receives(dir) && !in ? "input" : "output";
+        error = std::string("no MIDI ") + which + " port '" + port + "' (see --list-ports)";
+        return nullptr;
+    }
+    if (in && out && in->system != out->system) {
+        error = "MIDI port '" + port +
+                "' names ports of two MIDI systems; name each with "
+                "--midi-in and --midi-out (see --list-ports)";
+        return nullptr;
+    }
+    const std::string system = (in ? in : out)->system;
+    desc.in_name = in ? in->name : "";
+    desc.out_name = out ? out->name : "";
+    desc.wanted = without_system(port);
+    if (system == "ALSA") return AlsaSeqTransport::open(host, std::move(desc), error);
+    if (system == "JACK") return JackTransport::open(host, std::move(desc), error);
+    return RtMidiTransport::open(host, std::move(desc), rtmidi_api_of(system), error);
 }
 
 // The first interface with both an input and an output port (the output
@@ -104,29 +111,29 @@ std::unique_ptr<MidiTransport> open_listed(Host* host, const std::string& port, 
 std::unique_ptr<MidiTransport> open_auto(Host& host, MidiDirection dir, NoInterface none,
                                          const OpenSimulation& sim, std::string& error,
                                          std::string& notice) {
-    std::vector<RtMidiPortInfo> ports = rtmidi_ports();
-    std::vector<const RtMidiPortInfo*> ins, outs;
-    for (const RtMidiPortInfo& p : ports)
+    std::vector<MidiPortInfo> ports = midi_ports();
+    std::vector<const MidiPortInfo*> ins, outs;
+    for (const MidiPortInfo& p : ports)
         if (interface_port(p)) (p.input ? ins : outs).push_back(&p);
-    const RtMidiPortInfo* in = nullptr;
-    const RtMidiPortInfo* out = nullptr;
+    const MidiPortInfo* in = nullptr;
+    const MidiPortInfo* out = nullptr;
     if (dir == MidiDirection::In && !ins.empty()) in = ins.front();
     if (dir == MidiDirection::Out && !outs.empty()) out = outs.front();
-    for (const RtMidiPortInfo* i : ins) {
+    for (const MidiPortInfo* i : ins) {
         if (dir != MidiDirection::Both || in) break;
-        for (const RtMidiPortInfo* o : outs)
-            if (o->api == i->api && o->name == i->name) out = o;
-        for (const RtMidiPortInfo* o : outs)
-            if (!out && o->api == i->api && client_of(o->name) == client_of(i->name)) out = o;
+        for (const MidiPortInfo* o : outs)
+            if (o->system == i->system && o->name == i->name) out = o;
+        for (const MidiPortInfo* o : outs)
+            if (!out && o->system == i->system && client_of(o->name) == client_of(i->name)) out = o;
         if (out) in = i;
     }
     std::string e;
     if (in && out && in->name != out->name) {
-        auto a = open_listed(&host, in->name, MidiDirection::In, e, OWN_NAME, {});
-        auto b = a ? open_listed(&host, out->name, MidiDirection::Out, e, OWN_NAME, {}) : nullptr;
+        auto a = open_listed(&host, in->name, MidiDirection::In, e, OWN_PORT_NAME, {});
+        auto b = a ? open_listed(&host, out->name, MidiDirection::Out, e, OWN_PORT_NAME, {}) : nullptr;
         if (a && b) return std::make_unique<SplitTransport>(std::move(a), std::move(b));
     } else if (in || out) {
-        if (auto t = open_listed(&host, in ? in->name : out->name, dir, e, OWN_NAME, {})) return t;
+        if (auto t = open_listed(&host, in ? in->name : out->name, dir, e, OWN_PORT_NAME, {})) return t;
     }
     std::string raw_notice; // a device node is never a one-way FIFO
     for (const std::string& path : system_midi_probe().raw_devices())
@@ -168,7 +175,7 @@ std::unique_ptr<MidiTransport> open_one(Host& host, const std::string& port, Mid
         error = "no MIDI port named (see --list-ports)";
         return nullptr;
     }
-    auto t = open_listed(&host, port, dir, error, OWN_NAME, {});
+    auto t = open_listed(&host, port, dir, error, OWN_PORT_NAME, {});
     if (!t) explain_systems(error);
     return t;
 }
@@ -197,13 +204,21 @@ std::unique_ptr<MidiTransport> open_midi(Host& host, const std::string& in_port,
     return std::make_unique<SplitTransport>(std::move(in), std::move(out));
 }
 
+std::vector<MidiPortInfo> midi_ports() {
+    std::vector<MidiPortInfo> ins, outs;
+    for (auto* listing : {&alsa_seq_ports, &jack_ports, &rtmidi_ports})
+        for (MidiPortInfo& p : listing())
+            (p.input ? ins : outs).push_back(std::move(p));
+    ins.insert(ins.end(), outs.begin(), outs.end());
+    return ins;
+}
+
 void list_midi_ports(std::ostream& out) {
-    std::vector<RtMidiPortInfo> ports = rtmidi_ports();
+    std::vector<MidiPortInfo> ports = midi_ports();
     int number[2] = {0, 0}; // outputs, inputs: each direction counts from 0
-    for (const RtMidiPortInfo& p : ports) {
+    for (const MidiPortInfo& p : ports) {
         int n = number[p.input]++;
-        out << n << (p.input ? " in  " : " out ") << p.name << "  [" << rtmidi_api_name(p.api)
-            << "]\n";
+        out << n << (p.input ? " in  " : " out ") << p.name << "  [" << p.system << "]\n";
     }
     MidiProbe probe = system_midi_probe();
     std::vector<std::string> raw = probe.raw_devices();

@@ -1,4 +1,4 @@
-#include "host/midi/midi_raw.h"
+#include "host/midi/raw/raw_transport.h"
 
 #include "host/fd_io.h"
 #include "host/monotonic.h"

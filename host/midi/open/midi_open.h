@@ -2,12 +2,14 @@
 #pragma once
 
 #include "host/midi/midi_direction.h"
+#include "host/midi/port_names.h"
 #include "pc/midi_transport.h"
 
 #include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tw {
 
@@ -47,6 +49,10 @@ std::unique_ptr<MidiTransport> open_midi_port(Host* host, const std::string& por
                                               MidiDirection dir, std::string& error,
                                               const std::string& own_name,
                                               std::function<void()> on_event = {});
+
+// Every port of every MIDI system there is, inputs first: the ALSA
+// sequencer's, JACK's, then those of the systems RtMidi reaches.
+std::vector<MidiPortInfo> midi_ports();
 
 // Every input and output port, one a line: number, direction, name.
 void list_midi_ports(std::ostream& out);

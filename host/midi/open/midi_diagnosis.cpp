@@ -1,6 +1,6 @@
-#include "host/midi/midi_diagnosis.h"
+#include "host/midi/open/midi_diagnosis.h"
 
-#include "host/midi/midi_rtmidi_jack.h"
+#include "host/midi/jack/jack_server.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -53,7 +53,7 @@ std::string permission_fix(const std::string& user) {
 
 // The way round a raw device that cannot be had: the same interface's
 // sequencer port, when one is listed.
-std::string sequencer_way(const std::string& path, const std::vector<RtMidiPortInfo>& ports) {
+std::string sequencer_way(const std::string& path, const std::vector<MidiPortInfo>& ports) {
     std::string port = sequencer_port_of(path, ports);
     if (port.empty()) return {};
     return ", or use the same interface's ALSA sequencer port, which programs share: --midi '" +
@@ -115,11 +115,11 @@ int raw_device_card(const std::string& path) {
     return std::atoi(path.substr(start, k - start).c_str());
 }
 
-std::string sequencer_port_of(const std::string& path, const std::vector<RtMidiPortInfo>& ports) {
+std::string sequencer_port_of(const std::string& path, const std::vector<MidiPortInfo>& ports) {
     int card = raw_device_card(path);
     if (card < 0 || card >= ALSA_SEQ_CARDS) return {};
     int first = ALSA_SEQ_FIRST_CARD_CLIENT + ALSA_SEQ_CLIENTS_PER_CARD * card;
-    for (const RtMidiPortInfo& p : ports) {
+    for (const MidiPortInfo& p : ports) {
         int client = sequencer_client(p.name);
         if (client >= first && client < first + ALSA_SEQ_CLIENTS_PER_CARD) return p.name;
     }
@@ -127,7 +127,7 @@ std::string sequencer_port_of(const std::string& path, const std::vector<RtMidiP
 }
 
 std::string raw_device_advice(const std::string& path, int err, const MidiProbe& probe,
-                              const std::vector<RtMidiPortInfo>& ports) {
+                              const std::vector<MidiPortInfo>& ports) {
     if (err == EBUSY)
         return "another program holds it (PipeWire, a JACK bridge such as a2jmidid, a "
                "sequencer or DAW); stop that program" +
@@ -145,7 +145,7 @@ std::vector<std::string> midi_system_problems(const MidiProbe& probe) {
 }
 
 std::vector<std::string> midi_problems(const MidiProbe& probe,
-                                       const std::vector<RtMidiPortInfo>& ports) {
+                                       const std::vector<MidiPortInfo>& ports) {
     std::vector<std::string> lines;
     if (std::string s = sequencer_problem(probe); !s.empty()) lines.push_back(s);
     std::vector<std::string> raw = probe.raw_devices();

@@ -1,11 +1,9 @@
-#include "host/midi/midi_alsa_seq.h"
+#include "host/midi/alsa_seq/alsa_seq_transport.h"
 
-#include "host/midi/rtmidi_ports.h"
 
 #include <alsa/asoundlib.h>
 
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -22,7 +20,51 @@ constexpr unsigned MIDI_TYPES =
 // Bytes a decoded event other than System Exclusive takes at most.
 constexpr std::size_t EVENT_BYTES = 16;
 
+// The ports of the sequencer `seq` that carry MIDI in one direction, but not
+// those of the system or of `own_client`.
+std::vector<AlsaSeqPort> list_ports(_snd_seq* seq, bool input, int own_client) {
+    std::vector<AlsaSeqPort> found;
+    snd_seq_client_info_t* c = nullptr;
+    snd_seq_port_info_t* p = nullptr;
+    snd_seq_client_info_alloca(&c);
+    snd_seq_port_info_alloca(&p);
+    const unsigned want = input ? IN_CAPS : OUT_CAPS;
+    snd_seq_client_info_set_client(c, -1);
+    while (snd_seq_query_next_client(seq, c) >= 0) {
+        int client = snd_seq_client_info_get_client(c);
+        if (client == SND_SEQ_CLIENT_SYSTEM || client == own_client) continue;
+        snd_seq_port_info_set_client(p, client);
+        snd_seq_port_info_set_port(p, -1);
+        while (snd_seq_query_next_port(seq, p) >= 0) {
+            if ((snd_seq_port_info_get_type(p) & MIDI_TYPES) == 0) continue;
+            if ((snd_seq_port_info_get_capability(p) & want) != want) continue;
+            int port = snd_seq_port_info_get_port(p);
+            found.push_back({std::string(snd_seq_client_info_get_name(c)) + ":" +
+                                 snd_seq_port_info_get_name(p) + " " + std::to_string(client) +
+                                 ":" + std::to_string(port),
+                             client, port});
+        }
+    }
+    return found;
+}
+
 } // namespace
+
+bool alsa_seq_present() { return access(ALSA_SEQ_DEVICE, R_OK | W_OK) == 0; }
+
+std::vector<MidiPortInfo> alsa_seq_ports() {
+    std::vector<MidiPortInfo> listed;
+    // Without the device alsa-lib would say so on standard error.
+    if (!alsa_seq_present()) return listed;
+    _snd_seq* seq = nullptr;
+    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0) return listed;
+    const int own = snd_seq_client_id(seq);
+    for (bool input : {true, false})
+        for (const AlsaSeqPort& p : list_ports(seq, input, own))
+            listed.push_back({"ALSA", input, p.name});
+    snd_seq_close(seq);
+    return listed;
+}
 
 bool alsa_seq_address(const std::string& name, int& client, int& port) {
     std::size_t space = name.rfind(' ');
@@ -37,36 +79,20 @@ bool alsa_seq_address(const std::string& name, int& client, int& port) {
     return true;
 }
 
-std::unique_ptr<AlsaSeqTransport> AlsaSeqTransport::open(Host* host, const std::string& in_name,
-                                                         const std::string& out_name,
-                                                         const std::string& wanted,
-                                                         MidiDirection dir, std::string& error,
-                                                         const std::string& own_name,
-                                                         std::function<void()> on_event) {
-    std::unique_ptr<AlsaSeqTransport> t(new AlsaSeqTransport());
-    t->host_ = host;
-    t->dir_ = dir;
-    t->virtual_ = in_name.empty() && out_name.empty();
-    t->in_name_ = in_name;
-    t->out_name_ = out_name;
-    t->wanted_ = wanted;
-    t->own_name_ = own_name;
-    t->on_event_ = std::move(on_event);
+std::unique_ptr<AlsaSeqTransport> AlsaSeqTransport::open(Host* host, PortDesc desc,
+                                                         std::string& error) {
+    std::unique_ptr<AlsaSeqTransport> t(new AlsaSeqTransport(host, std::move(desc)));
     if (!t->start(error)) return nullptr;
     bool up = false;
     {
         std::lock_guard<std::mutex> lock(t->seq_mutex_);
-        up = t->connect();
+        up = t->begin();
     }
     if (!up) {
-        error = "cannot open MIDI port '" + wanted + "' (ALSA) (see --list-ports)";
+        error = "cannot open MIDI port '" + t->desc_.wanted + "' (ALSA) (see --list-ports)";
         return nullptr;
     }
     t->reader_ = std::thread([p = t.get()] { p->run(); });
-    if (host) {
-        t->next_check_us_ = host->now_us() + ALSA_SEQ_CHECK_INTERVAL_US;
-        host->add_timed(t.get());
-    }
     return t;
 }
 
@@ -84,12 +110,12 @@ bool AlsaSeqTransport::start(std::string& error) {
                 " (see --list-ports)";
         return false;
     }
-    snd_seq_set_client_name(seq_, own_name_.c_str());
+    snd_seq_set_client_name(seq_, desc_.own_name.c_str());
     client_ = snd_seq_client_id(seq_);
     // Writable always: the announcements come in through it.
-    unsigned caps = SND_SEQ_PORT_CAP_WRITE | (receives(dir_) ? SND_SEQ_PORT_CAP_SUBS_WRITE : 0u) |
-                    (sends(dir_) ? IN_CAPS : 0u);
-    port_ = snd_seq_create_simple_port(seq_, own_name_.c_str(), caps,
+    unsigned caps = SND_SEQ_PORT_CAP_WRITE | (receives(desc_.dir) ? SND_SEQ_PORT_CAP_SUBS_WRITE : 0u) |
+                    (sends(desc_.dir) ? IN_CAPS : 0u);
+    port_ = snd_seq_create_simple_port(seq_, desc_.own_name.c_str(), caps,
                                        SND_SEQ_PORT_TYPE_MIDI_GENERIC |
                                            SND_SEQ_PORT_TYPE_APPLICATION);
     if (port_ < 0 || snd_midi_event_new(EVENT_BYTES, &decoder_) < 0 ||
@@ -104,7 +130,7 @@ bool AlsaSeqTransport::start(std::string& error) {
 }
 
 AlsaSeqTransport::~AlsaSeqTransport() {
-    if (host_) host_->remove_timed(this);
+    end_checks();
     if (reader_.joinable()) {
         stop_ = true;
         char b = 1;
@@ -119,82 +145,46 @@ AlsaSeqTransport::~AlsaSeqTransport() {
         if (p >= 0) ::close(p);
 }
 
-std::string AlsaSeqTransport::name() const {
-    return port_title(virtual_, own_name_, "ALSA", in_name_, out_name_);
-}
-
-std::vector<AlsaSeqPort> AlsaSeqTransport::ports(bool input) {
-    std::vector<AlsaSeqPort> found;
-    snd_seq_client_info_t* c = nullptr;
-    snd_seq_port_info_t* p = nullptr;
-    snd_seq_client_info_alloca(&c);
-    snd_seq_port_info_alloca(&p);
-    const unsigned want = input ? IN_CAPS : OUT_CAPS;
-    snd_seq_client_info_set_client(c, -1);
-    while (snd_seq_query_next_client(seq_, c) >= 0) {
-        int client = snd_seq_client_info_get_client(c);
-        if (client == SND_SEQ_CLIENT_SYSTEM || client == client_) continue;
-        snd_seq_port_info_set_client(p, client);
-        snd_seq_port_info_set_port(p, -1);
-        while (snd_seq_query_next_port(seq_, p) >= 0) {
-            if ((snd_seq_port_info_get_type(p) & MIDI_TYPES) == 0) continue;
-            if ((snd_seq_port_info_get_capability(p) & want) != want) continue;
-            int port = snd_seq_port_info_get_port(p);
-            found.push_back({std::string(snd_seq_client_info_get_name(c)) + ":" +
-                                 snd_seq_port_info_get_name(p) + " " + std::to_string(client) +
-                                 ":" + std::to_string(port),
-                             client, port});
-        }
-    }
-    return found;
-}
-
 // The named ports, or those that match the user's name again (a client that
 // came back may carry other numbers), connected to ours.
 bool AlsaSeqTransport::connect() {
-    if (virtual_) {
-        connected_ = true;
-        return true;
-    }
+    if (desc_.is_virtual()) return true;
     auto find = [&](bool input, std::string& name, AlsaSeqPort& peer) {
-        std::vector<AlsaSeqPort> list = ports(input);
+        std::vector<AlsaSeqPort> list = list_ports(seq_, input, client_);
         std::vector<std::string> names;
         for (const AlsaSeqPort& p : list)
             names.push_back(p.name);
-        int k = reopen_index(names, name, wanted_);
+        int k = reopen_index(names, name, desc_.wanted);
         if (k < 0) return false;
         peer = list[std::size_t(k)];
         return true;
     };
     AlsaSeqPort in, out;
-    if (receives(dir_) && !find(true, in_name_, in)) return false;
-    if (sends(dir_) && !find(false, out_name_, out)) return false;
-    if (receives(dir_) && snd_seq_connect_from(seq_, port_, in.client, in.port) < 0) return false;
-    if (sends(dir_) && snd_seq_connect_to(seq_, port_, out.client, out.port) < 0) {
-        if (receives(dir_)) snd_seq_disconnect_from(seq_, port_, in.client, in.port);
+    if (receives(desc_.dir) && !find(true, desc_.in_name, in)) return false;
+    if (sends(desc_.dir) && !find(false, desc_.out_name, out)) return false;
+    if (receives(desc_.dir) && snd_seq_connect_from(seq_, port_, in.client, in.port) < 0) return false;
+    if (sends(desc_.dir) && snd_seq_connect_to(seq_, port_, out.client, out.port) < 0) {
+        if (receives(desc_.dir)) snd_seq_disconnect_from(seq_, port_, in.client, in.port);
         return false;
     }
     in_ = in;
     out_ = out;
-    connected_ = true;
     return true;
 }
 
-void AlsaSeqTransport::disconnect() {
-    if (!virtual_) {
-        if (receives(dir_) && in_.client >= 0)
-            snd_seq_disconnect_from(seq_, port_, in_.client, in_.port);
-        if (sends(dir_) && out_.client >= 0)
-            snd_seq_disconnect_to(seq_, port_, out_.client, out_.port);
-        in_ = out_ = AlsaSeqPort{};
-    }
-    connected_ = false;
+void AlsaSeqTransport::let_go() {
+    if (desc_.is_virtual()) return;
+    if (receives(desc_.dir) && in_.client >= 0)
+        snd_seq_disconnect_from(seq_, port_, in_.client, in_.port);
+    if (sends(desc_.dir) && out_.client >= 0)
+        snd_seq_disconnect_to(seq_, port_, out_.client, out_.port);
+    in_ = out_ = AlsaSeqPort{};
 }
 
 // Our subscriptions end with the peer's port: a port of the same name and
 // numbers that came back is not connected to us.
 bool AlsaSeqTransport::still_there() {
-    if (virtual_) return true;
+    if (desc_.is_virtual()) return true;
     auto subscribed = [&](int from_client, int from_port, int to_client, int to_port) {
         snd_seq_port_subscribe_t* s = nullptr;
         snd_seq_port_subscribe_alloca(&s);
@@ -204,37 +194,15 @@ bool AlsaSeqTransport::still_there() {
         snd_seq_port_subscribe_set_dest(s, &to);
         return snd_seq_get_port_subscription(seq_, s) == 0;
     };
-    if (receives(dir_) && !subscribed(in_.client, in_.port, client_, port_)) return false;
-    if (sends(dir_) && !subscribed(client_, port_, out_.client, out_.port)) return false;
+    if (receives(desc_.dir) && !subscribed(in_.client, in_.port, client_, port_)) return false;
+    if (sends(desc_.dir) && !subscribed(client_, port_, out_.client, out_.port)) return false;
     return true;
 }
 
-bool AlsaSeqTransport::check() {
-    bool was = connected_;
-    {
-        std::lock_guard<std::mutex> lock(seq_mutex_);
-        recheck_ = false;
-        if (connected_ && !still_there()) disconnect();
-        if (!connected_) connect();
-    }
-    if (connected_ != was) tell();
-    return connected_;
-}
-
-std::int64_t AlsaSeqTransport::next_deadline_us() {
-    return recheck_ ? 0 : next_check_us_;
-}
-
-void AlsaSeqTransport::service(std::int64_t now_us) {
-    next_check_us_ = now_us + ALSA_SEQ_CHECK_INTERVAL_US;
-    check();
-}
-
-void AlsaSeqTransport::tell() {
-    if (on_event_)
-        on_event_();
-    else if (host_)
-        host_->wake();
+void AlsaSeqTransport::look() {
+    std::lock_guard<std::mutex> lock(seq_mutex_);
+    recheck_ = false;
+    PortTransport::look();
 }
 
 // One event: its bytes into the queue; an announcement of a port or client
@@ -253,7 +221,7 @@ void AlsaSeqTransport::take(const snd_seq_event* ev) {
         }
         return;
     }
-    if (!receives(dir_)) return;
+    if (!receives(desc_.dir)) return;
     // Timing clock and active sensing are dropped, as MIDI libraries do.
     if (ev->type == SND_SEQ_EVENT_CLOCK || ev->type == SND_SEQ_EVENT_SENSING) return;
     if (ev->type == SND_SEQ_EVENT_SYSEX) {
@@ -328,7 +296,7 @@ std::uint64_t AlsaSeqTransport::dropped() {
 // port, to every program connected to it. A sequencer whose pool is full
 // holds it up for a while; then it is dropped.
 void AlsaSeqTransport::send(const std::uint8_t* msg, std::size_t n) {
-    if (!connected_ || !sends(dir_) || n == 0) return;
+    if (!connected_ || !sends(desc_.dir) || n == 0) return;
     std::lock_guard<std::mutex> lock(seq_mutex_);
     if (n > encoder_size_) {
         if (snd_midi_event_resize_buffer(encoder_, n) < 0) return;
@@ -342,10 +310,7 @@ void AlsaSeqTransport::send(const std::uint8_t* msg, std::size_t n) {
     snd_seq_ev_set_source(&ev, port_);
     snd_seq_ev_set_subs(&ev);
     snd_seq_ev_set_direct(&ev);
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(ALSA_SEQ_SEND_WAIT_MS);
-    while (snd_seq_event_output_direct(seq_, &ev) == -EAGAIN &&
-           std::chrono::steady_clock::now() < give_up)
-        usleep(1000);
+    wait_to_send([&] { return snd_seq_event_output_direct(seq_, &ev) != -EAGAIN; });
 }
 
 } // namespace tw

@@ -4,7 +4,8 @@
 // so that every case can be told without the hardware.
 #pragma once
 
-#include "host/midi/rtmidi_ports.h"
+#include "host/midi/alsa_seq/alsa_seq_transport.h"
+#include "host/midi/port_names.h"
 
 #include <functional>
 #include <string>
@@ -12,7 +13,6 @@
 
 namespace tw {
 
-constexpr const char* ALSA_SEQ_DEVICE = "/dev/snd/seq";
 constexpr const char* ALSA_SND_DIR = "/dev/snd";
 
 // The kernel numbers the sequencer clients of sound card N from 16 + 4 N, four
@@ -40,19 +40,19 @@ std::vector<std::string> midi_system_problems(const MidiProbe& probe);
 // having none). `ports` are the ports listed (to name the sequencer port of an
 // interface whose raw device is busy). Empty when all is well.
 std::vector<std::string> midi_problems(const MidiProbe& probe,
-                                       const std::vector<RtMidiPortInfo>& ports);
+                                       const std::vector<MidiPortInfo>& ports);
 
 // The reason and the fix for a raw device that failed to open with `err`,
 // for the end of the error line; empty when there is nothing to add (the
 // system's own message says it, as for a path that is not there).
 std::string raw_device_advice(const std::string& path, int err, const MidiProbe& probe,
-                              const std::vector<RtMidiPortInfo>& ports);
+                              const std::vector<MidiPortInfo>& ports);
 
 // The sound card of an ALSA raw MIDI device path ("/dev/snd/midiC1D0": 1), or -1.
 int raw_device_card(const std::string& path);
 
 // The ALSA sequencer port of the same interface as the raw device `path`:
 // its name as listed, or "" when none is listed.
-std::string sequencer_port_of(const std::string& path, const std::vector<RtMidiPortInfo>& ports);
+std::string sequencer_port_of(const std::string& path, const std::vector<MidiPortInfo>& ports);
 
 } // namespace tw

@@ -1,7 +1,6 @@
-#include "host/midi/midi_jack.h"
+#include "host/midi/jack/jack_transport.h"
 
-#include "host/midi/midi_rtmidi_jack.h"
-#include "host/midi/rtmidi_ports.h"
+#include "host/midi/jack/jack_server.h"
 
 #ifdef TW_HAVE_JACK
 #include <jack/jack.h>
@@ -129,22 +128,13 @@ struct JackTransport::Rt {
     }
 };
 
-JackTransport::JackTransport() : rt_(std::make_unique<Rt>()) {}
+JackTransport::JackTransport(Host* host, PortDesc desc)
+    : PortTransport(host, std::move(desc), "JACK"), rt_(std::make_unique<Rt>()) {}
 
-std::unique_ptr<JackTransport> JackTransport::open(Host* host, const std::string& in_name,
-                                                   const std::string& out_name,
-                                                   const std::string& wanted, MidiDirection dir,
-                                                   std::string& error, const std::string& own_name,
-                                                   std::function<void()> on_event) {
-    std::unique_ptr<JackTransport> t(new JackTransport());
-    t->host_ = host;
-    t->dir_ = dir;
-    t->virtual_ = in_name.empty() && out_name.empty();
-    t->in_name_ = in_name;
-    t->out_name_ = out_name;
-    t->wanted_ = wanted;
-    t->own_name_ = own_name;
-    t->on_event_ = std::move(on_event);
+std::unique_ptr<JackTransport> JackTransport::open(Host* host, PortDesc desc, std::string& error) {
+    std::unique_ptr<JackTransport> t(new JackTransport(host, std::move(desc)));
+    const bool virtual_pair = t->desc_.is_virtual();
+    const std::string& wanted = t->desc_.wanted;
     Rt& rt = *t->rt_;
     rt.in_ring = jack_ringbuffer_create(JACK_RING_BYTES);
     rt.out_ring = jack_ringbuffer_create(JACK_RING_BYTES);
@@ -161,24 +151,19 @@ std::unique_ptr<JackTransport> JackTransport::open(Host* host, const std::string
     // The first opening is patient with a loaded server; later checks ask
     // once a second anyway.
     if (!ask_jack_patiently([&] { return t->open_client(); })) {
-        error = "cannot open MIDI port '" + (t->virtual_ ? std::string("virtual") : wanted) +
+        error = "cannot open MIDI port '" + (virtual_pair ? std::string("virtual") : wanted) +
                 "' (JACK): the JACK server gives no client (see --list-ports)";
         return nullptr;
     }
-    if (!t->virtual_ && !t->link()) {
+    if (!t->begin()) {
         error = "cannot open MIDI port '" + wanted + "' (JACK) (see --list-ports)";
         return nullptr;
-    }
-    t->connected_ = true;
-    if (host) {
-        t->next_check_us_ = host->now_us() + JACK_CHECK_INTERVAL_US;
-        host->add_timed(t.get());
     }
     return t;
 }
 
 JackTransport::~JackTransport() {
-    if (host_) host_->remove_timed(this);
+    end_checks();
     close_client();
     if (teller_.joinable()) {
         stop_ = true;
@@ -192,16 +177,16 @@ bool JackTransport::open_client() {
     close_client();
     jack_quiet();
     jack_status_t status{};
-    jack_client_t* c = jack_client_open(own_name_.c_str(), JackNoStartServer, &status);
+    jack_client_t* c = jack_client_open(desc_.own_name.c_str(), JackNoStartServer, &status);
     if (!c) return false;
     Rt& rt = *rt_;
     rt.client = c;
-    if (receives(dir_))
+    if (receives(desc_.dir))
         rt.in = jack_port_register(c, IN_PORT, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    if (sends(dir_))
+    if (sends(desc_.dir))
         rt.out = jack_port_register(c, OUT_PORT, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     rt.alive = true;
-    if ((receives(dir_) && !rt.in) || (sends(dir_) && !rt.out) ||
+    if ((receives(desc_.dir) && !rt.in) || (sends(desc_.dir) && !rt.out) ||
         jack_set_process_callback(c, &Rt::process, &rt) != 0) {
         close_client();
         return false;
@@ -238,12 +223,30 @@ std::vector<std::string> midi_ports(jack_client_t* c, unsigned long flags) {
 
 } // namespace
 
+std::vector<MidiPortInfo> jack_ports() {
+    std::vector<MidiPortInfo> listed;
+    if (!jack_server_running()) return listed;
+    jack_client_t* c = nullptr;
+    ask_jack_patiently([&] {
+        jack_quiet();
+        jack_status_t status{};
+        c = jack_client_open("TONEWRIGHT list", JackNoStartServer, &status);
+        return c != nullptr;
+    });
+    if (!c) return listed;
+    for (bool input : {true, false})
+        for (const std::string& name : midi_ports(c, input ? JackPortIsOutput : JackPortIsInput))
+            listed.push_back({"JACK", input, name});
+    jack_client_close(c);
+    return listed;
+}
+
 bool JackTransport::linked() const {
     const Rt& rt = *rt_;
     if (!rt.client || !rt.alive) return false;
-    if (virtual_) return true;
-    if (rt.in && !jack_port_connected_to(rt.in, in_name_.c_str())) return false;
-    if (rt.out && !jack_port_connected_to(rt.out, out_name_.c_str())) return false;
+    if (desc_.is_virtual()) return true;
+    if (rt.in && !jack_port_connected_to(rt.in, desc_.in_name.c_str())) return false;
+    if (rt.out && !jack_port_connected_to(rt.out, desc_.out_name.c_str())) return false;
     return true;
 }
 
@@ -251,17 +254,17 @@ bool JackTransport::link() {
     Rt& rt = *rt_;
     if (!rt.client || !rt.alive) return false;
     bool made = false;
-    if (rt.in && !jack_port_connected_to(rt.in, in_name_.c_str())) {
-        if (reopen_index(midi_ports(rt.client, JackPortIsOutput), in_name_, wanted_) < 0)
+    if (rt.in && !jack_port_connected_to(rt.in, desc_.in_name.c_str())) {
+        if (reopen_index(midi_ports(rt.client, JackPortIsOutput), desc_.in_name, desc_.wanted) < 0)
             return false;
-        int r = jack_connect(rt.client, in_name_.c_str(), jack_port_name(rt.in));
+        int r = jack_connect(rt.client, desc_.in_name.c_str(), jack_port_name(rt.in));
         if (r != 0 && r != EEXIST) return false;
         made = true;
     }
-    if (rt.out && !jack_port_connected_to(rt.out, out_name_.c_str())) {
-        if (reopen_index(midi_ports(rt.client, JackPortIsInput), out_name_, wanted_) < 0)
+    if (rt.out && !jack_port_connected_to(rt.out, desc_.out_name.c_str())) {
+        if (reopen_index(midi_ports(rt.client, JackPortIsInput), desc_.out_name, desc_.wanted) < 0)
             return false;
-        int r = jack_connect(rt.client, jack_port_name(rt.out), out_name_.c_str());
+        int r = jack_connect(rt.client, jack_port_name(rt.out), desc_.out_name.c_str());
         if (r != 0 && r != EEXIST) return false;
         made = true;
     }
@@ -280,19 +283,21 @@ void JackTransport::wait_cycles(unsigned n, std::chrono::milliseconds limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
-bool JackTransport::check() {
-    const bool was = connected_;
-    Rt& rt = *rt_;
+bool JackTransport::connect() {
+    const Rt& rt = *rt_;
     if (!rt.client || !rt.alive) open_client();
-    connected_ = linked() || link();
-    // What waited for a peer that went away is not for the one that comes.
-    if (was && !connected_) rt.flush_out = true;
-    if (connected_ != was) tell();
-    return connected_;
+    return linked() || link();
 }
 
+bool JackTransport::still_there() { return linked(); }
+
+// What waited for a peer that went away is not for the one that comes.
+void JackTransport::let_go() { rt_->flush_out = true; }
+
+bool JackTransport::check_due() const { return connected_ && !rt_->alive; }
+
 std::uint64_t JackTransport::dropped() const {
-    return rt_->dropped;
+    return rt_->dropped + tapped_dropped_;
 }
 
 void JackTransport::take_ring() {
@@ -302,10 +307,12 @@ void JackTransport::take_ring() {
         taken_at_ = taken_end_ = 0;
     }
     for (;;) {
-        const std::size_t n = jack_ringbuffer_read(rt_->in_ring, reinterpret_cast<char*>(taken_), sizeof taken_);
-        if (n == 0) return;
+        const std::size_t n =
+            jack_ringbuffer_read(rt_->in_ring, reinterpret_cast<char*>(taken_), sizeof taken_);
+        if (n == 0) break;
         tapped_queue_.push(taken_, n);
     }
+    tapped_dropped_ = tapped_queue_.dropped();
 }
 
 bool JackTransport::tap_arrivals(ArrivalTap tap) {
@@ -336,17 +343,14 @@ bool JackTransport::receive(std::uint8_t& byte) {
 // kept full (a server held up) holds the sender up for a while; then the
 // message is dropped.
 void JackTransport::send(const std::uint8_t* msg, std::size_t n) {
-    if (!connected_ || !sends(dir_) || n == 0 || n > JACK_RING_BYTES / 2) return;
+    if (!connected_ || !sends(desc_.dir) || n == 0 || n > JACK_RING_BYTES / 2) return;
     std::lock_guard<std::mutex> lock(send_mutex_);
     jack_ringbuffer_t* ring = rt_->out_ring;
     const Length len = Length(n);
     const std::size_t whole = sizeof len + n;
-    const auto give_up =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(JACK_SEND_WAIT_MS);
-    while (jack_ringbuffer_write_space(ring) < whole) {
-        if (!rt_->alive || std::chrono::steady_clock::now() >= give_up) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    if (!wait_to_send([&] { return !rt_->alive || jack_ringbuffer_write_space(ring) >= whole; }) ||
+        !rt_->alive)
+        return;
     jack_ringbuffer_data_t vec[2];
     jack_ringbuffer_get_write_vector(ring, vec);
     std::size_t at = 0;
@@ -364,10 +368,6 @@ void JackTransport::send(const std::uint8_t* msg, std::size_t n) {
     jack_ringbuffer_write_advance(ring, whole);
 }
 
-std::string JackTransport::name() const {
-    return port_title(virtual_, own_name_, "JACK", in_name_, out_name_);
-}
-
 void JackTransport::run() {
     for (;;) {
         std::uint64_t count = 0;
@@ -383,37 +383,17 @@ void JackTransport::run() {
     }
 }
 
-void JackTransport::tell() {
-    if (on_event_)
-        on_event_();
-    else if (host_)
-        host_->wake();
-}
-
-std::int64_t JackTransport::next_deadline_us() {
-    // A server that went away is noticed at once.
-    if (connected_ && !rt_->alive) return 0;
-    return next_check_us_;
-}
-
-void JackTransport::service(std::int64_t now_us) {
-    next_check_us_ = now_us + JACK_CHECK_INTERVAL_US;
-    check();
-}
-
 #else // built without the JACK development files
 
 struct JackTransport::Rt {};
-JackTransport::JackTransport() = default;
-std::unique_ptr<JackTransport> JackTransport::open(Host*, const std::string&, const std::string&,
-                                                   const std::string&, MidiDirection,
-                                                   std::string& error, const std::string&,
-                                                   std::function<void()>) {
+JackTransport::JackTransport(Host* host, PortDesc desc)
+    : PortTransport(host, std::move(desc), "JACK") {}
+std::unique_ptr<JackTransport> JackTransport::open(Host*, PortDesc, std::string& error) {
     error = "this build has no JACK support";
     return nullptr;
 }
 JackTransport::~JackTransport() = default;
-std::string JackTransport::name() const {
+std::vector<MidiPortInfo> jack_ports() {
     return {};
 }
 bool JackTransport::receive(std::uint8_t&) {
@@ -423,11 +403,14 @@ bool JackTransport::tap_arrivals(ArrivalTap) {
     return false;
 }
 void JackTransport::send(const std::uint8_t*, std::size_t) {}
-std::int64_t JackTransport::next_deadline_us() {
-    return -1;
+bool JackTransport::connect() {
+    return false;
 }
-void JackTransport::service(std::int64_t) {}
-bool JackTransport::check() {
+bool JackTransport::still_there() {
+    return false;
+}
+void JackTransport::let_go() {}
+bool JackTransport::check_due() const {
     return false;
 }
 std::uint64_t JackTransport::dropped() const {

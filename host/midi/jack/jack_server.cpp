@@ -1,4 +1,4 @@
-#include "host/midi/midi_rtmidi_jack.h"
+#include "host/midi/jack/jack_server.h"
 
 #ifdef TW_HAVE_JACK
 #include <jack/jack.h>

@@ -1,0 +1,105 @@
+// The command front: one parser for every command's line, and the lists
+// --help makes of the forms.
+#include "app/tonewright/options.h"
+#include "commands/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tw {
+namespace {
+
+// A bank command and a library command, as the real ones are made.
+const CommandForm bank_form{.name = "send", .files = 1, .options = "--patch --midi --channel --library"};
+const CommandForm library_form{
+    .name = "find", .section = Section::library, .most = 3, .options = "--tag --json --library"};
+
+struct FrontCase {
+    const CommandForm* form;
+    std::vector<std::string> args;
+    // The operands and options parsed, as parsed() gives them, or the error line.
+    std::string result;
+};
+
+std::string parsed(const CommandArgs& a) {
+    std::string s = "files=";
+    for (const auto& f : a.files)
+        s += "[" + f + "]";
+    for (const auto& [name, value] : a.values)
+        s += " " + name + (value.empty() ? "" : "=" + value);
+    return s + (a.help ? " help" : "");
+}
+
+const FrontCase front_cases[] = {
+    {&bank_form, {"a.syx", "--patch", "A12", "--channel=3"}, "files=[a.syx] --patch=A12 --channel=3"},
+    {&library_form, {"brass", "--tag", "lead", "--json"}, "files=[brass] --tag=lead --json"},
+    // "--" ends the options: what follows is an operand even when it looks like one.
+    {&library_form, {"--", "--json", "-x"}, "files=[--json][-x]"},
+    {&bank_form, {"--", "-a.syx"}, "files=[-a.syx]"},
+    // A value may begin with one dash, never with two.
+    {&library_form, {"--tag", "-1"}, "files= --tag=-1"},
+    {&library_form, {"--tag", "--json"}, "tonewright find: option '--tag' needs a value (see tonewright find --help)"},
+    {&bank_form, {"a.syx", "--patch="}, "tonewright send: option '--patch' needs a value (see tonewright send --help)"},
+    // Every form answers -h and --help, and --help takes no value.
+    {&bank_form, {"-h"}, "files= help"},
+    {&library_form, {"--help"}, "files= --help help"},
+    {&bank_form, {"--help=1"}, "tonewright send: option '--help' takes no value (see tonewright send --help)"},
+    {&library_form, {"--json=yes"}, "tonewright find: option '--json' takes no value (see tonewright find --help)"},
+    // Single-dash words are unknown options, for every form.
+    {&library_form, {"-x"}, "tonewright find: unknown option '-x' (see tonewright find --help)"},
+    {&bank_form, {"a.syx", "-V"}, "tonewright send: unknown option '-V' (see tonewright send --help)"},
+    // An option of the table the form does not take is unknown to it.
+    {&bank_form, {"a.syx", "--json"}, "tonewright send: unknown option '--json' (see tonewright send --help)"},
+    {&library_form, {"--patch", "A11"}, "tonewright find: unknown option '--patch' (see tonewright find --help)"},
+    {&bank_form, {"a.syx", "--patch", "C11"},
+     "tonewright send: bad value 'C11' for --patch: A11 to B88 (see tonewright send --help)"},
+    {&bank_form, {}, "tonewright send: missing argument (see tonewright send --help)"},
+    {&bank_form, {"a", "b"}, "tonewright send: unexpected argument 'b' (see tonewright send --help)"},
+    {&library_form, {"a", "b", "c", "d"}, "tonewright find: unexpected argument 'd' (see tonewright find --help)"},
+    // The help answers before the count of operands is looked at.
+    {&bank_form, {"a", "b", "--help"}, "files=[a][b] --help help"},
+};
+
+TEST(CommandFront, OneParserForEveryForm) {
+    for (const FrontCase& t : front_cases) {
+        std::string line = t.form->name;
+        for (const auto& a : t.args)
+            line += " " + a;
+        SCOPED_TRACE(line);
+        CommandArgs a;
+        std::string error;
+        EXPECT_EQ(parse_command_args(*t.form, t.args, a, error) ? parsed(a) : error, t.result);
+    }
+}
+
+// An option a form names and the table does not have could never be given.
+TEST(CommandFront, EveryOptionAFormNamesIsOneOfTheTable) {
+    const std::vector<std::string> table = all_option_names();
+    std::vector<std::string> names = option_names();
+    for (const CommandForm* c : all_commands()) {
+        EXPECT_NE(c->run, nullptr) << c->name;
+        for (const std::string& o : command_options(*c))
+            EXPECT_NE(std::find(table.begin(), table.end(), o), table.end()) << c->name << " " << o;
+    }
+    for (const std::string& o : names)
+        EXPECT_NE(std::find(table.begin(), table.end(), o), table.end()) << o;
+}
+
+// The lists made of the forms: within 80 columns, every command once.
+TEST(CommandFront, TheListsOfCommandsFitTheTerminalAndNameEveryCommand) {
+    const std::string list = commands_usage(Section::bank) + commands_usage(Section::library);
+    std::istringstream in(list);
+    for (std::string line; std::getline(in, line);)
+        EXPECT_LE(line.size(), 80u) << line;
+    for (const CommandForm* c : all_commands()) {
+        EXPECT_NE(list.find("  tonewright " + std::string(c->name) + " "), std::string::npos) << c->name;
+        EXPECT_NE(usage_text().find(command_line(*c)), std::string::npos) << c->name;
+    }
+}
+
+} // namespace
+} // namespace tw
