@@ -103,6 +103,33 @@ std::string keep_unchanged(const std::string& original, const std::string& edite
 LibraryPort::LibraryPort(const std::string& path, LibraryWriter::Trouble trouble)
     : writer_(path, std::move(trouble)) {
     library_ = PatchLibrary::open(path, PatchLibrary::Access::read_write, open_error_);
+    // The check of the whole file before a first change, made now on the
+    // writer's thread: a large library takes a moment, which no key waits for.
+    if (library_ && !library_->read_only())
+        writer_.ask([](PatchLibrary& lib, std::string&) {
+        std::string ignored; // a change that cannot be made says why when it is asked for
+        lib.ready_to_change(ignored);
+        return true;
+    });
+}
+
+bool LibraryPort::change(const LibraryWriter::Change& change, const LibraryWriter::Done& done,
+                         std::string& error) {
+    // Made at once, as the owner sees it, when nothing waits before it and no
+    // other program holds the library; else by the writer, when it can be.
+    if (writer_.idle()) {
+        library_->wait_for_others(false);
+        std::string e;
+        const bool made = change(*library_, e);
+        library_->wait_for_others(true);
+        if (made || !library_->busy()) {
+            if (done) done(made);
+            if (!made) error = e;
+            return made;
+        }
+    }
+    writer_.ask(change, done);
+    return true;
 }
 
 bool LibraryPort::usable(std::string& error) const {
@@ -123,11 +150,10 @@ bool LibraryPort::add(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySourc
     place.file = ec ? where.file : file.lexically_normal().string();
     place.offset = where.offset;
     // A name the owner typed (F10's, or a patch file's F9 loads) is the owner's.
-    writer_.ask([b, place, name = utf8_of(name)](PatchLibrary& lib, std::string& e) {
+    return change([b, place, name = utf8_of(name)](PatchLibrary& lib, std::string& e) {
         PatchLibrary::Added added;
         return lib.add(b, place, name, true, added, e);
-    });
-    return true;
+    }, {}, error);
 }
 
 namespace {
@@ -276,9 +302,8 @@ bool LibraryPort::set_name(LibraryId id, const std::string& name, std::string& e
         return false;
     }
     const std::uint64_t asked = ask_text(id, NAME, utf8);
-    writer_.ask([id, utf8](PatchLibrary& lib, std::string& e) { return lib.set_name(id, utf8, e); },
-                [this, id, asked](bool) { settle(id, asked, NAME); });
-    return true;
+    return change([id, utf8](PatchLibrary& lib, std::string& e) { return lib.set_name(id, utf8, e); },
+                [this, id, asked](bool) { settle(id, asked, NAME); }, error);
 }
 
 bool LibraryPort::set_favourite(LibraryId id, bool on, std::string& error) {
@@ -290,9 +315,8 @@ bool LibraryPort::set_favourite(LibraryId id, bool on, std::string& error) {
         pending_[id].asked[FAVOURITE] = asked;
         pending_[id].favourite = on ? 1 : 0;
     }
-    writer_.ask([id, on](PatchLibrary& lib, std::string& e) { return lib.set_favourite(id, on, e); },
-                [this, id, asked](bool) { settle(id, asked, FAVOURITE); });
-    return true;
+    return change([id, on](PatchLibrary& lib, std::string& e) { return lib.set_favourite(id, on, e); },
+                [this, id, asked](bool) { settle(id, asked, FAVOURITE); }, error);
 }
 
 bool LibraryPort::set_tags(LibraryId id, const std::string& tags, std::string& error) {
@@ -302,7 +326,7 @@ bool LibraryPort::set_tags(LibraryId id, const std::string& tags, std::string& e
     const std::vector<std::string> now = split_words(utf8);
     const std::uint64_t asked = ask_text(id, TAGS, joined(now));
     // The patch's tags become `now`: those it has and `now` lacks go, in one change.
-    writer_.ask(
+    return change(
         [id, now](PatchLibrary& lib, std::string& e) {
             LibraryPatch p;
             if (!lib.get(id, p, e)) return false;
@@ -317,8 +341,7 @@ bool LibraryPort::set_tags(LibraryId id, const std::string& tags, std::string& e
             }
             return true;
         },
-        [this, id, asked](bool) { settle(id, asked, TAGS); });
-    return true;
+        [this, id, asked](bool) { settle(id, asked, TAGS); }, error);
 }
 
 bool LibraryPort::set_note(LibraryId id, const std::string& note, std::string& error) {
@@ -326,9 +349,8 @@ bool LibraryPort::set_note(LibraryId id, const std::string& note, std::string& e
     std::string utf8;
     if (!edited_text(id, NOTE, note, utf8, error)) return false;
     const std::uint64_t asked = ask_text(id, NOTE, utf8);
-    writer_.ask([id, utf8](PatchLibrary& lib, std::string& e) { return lib.set_note(id, utf8, e); },
-                [this, id, asked](bool) { settle(id, asked, NOTE); });
-    return true;
+    return change([id, utf8](PatchLibrary& lib, std::string& e) { return lib.set_note(id, utf8, e); },
+                [this, id, asked](bool) { settle(id, asked, NOTE); }, error);
 }
 
 std::string LibraryPort::bank_named(const std::string& pc) {
@@ -367,12 +389,11 @@ bool LibraryPort::bank_new(const std::string& name, std::string& error) {
         std::lock_guard<std::mutex> lock(pending_mutex_);
         ++new_banks_[utf8];
     }
-    writer_.ask([utf8](PatchLibrary& lib, std::string& e) { return lib.bank_new(utf8, e); },
+    return change([utf8](PatchLibrary& lib, std::string& e) { return lib.bank_new(utf8, e); },
                 [this, utf8](bool) {
                     std::lock_guard<std::mutex> lock(pending_mutex_);
                     if (--new_banks_[utf8] == 0) new_banks_.erase(utf8);
-                });
-    return true;
+                }, error);
 }
 
 bool LibraryPort::bank_slot(const std::string& bank, int slot, LibraryId& out, std::string& error) {
@@ -410,13 +431,12 @@ bool LibraryPort::bank_put(const std::string& bank, int slot, LibraryId id, std:
         asked = ++asked_;
         puts_[{name, slot}] = Put{id, asked};
     }
-    writer_.ask([name, slot, id](PatchLibrary& lib, std::string& e) { return lib.bank_put(name, slot, id, e); },
+    return change([name, slot, id](PatchLibrary& lib, std::string& e) { return lib.bank_put(name, slot, id, e); },
                 [this, name, slot, asked](bool) {
                     std::lock_guard<std::mutex> lock(pending_mutex_);
                     auto it = puts_.find({name, slot});
                     if (it != puts_.end() && it->second.asked == asked) puts_.erase(it);
-                });
-    return true;
+                }, error);
 }
 
 bool LibraryPort::banks_holding(LibraryId id, std::vector<LibraryBankSlot>& out, std::string& error) {
@@ -453,12 +473,11 @@ bool LibraryPort::remove(LibraryId id, bool from_banks, std::string& error) {
         std::lock_guard<std::mutex> lock(pending_mutex_);
         deleting_.insert(id);
     }
-    writer_.ask([id, from_banks](PatchLibrary& lib, std::string& e) { return lib.remove(id, from_banks, e); },
+    return change([id, from_banks](PatchLibrary& lib, std::string& e) { return lib.remove(id, from_banks, e); },
                 [this, id](bool) {
                     std::lock_guard<std::mutex> lock(pending_mutex_);
                     deleting_.erase(id);
-                });
-    return true;
+                }, error);
 }
 
 } // namespace tw

@@ -19,10 +19,11 @@
 namespace tw {
 
 // The changes (a patch kept, a name, tags, a note, a mark, a bank made or a
-// slot filled, a patch deleted) are made on a thread of their own
-// (LibraryWriter) and the call returns at once: what they change is shown by
-// find(), get(), banks(), bank_slot() and banks_holding() from the moment
-// they are asked for, until the library holds it.
+// slot filled, a patch deleted) are made at once when no other program holds
+// the library, and otherwise on a thread of their own (LibraryWriter), so the
+// call never waits for another program: what such a change sets is shown by
+// find(), get(), banks(), bank_slot() and banks_holding() from the moment it
+// is asked for, until the library holds it.
 class LibraryPort : public PatchLibraryPort {
   public:
     // Opens (and makes) the library at `path`. When it cannot be used, every
@@ -56,6 +57,8 @@ class LibraryPort : public PatchLibraryPort {
 
   private:
     bool usable(std::string& error) const;
+    // Makes `change` now, or asks the writer for it (see above).
+    bool change(const LibraryWriter::Change& change, const LibraryWriter::Done& done, std::string& error);
     // What is asked of a patch, shown until the library holds it.
     enum Field { NAME, TAGS, NOTE, FAVOURITE, FIELDS };
     struct Pending {
