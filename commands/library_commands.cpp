@@ -6,8 +6,8 @@ namespace {
 
 // The patch library's commands: they open no window, MIDI port, sound card or
 // printer, so tonewright runs them itself. In the order --help lists them.
-constexpr const CommandForm* commands[] = {&IMPORT, &FIND,  &NAME,  &TAG,  &FAVOURITE, &DELETE,
-                                           &DIFF,   &BANK,  &VARY,  &MORPH, &CROSS};
+constexpr const CommandForm* commands[] = {&IMPORT, &FIND,   &NAME, &TAG,  &FAVOURITE, &NOTE,
+                                           &DELETE, &DIFF,   &BANK, &VARY, &MORPH,     &CROSS};
 
 } // namespace
 

@@ -24,18 +24,28 @@ void text(int x, int y, const std::string& s, int colour) {
     outtextxy(x, y, s.c_str());
 }
 
+} // namespace
+
 void draw_captions() {
     text(WORDS_CAPTION_X, HEADER_Y, WORDS_CAPTION, caption_color);
     text(NUMBER_CAPTION_X, HEADER_Y, NUMBER_CAPTION, caption_color);
-    text(NAME_X, CAPTION_Y, "Name", caption_color);
+    setfillstyle(color::solid_fill, color::black);
+    bar(ROW_LEFT, CAPTION_Y, ROW_RIGHT, CAPTION_Y + 7);
+    if (browse.like > 0) {
+        text(NAME_X, CAPTION_Y, "Name - Like Patch " + std::to_string(browse.like) + ", Nearest First",
+             caption_color);
+        text(DISTANCE_X, CAPTION_Y, DISTANCE_CAPTION, caption_color);
+    } else {
+        text(NAME_X, CAPTION_Y, "Name", caption_color);
+    }
     text(TAGS_X, CAPTION_Y, "Tags", caption_color);
+    text(KEYS_X, KEYS_Y0, "F2 - TAG   F3 - NOTE   F4 - INTO BANK   F5 - LIKE / ALL   DEL - DELETE",
+         caption_color);
     text(KEYS_X, KEYS_Y, "ENTER - SHOW AND SEND   F10 - NAME   INS - FAVOURITE   ESC - BACK",
          caption_color);
     text(KEYS_X, KEYS_Y2, "TYPE WORDS TO FIND   CURSOR KEYS, PGUP, PGDN, HOME - MOVE  SHIFT+F9 - MORPH TO",
          caption_color);
 }
-
-} // namespace
 
 void draw_words() {
     setfillstyle(color::solid_fill, color::black);
@@ -45,16 +55,20 @@ void draw_words() {
 
 namespace {
 
-// Below the rows, for a patch made from others: "Made From: variation of Brass 1".
+bool made_shown = false; // the message line says what the cursor's patch was made from
+
+// On the message line, for a patch made from others: "Made From: variation
+// of Brass 1"; taken away again on a patch that was not, unless the line
+// says something else by then.
 void draw_made() {
-    setfillstyle(color::solid_fill, color::black);
-    bar(ROW_LEFT, MADE_Y - 1, ROW_RIGHT, MADE_Y + 8);
-    if (browse.rows.empty()) return;
-    const std::string& made = browse.rows[std::size_t(browse.cursor)].made;
-    if (made.empty()) return;
-    text(MADE_X, MADE_Y, MADE_CAPTION, caption_color);
-    text(MADE_X + 8 * int(std::string(MADE_CAPTION).size()), MADE_Y,
-         cut(made, MADE_CHARS - int(std::string(MADE_CAPTION).size())), text_color);
+    const std::string made = browse.rows.empty() ? std::string() : browse.rows[std::size_t(browse.cursor)].made;
+    if (made.empty()) {
+        if (made_shown) clear_message();
+        return;
+    }
+    if (browse.failed) return; // the line says why
+    show_message((std::string(MADE_CAPTION) + made).c_str());
+    made_shown = true;
 }
 
 } // namespace
@@ -66,7 +80,8 @@ void draw_number() {
     bar(NUMBER_X, HEADER_Y, Ega::width - 1, HEADER_Y + 9);
     draw_made();
     if (browse.rows.empty()) return;
-    text(NUMBER_X, HEADER_Y, std::to_string(browse.top + browse.cursor + 1), color::white);
+    // The library's id, as find prints it and bank put and lib:ID take it.
+    text(NUMBER_X, HEADER_Y, std::to_string(browse.rows[std::size_t(browse.cursor)].id), color::white);
 }
 
 void draw_row(int k) {
@@ -79,7 +94,10 @@ void draw_row(int k) {
     if (p.favourite) text(MARK_X, y, "*", at_cursor ? color::black : mark_color);
     const int colour = at_cursor ? color::black : text_color;
     text(NAME_X, y, cut(p.name, NAME_CHARS), colour);
-    text(TAGS_X, y, cut(p.tags, TAGS_CHARS), colour);
+    if (p.distance < 0) return text(TAGS_X, y, cut(p.tags, TAGS_CHARS), colour);
+    text(TAGS_X, y, cut(p.tags, TAGS_CHARS_LIKE), colour);
+    const std::string d = std::to_string(p.distance);
+    text(ROW_RIGHT + 1 - 8 * int(d.size()), y, d, colour);
 }
 
 void draw_rows() {
@@ -91,10 +109,12 @@ void draw_rows() {
 
 void show_message(const char* what) {
     clear_message();
+    made_shown = false;
     text(MESSAGE_X, MESSAGE_Y, cut(what, MESSAGE_CHARS), message_color);
 }
 
 void clear_message() {
+    made_shown = false;
     setfillstyle(color::solid_fill, color::black);
     bar(MESSAGE_L, MESSAGE_T, MESSAGE_R, MESSAGE_B);
 }
