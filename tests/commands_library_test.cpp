@@ -319,11 +319,14 @@ TEST(LibraryCommands, ThePreferredLibraryIsTheDefault) {
     EXPECT_EQ(r.out.substr(0, 8), "1  b A11") << r.err;
 }
 
-// The file's bytes and whether SQLite finds it whole.
+// The file's bytes and whether SQLite finds it whole, as the next program
+// finds it: opened as one that may write, which plays back the journal that
+// a writer killed part-way left hot (SQLite's read-only connection refuses
+// to read such a file).
 std::string integrity(const std::string& path) {
     sqlite3* db = nullptr;
     std::string result = "cannot open";
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
             sqlite3_step(s) == SQLITE_ROW)

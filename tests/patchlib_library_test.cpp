@@ -569,7 +569,7 @@ TEST(PatchLibrary, ALibraryOfTheFirstVersionIsTakenUpInPlace) {
         return got;
     };
     // The tables as the first version made them.
-    sql("DROP INDEX bank_of_source; ALTER TABLE bank DROP COLUMN arranged; PRAGMA user_version = 1");
+    sql("DROP TABLE patch_ids; DROP INDEX bank_of_source; ALTER TABLE bank DROP COLUMN arranged; PRAGMA user_version = 1");
     ASSERT_EQ(sql("PRAGMA user_version"), "1 ");
     {
         auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_only, error);
@@ -583,7 +583,7 @@ TEST(PatchLibrary, ALibraryOfTheFirstVersionIsTakenUpInPlace) {
     {
         auto lib = open_rw(path);
         ASSERT_TRUE(lib);
-        EXPECT_EQ(sql("PRAGMA user_version"), "2 ");
+        EXPECT_EQ(sql("PRAGMA user_version"), "3 ");
         EXPECT_EQ(sql("SELECT name, arranged FROM bank"), "s 0 ");
         ASSERT_TRUE(lib->bank_clear("s", 0, error)) << error;
         BankSlots file{};
