@@ -6,10 +6,8 @@
 #include "commands/bank_recorder.h"
 #include "host/midi/midi_receive_queue.h"
 #include "host/midi/raw/raw_transport.h"
-#include "mainloop/mainloop.h"
 #include "patchlib/library_recorder.h"
 #include "patchlib/patch_library.h"
-#include "pc/keyboard.h"
 #include "pc/mpu401.h"
 #include "pc/safe_write.h"
 #include "tests/support/e2e_process.h"
@@ -17,6 +15,7 @@
 #include "tests/support/library_fixture.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/pc_reset.h"
+#include "tests/support/recorder_scenes.h"
 #include "tests/support/script_transport.h"
 #include "tests/support/temp_dir.h"
 
@@ -85,17 +84,12 @@ TEST(BankRecorder, StoresEveryDumpInItsSlotAndPassesEveryByte) {
     EXPECT_EQ(read.bank.count(), 2);
 }
 
-// The k-th dump of a run: its own body, for `slot`.
+// The body of test::numbered_dump(k, slot).
 PatchBody numbered_body(int k) {
+    const test::Bytes d = test::numbered_dump(k, 0);
     PatchBody b{};
-    for (int s = 0; s < 16; ++s) b[std::size_t(s)] = std::uint8_t(((k >> (s % 2 ? 7 : 0)) ^ s) & 0x7F);
-    b[16] = 0x51;
-    b[17] = 0x18;
+    std::copy(d.begin() + 5, d.begin() + 5 + std::ptrdiff_t(b.size()), b.begin());
     return b;
-}
-test::Bytes numbered_dump(int k, int slot) {
-    const PatchMessage m = dump_message(slot, numbered_body(k));
-    return test::Bytes(m.begin(), m.end());
 }
 
 Bank bank_in(const std::string& path) {
@@ -137,14 +131,7 @@ TEST(BankRecorder, StoresEveryDumpAsItArrivesWhileNothingReadsThePort) {
         LibraryRecorder recorder(std::move(bank), library, {});
         const int out = ::open(fifo.c_str(), O_WRONLY);
         ASSERT_GE(out, 0);
-        test::Bytes flood; // notes on and off, program changes: 4 KB between two dumps
-        while (flood.size() < 4096) flood.insert(flood.end(), {0x90, 0x3C, 0x40, 0x80, 0x3C, 0x00, 0xC0, 0x05});
-        for (int k = 0; k < DUMPS; ++k) {
-            test::Bytes chunk = numbered_dump(k, k % BANK_SLOTS);
-            chunk.insert(chunk.end(), flood.begin(), flood.end());
-            ASSERT_EQ(::write(out, chunk.data(), chunk.size()), ssize_t(chunk.size()));
-            written += chunk.size();
-        }
+        written = test::write_dumps_among_flood(out, DUMPS);
         ::close(out);
         ASSERT_GT(written, 16 * MIDI_RECEIVE_LIMIT);
         // The port's reader takes the rest from the pipe in its own time.
@@ -184,35 +171,14 @@ TEST_F(BankRecorderBehindTheScreens, DumpsArrivingWhileTheLibraryScreenIsOpenAre
     BankRecorder* bank_recorder = bank.get();
     LibraryRecorder recorder(std::move(bank), library, {});
     test::FakeLibrary screen_library;
-    test::reset_pc(&recorder, nullptr, &screen_library);
-    int driver = 3, gmode = 1;
-    initgraph(&driver, &gmode, "");
-    test::pc().keyboard.push(' '); // leaves the intro
-
-    constexpr std::int64_t SECOND = 1'000'000;
-    // The screen opens at 2 s; the dumps come at the wire's pace from 2.25 s, among notes.
-    test::Bytes stream;
-    for (int k = 0; k < 20; ++k) {
-        const test::Bytes d = numbered_dump(k, k);
-        stream.insert(stream.end(), d.begin(), d.end());
-        stream.insert(stream.end(), {0x90, 0x40, 0x50, 0x80, 0x40, 0x00});
-    }
-    const std::int64_t last = port->paced(2 * SECOND + SECOND / 4, stream);
-    ASSERT_LT(last, 3 * SECOND);
     Bank before_esc{};
     std::size_t kept_before_esc = 0;
-    test::Script(SECOND)
-        .key(test::ext(SCAN_SHIFT_F2))
-        .then([&] {
-            EXPECT_TRUE(test::text_at(1, 10, 0, "Find Words = ", color::light_red));
-            bank_recorder->drain();
-            recorder.drain();
-            before_esc = bank_in(path);
-            kept_before_esc = library_patches(library);
-        })
-        .key({27})
-        .key(test::ext(SCAN_F1));
-    EXPECT_EQ(editor_main(), 0);
+    test::dumps_while_library_screen_open(recorder, *port, screen_library, [&] {
+        bank_recorder->drain();
+        recorder.drain();
+        before_esc = bank_in(path);
+        kept_before_esc = library_patches(library);
+    });
     EXPECT_EQ(before_esc.count(), 20);
     for (int k = 0; k < 20; ++k) EXPECT_EQ(before_esc.slot[std::size_t(k)], numbered_body(k)) << slot_name(k);
     EXPECT_EQ(kept_before_esc, 20u);

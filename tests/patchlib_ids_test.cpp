@@ -3,6 +3,7 @@
 // before and after it are deleted, and a library of the version before is
 // taken up in place with everything it held.
 #include "patchlib/patch_library.h"
+#include "tests/support/library_checks.h"
 #include "tests/support/temp_dir.h"
 
 #include <sqlite3.h>
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -92,12 +92,7 @@ PatchPlace file_place(int slot) {
     return p;
 }
 
-std::unique_ptr<PatchLibrary> open_rw(const std::string& path) {
-    std::string error;
-    auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_write, error);
-    EXPECT_TRUE(lib) << error;
-    return lib;
-}
+using test::open_rw;
 
 PatchId add(PatchLibrary& lib, const PatchBody& body, int slot) {
     PatchLibrary::Added a;
@@ -172,14 +167,7 @@ TEST(PatchIds, AnOlderLibraryIsTakenUpWithEverythingItHeldAndGivesNoDeletedIdAga
         ASSERT_TRUE(lib->get(1, p, error)) << error;
         EXPECT_EQ(p.name, "Brass Section"); // the ids of the others stay
     }
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "ok");
-    sqlite3_finalize(s);
-    sqlite3_close(db);
+    EXPECT_EQ(test::integrity_check(path), "ok");
 }
 
 // Which patches go before the next is added, and the id it gets: the
@@ -237,10 +225,7 @@ TEST_P(PatchIdsAfter, TheNextPatchGetsAnIdNoPatchHadBefore) {
 
 INSTANTIATE_TEST_SUITE_P(Deletions, PatchIdsAfter, ::testing::ValuesIn(deletions),
                          [](const ::testing::TestParamInfo<Deletion>& info) {
-                             std::string n;
-                             for (const char* p = info.param.what; *p; ++p)
-                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return n;
+                             return test::case_name(info.param.what);
                          });
 
 } // namespace

@@ -2,6 +2,7 @@
 // added, every place kept, and a file that is no library of ours refused
 // untouched.
 #include "patchlib/patch_library.h"
+#include "tests/support/library_checks.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,12 +35,7 @@ PatchPlace slot_place(const std::string& file, int slot) {
     return p;
 }
 
-std::unique_ptr<PatchLibrary> open_rw(const std::string& path) {
-    std::string error;
-    auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_write, error);
-    EXPECT_TRUE(lib) << error;
-    return lib;
-}
+using test::open_rw;
 
 TEST(PatchLibrary, OnePatchForTheSameBytesAndEveryPlaceKeptOnce) {
     test::TempDir dir("tw-lib");

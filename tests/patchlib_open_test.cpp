@@ -4,6 +4,7 @@
 // WAL cannot have (a rollback journal instead), and a newer library (refused
 // with nothing made beside it).
 #include "patchlib/patch_library.h"
+#include "tests/support/library_checks.h"
 #include "tests/support/library_damage.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/temp_dir.h"
@@ -15,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -366,24 +366,12 @@ TEST_P(LibraryAfterAKilledWriter, OpensAsTheLastWholeChangeLeftIt) {
         }
         lib.reset();
         EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        sqlite3_stmt* s = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr), SQLITE_OK);
-        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "ok");
-        sqlite3_finalize(s);
-        sqlite3_close(db);
+        EXPECT_EQ(test::integrity_check(path), "ok");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, LibraryAfterAKilledWriter, ::testing::ValuesIn(killed_writers),
-                         [](const ::testing::TestParamInfo<KilledWriter>& info) {
-                             std::string n;
-                             for (const char* p = info.param.what; *p; ++p)
-                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return n;
-                         });
+                         [](const ::testing::TestParamInfo<KilledWriter>& info) { return test::case_name(info.param.what); });
 
 } // namespace
 } // namespace tw
