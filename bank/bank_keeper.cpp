@@ -5,7 +5,13 @@ namespace tw {
 bool BankKeeper::open(const std::string& path, std::string& error, std::string& skipped) {
     path_ = path;
     BankRead read;
-    if (!load_bank(path, read, error, true)) return false;
+    if (!load_bank(path, read, error, true)) {
+        // Read strictly: a dump damaged or a slot dumped twice would be gone
+        // after the first dump taken, the file being written as a bank.
+        if (!read.unreadable)
+            error += "; writing the bank would drop what the file holds (tonewright import takes every whole dump)";
+        return false;
+    }
     // The file is written as dumps alone: another maker's message in it, which
     // a bank cannot hold, would be gone after the first dump taken.
     if (!read.skipped.empty()) {

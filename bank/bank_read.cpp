@@ -14,9 +14,6 @@ namespace tw {
 
 namespace {
 
-constexpr std::uint8_t FIRST_REALTIME = 0xF8;
-constexpr std::uint8_t FIRST_SYSTEM = 0xF0;   // below: channel messages, which set running status
-constexpr std::uint8_t PROGRAM_CHANGE = 0xC0; // the high nibble; the low one is the channel
 constexpr std::uint8_t CR = 0x0D;
 constexpr std::uint8_t LF = 0x0A;
 
@@ -164,7 +161,7 @@ BankRead read_bank(const std::uint8_t* b, std::size_t n, const BankReading& how)
             std::uint8_t status = running;
             if (b[k] >= DATA_LIMIT) {
                 status = b[k++];
-                running = status < FIRST_SYSTEM ? status : 0; // system common cancels it
+                running = status < SYSEX_START ? status : 0; // system common cancels it
             } else if (!running) {
                 if (b[k] != CR && b[k] != LF) {
                     // Passed over up to the next status byte: one line, however many bytes.
@@ -182,7 +179,7 @@ BankRead read_bank(const std::uint8_t* b, std::size_t n, const BankReading& how)
                 if (damaged(at(start) + cut, k)) return failed(broken);
                 continue;
             }
-            if (status >= FIRST_SYSTEM)
+            if (status >= SYSEX_START)
                 ++r.system_common;
             else if ((status & 0xF0) == PROGRAM_CHANGE)
                 ++r.program_changes;

@@ -6,7 +6,6 @@ namespace tw {
 
 namespace {
 
-constexpr std::uint8_t FIRST_REALTIME = 0xF8; // clock, active sensing ...: inside anything
 constexpr std::size_t GATHER_LIMIT = 64;      // more than any patch message needs
 
 } // namespace
@@ -27,7 +26,7 @@ bool DumpStream::finish(bool whole) {
 
 bool DumpStream::feed(std::uint8_t b) {
     if (b >= FIRST_REALTIME) return false;
-    if (b < 0x80) {
+    if (!is_status(b)) {
         if (in_sysex_ && msg_.size() < GATHER_LIMIT) msg_.push_back(b);
         return false;
     }

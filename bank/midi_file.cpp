@@ -94,7 +94,7 @@ bool track(Reader& r, std::size_t end, MidiFileSysex& out) {
         }
         if (open) return r.fail("a continued SysEx message is not ended before the next event");
         if (status >= DATA_LIMIT) {
-            if (status >= 0xF0) return r.fail("the status byte " + hex_byte(status) + " has no place in a track");
+            if (status >= SYSEX_START) return r.fail("the status byte " + hex_byte(status) + " has no place in a track");
             running = status;
             ++r.k;
         } else if (!running) {

@@ -10,14 +10,10 @@ namespace {
 
 PatchMessage message(std::uint8_t type, int channel_byte, int number, const PatchBody& body) {
     PatchMessage m{};
-    m[MSG_START] = SYSEX_START;
-    m[MSG_MAKER] = ROLAND_ID;
-    m[MSG_TYPE] = type;
-    m[MSG_CHANNEL] = static_cast<std::uint8_t>(channel_byte & 0x0F);
-    m[DUMP_PATCH] = static_cast<std::uint8_t>(number & 0x7F);
+    frame_message(m.data(), type, static_cast<std::uint8_t>(channel_byte & 0x0F),
+                  static_cast<std::uint8_t>(number & 0x7F), DUMP_END);
     for (std::size_t k = 0; k < PATCH_BODY_LENGTH; ++k)
         m[DUMP_SLIDERS + k] = body[k];
-    m[DUMP_END] = SYSEX_END;
     return m;
 }
 
@@ -60,7 +56,7 @@ JunoMessage read_juno_message(const std::uint8_t* msg, std::size_t n) {
         return m;
     }
     for (std::size_t k = 1; k < DUMP_END; ++k)
-        if (msg[k] & 0x80) {
+        if (is_status(msg[k])) {
             m.problem = "has a data byte of " + hex_byte(msg[k]) + " at byte " + std::to_string(k);
             return m;
         }

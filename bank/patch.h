@@ -4,6 +4,8 @@
 // editor saves it) and the patch send (type 0x31, what the editor sends).
 #pragma once
 
+#include "pc/patch_library.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +13,9 @@
 
 namespace tw {
 
-// Bytes 5 to 22 of a dump or a send: the sixteen slider values, SW1, SW2.
-constexpr std::size_t PATCH_BODY_LENGTH = 18;
+// Bytes 5 to 22 of a dump or a send: the sixteen slider values, SW1, SW2;
+// what the PC's library port carries too.
+constexpr std::size_t PATCH_BODY_LENGTH = LIB_BODY_SIZE;
 using PatchBody = std::array<std::uint8_t, PATCH_BODY_LENGTH>;
 using PatchMessage = std::array<std::uint8_t, 24>;
 

@@ -2,8 +2,8 @@
 // a parameter condition and by likeness (the scan of the bodies), each timed
 // through the library's API on an open library and through the tonewright
 // command (a new process: start, open, query, print). Goal: 50 ms each.
-// Then a connection's first change, which checks the whole file before it
-// writes (goal: within a second), against the next.
+// Then a program's first change, which checks the whole file before it
+// writes (goal: within a second), against the next, and as a command.
 //
 //   bench_library_find LIBRARY [TONEWRIGHT]
 //
@@ -127,22 +127,30 @@ int main(int argc, char** argv) {
         std::printf("%-46s %10.1f %10.1f %8zu\n", q.what, best, command, found.size());
     }
 
-    // A connection's first change checks the whole file (quick_check) before
-    // it writes; the goal: that change within a second on this library. The
-    // same mark set and taken away again, so the library is as it was.
+    // A program's first change checks the whole file (quick_check) before it
+    // writes; the goal: that change within a second on this library. A mark
+    // set and taken away again, so the library is as it was: through the API
+    // (this program's first change, then the next) and through the command
+    // (a new program each time: start, open, check, write).
     lib.reset();
     std::printf("\n%-46s %10s\n", "a change (a favourite mark)", "ms");
-    for (int k = 0; k < 3; ++k) {
-        auto rw = tw::PatchLibrary::open(path, tw::PatchLibrary::Access::read_write, error);
-        if (!rw) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
-        auto t0 = Clock::now();
-        if (!rw->set_favourite(1, true, error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
-        const double first = ms_since(t0);
-        t0 = Clock::now();
-        if (!rw->set_favourite(1, false, error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
-        const double next = ms_since(t0);
-        std::printf("%-46s %10.1f\n%-46s %10.1f\n", "  first of a connection (with the check)", first,
-                    "  the next", next);
+    auto rw = tw::PatchLibrary::open(path, tw::PatchLibrary::Access::read_write, error);
+    if (!rw) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+    auto t0 = Clock::now();
+    if (!rw->set_favourite(1, true, error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+    std::printf("%-46s %10.1f\n", "  this program's first (with the check)", ms_since(t0));
+    t0 = Clock::now();
+    if (!rw->set_favourite(1, false, error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+    std::printf("%-46s %10.1f\n", "  the next", ms_since(t0));
+    rw.reset();
+    for (int k = 0; argc > 2 && k < 3; ++k) {
+        for (const char* how : {"", " --remove"}) {
+            const std::string cmd = std::string("TONEWRIGHT_LIBRARY='") + path + "' '" + argv[2] + "' favourite 1" +
+                                    how + " >/dev/null";
+            t0 = Clock::now();
+            if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", cmd.c_str());
+            std::printf("%-46s %10.1f\n", (std::string("  tonewright favourite 1") + how).c_str(), ms_since(t0));
+        }
     }
     return 0;
 }

@@ -42,6 +42,9 @@ bool CaptureLibrary::take(int slot, const PatchBody& body, std::string& error) {
     ok = ok && lib_->bank_of_file(key_, name_, slots, made, error) && lib_->commit(error);
     if (!ok) {
         lib_->rollback();
+        // The dumps after it are tried without a wait: another program
+        // holding the library must not hold up the capture dump after dump.
+        lib_->wait_for_others(false);
         const bool first = !failed_;
         failed_ = true;
         return !first; // told once

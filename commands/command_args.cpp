@@ -18,15 +18,6 @@ constexpr int MAX_SECONDS = 300;
 constexpr int MIN_RATE = 8000, MAX_RATE = 192000;
 constexpr int MAX_SCALE = 8;
 
-// Digits only, at most `digits` of them, from lo to hi.
-bool whole_number(const std::string& s, std::size_t digits, int lo, int hi, int& out) {
-    if (s.empty() || s.size() > digits || s.find_first_not_of("0123456789") != std::string::npos) return false;
-    const int n = std::atoi(s.c_str());
-    if (n < lo || n > hi) return false;
-    out = n;
-    return true;
-}
-
 // A length of sound: 0.01 s to MAX_SECONDS, digits with at most one point.
 bool decimal_seconds(const std::string& s, double& out) {
     if (s.empty() || s.size() > 12 || s.find_first_not_of("0123456789.") != std::string::npos ||
@@ -123,11 +114,24 @@ constexpr OptionRow option_rows[] = {
          voice::Phrase phrase;
          return voice::parse_phrase(v, phrase, what);
      }},
+    {"--audio", "OUT",
+     "  --audio OUT        where the simulated synthesizer (--midi sim) sounds: auto\n"
+     "                     (JACK when the MIDI runs over JACK, else sdl), sdl\n"
+     "                     (PipeWire, PulseAudio or ALSA), jack, none\n",
+     nullptr, false, false,
+     [](CommandArgs&, const std::string& v, std::string& what) {
+         return v == "auto" || v == "sdl" || v == "jack" || v == "none" ||
+                (what = bad_value(v, "--audio", "auto, sdl, jack or none"), false);
+     }},
+    {"--keyboard", "PORT",
+     "  --keyboard PORT    a MIDI keyboard whose notes play the simulated synthesizer\n",
+     nullptr, false, false, nullptr},
     {"--notes", "NOTES",
-     "  --notes NOTES      the notes, played together and held (default:\n"
-     "                     \"%s\"): note names with their octave, C4 =\n"
-     "                     middle C (MIDI note 60); /MS at the end holds them MS\n"
-     "                     milliseconds, as in \"C2 C3 G3 E4/1500\"\n",
+     "  --notes NOTES      the notes, played together and held (default: the\n"
+     "                     preferences' audition, else \"%s\"): note\n"
+     "                     names with their octave, C4 = middle C (MIDI note\n"
+     "                     60); /MS at the end holds them MS milliseconds, as in\n"
+     "                     \"C2 C3 G3 E4/1500\"\n",
      nullptr, true, false,
      [](CommandArgs& a, const std::string& v, std::string& what) {
          std::string why;

@@ -1,13 +1,21 @@
 #include "commands/commands.h"
 
+#include <iterator>
+
 namespace tw {
 
 namespace {
 
-// In the order tonewright --help lists them, each section apart.
-constexpr const CommandForm* commands[] = {&CAPTURE, &RESTORE, &SEND,   &PLAY,      &SPLIT,  &JOIN,
-                                           &SHOW,    &RENDER,  &IMPORT, &FIND,      &NAME,   &TAG,
-                                           &FAVOURITE, &DELETE, &DIFF,  &BANK};
+// The commands that run in tonewright-devices, in the order tonewright --help
+// lists them; the patch library's follow them (library_commands.cpp).
+constexpr const CommandForm* device_commands[] = {&CAPTURE, &RESTORE, &SEND, &PLAY,
+                                                  &SPLIT,   &JOIN,    &SHOW, &RENDER};
+
+const std::vector<const CommandForm*> commands = [] {
+    std::vector<const CommandForm*> all(std::begin(device_commands), std::end(device_commands));
+    all.insert(all.end(), library_commands().begin(), library_commands().end());
+    return all;
+}();
 
 } // namespace
 
@@ -16,15 +24,12 @@ std::span<const CommandForm* const> all_commands() {
 }
 
 bool is_command(const std::string& word) {
-    for (const CommandForm* c : commands)
-        if (word == c->name) return true;
-    return false;
+    return command_named(commands, word) != nullptr;
 }
 
 int run_command(const std::string& name, const std::vector<std::string>& args) {
-    for (const CommandForm* c : commands)
-        if (name == c->name) return c->run(args);
-    return 2;
+    const CommandForm* c = command_named(commands, name);
+    return c ? c->run(args) : 2;
 }
 
 std::string command_names(bool library) {

@@ -4,8 +4,9 @@
 // arguments, port or file.
 //
 // A new command: its CommandForm (command_args.h) and run function in a file
-// of its own in commands/, the form declared here and added to `commands` in
-// commands.cpp;
+// of its own in commands/, the form declared here and added to `device_commands` in
+// commands.cpp (or, for a command of the patch library that opens no
+// device, in library_commands.cpp);
 // tonewright --help lists it from there, and a test holds README.md and
 // dist/tonewright.1 to naming it and its options.
 #pragma once
@@ -18,8 +19,14 @@
 
 namespace tw {
 
-// Every command, in the order tonewright --help lists them.
+// Every command, in the order tonewright --help lists them (commands.cpp, in
+// tonewright-devices).
 std::span<const CommandForm* const> all_commands();
+// The patch library's commands, which tonewright runs itself
+// (library_commands.cpp): they need no window, MIDI, sound or printer.
+std::span<const CommandForm* const> library_commands();
+// The form named `word` among `forms`; nullptr when none.
+const CommandForm* command_named(std::span<const CommandForm* const> forms, const std::string& word);
 
 // True when `word` names a command.
 bool is_command(const std::string& word);

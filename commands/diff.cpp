@@ -32,7 +32,7 @@ const CommandForm DIFF = {
 
 namespace {
 
-constexpr std::size_t COLUMN = 36; // the listing's lines are at most 34 characters
+constexpr std::size_t SECOND_LISTING_AT = 36; // the listing's lines are at most 34 characters
 
 } // namespace
 
@@ -60,7 +60,7 @@ int diff_command(const std::vector<std::string>& args) {
     for (std::size_t k = 0; k < std::max(left.size(), right.size()); ++k) {
         const std::string l = k < left.size() ? left[k] : "", r = k < right.size() ? right[k] : "";
         std::string padded = l;
-        if (padded.size() < COLUMN) padded.resize(COLUMN, ' ');
+        if (padded.size() < SECOND_LISTING_AT) padded.resize(SECOND_LISTING_AT, ' ');
         std::string line = std::string(l == r ? "  " : "* ") + padded + r;
         while (!line.empty() && line.back() == ' ') line.pop_back();
         std::printf("%s\n", line.c_str());

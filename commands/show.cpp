@@ -5,6 +5,7 @@
 #include "host/console/console_host.h"
 #include "commands/patch_listing.h"
 #include "commands/patch_ref.h"
+#include "core/parameters.h"
 
 #include <cctype>
 #include <cstdio>
@@ -14,12 +15,18 @@ namespace tw {
 
 namespace {
 
-constexpr int SLIDER_ROWS = 16; // the listing's first rows; the switch settings follow
+constexpr int SLIDER_ROWS = PARAMETER_SLIDERS; // the listing's first rows; the switch settings follow
 
-// The columns of slot_line: each slider by a short form of its name in the
-// listing (Rat is LFO Rate, Dly LFO Delay ... Sub Sub Level), then the switches.
-constexpr const char* SLOT_HEADER = "Slot Rat Dly DCO PWM Noi Cut Res Env LFO Kbd Lev   A   D"
-                                    "   S   R Sub  Switches";
+// The columns of slot_line: each slider by the short form of its name, then the switches.
+std::string slot_header() {
+    std::string s = "Slot";
+    for (int k = 0; k < SLIDER_ROWS; ++k) {
+        char column[8];
+        std::snprintf(column, sizeof column, " %3s", PARAMETERS[k].short_name);
+        s += column;
+    }
+    return s + "  Switches";
+}
 
 // A patch file as the editor saves it, listed as F7 prints it even when its
 // patch-number byte names another slot than A11.
@@ -102,7 +109,7 @@ int show_command(const std::vector<std::string>& args) {
         command_tell(SHOW, path + " holds no patches");
         return 0;
     }
-    std::printf("%s\n", SLOT_HEADER);
+    std::printf("%s\n", slot_header().c_str());
     for (int s = 0; s < BANK_SLOTS; ++s)
         if (bank.slot[s]) std::printf("%s\n", slot_line(s, *bank.slot[s]).c_str());
     return 0;

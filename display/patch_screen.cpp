@@ -1,9 +1,12 @@
 // The full redraw of the patch screen on page 0: header, function-key menu,
 // receive-mode line, the 24 parameter rows and the empty live-change column.
+#include "core/parameters.h"
 #include "core/state.h"
 #include "display/display.h"
 #include "panel/panel.h"
 #include "pc/pc.h"
+
+#include <string>
 
 namespace tw {
 
@@ -17,10 +20,11 @@ constexpr const char* menu[10] = {
 };
 
 // Labels of the sixteen slider rows, data[1] to data[16] in the Juno-106's order.
-constexpr const char* slider_labels[16] = {
-    "LFO Rate  = ", "LFO Delay = ", "DCO LFO   = ", "LFO PWM   = ", "Noise lev.= ", "VCF Cutoff= ",
-    "Resonance = ", "VCF Env   = ", "VCF LFO   = ", "VCF KYBD  = ", "VCF Level = ", "Attack    = ",
-    "Decay     = ", "Sustain   = ", "Release   = ", "Sub Level = ",
+// "LFO Rate  = ": a parameter's label as the screen shows it, up to its value.
+std::string screen_label(int p) {
+    std::string s = PARAMETERS[p].label;
+    s.resize(PARAMETER_LABEL_WIDTH, ' ');
+    return s + "= " + PARAMETERS[p].gap;
 };
 
 constexpr int no_value = -1;
@@ -57,21 +61,26 @@ void name_field() {
 
 // Each switch row compares the decoded field with its exact masked bit value;
 // anything else selects the second text.
+void number_row(int p, int value) { row(screen_label(p).c_str(), value); }
+
+// A switch's row: its word for `set` (the field holds its bit) or for clear.
+void word_row(int p, bool set) { row((screen_label(p) + parameter_word(p, set ? 1 : 0)).c_str()); }
+
 void parameter_rows() {
     setcolor(color::light_cyan);
-    for (int k = 1; k <= 16; k++)
-        row(slider_labels[k - 1], data[k]);
+    for (int k = 0; k < PARAMETER_SLIDERS; k++)
+        number_row(k, data[REC_SLIDERS + k]);
     if (data[REC_CHORUS_OFF] == 0)
-        row("Chorus    = ", data[REC_CHORUS_LEVEL]);
+        number_row(P_CHORUS, data[REC_CHORUS_LEVEL]);
     else
-        row("Chorus    = OFF");
-    row(data[REC_SAWTOOTH] == SW1_SAWTOOTH ? "Sawtooth  = ON" : "Sawtooth  = OFF");
-    row(data[REC_PULSE] == SW1_PULSE ? "Pulse     = ON" : "Pulse     = OFF");
-    row("Range     = ", data[REC_RANGE]);
-    row("HP Filter = ", data[REC_HP_FILTER]);
-    row(data[REC_VCA_GATE] == SW2_VCA_GATE ? "VCA       = GATE" : "VCA       = ENV ");
-    row(data[REC_ENV_NEGATIVE] == SW2_ENV_NEGATIVE ? "ENV       =   - " : "ENV       =   +");
-    row(data[REC_PWM_MANUAL] == SW2_PWM_MANUAL ? "PWM       = MAN  " : "PWM       = LFO ");
+        word_row(P_CHORUS, false);
+    word_row(P_SAWTOOTH, data[REC_SAWTOOTH] == SW1_SAWTOOTH);
+    word_row(P_PULSE, data[REC_PULSE] == SW1_PULSE);
+    number_row(P_RANGE, data[REC_RANGE]);
+    number_row(P_HP_FILTER, data[REC_HP_FILTER]);
+    word_row(P_VCA, data[REC_VCA_GATE] == SW2_VCA_GATE);
+    word_row(P_ENV, data[REC_ENV_NEGATIVE] == SW2_ENV_NEGATIVE);
+    word_row(P_PWM, data[REC_PWM_MANUAL] == SW2_PWM_MANUAL);
 }
 
 // Drawn after the rows, so it covers whatever of them reaches past x 139.

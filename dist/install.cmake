@@ -1,10 +1,14 @@
-# Installing like any program: the editor and junosim, the desktop entry with
+# Installing like any program: the editor (tonewright and, in libexec,
+# tonewright-devices) and junosim, the desktop entry with
 # its launcher and icon, the manual page; and the Debian package (make deb).
 include(GNUInstallDirs)
 # Installing (and so packaging) never builds: `make install` and `make deb` build first.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 install(TARGETS tonewright RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The editor and the commands that use the window, MIDI, the sound or the
+# printer: tonewright starts it from here (TW_DEVICES_FROM_BIN, beside bin).
+install(TARGETS tonewright-devices RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tonewright)
 if(TARGET junosim)
   install(TARGETS junosim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

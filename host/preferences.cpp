@@ -22,18 +22,6 @@ std::string trimmed(const std::string& s) {
     return s.substr(first, s.find_last_not_of(blank) - first + 1);
 }
 
-bool whole_number(const std::string& v, int lo, int hi, int& out) {
-    if (v.empty() || v.size() > 2) return false;
-    int n = 0;
-    for (char ch : v) {
-        if (ch < '0' || ch > '9') return false;
-        n = n * 10 + (ch - '0');
-    }
-    if (n < lo || n > hi) return false;
-    out = n;
-    return true;
-}
-
 bool yes_or_no(const std::string& v, bool& out) {
     std::string l;
     for (char ch : v)
@@ -62,9 +50,9 @@ std::string take(const std::string& key, const std::string& v, Preferences& p) {
             return "'" + v + "' is no printer: auto, none, cups:QUEUE, file:PATH or device:PATH";
         p.printer = v;
     } else if (key == "channel") {
-        if (!whole_number(v, 1, 16, p.channel)) return "bad channel '" + v + "': 1 to 16";
+        if (!whole_number(v, 2, 1, 16, p.channel)) return "bad channel '" + v + "': 1 to 16";
     } else if (key == "scale") {
-        if (!whole_number(v, 1, 8, p.scale)) return "bad scale '" + v + "': 1 to 8";
+        if (!whole_number(v, 2, 1, 8, p.scale)) return "bad scale '" + v + "': 1 to 8";
     } else if (key == "exact-aspect") {
         if (!yes_or_no(v, p.exact_aspect)) return "bad exact-aspect '" + v + "': yes or no";
         p.exact_aspect_set = true;
@@ -83,6 +71,14 @@ std::string take(const std::string& key, const std::string& v, Preferences& p) {
 }
 
 } // namespace
+
+bool whole_number(const std::string& s, std::size_t digits, int lo, int hi, int& out) {
+    if (s.empty() || s.size() > digits || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    const int n = std::atoi(s.c_str());
+    if (n < lo || n > hi) return false;
+    out = n;
+    return true;
+}
 
 std::string preferences_path() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");

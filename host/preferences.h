@@ -9,9 +9,10 @@
 //   scale = N             --scale, 1 to 8
 //   exact-aspect = yes    --exact-aspect (yes or no)
 //   library = FILE        --library
-//   audition = NOTES      --audition of the editor, --notes of play (voice/notes.h)
+//   audition = NOTES      --audition of the editor, --notes of play and render
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace tw {
@@ -31,6 +32,10 @@ struct Preferences {
 // Where the preferences are looked for; "" when neither XDG_CONFIG_HOME nor
 // HOME says.
 std::string preferences_path();
+
+// A whole number as a preference or an option gives it: digits only, at
+// most `digits` of them, from `lo` to `hi`; false for anything else.
+bool whole_number(const std::string& s, std::size_t digits, int lo, int hi, int& out);
 
 // The lines of `text`, as read from `file` (named in errors). False with one
 // line for standard error ("tonewright: FILE:LINE: what") at the first bad line.

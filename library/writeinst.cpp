@@ -23,16 +23,11 @@ constexpr std::size_t PATCH_FILE_SIZE = DUMP_LENGTH;
 // The patch dump as a file holds it: sysex start, Roland, patch dump,
 // channel 0, patch number 0, the sixteen sliders, SW1, SW2, sysex end.
 void patch_file_bytes(std::uint8_t out[PATCH_FILE_SIZE]) {
-    out[MSG_START] = SYSEX_START;
-    out[MSG_MAKER] = ROLAND_ID;
-    out[MSG_TYPE] = PATCH_DUMP;
-    out[MSG_CHANNEL] = 0x00;
-    out[DUMP_PATCH] = 0x00;
+    frame_message(out, PATCH_DUMP, 0x00, 0x00, DUMP_END);
     for (int t = 0; t < SLIDER_COUNT; t++)
         out[DUMP_SLIDERS + t] = data[REC_SLIDERS + t];
     out[DUMP_SW1] = data[REC_SW1];
     out[DUMP_SW2] = data[REC_SW2];
-    out[DUMP_END] = SYSEX_END;
 }
 
 // The overwrite question: true for yes. Every key but Y or N beeps again.

@@ -161,13 +161,8 @@ bool choose() {
         show_library_error();
         return false;
     }
-    mdata[MSG_START] = SYSEX_START;
-    mdata[MSG_MAKER] = ROLAND_ID;
-    mdata[MSG_TYPE] = PATCH_DUMP;
-    mdata[MSG_CHANNEL] = 0x00;
-    mdata[DUMP_PATCH] = 0x00;
+    frame_message(mdata, PATCH_DUMP, 0x00, 0x00, DUMP_END);
     std::memcpy(mdata + DUMP_SLIDERS, p.body, LIB_BODY_SIZE);
-    mdata[DUMP_END] = SYSEX_END;
     std::memset(patchname, 0, sizeof patchname);
     std::strncpy(patchname, p.name.c_str(), sizeof patchname - 1);
     // A longer name ends in '~' where it is cut, so that "Brass 465" is not

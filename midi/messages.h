@@ -5,23 +5,20 @@
 // where they lie in mdata, so every position is also an index into mdata.
 #pragma once
 
+#include "pc/midi_wire.h"
+
 #include <cstdint>
 
 namespace tw {
 
-// One byte on the MIDI wire: a start bit, eight data bits and a stop bit at
-// 31250 baud.
-constexpr std::int64_t WIRE_BYTE_US = 320;
-
-// The frame that all three share.
-constexpr std::uint8_t SYSEX_START = 0xF0; // byte 0
+// The frame that all three share: SYSEX_START (byte 0), the maker, the type,
+// the channel ..., SYSEX_END (the last byte); every byte between lies below
+// DATA_LIMIT.
 constexpr std::uint8_t ROLAND_ID = 0x41;   // byte 1: Roland's maker number
-constexpr std::uint8_t SYSEX_END = 0xF7;   // the last byte
 constexpr int MSG_START = 0;               // position of SYSEX_START
 constexpr int MSG_MAKER = 1;               // position of the maker number
 constexpr int MSG_TYPE = 2;                // position of the message type
 constexpr int MSG_CHANNEL = 3;             // position of the channel byte: MIDI channel - 1
-constexpr std::uint8_t DATA_LIMIT = 0x80;  // every byte between the first and the last lies below
 
 // Message types (byte 2).
 constexpr std::uint8_t PATCH_DUMP = 0x30;       // received: a whole patch
@@ -54,5 +51,19 @@ constexpr int SEND_SW1 = 21;    // data[26], the raw SW1
 constexpr int SEND_SW2 = 22;    // data[27], the raw SW2
 constexpr int SEND_END = 23;    // SYSEX_END
 constexpr int SEND_LENGTH = 24;
+
+// The first bytes of a message of `type` ending in `end`: SYSEX_START,
+// Roland's number, the type, the channel byte (the MIDI channel - 1) and, for a
+// dump or a send, `patch` at the place of the patch number; and SYSEX_END at
+// `end` (< 0: the end is left as it is). What stands between is the caller's.
+inline void frame_message(std::uint8_t* msg, std::uint8_t type, std::uint8_t channel_byte,
+                          std::uint8_t patch, int end = -1) {
+    msg[MSG_START] = SYSEX_START;
+    msg[MSG_MAKER] = ROLAND_ID;
+    msg[MSG_TYPE] = type;
+    msg[MSG_CHANNEL] = channel_byte;
+    msg[DUMP_PATCH] = patch;
+    if (end >= 0) msg[end] = SYSEX_END;
+}
 
 } // namespace tw

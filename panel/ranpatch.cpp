@@ -30,10 +30,7 @@ bool valid_range(std::uint8_t sw1) {
 void ranpatch() {
     int t = 0; // index over positions 4 to 21: patch number, sixteen sliders, SW1
     srand(unsigned(time(nullptr)));
-    mdata[MSG_START] = SYSEX_START;
-    mdata[MSG_MAKER] = ROLAND_ID;
-    mdata[MSG_TYPE] = PATCH_DUMP;
-    mdata[MSG_CHANNEL] = 0x00;
+    frame_message(mdata, PATCH_DUMP, 0x00, 0x00);
     for (t = 0; t <= DUMP_SW1 - DUMP_PATCH; t++)
         mdata[DUMP_PATCH + t] = random_value();
     while ((mdata[DUMP_SW1] & SW1_RANGE) == 0)

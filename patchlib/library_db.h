@@ -59,10 +59,12 @@ struct PatchLibrary::Impl {
 
     sqlite3* db = nullptr;
     std::string path;
+    std::string absolute; // the path made absolute
     bool read_only = false;
     std::string read_only_why; // "opened for reading", "the file cannot be written"
     std::string notice;        // how the library is kept where that is not as usual
     bool checked = false;      // the file was found whole before this connection's first change
+    bool patient = true;       // waits for another program's lock (else fails at once)
     mutable int last_failure = SQLITE_OK; // SQLite's code behind the last failure() of a change
     int open_transactions = 0; // begin() without commit() yet
     // Until when a wait for another program's lock may last: the end of

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <climits>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
@@ -23,7 +25,6 @@ namespace tw {
 
 namespace {
 
-constexpr int SCHEMA = 3;   // PRAGMA user_version the tables have after every step below
 constexpr int RETRY_MS = 5; // between two tries of what SQLite did not wait for
 
 const char* const schema_sql = R"(
@@ -61,7 +62,6 @@ CREATE TABLE bank_slot(
   slot INTEGER NOT NULL CHECK(slot BETWEEN 0 AND 127),
   patch INTEGER NOT NULL REFERENCES patch(id),
   PRIMARY KEY(bank, slot)) WITHOUT ROWID;
-PRAGMA user_version = 1;
 )";
 
 // The steps from each version to the next, in order: steps[k] takes a library
@@ -72,18 +72,18 @@ const char* const steps[] = {
     // 2: a bank the owner arranged (put, move, swap, clear) is theirs; an
     // import of its file leaves it as it is.
     "ALTER TABLE bank ADD COLUMN arranged INTEGER NOT NULL DEFAULT 0;"
-    "CREATE INDEX bank_of_source ON bank(source_file);"
-    "PRAGMA user_version = 2;",
+    "CREATE INDEX bank_of_source ON bank(source_file);",
     // 3: a patch's id is never given again once it is deleted: a lib:ID kept
     // in a script or a list must not come to name another patch. The highest
     // id a deleted patch had is kept here (SQLite gives a new row the highest
     // id there plus one, so deleting the newest would hand its id out again).
     // Ids deleted before this step left no trace; the newest there is the floor.
     "CREATE TABLE patch_ids(deleted_up_to INTEGER NOT NULL);"
-    "INSERT INTO patch_ids VALUES((SELECT coalesce(max(id), 0) FROM patch));"
-    "PRAGMA user_version = 3;",
+    "INSERT INTO patch_ids VALUES((SELECT coalesce(max(id), 0) FROM patch));",
 };
-static_assert(std::size(steps) == SCHEMA - 1, "a step for every version after the first");
+// PRAGMA user_version of the tables after every step: the version is set
+// after each step, never written in one.
+constexpr int SCHEMA = 1 + int(std::size(steps));
 
 bool exists(const std::string& path, struct stat& st) {
     return ::stat(path.c_str(), &st) == 0;
@@ -227,6 +227,7 @@ bool schema_state(PatchLibrary::Impl& d, int& version, std::int64_t& tables, std
 int busy_wait(void* arg, int tries) {
     using Clock = PatchLibrary::Impl::Clock;
     auto& d = *static_cast<PatchLibrary::Impl*>(arg);
+    if (!d.patient) return 0;
     const Clock::time_point now = Clock::now();
     if (tries == 0 && d.deadline == Clock::time_point{}) d.wait_until = now + PatchLibrary::Impl::BUSY_WAIT;
     const Clock::time_point until = d.deadline != Clock::time_point{} ? d.deadline : d.wait_until;
@@ -342,7 +343,7 @@ bool PatchLibrary::Impl::exec(const char* sql, std::string& error) {
     // as the waits SQLite makes, so that the whole never passes BUSY_WAIT.
     const BusyBound bound(*this);
     int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    while ((rc & 0xFF) == SQLITE_BUSY && Clock::now() < deadline) {
+    while ((rc & 0xFF) == SQLITE_BUSY && patient && Clock::now() < deadline) {
         ::usleep(RETRY_MS * 1000);
         rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     }
@@ -379,25 +380,45 @@ bool PatchLibrary::Impl::writable(std::string& error) const {
     return false;
 }
 
+namespace {
+
+// The library files found whole by a connection of this program (device
+// and inode): another connection to one of them (the editor has several)
+// need not read it all again.
+std::mutex whole_files_mutex;
+std::set<std::pair<dev_t, ino_t>> whole_files;
+
+} // namespace
+
 bool PatchLibrary::Impl::fit_for_change(std::string& error) {
     last_failure = SQLITE_OK;
     if (!writable(error)) return false;
     if (checked) return true;
+    struct stat st {};
+    const bool known = ::stat(absolute.c_str(), &st) == 0;
+    if (known) {
+        std::lock_guard<std::mutex> lock(whole_files_mutex);
+        if (whole_files.count({st.st_dev, st.st_ino})) return checked = true;
+    }
     // Every page of the file looked at once (b-trees, free list, the rows'
     // form; a third of a second on a library of a million patches), before
     // this connection's first change: a change written into a damaged file
     // can spread the damage, and the owner's copy is the file as it is.
     sqlite3_stmt* s = prepare("PRAGMA quick_check(1)", error);
     if (!s) return false;
-    Statement st(s);
-    const int rc = st.step();
-    if (rc == SQLITE_ROW && st.text(0) == "ok") {
+    Statement check(s);
+    const int rc = check.step();
+    if (rc == SQLITE_ROW && check.text(0) == "ok") {
         checked = true;
+        if (known) {
+            std::lock_guard<std::mutex> lock(whole_files_mutex);
+            whole_files.insert({st.st_dev, st.st_ino});
+        }
         return true;
     }
     if (rc == SQLITE_ROW) {
         // "*** in database main ***\nPage 11: btreeInitPage() returns error code 11"
-        std::string said = st.text(0);
+        std::string said = check.text(0);
         const std::string heading = "*** in database main ***\n";
         if (said.rfind(heading, 0) == 0) said.erase(0, heading.size());
         std::replace(said.begin(), said.end(), '\n', ' ');
@@ -435,6 +456,10 @@ std::string PatchLibrary::chosen_path(const std::string& given, const std::strin
         return std::string(d) + "/tonewright/library.sqlite";
     const char* home = std::getenv("HOME");
     return std::string(home && *home ? home : ".") + "/.local/share/tonewright/library.sqlite";
+}
+
+void PatchLibrary::wait_for_others(bool wait) {
+    impl_->patient = wait;
 }
 
 bool PatchLibrary::busy() const {
@@ -538,6 +563,7 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
         };
         impl = std::make_unique<Impl>();
         impl->path = given;
+        impl->absolute = path;
         impl->read_only = read_only;
         impl->read_only_why = read_only_why;
         int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
@@ -648,12 +674,15 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
                 impl->exec("ROLLBACK", e);
                 return refuse(given + ": is not a patch library (an SQLite database of another program)");
             }
-            if (now_version == 0 && !impl->exec(schema_sql, error)) {
+            auto at_version = [&](int v) {
+                return impl->exec(("PRAGMA user_version = " + std::to_string(v)).c_str(), error);
+            };
+            if (now_version == 0 && !(impl->exec(schema_sql, error) && at_version(1))) {
                 impl->exec("ROLLBACK", e);
                 return refuse(error);
             }
             for (int v = std::max(now_version, 1); v < SCHEMA; ++v)
-                if (!impl->exec(steps[v - 1], error)) {
+                if (!(impl->exec(steps[v - 1], error) && at_version(v + 1))) {
                     impl->exec("ROLLBACK", e);
                     return refuse(error);
                 }

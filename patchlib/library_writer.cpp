@@ -33,6 +33,11 @@ void LibraryWriter::ask(Change change, Done done) {
     wake_.notify_all();
 }
 
+bool LibraryWriter::idle() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waiting_.empty() && !writing_;
+}
+
 void LibraryWriter::drain() {
     std::unique_lock<std::mutex> lock(mutex_);
     idle_.wait(lock, [this] { return waiting_.empty() && !writing_; });

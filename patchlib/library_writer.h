@@ -36,6 +36,8 @@ class LibraryWriter {
     LibraryWriter& operator=(const LibraryWriter&) = delete;
 
     void ask(Change change, Done done = {});
+    // Nothing asked for is waiting or being made.
+    bool idle();
     // Waits until every change asked for so far is made or given up (tests, benches).
     void drain();
 

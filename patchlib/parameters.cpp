@@ -1,53 +1,41 @@
 #include "patchlib/patch_library.h"
 
+#include "core/parameters.h"
 #include "core/state.h"
 
 #include <cctype>
 #include <cstdlib>
+#include <string>
 
 namespace tw {
 
 namespace {
 
-constexpr int SLIDERS = 16;
 constexpr int SW1 = 16; // body positions of the switch bytes
 constexpr int SW2 = 17;
-
-enum Switch { chorus = SLIDERS, sawtooth, pulse, range, hp_filter, vca, env, pwm, parameter_count };
-
-// The listing's words for a switch's values, "" where it prints the number.
-struct ValueWord {
-    int parameter;
-    int value;
-    const char* word;
-};
-constexpr ValueWord value_words[] = {
-    {chorus, 0, "OFF"},  {sawtooth, 0, "OFF"}, {sawtooth, 1, "ON"}, {pulse, 0, "OFF"},
-    {pulse, 1, "ON"},    {vca, 0, "ENV"},      {vca, 1, "GATE"},    {env, 0, "+"},
-    {env, 1, "-"},       {pwm, 0, "LFO"},      {pwm, 1, "MAN"},
-};
 
 // The values a parameter can have, as the listing shows them; a condition
 // naming another can never hold and is refused.
 struct Values {
     int least, most;  // every value between, or only those of `only` when it is not empty
     const int* only;  // ends at -1
-    const char* said; // how the owner is told
+    std::string said; // how the owner is told: "OFF, 1, 2", "4, 8, 16", "0 to 127"
 };
-constexpr int range_feet[] = {4, 8, 16, -1};
 
 Values values_of(int parameter) {
-    switch (parameter) {
-    case chorus: return {0, 2, nullptr, "OFF, 1, 2"};
-    case sawtooth:
-    case pulse: return {0, 1, nullptr, "OFF, ON"};
-    case range: return {4, 16, range_feet, "4, 8, 16"};
-    case hp_filter: return {0, 3, nullptr, "0 to 3"};
-    case vca: return {0, 1, nullptr, "ENV, GATE"};
-    case env: return {0, 1, nullptr, "+, -"};
-    case pwm: return {0, 1, nullptr, "LFO, MAN"};
-    default: return {0, 127, nullptr, "0 to 127"};
+    const ParameterFacts& f = PARAMETERS[parameter];
+    Values v{f.least, f.most, f.only, ""};
+    auto add = [&](const std::string& one) { v.said += (v.said.empty() ? "" : ", ") + one; };
+    if (f.only) {
+        for (const int* k = f.only; *k >= 0; ++k)
+            add(std::to_string(*k));
+    } else if (f.words[0] || f.words[1]) {
+        for (int k = f.least; k <= f.most; ++k)
+            add(parameter_word(parameter, k) ? parameter_word(parameter, k) : std::to_string(k));
+    } else {
+        v.said = std::to_string(f.least) + " to " + std::to_string(f.most);
     }
+    return v;
 }
 
 bool is_value(const Values& v, long value) {
@@ -74,26 +62,27 @@ std::string trimmed(const std::string& s) {
 } // namespace
 
 const std::vector<std::string>& parameter_names() {
-    static const std::vector<std::string> names = {
-        "LFO Rate",  "LFO Delay", "DCO LFO",   "LFO PWM",  "Noise lev.", "VCF Cutoff",
-        "Resonance", "VCF Env",   "VCF LFO",   "VCF KYBD", "VCF Level",  "Attack",
-        "Decay",     "Sustain",   "Release",   "Sub Level", "Chorus",    "Sawtooth",
-        "Pulse",     "Range",     "HP Filter", "VCA",      "ENV",        "PWM"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const ParameterFacts& f : PARAMETERS)
+            all.emplace_back(f.label);
+        return all;
+    }();
     return names;
 }
 
 int parameter_value(const PatchBody& body, int parameter) {
     const std::uint8_t s1 = body[SW1], s2 = body[SW2];
-    if (parameter >= 0 && parameter < SLIDERS) return body[std::size_t(parameter)];
+    if (parameter >= 0 && parameter < PARAMETER_SLIDERS) return body[std::size_t(parameter)];
     switch (parameter) {
-    case chorus: return (s1 & SW1_CHORUS_OFF) ? 0 : (s1 & SW1_CHORUS_I) ? 1 : 2;
-    case sawtooth: return (s1 & SW1_SAWTOOTH) ? 1 : 0;
-    case pulse: return (s1 & SW1_PULSE) ? 1 : 0;
-    case range: return (s1 & SW1_RANGE) ? 16 / (s1 & SW1_RANGE) : 0;
-    case hp_filter: return ((s2 & SW2_HP_FILTER) >> 3) ^ 3;
-    case vca: return (s2 & SW2_VCA_GATE) ? 1 : 0;
-    case env: return (s2 & SW2_ENV_NEGATIVE) ? 1 : 0;
-    case pwm: return (s2 & SW2_PWM_MANUAL) ? 1 : 0;
+    case P_CHORUS: return (s1 & SW1_CHORUS_OFF) ? 0 : (s1 & SW1_CHORUS_I) ? 1 : 2;
+    case P_SAWTOOTH: return (s1 & SW1_SAWTOOTH) ? 1 : 0;
+    case P_PULSE: return (s1 & SW1_PULSE) ? 1 : 0;
+    case P_RANGE: return (s1 & SW1_RANGE) ? 16 / (s1 & SW1_RANGE) : 0;
+    case P_HP_FILTER: return ((s2 & SW2_HP_FILTER) >> 3) ^ 3;
+    case P_VCA: return (s2 & SW2_VCA_GATE) ? 1 : 0;
+    case P_ENV: return (s2 & SW2_ENV_NEGATIVE) ? 1 : 0;
+    case P_PWM: return (s2 & SW2_PWM_MANUAL) ? 1 : 0;
     default: return 0;
     }
 }
@@ -136,9 +125,10 @@ bool parse_condition(const std::string& text, ParameterCondition& out, std::stri
         return false;
     }
     out.parameter = parameter;
-    for (const ValueWord& w : value_words) {
-        if (w.parameter == parameter && folded(rest) == folded(w.word)) {
-            out.value = w.value;
+    for (int value = 0; value < 3; ++value) {
+        const char* w = parameter_word(parameter, value);
+        if (w && folded(rest) == folded(w)) {
+            out.value = value;
             return true;
         }
     }
@@ -173,7 +163,7 @@ bool condition_holds(const ParameterCondition& c, const PatchBody& body) {
 int patch_distance(const PatchBody& a, const PatchBody& b) {
     constexpr int switch_weight = 32; // a switch moved is heard as much as a slider moved a quarter
     int d = 0;
-    for (int k = 0; k < SLIDERS; ++k) d += std::abs(int(a[std::size_t(k)]) - int(b[std::size_t(k)]));
+    for (int k = 0; k < PARAMETER_SLIDERS; ++k) d += std::abs(int(a[std::size_t(k)]) - int(b[std::size_t(k)]));
     const std::uint8_t a1 = a[SW1], b1 = b[SW1], a2 = a[SW2], b2 = b[SW2];
     if (a1 == b1 && a2 == b2) return d;
     // The settings as parameter_value() gives them, from the bits: a search

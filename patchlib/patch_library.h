@@ -28,7 +28,7 @@ namespace tw {
 
 using PatchId = std::int64_t;
 
-constexpr int PATCH_NAME_MAX = 64; // characters (UTF-8 code points) of a patch's name
+constexpr int PATCH_NAME_MAX = LIB_NAME_MAX; // characters (UTF-8 code points) of a patch's name
 
 // Where a patch was found.
 struct PatchPlace {
@@ -151,6 +151,9 @@ class PatchLibrary {
     // What the first change would find out, found now: false with why the
     // library may not be changed (read-only, damaged).
     bool ready_to_change(std::string& error);
+    // false: a change that finds another program holding the library fails
+    // at once (busy()) instead of waiting for it; true (as opened): it waits.
+    void wait_for_others(bool wait);
     // The last change failed because another program held the library
     // locked for the whole of its wait: trying again later may succeed.
     bool busy() const;

@@ -1,21 +1,23 @@
 #include "pc/midi_framer.h"
 
+#include "pc/midi_wire.h"
+
 #include <algorithm>
 
 namespace tw {
 
 int midi_data_count(std::uint8_t status) {
     switch (status & 0xF0) {
-    case 0xC0: // program change
+    case PROGRAM_CHANGE:
     case 0xD0: // channel pressure
         return 1;
-    case 0xF0:
+    case SYSEX_START: // the system messages
         break;
     default: // note off/on, poly pressure, control change, pitch bend
         return 2;
     }
     switch (status) {
-    case 0xF0:
+    case SYSEX_START:
         return -1;
     case 0xF1: // time code quarter frame
     case 0xF3: // song select
@@ -62,13 +64,13 @@ bool MidiFramer::complete() {
 }
 
 bool MidiFramer::feed(std::uint8_t b) {
-    if (b >= 0xF8) { // realtime: on its own, the message in progress untouched
+    if (is_realtime(b)) { // on its own, the message in progress untouched
         done_.assign(1, b);
         done_length_ = 1;
         return true;
     }
-    if (b & 0x80) {
-        if (b == 0xF7) {
+    if (is_status(b)) {
+        if (b == SYSEX_END) {
             if (!sysex_) { // an end of exclusive with no start: stray
                 cur_.clear();
                 cur_length_ = 0;
@@ -79,9 +81,9 @@ bool MidiFramer::feed(std::uint8_t b) {
             return complete();
         }
         start(b);
-        sysex_ = b == 0xF0;
+        sysex_ = b == SYSEX_START;
         need_ = midi_data_count(b);
-        if (b < 0xF0)
+        if (b < SYSEX_START)
             running_ = b;
         else
             running_ = 0; // system common messages cancel running status

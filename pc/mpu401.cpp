@@ -2,6 +2,7 @@
 
 #include "pc/host.h"
 #include "pc/keyboard.h"
+#include "pc/midi_wire.h"
 #include "pc/ports.h"
 
 namespace tw {
@@ -13,9 +14,6 @@ constexpr std::uint8_t CMD_UART = 0x3F;
 constexpr std::uint8_t ACK = 0xFE;
 constexpr std::uint8_t NOTHING_WAITING = 0x80; // status bit 7; bit 6 (cannot accept) is never set
 constexpr std::uint8_t BYTE_WAITING = 0x00;
-constexpr std::uint8_t TIMING_CLOCK = 0xF8;
-constexpr std::uint8_t ACTIVE_SENSING = 0xFE;
-constexpr std::uint8_t SYSEX_END = 0xF7;
 
 } // namespace
 
@@ -51,8 +49,7 @@ bool Mpu401::byte_ready() {
         // A realtime byte (start, stop, reset ...) may come between any two bytes
         // on the wire; inside a message it would shift the bytes after it in
         // mdata, so there it is dropped like the clock.
-        bool realtime = b >= 0xF8;
-        if (b == TIMING_CLOCK || b == ACTIVE_SENSING || (realtime && in_frame.in_message())) continue;
+        if (is_clock_or_sensing(b) || (is_realtime(b) && in_frame.in_message())) continue;
         fifo.push_back(b);
     }
     return true;
@@ -73,7 +70,7 @@ std::uint8_t Mpu401::end_read() {
 // the read first, so that the new message starts a read of its own.
 std::uint8_t Mpu401::offer() {
     std::uint8_t b = fifo.front();
-    bool status = b >= 0x80 && b < 0xF8;
+    bool status = is_status(b) && !is_realtime(b);
     bool ends_sysex = b == SYSEX_END && in_frame.in_sysex();
     if (status && !ends_sysex && in_frame.in_message() && !given_up) {
         given_up = true;

@@ -6,7 +6,6 @@ namespace tw {
 
 namespace {
 
-constexpr std::uint8_t PROGRAM_CHANGE = 0xC0; // status, low nibble the channel
 constexpr std::uint8_t MANUAL_PATCH = 0x31;   // what the synthesizer sends for MANUAL
 
 std::uint8_t seven_bits(int v) {
@@ -36,7 +35,7 @@ bool ours(const Juno& juno, const std::uint8_t* msg, std::size_t n, std::uint8_t
     if (msg[MSG_MAKER] != ROLAND_ID || msg[MSG_TYPE] != type || msg[MSG_CHANNEL] != juno.channel)
         return false;
     for (std::size_t k = 1; k + 1 < n; ++k)
-        if (msg[k] & 0x80) return false;
+        if (is_status(msg[k])) return false;
     return true;
 }
 
@@ -47,6 +46,41 @@ void set_parameter(Juno& juno, int param, std::uint8_t value) {
         juno.panel.sw2 = value;
     else
         juno.panel.slider[param] = value;
+    if (juno.sound) juno.sound->parameter(param, value);
+}
+
+// The panel as it now stands, to the sound whole.
+void sound_panel(const Juno& juno) {
+    if (!juno.sound) return;
+    std::uint8_t body[SOUND_PATCH_BYTES];
+    for (int k = 0; k < SLIDER_COUNT; ++k)
+        body[k] = juno.panel.slider[k];
+    body[SLIDER_COUNT] = juno.panel.sw1;
+    body[SLIDER_COUNT + 1] = juno.panel.sw2;
+    juno.sound->patch(body);
+}
+
+constexpr std::uint8_t NOTE_OFF = 0x80, NOTE_ON = 0x90, CONTROL = 0xB0;
+constexpr std::uint8_t ALL_NOTES_OFF = 0x7B; // and the other mode messages above it
+
+// A note, note-off or All Notes Off on the synthesizer's channel (the mode
+// messages OMNI and MONO/POLY end the notes too). True when it was one.
+bool play(Juno& juno, const std::uint8_t* msg, std::size_t n) {
+    if (n != 3 || (msg[0] & 0x0F) != juno.channel) return false;
+    const std::uint8_t kind = msg[0] & 0xF0;
+    if (kind == NOTE_ON || kind == NOTE_OFF) {
+        if (!juno.sound) return true;
+        if (kind == NOTE_ON && msg[2] > 0)
+            juno.sound->note_on(msg[1], msg[2]);
+        else
+            juno.sound->note_off(msg[1]);
+        return true;
+    }
+    if (kind == CONTROL && msg[1] >= ALL_NOTES_OFF) {
+        if (juno.sound) juno.sound->all_notes_off();
+        return true;
+    }
+    return false;
 }
 
 MidiBytes parameter_change(Juno& juno, int param, std::uint8_t value) {
@@ -61,7 +95,11 @@ MidiBytes parameter_change(Juno& juno, int param, std::uint8_t value) {
 } // namespace
 
 void juno_reset(Juno& juno) {
+    SoundSink* sound = juno.sound; // what plays it stays
     juno = Juno{};
+    juno.sound = sound;
+    if (sound) sound->all_notes_off();
+    sound_panel(juno);
 }
 
 void juno_write(Juno& juno, int slot) {
@@ -83,6 +121,7 @@ MidiBytes juno_press_patch(Juno& juno, int slot) {
     slot &= BANK_SLOTS - 1;
     juno.patch = slot;
     juno.panel = juno.memory[slot];
+    sound_panel(juno);
     MidiBytes m = {static_cast<std::uint8_t>(PROGRAM_CHANGE | juno.channel),
                    static_cast<std::uint8_t>(slot)};
     MidiBytes dump = juno_dump(juno);
@@ -107,6 +146,7 @@ bool juno_receive(Juno& juno, const std::uint8_t* msg, std::size_t n) {
     if (n == 2 && msg[0] == (PROGRAM_CHANGE | juno.channel) && msg[1] < BANK_SLOTS) {
         juno.patch = msg[1];
         juno.panel = juno.memory[msg[1]];
+        sound_panel(juno);
         return true;
     }
     if (ours(juno, msg, n, PATCH_SEND, SEND_LENGTH)) {
@@ -115,12 +155,14 @@ bool juno_receive(Juno& juno, const std::uint8_t* msg, std::size_t n) {
         juno.panel.sw1 = msg[SEND_SW1];
         juno.panel.sw2 = msg[SEND_SW2];
         juno.patch = JUNO_MANUAL;
+        sound_panel(juno);
         return true;
     }
     if (ours(juno, msg, n, PARAMETER_CHANGE, CHANGE_LENGTH) && msg[CHANGE_NUMBER] <= PARAM_LAST) {
         set_parameter(juno, msg[CHANGE_NUMBER], msg[CHANGE_VALUE]);
         return true;
     }
+    play(juno, msg, n);
     return false;
 }
 

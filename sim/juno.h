@@ -6,6 +6,7 @@
 
 #include "bank/slot.h"
 #include "midi/messages.h"
+#include "pc/sound_sink.h"
 
 #include <array>
 #include <cstddef>
@@ -36,6 +37,7 @@ struct Juno {
     int patch = JUNO_MANUAL; // slot 0..127 of the patch in use
     int channel = 0;         // MIDI channel - 1 the synthesizer sends and listens on
     JunoMemory memory = juno_factory_memory(); // what the patch buttons recall
+    SoundSink* sound = nullptr; // what plays the panel and the notes; nullptr: silent
 };
 
 // Power-on: manual mode, every slider down, channel 1, the memory holding
@@ -62,7 +64,8 @@ MidiBytes juno_dump(const Juno& juno);
 
 // A whole message received on MIDI in. A patch send (type 0x31) or a
 // parameter change on the synthesizer's channel sets the panel; a program
-// change selects a patch of the memory. Returns false when nothing changed.
+// change selects a patch of the memory. Returns false when the panel did not
+// change. Notes and All Notes Off on its channel go to its sound.
 bool juno_receive(Juno& juno, const std::uint8_t* msg, std::size_t n);
 
 // The bank of patches of our own making.

@@ -56,6 +56,18 @@ Juno JunosimSession::juno() const {
     return juno_;
 }
 
+void JunosimSession::sound(SoundSink* s) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    juno_.sound = s;
+    if (!s) return;
+    std::uint8_t body[SOUND_PATCH_BYTES];
+    for (int k = 0; k < SLIDER_COUNT; ++k)
+        body[k] = juno_.panel.slider[std::size_t(k)];
+    body[SLIDER_COUNT] = juno_.panel.sw1;
+    body[SLIDER_COUNT + 1] = juno_.panel.sw2;
+    s->patch(body);
+}
+
 void JunosimSession::received(const std::uint8_t* msg, std::size_t n) {
     std::lock_guard<std::mutex> lock(mutex_);
     juno_receive(juno_, msg, n);

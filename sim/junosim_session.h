@@ -29,6 +29,8 @@ class JunosimSession {
     // A whole message received from the editor.
     void received(const std::uint8_t* msg, std::size_t n);
 
+    // What plays the panel and the notes it receives from now on (nullptr: silent).
+    void sound(SoundSink* s);
     bool paced() const { return paced_; }
     Juno juno() const;
 

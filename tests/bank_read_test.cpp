@@ -530,6 +530,7 @@ TEST(BankKeeper, TakesUpAFileAndWritesEveryNewOrChangedSlot) {
         BankKeeper held;
         EXPECT_FALSE(held.open(dir / "held.syx", error, skipped));
         EXPECT_NE(error.find("byte 24: "), std::string::npos) << error;
+        EXPECT_NE(error.find("; writing the bank would drop what the file holds"), std::string::npos) << error;
         EXPECT_EQ(test::read_file(dir / "held.syx"), holds);
     }
 }

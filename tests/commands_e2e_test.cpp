@@ -18,6 +18,7 @@
 #include "tests/support/transport_junosim.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
@@ -321,10 +322,17 @@ TEST_F(WithJunosim, ALibraryThatCannotBeWrittenStopsNoBackup) {
     Bytes bytes = read_file(damaged);
     ASSERT_TRUE(damage_middle_page(bytes));
     write_file(damaged, bytes);
+    // A library another program holds locked for the whole capture.
+    const std::string held = dir / "held.sqlite";
+    ASSERT_EQ(run_program({tonewright_program(), "import", dir / "f.syx", "--library", held}, 30s,
+                          {quiet_leak_report()})
+                  .status,
+              0);
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> env;
         std::string says;
+        bool hold = false;
     } cases[] = {
         {"a home in which the library's folder cannot be made",
          {{"HOME", dir / "home-is-a-file"}, {"XDG_DATA_HOME", ""}, {"TONEWRIGHT_LIBRARY", ""}},
@@ -333,21 +341,39 @@ TEST_F(WithJunosim, ALibraryThatCannotBeWrittenStopsNoBackup) {
         {"a damaged library",
          {{"TONEWRIGHT_LIBRARY", damaged}},
          "tonewright capture: " + damaged + ": the library is damaged ("},
+        // Told at the first dump, after its ten seconds; the dumps after it
+        // are not held up again.
+        {"a library another program holds",
+         {{"TONEWRIGHT_LIBRARY", held}},
+         "tonewright capture: " + held +
+             ": another program kept the library locked for 10 seconds; nothing was changed, try again; the "
+             "capture goes on into b.syx only\n",
+         true},
     };
     int round = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string r = std::to_string(++round); // each its own output files
         std::filesystem::remove(dir / "b.syx");
+        sqlite3* other = nullptr;
+        if (c.hold) {
+            ASSERT_EQ(sqlite3_open(held.c_str(), &other), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
         Command cap;
         ASSERT_TRUE(cap.start(dir, "capture" + r, {"capture", "b.syx", "--midi", port}, true, c.env));
         ASSERT_TRUE(cap.shows(" on raw:")) << cap.child.err();
-        juno->command("patch A11");
-        juno->command("patch A12");
-        ASSERT_TRUE(cap.shows("A12 captured")) << cap.child.out() << cap.child.err();
+        for (const char* slot : {"A11", "A12", "A13", "A14", "A15"})
+            juno->command(std::string("patch ") + slot);
+        // Ten seconds for the first dump's wait at most, not ten for each.
+        ASSERT_TRUE(cap.shows("A15 captured", 25s)) << cap.child.out() << cap.child.err();
         cap.child.close_stdin();
         EXPECT_EQ(exit_status(cap.child.wait_exit(30s)), 0) << cap.child.err();
-        EXPECT_EQ(read("b.syx").count(), 2) << cap.child.out() << cap.child.err();
+        if (other) {
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        }
+        EXPECT_EQ(read("b.syx").count(), 5) << cap.child.out() << cap.child.err();
         const std::string err = cap.child.err();
         EXPECT_EQ(err.rfind(c.says, 0), 0u) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;

@@ -2,16 +2,22 @@
 // --help makes of the forms.
 #include "app/tonewright/options.h"
 #include "commands/commands.h"
+#include "tests/support/e2e_process.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace tw {
 namespace {
+
+using namespace std::chrono_literals;
 
 // A bank command and a library command, as the real ones are made.
 const CommandForm bank_form{.name = "send", .files = 1, .options = "--patch --midi --channel --library"};
@@ -99,6 +105,63 @@ TEST(CommandFront, TheListsOfCommandsFitTheTerminalAndNameEveryCommand) {
         EXPECT_NE(list.find("  tonewright " + std::string(c->name) + " "), std::string::npos) << c->name;
         EXPECT_NE(usage_text().find(command_line(*c)), std::string::npos) << c->name;
     }
+}
+
+// tonewright runs the library's commands with SQLite and the C library only:
+// no window, MIDI, sound, printer or picture library is loaded for them.
+TEST(CommandFront, TonewrightLoadsNoLibraryOfTheWindowMidiSoundOrPrinter) {
+    test::Ran ldd = test::run_program({test::program_path("ldd"), test::tonewright_program()}, 10s);
+    ASSERT_TRUE(ldd.ok()) << ldd.err;
+    EXPECT_NE(ldd.out.find("libsqlite3"), std::string::npos) << ldd.out;
+    for (const char* lib : {"libSDL2", "libX11", "libasound", "libjack", "librtmidi", "libpulse", "libcups",
+                            "libsndfile", "libpng", "libwayland"})
+        EXPECT_EQ(ldd.out.find(lib), std::string::npos) << lib << " in:\n" << ldd.out;
+}
+
+// What tonewright does not run itself, tonewright-devices runs with the same
+// arguments: the same output, messages and exit status as running it.
+TEST(CommandFront, TheRestIsTonewrightDevicesWithTheSameArguments) {
+    const std::string devices = std::string(TW_BINARY_DIR) + "/tonewright-devices";
+    const std::vector<std::vector<std::string>> lines = {
+        {"--help"}, {"--version"}, {"-V"},          {"--bogus"},           {"extra"},
+        {"capture"}, {"send", "--help"}, {"show", "x.syx", "--bogus"}, {"find", "--bogus"}, {"bank", "--help"},
+    };
+    const auto env = std::vector{test::quiet_leak_report()};
+    for (const auto& args : lines) {
+        std::string line;
+        for (const auto& a : args)
+            line += " " + a;
+        SCOPED_TRACE(line);
+        std::vector<std::string> front{test::tonewright_program()}, direct{devices};
+        front.insert(front.end(), args.begin(), args.end());
+        direct.insert(direct.end(), args.begin(), args.end());
+        const test::Ran a = test::run_program(front, 20s, env), b = test::run_program(direct, 20s, env);
+        ASSERT_TRUE(a.ended && b.ended);
+        EXPECT_EQ(a.status, b.status);
+        EXPECT_EQ(a.out, b.out);
+        EXPECT_EQ(a.err, b.err);
+    }
+}
+
+// Without tonewright-devices beside it or in libexec/tonewright, tonewright
+// still runs the library's commands and says why the rest cannot run.
+TEST(CommandFront, WithoutTonewrightDevicesTheRestSaysWhyAndFails) {
+    test::TempDir dir("tw-front");
+    ASSERT_FALSE(dir.path().empty());
+    std::filesystem::create_directories(dir / "bin");
+    const std::string alone = dir / "bin/tonewright";
+    std::filesystem::copy_file(test::tonewright_program(), alone);
+    const auto env = std::vector{test::quiet_leak_report()};
+    const test::Ran version = test::run_program({alone, "--version"}, 10s, env);
+    EXPECT_TRUE(version.ok()) << version.err;
+    const test::Ran find_help = test::run_program({alone, "find", "--help"}, 10s, env);
+    EXPECT_TRUE(find_help.ok()) << find_help.err;
+    const test::Ran help = test::run_program({alone, "--help"}, 10s, env);
+    ASSERT_TRUE(help.ended);
+    EXPECT_EQ(test::describe_status(help.status), "exit status 1");
+    EXPECT_EQ(help.out, "");
+    EXPECT_NE(help.err.find("tonewright: cannot start " + dir.path()), std::string::npos) << help.err;
+    EXPECT_NE(help.err.find("tonewright-devices: No such file or directory"), std::string::npos) << help.err;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace tw::test {
@@ -196,6 +197,27 @@ TEST(LibraryTrouble, AFullDiskAndAFileSizeLimitAreNamed) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("disk I/O error"), std::string::npos) << r.err;
     }
+}
+
+// Another program holds the library's write lock for longer than a change
+// may wait: the change waits the ten seconds README promises, then fails
+// with one line naming why, and exit status 1.
+TEST(LibraryTrouble, AChangeWaitsTenSecondsForAnotherProgramThenSaysWhy) {
+    TempDir home("tw-busy");
+    const std::string lib = make_library(home, home / "library");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(lib.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto t0 = std::chrono::steady_clock::now();
+    Ran r = tonewright(lib, {"name", "1", "New"}, home.path());
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(status_of(r), 1) << r.err;
+    EXPECT_EQ(r.err, "tonewright name: " + lib +
+                         ": another program kept the library locked for 10 seconds; nothing was changed, try again\n");
+    EXPECT_GE(took, 9.5);
+    EXPECT_LT(took, 30.0); // ten seconds, and the start of a loaded machine
 }
 
 } // namespace

@@ -28,6 +28,7 @@ const char* const installed_files[] = {
     "bin/tonewright",
     "bin/junosim",
     "libexec/tonewright/tonewright-home",
+    "libexec/tonewright/tonewright-devices",
     "share/applications/tonewright.desktop",
     "share/icons/hicolor/scalable/apps/tonewright.svg",
     "share/icons/hicolor/48x48/apps/tonewright.png",

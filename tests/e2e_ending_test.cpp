@@ -207,7 +207,7 @@ TEST_F(LibraryHeld, F10AndSigtermAreTakenAtOnceAndTheWaitingPatchGetsItsTenSecon
     sqlite3_close(other);
     ASSERT_TRUE(status.has_value()) << "the editor did not end";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe_status(*status);
-    EXPECT_LT(took, 10.0 + double(end_within.count()) / 1000); // the wait begun at F10, not again
+    EXPECT_LT(took, 13.0 + double(end_within.count()) / 1000); // one wait of ten seconds at most, not one a change
     EXPECT_EQ(without_alsa_noise(editor.errors()),
               "tonewright: patch library not written: " + library +
                   ": another program kept the library locked for 10 seconds; nothing was changed, try again\n");

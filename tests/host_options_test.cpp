@@ -38,6 +38,15 @@ const OptionsCase options_cases[] = {
     {{"--version"}, "in=auto out= printer=auto scale=0 version"},
     {{"--library", "/tmp/it's; 50%.sqlite"}, "in=auto out= printer=auto scale=0 library=/tmp/it's; 50%.sqlite"},
     {{"--no-library"}, "in=auto out= printer=auto scale=0 no-library"},
+    {{"--audition", "C2 G2/300"}, "in=auto out= printer=auto scale=0 audition=C2 G2/300"},
+    {{"--audition=C9 C10"},
+     "tonewright: bad note 'C10' in notes 'C9 C10': a name such as C3, F#4 or Bb2 (C4 is "
+     "middle C) (see --help)"},
+    {{"--midi", "sim", "--audio", "none", "--keyboard", "raw:/dev/snd/midiC1D0"},
+     "in=sim out= printer=auto scale=0 audio=none keyboard=raw:/dev/snd/midiC1D0"},
+    {{"--audio=jack"}, "in=auto out= printer=auto scale=0 audio=jack"},
+    {{"--audio", "pulse"},
+     "tonewright: bad value 'pulse' for --audio: auto, sdl, jack or none (see --help)"},
     {{"--library"}, "tonewright: option '--library' needs a value (see --help)"},
     {{"--no-library=1"}, "tonewright: option '--no-library' takes no value (see --help)"},
     {{"--no-library", "--library=x"}, "tonewright: --library cannot be combined with --no-library (see --help)"},
@@ -97,6 +106,9 @@ std::string described(const HostOptions& o) {
     if (o.version) s += " version";
     if (!o.library.empty()) s += " library=" + o.library;
     if (o.no_library) s += " no-library";
+    if (!o.audition.empty()) s += " audition=" + o.audition;
+    if (o.audio != "auto") s += " audio=" + o.audio;
+    if (!o.keyboard.empty()) s += " keyboard=" + o.keyboard;
     return s;
 }
 

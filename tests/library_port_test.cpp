@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -133,6 +134,75 @@ TEST_F(LibraryPortTest, ALibraryThatCannotBeUsedFailsEveryCallWithWhy) {
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "not a database"); // left as it was
+}
+
+// A library the editor may not write (here a read-only file): the library
+// screen's calls still find and read it, a change is refused at once with
+// why, and nothing is made beside the file.
+TEST_F(LibraryPortTest, AReadOnlyLibraryIsReadWithNothingMadeBesideIt) {
+    {
+        LibraryPort port(path_);
+        std::string error;
+        std::uint8_t b[LIB_BODY_SIZE];
+        body_of(7, b);
+        ASSERT_TRUE(port.add(b, LibrarySource{"seven.jno", 0}, "SEVEN", error)) << error;
+        port.drain();
+    }
+    ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+    const std::vector<std::string> files = dir_.files();
+    LibraryPort port(path_);
+    ASSERT_TRUE(port.opened()) << port.open_error();
+    std::vector<LibraryEntry> page;
+    std::string error;
+    ASSERT_TRUE(port.find(LibraryPage{"seven", 0, 0, 10}, page, error)) << error;
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_FALSE(port.set_name(page[0].id, "Eight", error));
+    EXPECT_EQ(error, path_ + ": the library is read-only (the file cannot be written)");
+    EXPECT_FALSE(port.set_favourite(page[0].id, true, error));
+    LibraryEntry e;
+    ASSERT_TRUE(port.get(page[0].id, e, error)) << error;
+    EXPECT_EQ(e.name, "SEVEN");
+    EXPECT_FALSE(e.favourite);
+    EXPECT_EQ(dir_.files(), files);
+}
+
+// A name and a mark given while another program holds the library: the call
+// returns at once, the port shows them from then on, and the library holds
+// them once it is let go.
+TEST_F(LibraryPortTest, ANameAndAMarkGivenWhileTheLibraryIsHeldAreShownAndFollow) {
+    LibraryPort port(path_);
+    std::string error;
+    std::uint8_t b[LIB_BODY_SIZE];
+    body_of(9, b);
+    ASSERT_TRUE(port.add(b, LibrarySource{"nine.jno", 0}, "NINE", error)) << error;
+    port.drain();
+    std::vector<LibraryEntry> page;
+    ASSERT_TRUE(port.find(LibraryPage{"", 0, 0, 10}, page, error)) << error;
+    ASSERT_EQ(page.size(), 1u);
+    const LibraryId id = page[0].id;
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(port.set_name(id, "Held", error)) << error;
+    ASSERT_TRUE(port.set_favourite(id, true, error)) << error;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.0);
+    LibraryEntry e;
+    ASSERT_TRUE(port.get(id, e, error)) << error;
+    EXPECT_EQ(e.name, "Held");
+    EXPECT_TRUE(e.favourite);
+    ASSERT_TRUE(port.find(LibraryPage{"", 0, 0, 10}, page, error)) << error;
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(page[0].name, "Held");
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    port.drain();
+    auto lib = PatchLibrary::open(path_, PatchLibrary::Access::read_only, error);
+    LibraryPatch p;
+    ASSERT_TRUE(lib && lib->get(id, p, error)) << error;
+    EXPECT_EQ(p.name, "Held");
+    EXPECT_TRUE(p.favourite);
 }
 
 // Another program holds the library's write lock: F10 in the editor saves

@@ -1,7 +1,8 @@
 # The layer rules of the source tree, checked on every build (cmake -P):
 #   editor  (core mainloop edit midi display library libscreen panel): the
 #           editor, as the PC program had it, and its library screen;
-#           reaches the PC only through pc/pc.h
+#           reaches the PC only through pc/pc.h (and pc/midi_wire.h, the
+#           facts of the MIDI wire its messages are made of)
 #   pc      (pc): the emulated PC and the interfaces it needs of the
 #           outside; includes nothing outside pc/
 #   bank    (bank): bank and patch files, pure code; the PC's headers and
@@ -12,7 +13,8 @@
 #           MIDI, printer, console, audio, preferences); the PC, the
 #           voice and itself, never the simulator (the programs open it)
 #   patchlib (patchlib): the patch library on SQLite; the PC's headers, the
-#           bank layer, midi/messages.h and the switch bits of core/state.h
+#           bank layer, midi/messages.h, the switch bits of core/state.h and
+#           the parameters' names and values of core/parameters.h
 #   commands (commands): capture, restore ... on the host; the PC, the
 #           editor's listing, the bank, the patch library, the simulator,
 #           the voice and the host
@@ -64,8 +66,8 @@ function(refusal from to path out)
   elseif(to STREQUAL "test")
     set(why "production code includes no test code")
   elseif(from STREQUAL "editor")
-    if(NOT path STREQUAL "pc/pc.h")
-      set(why "editor code reaches the PC only through pc/pc.h")
+    if(NOT (path STREQUAL "pc/pc.h" OR path STREQUAL "pc/midi_wire.h"))
+      set(why "editor code reaches the PC only through pc/pc.h (and the wire's facts, pc/midi_wire.h)")
     endif()
   elseif(from STREQUAL "pc")
     set(why "the emulated PC includes nothing outside pc/")
@@ -81,8 +83,8 @@ function(refusal from to path out)
     endif()
   elseif(from STREQUAL "patchlib")
     if(NOT (to STREQUAL "pc" OR to STREQUAL "bank" OR path STREQUAL "midi/messages.h"
-            OR path STREQUAL "core/state.h"))
-      set(why "the patch library includes only the PC's headers, the bank layer, midi/messages.h and core/state.h")
+            OR path STREQUAL "core/state.h" OR path STREQUAL "core/parameters.h"))
+      set(why "the patch library includes only the PC's headers, the bank layer, midi/messages.h, core/state.h and core/parameters.h")
     endif()
   elseif(from STREQUAL "commands")
     if(to STREQUAL "app" OR to STREQUAL "other")

@@ -3,6 +3,7 @@
 // printing every message it receives as one line of hex bytes.
 #include "app/junosim/junosim_fd_line.h"
 #include "midi/messages.h"
+#include "host/audio/voice_output.h"
 #include "host/midi/open/midi_open.h"
 #include "pc/midi_framer.h"
 #include "sim/hex_line.h"
@@ -26,7 +27,7 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: junosim (--pty [--link PATH] | --raw PATH | --virtual [--name NAME] |\n"
-    "                --port PORT) [--stay]\n"
+    "                --port PORT) [--stay] [--audio OUT]\n"
     "       junosim -h|--help, -V|--version\n"
     "  --pty        make a pseudo-terminal and print its path as the first line\n"
     "  --link PATH  keep a symbolic link PATH pointing at it (printed instead),\n"
@@ -39,6 +40,9 @@ constexpr const char* USAGE =
     "               tonewright --list-ports prints it) and print its name first\n"
     "  --stay       keep serving after the end of standard input, until killed\n"
     "               or until the program that started it ends\n"
+    "  --audio OUT  where it sounds the notes it receives with its panel: auto\n"
+    "               (JACK with --virtual or --port on JACK, else sdl), sdl\n"
+    "               (PipeWire, PulseAudio or ALSA), jack, none\n"
     "Commands on standard input: patch A11..B88, press-all [MS] (every patch button\n"
     "in turn, MS apart), manual, write A11..B88 (WRITE and a patch button: the panel,\n"
     "as the last patch send set it, stored there), clear (every patch all zero),\n"
@@ -51,6 +55,7 @@ struct Options {
     std::string path, link;
     std::string name = "JUNOSIM"; // of the virtual port pair
     bool stay = false;
+    std::string audio = "auto";
 };
 
 bool parse(int argc, char** argv, Options& o, std::string& error) {
@@ -73,6 +78,12 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
             o.link = argv[++k];
         } else if (a == "--stay") {
             o.stay = true;
+        } else if (a == "--audio" && more) {
+            o.audio = argv[++k];
+            if (o.audio != "auto" && o.audio != "sdl" && o.audio != "jack" && o.audio != "none") {
+                error = "junosim: bad value '" + o.audio + "' for --audio: auto, sdl, jack or none";
+                return false;
+            }
         } else {
             error = "junosim: unknown option '" + a + "'";
             return false;
@@ -263,7 +274,19 @@ int main(int argc, char** argv) {
         }
         print_line(o.mode == Options::PTY ? fd_line->path() : o.path);
     }
+    // Its voice: the notes it receives, played with its panel.
+    tw::AudioKind kind = o.audio == "none"   ? tw::AudioKind::none
+                         : o.audio == "jack" ? tw::AudioKind::jack
+                         : o.audio == "sdl"  ? tw::AudioKind::sdl
+                         : port && port->name().find("JACK") != std::string::npos
+                             ? tw::AudioKind::jack
+                             : tw::AudioKind::sdl;
+    tw::VoiceOutput voice(kind, [](const std::string& l) {
+        std::fprintf(stderr, "junosim: %s\n", l.c_str());
+    });
+    session.sound(&voice);
     int status = serve(session, o.stay);
+    session.sound(nullptr);
     if (ending_signal) {
         vport = nullptr;
         port.reset();

@@ -59,6 +59,33 @@ std::string utf8_of(const std::string& pc) { return convert("UTF-8", "CP437", pc
 LibraryPort::LibraryPort(const std::string& path, LibraryWriter::Trouble trouble)
     : writer_(path, std::move(trouble)) {
     library_ = PatchLibrary::open(path, PatchLibrary::Access::read_write, open_error_);
+    // The check of the whole file before a first change, made now on the
+    // writer's thread: a large library takes a moment, which no key waits for.
+    if (library_ && !library_->read_only())
+        writer_.ask([](PatchLibrary& lib, std::string&) {
+        std::string ignored; // a change that cannot be made says why when it is asked for
+        lib.ready_to_change(ignored);
+        return true;
+    });
+}
+
+bool LibraryPort::change(const LibraryWriter::Change& change, const LibraryWriter::Done& done,
+                         std::string& error) {
+    // Made at once, as the owner sees it, when nothing waits before it and no
+    // other program holds the library; else by the writer, when it can be.
+    if (writer_.idle()) {
+        library_->wait_for_others(false);
+        std::string e;
+        const bool made = change(*library_, e);
+        library_->wait_for_others(true);
+        if (made || !library_->busy()) {
+            if (done) done(made);
+            if (!made) error = e;
+            return made;
+        }
+    }
+    writer_.ask(change, done);
+    return true;
 }
 
 bool LibraryPort::usable(std::string& error) const {
@@ -79,11 +106,12 @@ bool LibraryPort::add(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySourc
     place.file = ec ? where.file : file.lexically_normal().string();
     place.offset = where.offset;
     // A name the owner typed (F10's, or a patch file's F9 loads) is the owner's.
-    writer_.ask([b, place, name = utf8_of(name)](PatchLibrary& lib, std::string& e) {
-        PatchLibrary::Added added;
-        return lib.add(b, place, name, true, added, e);
-    });
-    return true;
+    return change(
+        [b, place, name = utf8_of(name)](PatchLibrary& lib, std::string& e) {
+            PatchLibrary::Added added;
+            return lib.add(b, place, name, true, added, e);
+        },
+        {}, error);
 }
 
 namespace {
@@ -164,9 +192,8 @@ bool LibraryPort::set_name(LibraryId id, const std::string& name, std::string& e
         pending_[id].name_asked = asked;
         pending_[id].name = utf8;
     }
-    writer_.ask([id, utf8](PatchLibrary& lib, std::string& e) { return lib.set_name(id, utf8, e); },
-                [this, id, asked](bool) { settle(id, asked, true); });
-    return true;
+    return change([id, utf8](PatchLibrary& lib, std::string& e) { return lib.set_name(id, utf8, e); },
+                  [this, id, asked](bool) { settle(id, asked, true); }, error);
 }
 
 bool LibraryPort::set_favourite(LibraryId id, bool on, std::string& error) {
@@ -178,9 +205,8 @@ bool LibraryPort::set_favourite(LibraryId id, bool on, std::string& error) {
         pending_[id].favourite_asked = asked;
         pending_[id].favourite = on ? 1 : 0;
     }
-    writer_.ask([id, on](PatchLibrary& lib, std::string& e) { return lib.set_favourite(id, on, e); },
-                [this, id, asked](bool) { settle(id, asked, false); });
-    return true;
+    return change([id, on](PatchLibrary& lib, std::string& e) { return lib.set_favourite(id, on, e); },
+                  [this, id, asked](bool) { settle(id, asked, false); }, error);
 }
 
 } // namespace tw

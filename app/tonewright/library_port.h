@@ -16,10 +16,11 @@
 
 namespace tw {
 
-// The changes (a patch kept, a name, a mark) are made on a thread of their
-// own (LibraryWriter) and the call returns at once: what they change is
-// shown by find() and get() from the moment they are asked for, until the
-// library holds it.
+// The changes (a patch kept, a name, a mark) are made at once when no other
+// program holds the library, and otherwise on a thread of their own
+// (LibraryWriter), so the call never waits for another program: what such a
+// change sets is shown by find() and get() from the moment it is asked for,
+// until the library holds it.
 class LibraryPort : public PatchLibraryPort {
   public:
     // Opens (and makes) the library at `path`. When it cannot be used, every
@@ -45,6 +46,8 @@ class LibraryPort : public PatchLibraryPort {
 
   private:
     bool usable(std::string& error) const;
+    // Makes `change` now, or asks the writer for it (see above).
+    bool change(const LibraryWriter::Change& change, const LibraryWriter::Done& done, std::string& error);
     // A name or mark asked for, shown until the library holds it.
     struct Pending {
         std::string name; // UTF-8; "" for none

@@ -1,4 +1,6 @@
-// Entry point: the host options, the devices behind the PC, then the editor.
+// tonewright-devices, which tonewright becomes for all but the patch library's
+// commands and --version: the host options, the devices behind the PC, then
+// the editor; or a command.
 #include "app/tonewright/library_port.h"
 #include "app/tonewright/options.h"
 #include "app/tonewright/quit_signals.h"
@@ -8,6 +10,8 @@
 #include "mainloop/mainloop.h"
 #include "patchlib/library_recorder.h"
 #include "patchlib/patch_library.h"
+#include "host/audio/keyboard_input.h"
+#include "host/audio/voice_output.h"
 #include "host/midi/open/midi_open.h"
 #include "host/preferences.h"
 #include "host/printer/printer_open.h"
@@ -46,6 +50,16 @@ void tell(const std::string& lines) {
     }
 }
 
+// --audio; auto takes JACK where the MIDI runs over JACK (the port, or the keyboard's).
+tw::AudioKind audio_kind(const std::string& audio, const tw::MidiTransport& midi,
+                         bool keyboard_on_jack) {
+    if (audio == "none") return tw::AudioKind::none;
+    if (audio == "jack") return tw::AudioKind::jack;
+    if (audio == "sdl") return tw::AudioKind::sdl;
+    const bool jack = keyboard_on_jack || midi.name().find("JACK") != std::string::npos;
+    return jack ? tw::AudioKind::jack : tw::AudioKind::sdl;
+}
+
 int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     std::string error;
     tw::BankKeeper bank;
@@ -71,6 +85,27 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
         return 2;
     }
     if (!notice.empty()) tell(notice);
+    // The simulated synthesizer sounds through the voice; a MIDI keyboard plays it.
+    std::unique_ptr<tw::VoiceOutput> voice;
+    tw::KeyboardInput keyboard; // made after the voice: it ends first
+    auto* sim = dynamic_cast<tw::SimTransport*>(midi.get());
+    if (!o.keyboard.empty() && !sim) {
+        tell("--keyboard plays the simulated synthesizer: it needs --midi sim");
+        return 2;
+    }
+    if (!o.keyboard.empty() && !keyboard.open(o.keyboard, error)) {
+        tell(error);
+        return 2;
+    }
+    if (sim) {
+        voice = std::make_unique<tw::VoiceOutput>(
+            audio_kind(o.audio, *midi, keyboard.on_jack()), [&host](const std::string& line) {
+                tell(line);
+                host.title_note(line);
+            });
+        sim->juno().sound = voice.get();
+        keyboard.plays_into(&voice->keyboard());
+    }
     if (!o.bank.empty())
         midi = std::make_unique<tw::BankRecorder>(std::move(midi), std::move(bank), tell);
     const std::string& library_path = o.library;
@@ -99,7 +134,10 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     tw::voice::Phrase phrase;
     if (!o.audition.empty()) tw::voice::parse_phrase(o.audition, phrase, error); // checked by parse_options
     tw::audition_phrase(phrase.notes, phrase.hold_ms);
-    return tw::editor_main();
+    int status = tw::editor_main();
+    pc.reset(); // switched off: the audition's notes end
+    if (voice && std::getenv("TW_TRACE_AUDIO")) std::cerr << voice->trace();
+    return status;
 }
 
 int run(const tw::HostOptions& o) {
@@ -131,6 +169,10 @@ int main(int argc, char** argv) {
     // A write past the file size limit (ulimit -f) fails with EFBIG and is
     // said as any failed write is, instead of ending the program without a word.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The window is tonewright's to the desktop (its class names the program
+    // the desktop entry starts), whatever this file is called.
+    ::setenv("SDL_VIDEO_X11_WMCLASS", "tonewright", 0);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", "tonewright", 0);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && tw::is_command(args[0]))
         return tw::run_command(args[0], std::vector<std::string>(args.begin() + 1, args.end()));

@@ -10,10 +10,10 @@ namespace {
 const CommandForm EDITOR = {
     .usage = "Usage: tonewright [--midi PORT | --midi-in PORT --midi-out PORT] [--list-ports]\n"
              "                  [--printer DEST] [--bank BANK.syx] [--library FILE | --no-library]\n"
-             "                  [--audition NOTES] [--scale N] [--fullscreen] [--exact-aspect]\n"
-             "                  [--help] [--version]\n",
-    .options = "--midi --list-ports --printer --bank --library --no-library --audition --scale --fullscreen "
-               "--exact-aspect --version",
+             "                  [--audition NOTES] [--audio OUT] [--keyboard PORT]\n"
+             "                  [--scale N] [--fullscreen] [--exact-aspect] [--help] [--version]\n",
+    .options = "--midi --list-ports --printer --bank --library --no-library --audition --audio --keyboard "
+               "--scale --fullscreen --exact-aspect --version",
 };
 
 } // namespace
@@ -38,6 +38,8 @@ OptionsResult parse_options(const std::vector<std::string>& args, const HostOpti
     if (a.library_named) o.library = a.library, o.library_given = true;
     o.no_library = o.no_library || a.no_library;
     if (a.has("--audition")) o.audition = a.last("--audition");
+    if (a.has("--audio")) o.audio = a.last("--audio");
+    if (a.has("--keyboard")) o.keyboard = a.last("--keyboard");
     if (a.scale) o.scale = a.scale;
     o.fullscreen = o.fullscreen || a.has("--fullscreen");
     o.exact_aspect = o.exact_aspect || a.has("--exact-aspect");

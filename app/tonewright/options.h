@@ -14,6 +14,8 @@ struct HostOptions {
     std::string library;          // --library: the patch library's file; empty: the default
     bool library_given = false;   // --library on the command line (not the preferences' or the environment's)
     bool no_library = false;      // --no-library: received patches are not kept in a library
+    std::string audio = "auto";   // --audio: where the simulation sounds (auto, sdl, jack, none)
+    std::string keyboard;         // --keyboard: a MIDI port whose notes play the simulation
     std::string audition;         // --audition: the notes Shift+F6 plays; empty: the default
     int scale = 0;                // --scale; 0: fit the screen
     bool fullscreen = false;

@@ -1,5 +1,7 @@
 #include "host/midi/midi_receive_queue.h"
 
+#include "pc/midi_wire.h"
+
 namespace tw {
 
 namespace {
@@ -7,7 +9,7 @@ namespace {
 // A status byte begins a message; running status, realtime bytes and the
 // end of exclusive belong to the message they arrive in.
 bool starts_message(std::uint8_t b) {
-    return b >= 0x80 && b < 0xF7;
+    return is_status(b) && b < SYSEX_END;
 }
 
 } // namespace

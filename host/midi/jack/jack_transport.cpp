@@ -1,6 +1,7 @@
 #include "host/midi/jack/jack_transport.h"
 
 #include "host/midi/jack/jack_server.h"
+#include "pc/midi_wire.h"
 
 #ifdef TW_HAVE_JACK
 #include <jack/jack.h>
@@ -23,7 +24,6 @@ namespace {
 
 constexpr const char* IN_PORT = "in";
 constexpr const char* OUT_PORT = "out";
-constexpr std::uint8_t TIMING_CLOCK = 0xF8, ACTIVE_SENSING = 0xFE;
 constexpr unsigned CYCLES_TO_CONNECT = 2;
 
 // A message in the output ring: its length, then its bytes.
@@ -66,11 +66,11 @@ struct JackTransport::Rt {
             jack_midi_event_t ev;
             if (jack_midi_event_get(&ev, buf, k) != 0 || ev.size == 0) continue;
             const std::uint8_t first = ev.buffer[0];
-            if (first == TIMING_CLOCK || first == ACTIVE_SENSING) continue;
+            if (is_clock_or_sensing(first)) continue;
             // An event that begins with a data byte continues the one before
             // (a long System Exclusive message in pieces): without that one
             // it would be read as data of another message.
-            if (first & 0x80)
+            if (is_status(first))
                 skipping = false;
             else if (skipping) {
                 dropped += ev.size;

@@ -186,6 +186,13 @@ std::unique_ptr<MidiTransport> open_midi_port(Host* host, const std::string& por
                                               MidiDirection dir, std::string& error,
                                               const std::string& own_name,
                                               std::function<void()> on_event) {
+    if (port.rfind(RAW_PREFIX, 0) == 0 && port.size() > std::string(RAW_PREFIX).size()) {
+        const std::string path = port.substr(std::string(RAW_PREFIX).size());
+        std::string notice;
+        auto t = RawTransport::open(host, path, dir, error, notice, std::move(on_event));
+        if (!t) explain_raw(path, error);
+        return t;
+    }
     return open_listed(host, port, dir, error, own_name, std::move(on_event));
 }
 

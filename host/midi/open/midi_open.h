@@ -39,9 +39,9 @@ std::unique_ptr<MidiTransport> open_midi(Host& host, const std::string& in_port,
                                          std::string& notice, const OpenSimulation& sim,
                                          NoInterface none = NoInterface::use_sim);
 
-// One port as list_midi_ports prints it (a number, a name or a part of one),
-// or "virtual" for a port pair that other programs connect to, on the MIDI
-// system it is found in, under our client name `own_name`. `on_event` runs on
+// One port as list_midi_ports prints it (a number, a name or a part of one,
+// raw:PATH), or "virtual" for a port pair that other programs connect to,
+// on the MIDI system it is found in, under our client name `own_name`. `on_event` runs on
 // the transport's thread after bytes arrived or the connection changed
 // (default: wake `host`, which may be nullptr). nullptr and one line in
 // `error` when no port matches or it cannot be opened.
