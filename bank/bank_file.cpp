@@ -33,12 +33,15 @@ bool load_bank_bytes(const std::string& path, const std::vector<std::uint8_t>& b
                      std::string& error, BankReading how) {
     if (is_midi_file(bytes.data(), bytes.size())) {
         MidiFileSysex sysex = midi_file_sysex(bytes.data(), bytes.size());
-        if (!sysex.error.empty()) {
+        // A file cut short (a download) keeps the messages before the cut,
+        // when what is whole is taken.
+        if (!sysex.error.empty() && (!how.whole_dumps || sysex.messages.empty())) {
             error = path + ": " + sysex.error;
             return false;
         }
         how.file_offset = [&sysex](std::size_t k) { return midi_file_offset(sysex, k); };
         out = read_bank(sysex.messages.data(), sysex.messages.size(), how);
+        if (!sysex.error.empty()) out.damaged.push_back(sysex.error);
     } else {
         out = read_bank(bytes.data(), bytes.size(), how);
     }

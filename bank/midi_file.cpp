@@ -78,6 +78,7 @@ bool track(Reader& r, std::size_t end, MidiFileSysex& out) {
             out.origin.emplace_back(out.messages.size(), r.k);
             out.messages.insert(out.messages.end(), data, data + len);
             if (status == SYSEX_START || open) open = !(len > 0 && data[len - 1] == SYSEX_END);
+            if (!open) out.whole = out.messages.size();
             r.k += len;
             running = 0;
             continue;
@@ -154,8 +155,9 @@ MidiFileSysex midi_file_sysex(const std::uint8_t* bytes, std::size_t n) {
         }
     }
     if (!r.error.empty()) {
-        out.messages.clear();
-        out.origin.clear();
+        // What came before it, up to the last message that ended.
+        out.messages.resize(out.whole);
+        std::erase_if(out.origin, [&](const std::pair<std::size_t, std::size_t>& o) { return o.first >= out.whole; });
         out.error = r.error;
     }
     return out;

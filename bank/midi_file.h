@@ -20,7 +20,10 @@ struct MidiFileSysex {
     // offset in the file), by the first; an F0 is its event's status byte.
     std::vector<std::pair<std::size_t, std::size_t>> origin;
     int other_events = 0;               // notes, program changes, meta events ... passed over
-    std::string error;                  // "" when read; else "byte N: what is wrong"
+    // "" when read; else "byte N: what is wrong", `messages` then holding the
+    // whole messages before it (a file cut short keeps what came whole).
+    std::string error;
+    std::size_t whole = 0; // the size of `messages` at the last message's end
 };
 
 MidiFileSysex midi_file_sysex(const std::uint8_t* bytes, std::size_t n);

@@ -8,10 +8,6 @@
 
 namespace tw {
 
-namespace {
-Pc* bound = nullptr; // the PC the PC program's names reach
-} // namespace
-
 // The devices are made in the order of the members: the MPU-401 attaches
 // itself at ports that are already there.
 Pc::Pc(Host& host, const PcDesc& desc)
@@ -21,7 +17,7 @@ Pc::Pc(Host& host, const PcDesc& desc)
     safe_write_reset();
     mpu.connect(desc.midi);
     host.attach_pc(this, desc.midi);
-    bound = this;
+    machine_detail::bound = this;
 }
 
 Pc::~Pc() {
@@ -29,17 +25,12 @@ Pc::~Pc() {
     audition.player.forget();
     if (host.pc() == this) host.attach_pc(nullptr, nullptr);
     mpu.connect(nullptr);
-    if (bound == this) bound = nullptr;
+    if (machine_detail::bound == this) machine_detail::bound = nullptr;
 }
 
-Pc& bound_pc(const char* device) {
-    if (!bound) {
-        std::fprintf(stderr, "tonewright: the %s was used before the PC was switched on\n", device);
-        std::abort();
-    }
-    return *bound;
+void machine_detail::no_pc(const char* device) {
+    std::fprintf(stderr, "tonewright: the %s was used before the PC was switched on\n", device);
+    std::abort();
 }
-
-Pc* bound_pc_if_on() { return bound; }
 
 } // namespace tw

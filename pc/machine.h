@@ -53,11 +53,20 @@ class Pc {
     Audition audition;     // the notes a patch is heard with, through the MPU-401
 };
 
+namespace machine_detail {
+inline Pc* bound = nullptr; // the PC the PC program's names reach; set and cleared by Pc alone
+[[noreturn]] void no_pc(const char* device);
+} // namespace machine_detail
+
 // The PC switched on, which the PC program's names reach. Using one while no
 // PC is on is a fault of the program: said on standard error, naming
-// `device`, and the program ends.
-Pc& bound_pc(const char* device);
+// `device`, and the program ends. Inline: the editor polls the MPU-401's
+// status port hundreds of times a message.
+inline Pc& bound_pc(const char* device) {
+    if (!machine_detail::bound) machine_detail::no_pc(device);
+    return *machine_detail::bound;
+}
 // The same, or nullptr while none is on.
-Pc* bound_pc_if_on();
+inline Pc* bound_pc_if_on() { return machine_detail::bound; }
 
 } // namespace tw

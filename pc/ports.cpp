@@ -23,18 +23,6 @@ int Ports::end_run(int port) {
     return left;
 }
 
-std::uint8_t Ports::in(int port) {
-    keyboard_.activity();
-    PortRun& r = run;
-    if (port == r.port && r.left > 0) {
-        --r.left;
-        ++*r.count;
-        return r.value;
-    }
-    if (port < 0 || port >= 0x400 || !device[port]) return 0xFF;
-    return device[port]->in(port);
-}
-
 void Ports::out(int port, std::uint8_t value) {
     keyboard_.activity();
     if (port < 0 || port >= 0x400 || !device[port]) return;

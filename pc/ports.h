@@ -2,6 +2,8 @@
 // registered at that port, as a driver reaches its card through read/write hooks.
 #pragma once
 
+#include "pc/keyboard.h"
+
 #include <cstdint>
 
 namespace tw {
@@ -23,8 +25,6 @@ struct PortRun {
     std::uint64_t* count = nullptr;
 };
 
-class Keyboard;
-
 class Ports {
   public:
     explicit Ports(Keyboard& keyboard) : keyboard_(keyboard) {}
@@ -37,7 +37,16 @@ class Ports {
     int end_run(int port);
     // An empty port reads 0xFF, as an open ISA bus; a port in a run of
     // answered reads gives the run's value without a call into its device.
-    std::uint8_t in(int port);
+    std::uint8_t in(int port) {
+        keyboard_.activity();
+        if (port == run.port && run.left > 0) {
+            --run.left;
+            ++*run.count;
+            return run.value;
+        }
+        if (port < 0 || port >= 0x400 || !device[port]) return 0xFF;
+        return device[port]->in(port);
+    }
     void out(int port, std::uint8_t value);
 
     PortDevice* device[0x400] = {}; // ISA I/O space

@@ -413,6 +413,19 @@ TEST(BankFile, AMidiFileWithADumpInEachTrackGivesTheFilesOffsets) {
     EXPECT_FALSE(load_bank(dir / "s.mid", r, error));
     EXPECT_EQ(error, dir / "s.mid" + ": byte " + std::to_string(14 + 2 * track_size + 9) +
                          ": a second patch dump for A11 (the first is at byte 23)");
+
+    // A download cut in its second track: the first track's dump is taken,
+    // the cut named with its offset; read strictly, the file is refused.
+    const Bytes cut_file = cut(file, 14 + track_size + 20);
+    test::write_file(dir / "cut.mid", cut_file);
+    ASSERT_TRUE(load_bank(dir / "cut.mid", r, error, whole)) << error;
+    ASSERT_EQ(r.dumps.size(), 1u);
+    EXPECT_EQ(r.dumps[0].offset, 14u + 9);
+    EXPECT_EQ(r.damaged, std::vector<std::string>{"byte " + std::to_string(14 + track_size + 8) +
+                                                  ": a chunk runs past the end of the file"});
+    EXPECT_FALSE(load_bank(dir / "cut.mid", r, error));
+    EXPECT_EQ(error, dir / "cut.mid" + ": byte " + std::to_string(14 + track_size + 8) +
+                         ": a chunk runs past the end of the file");
 }
 
 // The channel of a bank's dumps, the synthesizer's when it sent them: what

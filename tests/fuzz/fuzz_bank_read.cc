@@ -4,7 +4,10 @@
 // stands at its offset as a whole dump of 24 bytes or a send (real-time bytes
 // aside), the bank holds the last dump of each slot, and where the strict
 // reading finds a bank the other finds the same bank and nothing damaged.
+// Read as a Standard MIDI File's SysEx messages, every dump taken stands at
+// an F0 event of the file, whatever the file's damage.
 #include "bank/bank.h"
+#include "bank/midi_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!(strict.bank == taken.bank) || !taken.damaged.empty()) std::abort();
     } else if (strict.bank.count() != 0) {
         std::abort();
+    }
+    if (is_midi_file(data, size)) {
+        const MidiFileSysex sysex = midi_file_sysex(data, size);
+        whole.file_offset = [&sysex](std::size_t k) { return midi_file_offset(sysex, k); };
+        const BankRead events = read_bank(sysex.messages.data(), sysex.messages.size(), whole);
+        for (const BankDump& d : events.dumps)
+            if (d.offset >= size || data[d.offset] != 0xF0) std::abort();
     }
     return 0;
 }
