@@ -102,9 +102,12 @@ void PatchLibrary::rollback() {
 
 bool PatchLibrary::Impl::insert_patch(const PatchBody& body, const std::string& name, bool name_given,
                                       std::int64_t now, Added& out, std::string& error) {
-    sqlite3_stmt* ins = prepare("INSERT INTO patch(body, name, name_given, added) VALUES(?, ?, ?, ?) "
-                                "ON CONFLICT(body) DO NOTHING",
-                                error);
+    // A new id above every id a deleted patch had (patch_ids), so that none is given twice.
+    sqlite3_stmt* ins = prepare(
+        "INSERT INTO patch(id, body, name, name_given, added) VALUES("
+        "max(coalesce((SELECT max(id) FROM patch), 0), (SELECT deleted_up_to FROM patch_ids)) + 1, "
+        "?, ?, ?, ?) ON CONFLICT(body) DO NOTHING",
+        error);
     sqlite3_stmt* find = prepare("SELECT id, name_given FROM patch WHERE body = ?", error);
     sqlite3_stmt* words = prepare("INSERT INTO words(rowid, name, tags, note) VALUES(?, ?, '', '')", error);
     if (!ins || !find || !words) return false;

@@ -72,7 +72,7 @@ struct PatchLibrary::Impl {
     // that SQLite's own waits and ours add up to BUSY_WAIT at most.
     Clock::time_point deadline{};
     Clock::time_point wait_until{}; // of one wait outside a bounded change
-    static constexpr int LINEAGE_VERSION = 3; // the schema that keeps lineage
+    static constexpr int LINEAGE_VERSION = 4; // the schema that keeps lineage
     int version = 0;           // the schema's: an older library opened read-only keeps its own
     // Every patch's 18 bytes are also kept in rows of BODY_CHUNK patches (by
     // id), so that a search by parameters or likeness reads a few thousand

@@ -133,7 +133,7 @@ TEST(LibraryUpgrade, AnOlderLibraryIsUpgradedInPlaceKeepingEverything) {
         SCOPED_TRACE(round == 0 ? "upgraded" : "opened again");
         auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_write, error);
         ASSERT_TRUE(lib) << error;
-        EXPECT_EQ(user_version(path), 3);
+        EXPECT_EQ(user_version(path), 4);
         expect_old_contents(*lib);
     }
     auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_write, error);
@@ -209,8 +209,8 @@ TEST(LibraryLineage, ParentsAndFamily) {
     EXPECT_FALSE(lib->family(99, up, down, error));
     EXPECT_EQ(error, "no patch 99 in the library");
 
-    // A parent deleted is no one's parent any more, even when its id comes
-    // back for another patch; the children keep how they were made.
+    // A parent deleted is no one's parent any more; the children keep how
+    // they were made, and a new patch has no family.
     ASSERT_TRUE(lib->remove(vv.id, false, error)) << error;
     ASSERT_TRUE(lib->remove(v.id, false, error)) << error;
     LibraryPatch p;
@@ -222,7 +222,7 @@ TEST(LibraryLineage, ParentsAndFamily) {
     PatchLibrary::Added again_id;
     place.file = "/x/c.jno";
     ASSERT_TRUE(lib->add(body(99), place, "C", true, again_id, error)) << error;
-    EXPECT_EQ(again_id.id, vv.id) << "the last id is used again";
+    EXPECT_GT(again_id.id, vv.id) << "a deleted patch's id is not given again";
     ASSERT_TRUE(lib->family(again_id.id, up, down, error)) << error;
     EXPECT_TRUE(up.empty() && down.empty());
     ASSERT_TRUE(lib->get(again_id.id, p, error)) << error;
