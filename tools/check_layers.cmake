@@ -39,30 +39,28 @@ cmake_minimum_required(VERSION 3.20)
 
 set(roots core mainloop edit midi display library libscreen panel pc host voice bank sim patchlib commands app tests bench)
 
+# The folders of each layer, first match wins; any other folder is "other".
+set(layer_names editor host pc voice sim bank patchlib commands app test)
+set(layer_folders
+  "^(core|mainloop|edit|midi|display|library|libscreen|panel)(/|$)"
+  "^host(/|$)"
+  "^pc$"
+  "^voice(/|$)"
+  "^sim(/|$)"
+  "^bank(/|$)"
+  "^patchlib(/|$)"
+  "^commands(/|$)"
+  "^app(/|$)"
+  "^(tests|bench)(/|$)")
+
 function(layer_of dir out)
-  if(dir MATCHES "^(core|mainloop|edit|midi|display|library|libscreen|panel)(/|$)")
-    set(${out} editor PARENT_SCOPE)
-  elseif(dir MATCHES "^host(/|$)")
-    set(${out} host PARENT_SCOPE)
-  elseif(dir STREQUAL "pc")
-    set(${out} pc PARENT_SCOPE)
-  elseif(dir MATCHES "^voice(/|$)")
-    set(${out} voice PARENT_SCOPE)
-  elseif(dir MATCHES "^sim(/|$)")
-    set(${out} sim PARENT_SCOPE)
-  elseif(dir MATCHES "^bank(/|$)")
-    set(${out} bank PARENT_SCOPE)
-  elseif(dir MATCHES "^patchlib(/|$)")
-    set(${out} patchlib PARENT_SCOPE)
-  elseif(dir MATCHES "^commands(/|$)")
-    set(${out} commands PARENT_SCOPE)
-  elseif(dir MATCHES "^app(/|$)")
-    set(${out} app PARENT_SCOPE)
-  elseif(dir MATCHES "^(tests|bench)(/|$)")
-    set(${out} test PARENT_SCOPE)
-  else()
-    set(${out} other PARENT_SCOPE)
-  endif()
+  foreach(layer folders IN ZIP_LISTS layer_names layer_folders)
+    if(dir MATCHES "${folders}")
+      set(${out} ${layer} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} other PARENT_SCOPE)
 endfunction()
 
 # Why `from` (a layer) may not include `path` in layer `to`; "" when it may.
