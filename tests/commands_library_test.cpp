@@ -2,6 +2,7 @@
 // files as an owner has them, checked through find --json, bank show and the
 // bytes bank export writes.
 #include "tests/support/e2e_process.h"
+#include "tests/support/library_checks.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -388,19 +389,12 @@ TEST(LibraryCommands, ThePreferredLibraryIsTheDefault) {
     EXPECT_EQ(r.out.substr(0, 8), "1  b A11") << r.err;
 }
 
-// The file's bytes and whether SQLite finds it whole.
+// The file's bytes and whether SQLite finds it whole, as the next program
+// finds it: opened as one that may write, which plays back the journal that
+// a writer killed part-way left hot (SQLite's read-only connection refuses
+// to read such a file).
 std::string integrity(const std::string& path) {
-    sqlite3* db = nullptr;
-    std::string result = "cannot open";
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW)
-            result = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return result;
+    return test::integrity_check(path, true);
 }
 
 // How many places each file of `files` has in the library, and how many patches it holds.

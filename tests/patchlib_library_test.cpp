@@ -2,6 +2,7 @@
 // added, every place kept, and a file that is no library of ours refused
 // untouched.
 #include "patchlib/patch_library.h"
+#include "tests/support/library_checks.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,12 +35,7 @@ PatchPlace slot_place(const std::string& file, int slot) {
     return p;
 }
 
-std::unique_ptr<PatchLibrary> open_rw(const std::string& path) {
-    std::string error;
-    auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_write, error);
-    EXPECT_TRUE(lib) << error;
-    return lib;
-}
+using test::open_rw;
 
 TEST(PatchLibrary, OnePatchForTheSameBytesAndEveryPlaceKeptOnce) {
     test::TempDir dir("tw-lib");
@@ -569,7 +565,7 @@ TEST(PatchLibrary, ALibraryOfTheFirstVersionIsTakenUpInPlace) {
         return got;
     };
     // The tables as the first version made them.
-    sql("DROP INDEX bank_of_source; ALTER TABLE bank DROP COLUMN arranged; PRAGMA user_version = 1");
+    sql("DROP TABLE patch_ids; DROP INDEX bank_of_source; ALTER TABLE bank DROP COLUMN arranged; PRAGMA user_version = 1");
     ASSERT_EQ(sql("PRAGMA user_version"), "1 ");
     {
         auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_only, error);
@@ -583,7 +579,7 @@ TEST(PatchLibrary, ALibraryOfTheFirstVersionIsTakenUpInPlace) {
     {
         auto lib = open_rw(path);
         ASSERT_TRUE(lib);
-        EXPECT_EQ(sql("PRAGMA user_version"), "2 ");
+        EXPECT_EQ(sql("PRAGMA user_version"), "3 ");
         EXPECT_EQ(sql("SELECT name, arranged FROM bank"), "s 0 ");
         ASSERT_TRUE(lib->bank_clear("s", 0, error)) << error;
         BankSlots file{};

@@ -39,30 +39,28 @@ cmake_minimum_required(VERSION 3.20)
 
 set(roots core mainloop edit midi display library libscreen panel pc host voice bank sim patchlib commands app tests bench)
 
+# The folders of each layer, first match wins; any other folder is "other".
+set(layer_names editor host pc voice sim bank patchlib commands app test)
+set(layer_folders
+  "^(core|mainloop|edit|midi|display|library|libscreen|panel)(/|$)"
+  "^host(/|$)"
+  "^pc$"
+  "^voice(/|$)"
+  "^sim(/|$)"
+  "^bank(/|$)"
+  "^patchlib(/|$)"
+  "^commands(/|$)"
+  "^app(/|$)"
+  "^(tests|bench)(/|$)")
+
 function(layer_of dir out)
-  if(dir MATCHES "^(core|mainloop|edit|midi|display|library|libscreen|panel)(/|$)")
-    set(${out} editor PARENT_SCOPE)
-  elseif(dir MATCHES "^host(/|$)")
-    set(${out} host PARENT_SCOPE)
-  elseif(dir STREQUAL "pc")
-    set(${out} pc PARENT_SCOPE)
-  elseif(dir MATCHES "^voice(/|$)")
-    set(${out} voice PARENT_SCOPE)
-  elseif(dir MATCHES "^sim(/|$)")
-    set(${out} sim PARENT_SCOPE)
-  elseif(dir MATCHES "^bank(/|$)")
-    set(${out} bank PARENT_SCOPE)
-  elseif(dir MATCHES "^patchlib(/|$)")
-    set(${out} patchlib PARENT_SCOPE)
-  elseif(dir MATCHES "^commands(/|$)")
-    set(${out} commands PARENT_SCOPE)
-  elseif(dir MATCHES "^app(/|$)")
-    set(${out} app PARENT_SCOPE)
-  elseif(dir MATCHES "^(tests|bench)(/|$)")
-    set(${out} test PARENT_SCOPE)
-  else()
-    set(${out} other PARENT_SCOPE)
-  endif()
+  foreach(layer folders IN ZIP_LISTS layer_names layer_folders)
+    if(dir MATCHES "${folders}")
+      set(${out} ${layer} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} other PARENT_SCOPE)
 endfunction()
 
 # Why `from` (a layer) may not include `path` in layer `to`; "" when it may.
@@ -174,6 +172,16 @@ foreach(f ${files})
   endforeach()
 endforeach()
 
+# Node `to`, reached from `from` of graph `g` along the includes `before`
+# (with its ", "), queued; report_cycles's own variables.
+macro(reach from to before)
+  string(MAKE_C_IDENTIFIER "${to}" to_key)
+  string(MAKE_C_IDENTIFIER "${from}_${to}" to_edge)
+  set(path_${to_key} "${before}${${g}_via_${to_edge}}")
+  list(APPEND queue ${to})
+  list(APPEND reached ${to})
+endmacro()
+
 # A node of graph `g` that reaches itself along the includes.
 # path_<node> holds the includes that lead there from `start`.
 function(report_cycles g what)
@@ -187,11 +195,7 @@ function(report_cycles g what)
     set(queue "")
     set(reached "")
     foreach(d ${${g}_edges_${skey}})
-      string(MAKE_C_IDENTIFIER "${d}" dkey)
-      string(MAKE_C_IDENTIFIER "${start}_${d}" e)
-      set(path_${dkey} "${${g}_via_${e}}")
-      list(APPEND queue ${d})
-      list(APPEND reached ${d})
+      reach(${start} ${d} "")
     endforeach()
     while(queue)
       list(POP_FRONT queue d)
@@ -202,11 +206,7 @@ function(report_cycles g what)
       endif()
       foreach(n ${${g}_edges_${dkey}})
         if(NOT n IN_LIST reached)
-          string(MAKE_C_IDENTIFIER "${n}" nkey)
-          string(MAKE_C_IDENTIFIER "${d}_${n}" e)
-          set(path_${nkey} "${path_${dkey}}, ${${g}_via_${e}}")
-          list(APPEND queue ${n})
-          list(APPEND reached ${n})
+          reach(${d} ${n} "${path_${dkey}}, ")
         endif()
       endforeach()
     endwhile()
