@@ -78,7 +78,10 @@ bool PatchLibrary::Impl::flush_bodies(std::string& error) {
 
 bool PatchLibrary::begin(std::string& error) {
     if (!impl_->fit_for_change(error)) return false;
-    if (impl_->open_transactions == 0 && !impl_->exec("BEGIN IMMEDIATE", error)) return false;
+    if (impl_->open_transactions == 0) {
+        if (!impl_->exec("BEGIN IMMEDIATE", error)) return false;
+        impl_->next_id = 0;
+    }
     ++impl_->open_transactions;
     return true;
 }
@@ -102,18 +105,27 @@ void PatchLibrary::rollback() {
 
 bool PatchLibrary::Impl::insert_patch(const PatchBody& body, const std::string& name, bool name_given,
                                       std::int64_t now, Added& out, std::string& error) {
-    // A new id above every id a deleted patch had (patch_ids), so that none is given twice.
-    sqlite3_stmt* ins = prepare(
-        "INSERT INTO patch(id, body, name, name_given, added) VALUES("
-        "max(coalesce((SELECT max(id) FROM patch), 0), (SELECT deleted_up_to FROM patch_ids)) + 1, "
-        "?, ?, ?, ?) ON CONFLICT(body) DO NOTHING",
-        error);
+    sqlite3_stmt* ins = prepare("INSERT INTO patch(id, body, name, name_given, added) VALUES(?5, ?1, ?2, ?3, ?4) "
+                                "ON CONFLICT(body) DO NOTHING",
+                                error);
+    // Above every id a patch ever had: the newest there, and the
+    // highest a deleted patch had (a deleted id is never given again).
+    sqlite3_stmt* next = prepare(
+        "SELECT max(coalesce((SELECT max(id) FROM patch), 0), (SELECT deleted_up_to FROM patch_ids)) + 1", error);
     sqlite3_stmt* find = prepare("SELECT id, name_given FROM patch WHERE body = ?", error);
     sqlite3_stmt* words = prepare("INSERT INTO words(rowid, name, tags, note) VALUES(?, ?, '', '')", error);
-    if (!ins || !find || !words) return false;
+    if (!ins || !find || !words || !next) return false;
+    if (next_id == 0) {
+        Statement n(next);
+        if (n.step() != SQLITE_ROW) {
+            error = failure("reading the library");
+            return false;
+        }
+        next_id = n.integer(0);
+    }
     {
         Statement s(ins);
-        s.bind(1, body).bind(2, name).bind(3, name_given ? 1 : 0).bind(4, now);
+        s.bind(1, body).bind(2, name).bind(3, name_given ? 1 : 0).bind(4, now).bind(5, next_id);
         if (s.step() != SQLITE_DONE) {
             error = failure("writing the library");
             return false;
@@ -121,7 +133,7 @@ bool PatchLibrary::Impl::insert_patch(const PatchBody& body, const std::string& 
     }
     out.is_new = sqlite3_changes(db) > 0;
     if (out.is_new) {
-        out.id = sqlite3_last_insert_rowid(db);
+        out.id = next_id++;
         Statement w(words);
         w.bind(1, out.id).bind(2, name);
         if (w.step() != SQLITE_DONE) {
