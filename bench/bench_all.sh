@@ -2,7 +2,8 @@
 # Runs every benchmark against one build and prints their figures: the idle
 # program in a real window (CPU, wakeups, peak memory, start to first frame),
 # a message's last byte to its drawing, the wire-rate sweep over raw: and the
-# ten-times burst through JACK (on a JACK server of its own), the capture
+# ten-times burst through JACK (on a JACK server of its own), the start-up
+# of --version and find beside the sqlite3 shell, the capture
 # of all 128 patches at the wire rate, and the window under both streams
 # against od, and the program under floods of MIDI input (IDLE_SECONDS a
 # stream).
@@ -14,7 +15,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-${TW_BUILD_DIR:-$root/build}}
 secs=${2:-60}
-for prog in tonewright junosim bench_latency bench_stream_raw bench_stream_jack bench_window bench_flood; do
+for prog in tonewright tonewright-devices junosim bench_startup bench_latency bench_stream_raw bench_stream_jack bench_window bench_flood; do
   [ -x "$build/$prog" ] || { echo "no $build/$prog: build first" >&2; exit 1; }
 done
 
@@ -36,6 +37,9 @@ echo "== the window under a sweep at the wire rate and at ten times it, against 
 echo
 echo "== wire-rate sweep over raw: (junosim on a pseudo-terminal)"
 "$build/bench_stream_raw"
+echo
+echo "== start-up beside the sqlite3 shell: --version, find on a million patches"
+"$root/bench/bench_startup.sh" "$build" || true
 echo
 echo "== capture of all 128 patches at the wire rate (junosim on a pseudo-terminal)"
 "$root/bench/bench_capture.sh" "$build" 5

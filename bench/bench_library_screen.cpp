@@ -1,7 +1,8 @@
 // The library screen with a library of a million patches: how long a key
 // takes from its arrival to the screen drawn again (the editor waiting for
 // the next key), for the keys that move the cursor, turn pages near the
-// start and near the end, and type words. Goal: every key within 16 ms, one
+// start and near the end, type words, and list the patches like one (F5,
+// a search through every patch's bytes). Goal: every key within 16 ms, one
 // frame of a 60 Hz display. Real SQLite library, real drawing code, the
 // headless host (no window: presenting is the window's cost, measured by
 // bench_window).
@@ -172,10 +173,19 @@ int main(int argc, char** argv) {
         for (const char* ch = w; *ch; ++ch)
             typing.push_back({"Backspace", tw::KEY_BACKSPACE, false});
     }
+    // The patches like one (F5): the whole library's bodies read and the
+    // nearest kept, for F5 and each page after it.
+    std::vector<Key> liking;
+    liking.push_back({"Down", tw::SCAN_DOWN, true});
+    liking.push_back({"F5: the patches like one", tw::SCAN_F5, true});
+    for (int n = 0; n < 5; ++n)
+        liking.push_back({"PgDn in the like list", tw::SCAN_PAGE_DOWN, true});
+    liking.push_back({"F5: all the patches again", tw::SCAN_F5, true});
     for (int round = 0; round < 3; ++round) {
         screen(1, near_start);
         screen(patches - 20 * 27, near_end);
         screen(1, typing);
+        screen(patches / 2, liking);
     }
     pc.reset();
 

@@ -1,32 +1,58 @@
 // The editor's --bank BANK.syx: a MIDI transport in front of the port that
 // stores every patch dump arriving from the synthesizer in its slot of the
 // bank file, as capture does, so playing through the patches backs them up.
-// The editor sees the bytes unchanged.
+// The editor sees the bytes unchanged. The dumps are taken on the port's side
+// as they arrive (TappingTransport), whatever screen the editor shows, so
+// that a dump that comes while the library screen or the intro is open, or
+// that a flood later pushes out of the port's queue, is stored all the same;
+// the file is written on a thread of the recorder's own, so a slow disk
+// never holds up the port's reader or the editor.
 #pragma once
 
 #include "bank/bank_keeper.h"
 #include "bank/dump_stream.h"
-#include "pc/midi_transport.h"
+#include "pc/tapping_transport.h"
 
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace tw {
 
-class BankRecorder : public ForwardingTransport {
+class BankRecorder : public TappingTransport {
   public:
-    // `keeper` opened on the bank file. Lines for standard error go to `tell`.
+    // `keeper` opened on the bank file. Lines for standard error go to `tell`,
+    // called on the recorder's writing thread.
     BankRecorder(std::unique_ptr<MidiTransport> port, BankKeeper keeper,
                  void (*tell)(const std::string&));
-    // Every byte goes on to the editor; a whole dump is also kept in the bank.
-    // Everything else, the window's wait on the port too, is the port's.
-    bool receive(std::uint8_t& byte) override;
+    // Writes what is still waiting, then ends the writing thread.
+    ~BankRecorder() override;
+
+    // Waits until every dump received so far has been written or its write
+    // has failed. For tests.
+    void drain();
 
   private:
-    BankKeeper keeper_;
+    void take(const std::uint8_t* bytes, std::size_t n) override;
+    void write_loop();
+
+    BankKeeper keeper_; // the writing thread's alone
     void (*tell_)(const std::string&);
     DumpStream stream_;
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    struct Dump {
+        int slot;
+        PatchBody body;
+        int channel;
+    };
+    std::deque<Dump> waiting_;
+    bool writing_ = false, ending_ = false;
     bool write_failed_ = false; // told once; later dumps are tried again
+    std::thread writer_;
 };
 
 } // namespace tw

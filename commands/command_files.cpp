@@ -79,4 +79,9 @@ int chosen_slot(const CommandForm& form, const std::string& path, const Bank& ba
     return patch;
 }
 
+int load_command_patch(const CommandForm& form, const CommandArgs& args, BankRead& out) {
+    if (!load_command_bank(form, args, args.files[0], out)) return -1;
+    return chosen_slot(form, args.files[0], out.bank, args.patch);
+}
+
 } // namespace tw

@@ -22,4 +22,9 @@ bool load_command_bank(const CommandForm& form, const CommandArgs& args, const s
 // after a line on standard error saying what to name.
 int chosen_slot(const CommandForm& form, const std::string& path, const Bank& bank, int patch);
 
+// The one patch of a command's first file (load_command_bank, then
+// chosen_slot with --patch): its slot in `out.bank`, or -1 after a line on
+// standard error (the command ends with status 2).
+int load_command_patch(const CommandForm& form, const CommandArgs& args, BankRead& out);
+
 } // namespace tw

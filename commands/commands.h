@@ -40,7 +40,7 @@ std::string command_names(bool library);
 std::string commands_usage(Section section);
 
 extern const CommandForm CAPTURE, RESTORE, SEND, PLAY, SPLIT, JOIN, SHOW, RENDER;
-extern const CommandForm IMPORT, FIND, NAME, TAG, FAVOURITE, DELETE, DIFF, BANK;
+extern const CommandForm IMPORT, FIND, NAME, TAG, FAVOURITE, NOTE, DELETE, DIFF, BANK;
 
 int capture_command(const std::vector<std::string>& args);
 int restore_command(const std::vector<std::string>& args);
@@ -56,6 +56,7 @@ int find_command(const std::vector<std::string>& args);
 int name_command(const std::vector<std::string>& args);
 int tag_command(const std::vector<std::string>& args);
 int favourite_command(const std::vector<std::string>& args);
+int note_command(const std::vector<std::string>& args);
 int delete_command(const std::vector<std::string>& args);
 int diff_command(const std::vector<std::string>& args);
 int bank_command(const std::vector<std::string>& args);

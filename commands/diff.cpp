@@ -5,6 +5,7 @@
 #include "commands/patch_listing.h"
 #include "commands/patch_ref.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tw {
@@ -32,7 +33,17 @@ const CommandForm DIFF = {
 
 namespace {
 
-constexpr std::size_t SECOND_LISTING_AT = 36; // the listing's lines are at most 34 characters
+constexpr std::size_t COLUMN = 36; // the listing's lines are at most 34 characters, but for a long name
+
+// Characters of UTF-8 text (the columns a terminal gives it).
+std::size_t characters(const std::string& s) {
+    return std::size_t(std::count_if(s.begin(), s.end(), [](char ch) { return (ch & 0xC0) != 0x80; }));
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
 
 } // namespace
 
@@ -59,11 +70,17 @@ int diff_command(const std::vector<std::string>& args) {
     std::vector<std::string> right = listing_lines(patch_listing(host, p[1].body, p[1].name));
     for (std::size_t k = 0; k < std::max(left.size(), right.size()); ++k) {
         const std::string l = k < left.size() ? left[k] : "", r = k < right.size() ? right[k] : "";
-        std::string padded = l;
-        if (padded.size() < SECOND_LISTING_AT) padded.resize(SECOND_LISTING_AT, ' ');
-        std::string line = std::string(l == r ? "  " : "* ") + padded + r;
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        std::printf("%s\n", line.c_str());
+        const std::string mark = l == r ? "  " : "* ";
+        // A name line wider than its column (a library name given whole):
+        // the right one on a line of its own below, in its column.
+        if (l.rfind(" INSTRUMENT NAME - ", 0) == 0 && characters(l) + 1 > COLUMN) {
+            std::printf("%s%s\n%s%s\n", mark.c_str(), trimmed(l).c_str(), std::string(COLUMN + 2, ' ').c_str(),
+                        trimmed(r).c_str());
+            continue;
+        }
+        const std::string padded = l + std::string(COLUMN - std::min(COLUMN, characters(l)), ' ');
+        std::string line = mark + padded + r;
+        std::printf("%s\n", trimmed(line).c_str());
     }
     return 0;
 }

@@ -6,7 +6,7 @@ namespace {
 
 // The patch library's commands: they open no window, MIDI port, sound card or
 // printer, so tonewright runs them itself. In the order --help lists them.
-constexpr const CommandForm* commands[] = {&IMPORT, &FIND, &NAME, &TAG, &FAVOURITE, &DELETE, &DIFF, &BANK};
+constexpr const CommandForm* commands[] = {&IMPORT, &FIND, &NAME, &TAG, &FAVOURITE, &NOTE, &DELETE, &DIFF, &BANK};
 
 } // namespace
 

@@ -1,4 +1,5 @@
-// tonewright name, tag, favourite: a patch of the library named, tagged, marked.
+// tonewright name, tag, favourite, note: a patch of the library named,
+// tagged, marked, noted.
 #include "commands/commands.h"
 #include "commands/library_args.h"
 #include "commands/library_text.h"
@@ -71,6 +72,24 @@ const CommandForm FAVOURITE = {
     .files = 1,
     .options = "--remove --library",
     .run = favourite_command,
+};
+
+const CommandForm NOTE = {
+    .name = "note",
+    .operands = "PATCH TEXT",
+    .summary = "give a patch a note (\"\" takes it away)",
+    .usage =
+        "Usage: tonewright note PATCH TEXT [--library FILE]\n"
+        "\n"
+        "Gives the patch a note: any text, which find searches with the name and the\n"
+        "tags. An empty TEXT (\"\") takes the note away.\n" PATCH_HELP "\n",
+    .status =
+        "0 done, 1 the library could not be written, 2 bad arguments, a patch\n"
+        "that is not there or a library that cannot be opened or is read-only.",
+    .section = Section::library,
+    .files = 2,
+    .options = "--library",
+    .run = note_command,
 };
 
 namespace {
@@ -176,6 +195,24 @@ int tag_command(const std::vector<std::string>& args) {
         line += (done.empty() ? "" : "; ") + std::string(removing ? "it had no tag " : "it had already ") +
                 listed(rest);
     return changed(TAG, ok, error, line);
+}
+
+int note_command(const std::vector<std::string>& args) {
+    CommandArgs a;
+    if (int status = begin_command(NOTE, args, a); status >= 0) return status;
+    const std::string& note = a.files[1];
+    std::unique_ptr<PatchLibrary> lib;
+    PatchRef patch;
+    if (int status = patch_for_change(NOTE, a, lib, patch); status >= 0) return status;
+    LibraryPatch was;
+    if (!before_change(NOTE, *lib, *patch.id, was)) return 1;
+    std::string error;
+    const bool ok = lib->set_note(*patch.id, note, error);
+    if (!ok && error.rfind("a note is", 0) == 0) return library_usage_error(NOTE, error);
+    const char* what = note == was.note ? "the note it had already"
+                       : note.empty()   ? "note taken away"
+                                        : "note set";
+    return changed(NOTE, ok, error, patch_called(*patch.id, was.name) + ": " + what);
 }
 
 int favourite_command(const std::vector<std::string>& args) {

@@ -39,6 +39,12 @@ std::string patch_listing(Host& host, const PatchBody& body, const std::string& 
     TextPrinter out;
     auto pc = std::make_unique<Pc>(host, PcDesc{nullptr, &out, nullptr});
     listpatch();
+    // The PC's listing holds the editor's eight characters; a longer name
+    // (the library's) is given whole on its line.
+    const std::string head = " INSTRUMENT NAME - ";
+    const std::size_t at = out.text.find(head + patchname + " \n");
+    if (name.size() > std::strlen(patchname) && at != std::string::npos)
+        out.text.replace(at + head.size(), std::strlen(patchname), name);
     return out.text;
 }
 

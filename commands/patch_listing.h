@@ -12,7 +12,8 @@
 
 namespace tw {
 
-// The emulated PC is switched on for it on `host`, with a printer that keeps the text.
+// The emulated PC is switched on for it on `host`, with a printer that keeps
+// the text. A name longer than the editor's eight characters is printed whole.
 std::string patch_listing(Host& host, const PatchBody& body, const std::string& name);
 
 // The listing's rows below its name line, as data: no PC is switched on.

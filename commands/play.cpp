@@ -81,8 +81,7 @@ int play_command(const std::vector<std::string>& args) {
     CommandArgs a;
     if (int status = begin_command(PLAY, args, a); status >= 0) return status;
     BankRead read;
-    if (!load_command_bank(PLAY, a, a.files[0], read)) return 2;
-    const int slot = chosen_slot(PLAY, a.files[0], read.bank, a.patch);
+    const int slot = load_command_patch(PLAY, a, read);
     if (slot < 0) return 2;
     ConsoleHost host;
     CommandMidi midi(host);

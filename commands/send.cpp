@@ -40,8 +40,7 @@ int send_command(const std::vector<std::string>& args) {
     CommandArgs a;
     if (int status = begin_command(SEND, args, a); status >= 0) return status;
     BankRead read;
-    if (!load_command_bank(SEND, a, a.files[0], read)) return 2;
-    const int slot = chosen_slot(SEND, a.files[0], read.bank, a.patch);
+    const int slot = load_command_patch(SEND, a, read);
     if (slot < 0) return 2;
     ConsoleHost host;
     CommandMidi midi(host);

@@ -93,7 +93,8 @@ int show_command(const std::vector<std::string>& args) {
         const int only = chosen_slot(SHOW, path, bank, a.patch);
         if (only < 0) return 2;
         ConsoleHost host; // the emulated PC's, for the printed listing
-        std::string text = patch_listing(host, *bank.slot[only], name.substr(0, 8));
+        // A library patch's name whole; a file's as the editor names it, in eight characters.
+        std::string text = patch_listing(host, *bank.slot[only], id > 0 ? name : name.substr(0, 8));
         // The page eject of a PWM LFO patch ends no line: a terminal gets a line
         // end instead, anything else the eject and then a line end, as text ends.
         if (!text.empty() && text.back() == '\f') {

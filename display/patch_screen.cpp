@@ -52,13 +52,6 @@ void function_key_menu() {
         outtextxy(300, 20 + 20 * k, menu[k]);
 }
 
-void name_field() {
-    setfillstyle(color::solid_fill, color::black);
-    bar(220, 0, 300, 10);
-    setcolor(color::white);
-    outtextxy(220, 0, patchname[0] != '\0' ? patchname : ptch);
-}
-
 // Each switch row compares the decoded field with its exact masked bit value;
 // anything else selects the second text.
 void number_row(int p, int value) { row(screen_label(p).c_str(), value); }
@@ -92,6 +85,13 @@ void empty_live_change_column() {
 }
 
 } // namespace
+
+void name_field() {
+    setfillstyle(color::solid_fill, color::black);
+    bar(220, 0, 300, 10);
+    setcolor(color::white);
+    outtextxy(220, 0, patchname[0] != '\0' ? patchname : ptch);
+}
 
 void getpatch() {
     cleardevice();

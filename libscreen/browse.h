@@ -19,6 +19,9 @@ struct Browse {
     std::vector<LibraryEntry> rows; // the page shown, at most libview::ROWS
     bool more = false;              // patches are found after the page
     bool failed = false;            // the last look-up failed; the message line says why
+    LibraryId like = 0;             // > 0: the patches like this one, nearest first, from the top-th
+    std::string bank;               // the bank a patch was last put into (F4), in the PC's set
+    int next_slot = 0;              // the slot after the one it went into
 };
 
 extern Browse browse;
@@ -28,8 +31,22 @@ extern Browse browse;
 // empty).
 bool fetch_page();
 
+// `name` into patchname as the patch screen's eight characters hold it.
+void set_patchname(const std::string& name);
+
+// The row under the cursor, or nullptr when the page is empty.
+LibraryEntry* chosen_row();
+
+// The keys that change the chosen patch (libscreen/actions.cpp).
+void tag_patch();    // F2
+void note_patch();   // F3
+void put_in_bank();  // F4
+void delete_patch(); // Del
+void name_patch();   // F10
+
 // Drawing on the library page (page 1, the active page).
 void draw_library_screen(); // all of it, from a cleared page
+void draw_captions();
 void draw_words();
 void draw_number();
 void draw_row(int k);

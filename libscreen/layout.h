@@ -10,7 +10,7 @@ namespace tw::libview {
 
 inline constexpr int PAGE = 1; // the page of the listing, which clears it first too
 
-// The header: the words typed, the number of the patch under the cursor.
+// The header: the words typed, the library's id of the patch under the cursor.
 inline constexpr int WORDS_CAPTION_X = 10, HEADER_Y = 0;
 inline constexpr const char* WORDS_CAPTION = "Find Words = ";
 inline constexpr int WORDS_X = 114; // right after the caption
@@ -27,6 +27,9 @@ inline constexpr int NAME_X = 26;
 inline constexpr int NAME_CHARS = 40;
 inline constexpr int TAGS_X = 362;
 inline constexpr int TAGS_CHARS = 34;
+inline constexpr int TAGS_CHARS_LIKE = 28; // beside the distance, right-aligned at the row's end
+inline constexpr int DISTANCE_X = 602;
+inline constexpr const char* DISTANCE_CAPTION = "Dist";
 
 // The rows: a page of them, 10 pixels apart; a row's bar spans y - 1 to y + 8.
 inline constexpr int FIRST_ROW_Y = 30;
@@ -34,8 +37,8 @@ inline constexpr int ROW_STEP = 10;
 inline constexpr int ROWS = 27;
 inline constexpr int ROW_LEFT = 8, ROW_RIGHT = 633;
 
-// The keys, and the message line below them.
-inline constexpr int KEYS_X = 10, KEYS_Y = 310, KEYS_Y2 = 320;
+// The keys (three lines under the last row), and the message line below them.
+inline constexpr int KEYS_X = 10, KEYS_Y0 = 301, KEYS_Y = 310, KEYS_Y2 = 320;
 inline constexpr int MESSAGE_L = 0, MESSAGE_T = 335, MESSAGE_R = 639, MESSAGE_B = 348;
 inline constexpr int MESSAGE_X = 10, MESSAGE_Y = 340;
 inline constexpr int MESSAGE_CHARS = 78;

@@ -25,10 +25,17 @@ void libscreen_reset() { browse = Browse{}; }
 
 namespace {
 
-// The page of the patches after `after` (0: from the first).
+// The page of the patches after `after` (0: from the first); in the list of
+// the patches like one, the page from the top-th on.
 bool fetch_after(LibraryId after) {
     std::vector<LibraryEntry> found;
-    browse.failed = !library_find(LibraryPage{browse.words, after, 0, ROWS + 1}, found);
+    LibraryPage page{browse.words, after, 0, ROWS + 1};
+    if (browse.like > 0) {
+        page.after = 0;
+        page.like = browse.like;
+        page.offset = int(browse.top);
+    }
+    browse.failed = !library_find(page, found);
     browse.more = int(found.size()) > ROWS;
     if (browse.more) found.resize(ROWS);
     browse.rows = std::move(found);
@@ -45,6 +52,14 @@ bool fetch_before(int n, std::vector<LibraryEntry>& out) {
 } // namespace
 
 bool fetch_page() {
+    if (browse.like > 0) {
+        if (!fetch_after(0)) return false;
+        if (browse.rows.empty() && browse.top > 0) { // the last page went away meanwhile
+            browse.top = 0;
+            return fetch_after(0);
+        }
+        return true;
+    }
     if (browse.rows.empty()) {
         browse.top = 0;
         return fetch_after(0);
@@ -59,8 +74,6 @@ bool fetch_page() {
 }
 
 namespace {
-
-bool is_text(int ch) { return ch >= ' ' && ch != 127; } // printable ASCII and the PC's upper half
 
 void show_page(bool ok) {
     if (!ok)
@@ -88,6 +101,7 @@ void scroll_to(LibraryId after, long top, int cursor) {
 
 // The page that ends `n` patches earlier, or the first page.
 void scroll_back(int n, int cursor) {
+    if (browse.like > 0) return scroll_to(0, browse.top - n, cursor);
     std::vector<LibraryEntry> before;
     if (!fetch_before(n, before)) return show_page(false);
     if (before.empty()) return;
@@ -135,21 +149,38 @@ void home() {
 // The words changed: the patches found for them, from the first.
 void refind() { scroll_to(0, 0, 0); }
 
+// F5: the patches like the one under the cursor, nearest first, with their
+// distance; in that list, all the patches again in their order, from the
+// one under the cursor.
+void like() {
+    const LibraryEntry* p = chosen_row();
+    if (!p && browse.like == 0) return;
+    const LibraryId id = p ? p->id : 1; // none found like it: all from the first
+    browse.rows.clear();
+    browse.cursor = 0;
+    browse.top = 0;
+    if (browse.like == 0) {
+        browse.like = id;
+        show_page(fetch_after(0));
+    } else {
+        browse.like = 0;
+        bool ok = fetch_after(id - 1);
+        // Its place among the patches found is not counted; only whether it is the first.
+        std::vector<LibraryEntry> before;
+        if (ok && !browse.rows.empty() && library_find(LibraryPage{browse.words, 0, id, 1}, before) &&
+            !before.empty())
+            browse.top = 1;
+        show_page(ok);
+    }
+    draw_captions();
+}
+
 void favourite() {
     if (browse.rows.empty()) return;
     LibraryEntry& p = browse.rows[std::size_t(browse.cursor)];
     if (!library_favourite(p.id, !p.favourite)) return show_library_error();
     p.favourite = !p.favourite;
     draw_row(browse.cursor);
-}
-
-void name() {
-    if (browse.rows.empty()) return;
-    LibraryEntry& p = browse.rows[std::size_t(browse.cursor)];
-    std::string typed = p.name;
-    if (!enter_library_name(typed)) return clear_message();
-    if (!library_name(p.id, typed.c_str())) return show_library_error();
-    show_page(fetch_page()); // under words, a new name may leave the page or bring another
 }
 
 // The chosen patch into mdata as its patch dump, and its name (as much as
@@ -163,11 +194,8 @@ bool choose() {
     }
     frame_message(mdata, PATCH_DUMP, 0x00, 0x00, DUMP_END);
     std::memcpy(mdata + DUMP_SLIDERS, p.body, LIB_BODY_SIZE);
-    std::memset(patchname, 0, sizeof patchname);
-    std::strncpy(patchname, p.name.c_str(), sizeof patchname - 1);
-    // A longer name ends in '~' where it is cut, so that "Brass 465" is not
-    // taken for a patch named "Brass 46".
-    if (p.name.size() > sizeof patchname - 1) patchname[sizeof patchname - 2] = '~';
+    mdata[DUMP_END] = SYSEX_END;
+    set_patchname(p.name);
     return true;
 }
 
@@ -192,7 +220,8 @@ void back_to_patch_screen() {
     setvisualpage(0);
 }
 
-// The keys without a character: moving, the favourite mark, naming.
+// The keys without a character: moving, the favourite mark, naming,
+// tagging, the note, a bank's slot, the like patches, deleting.
 void extended(int scan) {
     switch (scan) {
     case SCAN_DOWN: return down();
@@ -201,7 +230,12 @@ void extended(int scan) {
     case SCAN_PAGE_UP: return page_up();
     case SCAN_HOME: return home();
     case SCAN_INSERT: return favourite();
-    case SCAN_F10: return name();
+    case SCAN_F10: return name_patch();
+    case SCAN_F2: return tag_patch();
+    case SCAN_F3: return note_patch();
+    case SCAN_F4: return put_in_bank();
+    case SCAN_F5: return like();
+    case SCAN_DELETE: return delete_patch();
     case SCAN_SHIFT_F6: return audition_cursor();
     default: return; // no meaning here
     }

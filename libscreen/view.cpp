@@ -24,18 +24,28 @@ void text(int x, int y, const std::string& s, int colour) {
     outtextxy(x, y, s.c_str());
 }
 
+} // namespace
+
 void draw_captions() {
     text(WORDS_CAPTION_X, HEADER_Y, WORDS_CAPTION, caption_color);
     text(NUMBER_CAPTION_X, HEADER_Y, NUMBER_CAPTION, caption_color);
-    text(NAME_X, CAPTION_Y, "Name", caption_color);
+    setfillstyle(color::solid_fill, color::black);
+    bar(ROW_LEFT, CAPTION_Y, ROW_RIGHT, CAPTION_Y + 7);
+    if (browse.like > 0) {
+        text(NAME_X, CAPTION_Y, "Name - Like Patch " + std::to_string(browse.like) + ", Nearest First",
+             caption_color);
+        text(DISTANCE_X, CAPTION_Y, DISTANCE_CAPTION, caption_color);
+    } else {
+        text(NAME_X, CAPTION_Y, "Name", caption_color);
+    }
     text(TAGS_X, CAPTION_Y, "Tags", caption_color);
+    text(KEYS_X, KEYS_Y0, "F2 - TAG   F3 - NOTE   F4 - INTO BANK   F5 - LIKE / ALL   DEL - DELETE",
+         caption_color);
     text(KEYS_X, KEYS_Y, "ENTER - SHOW AND SEND   F10 - NAME   INS - FAVOURITE   ESC - BACK",
          caption_color);
     text(KEYS_X, KEYS_Y2, "TYPE WORDS TO FIND   CURSOR KEYS, PGUP, PGDN, HOME - MOVE",
          caption_color);
 }
-
-} // namespace
 
 void draw_words() {
     setfillstyle(color::solid_fill, color::black);
@@ -47,7 +57,8 @@ void draw_number() {
     setfillstyle(color::solid_fill, color::black);
     bar(NUMBER_X, HEADER_Y, Ega::width - 1, HEADER_Y + 9);
     if (browse.rows.empty()) return;
-    text(NUMBER_X, HEADER_Y, std::to_string(browse.top + browse.cursor + 1), color::white);
+    // The library's id, as find prints it and bank put and lib:ID take it.
+    text(NUMBER_X, HEADER_Y, std::to_string(browse.rows[std::size_t(browse.cursor)].id), color::white);
 }
 
 void draw_row(int k) {
@@ -60,7 +71,10 @@ void draw_row(int k) {
     if (p.favourite) text(MARK_X, y, "*", at_cursor ? color::black : mark_color);
     const int colour = at_cursor ? color::black : text_color;
     text(NAME_X, y, cut(p.name, NAME_CHARS), colour);
-    text(TAGS_X, y, cut(p.tags, TAGS_CHARS), colour);
+    if (p.distance < 0) return text(TAGS_X, y, cut(p.tags, TAGS_CHARS), colour);
+    text(TAGS_X, y, cut(p.tags, TAGS_CHARS_LIKE), colour);
+    const std::string d = std::to_string(p.distance);
+    text(ROW_RIGHT + 1 - 8 * int(d.size()), y, d, colour);
 }
 
 void draw_rows() {

@@ -107,8 +107,9 @@ bool PatchLibrary::add(const PatchBody& body, const PatchPlace& place, const std
     const std::string name = cut_name(is_utf8(given_name) ? given_name : std::string("?"));
     return d.change(error, [&] {
         sqlite3_stmt* ins = d.prepare(
-            "INSERT INTO patch(body, name, name_given, added) VALUES(?, ?, ?, ?) "
-            "ON CONFLICT(body) DO NOTHING",
+            "INSERT INTO patch(id, body, name, name_given, added) VALUES("
+            "max(coalesce((SELECT max(id) FROM patch), 0), (SELECT deleted_up_to FROM patch_ids)) + 1, "
+            "?, ?, ?, ?) ON CONFLICT(body) DO NOTHING",
             error);
         sqlite3_stmt* find = d.prepare("SELECT id, name_given FROM patch WHERE body = ?", error);
         sqlite3_stmt* words = d.prepare("INSERT INTO words(rowid, name, tags, note) VALUES(?, ?, '', '')", error);

@@ -88,7 +88,9 @@ bool PatchLibrary::remove(PatchId id, bool from_banks, std::string& error) {
                run_for(d, "DELETE FROM source WHERE patch = ?", id, error) &&
                run_for(d, "DELETE FROM tag WHERE patch = ?", id, error) &&
                run_for(d, "DELETE FROM words WHERE rowid = ?", id, error) &&
-               run_for(d, "DELETE FROM patch WHERE id = ?", id, error) && clear_body(d, id, error);
+               run_for(d, "DELETE FROM patch WHERE id = ?", id, error) &&
+               run_for(d, "UPDATE patch_ids SET deleted_up_to = max(deleted_up_to, ?)", id, error) &&
+               clear_body(d, id, error);
     });
 }
 

@@ -72,7 +72,14 @@ const char* const steps[] = {
     // 2: a bank the owner arranged (put, move, swap, clear) is theirs; an
     // import of its file leaves it as it is.
     "ALTER TABLE bank ADD COLUMN arranged INTEGER NOT NULL DEFAULT 0;"
-    "CREATE INDEX bank_of_source ON bank(source_file);"
+    "CREATE INDEX bank_of_source ON bank(source_file);",
+    // 3: a patch's id is never given again once it is deleted: a lib:ID kept
+    // in a script or a list must not come to name another patch. The highest
+    // id a deleted patch had is kept here (SQLite gives a new row the highest
+    // id there plus one, so deleting the newest would hand its id out again).
+    // Ids deleted before this step left no trace; the newest there is the floor.
+    "CREATE TABLE patch_ids(deleted_up_to INTEGER NOT NULL);"
+    "INSERT INTO patch_ids VALUES((SELECT coalesce(max(id), 0) FROM patch));",
 };
 // PRAGMA user_version of the tables after every step: the version is set
 // after each step, never written in one.
@@ -277,6 +284,25 @@ bool near_size_limit(const std::string& path) {
     return false;
 }
 
+// A writer stopped part-way through a change kept in a rollback journal (a
+// new library switched to its WAL, a library where a network file system
+// keeps a rollback journal) leaves the journal hot: the file holds part of
+// the change until the journal puts the pages back. SQLite does that at the
+// first read of a connection that may write, and a read-only connection
+// refuses to read. One that may write is opened for that read alone, so that
+// what the owner asked only to read is read as the last whole change left it.
+bool play_back_journal(const std::string& uri) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                              nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_busy_timeout(db, int(PatchLibrary::Impl::BUSY_WAIT.count()));
+        ok = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    sqlite3_close_v2(db);
+    return ok;
+}
+
 // What the system said beneath an SQLite failure, in the owner's words, or "".
 std::string system_trouble(int err) {
     switch (err) {
@@ -463,6 +489,7 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
     struct stat st {};
     const bool there = exists(path, st);
     bool read_only = false, immutable = false;
+    bool may_write = !there; // the file and its folder can be written
     std::string read_only_why;
     if (there) {
         if (std::string p = kind_problem(st); !p.empty()) {
@@ -477,6 +504,7 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
         const bool file_writable = mode_writable && ::access(path.c_str(), W_OK) == 0;
         const bool on_read_only_media = mode_writable && !file_writable && errno == EROFS;
         const bool folder_writable = ::access(folder.c_str(), W_OK) == 0;
+        may_write = file_writable && folder_writable;
         if (access == Access::read_only) {
             read_only = true;
             read_only_why = "opened for reading";
@@ -496,8 +524,11 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
         // shared index and log would be files of ours in another's folder, or
         // cannot be made at all. While a log is there, another program is at
         // work on the library, and its index is read as that program keeps it.
-        struct stat wal {};
-        immutable = read_only && (!file_writable || !folder_writable) && !exists(path + "-wal", wal);
+        // A journal a writer left part-way must be played back before the
+        // file is read: read without it, the file could hold half a change.
+        struct stat wal {}, journal {};
+        immutable = read_only && (!file_writable || !folder_writable) && !exists(path + "-wal", wal) &&
+                    !(exists(path + "-journal", journal) && journal.st_size > 0);
     } else {
         if (access == Access::read_only) {
             error = given + ": no patch library there (import some patches first)";
@@ -520,6 +551,7 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
     // Once, and again with a rollback journal when the WAL's shared memory
     // turns out to be refused where no file system said so.
     bool rollback_journal = network != nullptr;
+    bool played_back = false;
     for (int attempt = 0;; ++attempt) {
         // The WAL's shared memory refused on this attempt: the next keeps a rollback journal.
         auto refused_shared_memory = [&] {
@@ -564,6 +596,14 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
                 return refuse(given + ": the library is damaged (" + sqlite3_errmsg(impl->db) +
                                   "); it is left as it is",
                               true);
+            if (sqlite3_extended_errcode(impl->db) == SQLITE_READONLY_ROLLBACK && !played_back) {
+                impl.reset();
+                played_back = true;
+                if (may_write && play_back_journal(file_uri(path))) continue;
+                return refuse(given + ": cannot be read: a program writing it was stopped part-way, and only "
+                                      "one that may write the file can put it back as it was (from " +
+                              given + "-journal)");
+            }
             if (read_only && shared_memory_refused(impl->db) && attempt == 0 && !immutable) {
                 impl.reset();
                 sidecars.remove_made();

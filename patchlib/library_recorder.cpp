@@ -9,26 +9,19 @@ namespace tw {
 
 LibraryRecorder::LibraryRecorder(std::unique_ptr<MidiTransport> port, std::string library,
                                  Trouble trouble)
-    : ForwardingTransport(std::move(port)), library_(std::move(library)), port_(name()),
+    : TappingTransport(std::move(port)), library_(std::move(library)), port_(name()),
       trouble_(std::move(trouble)), writer_([this] { write_loop(); }) {
-    tapped_ =
-        inner().tap_arrivals([this](const std::uint8_t* bytes, std::size_t n) { take(bytes, n); });
+    start_taking();
 }
 
 LibraryRecorder::~LibraryRecorder() {
-    if (tapped_) inner().tap_arrivals({}); // no byte reaches take() after this
+    stop_taking(); // no byte reaches take() after this
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ending_ = true;
     }
     wake_.notify_all();
     writer_.join();
-}
-
-bool LibraryRecorder::receive(std::uint8_t& byte) {
-    if (!inner().receive(byte)) return false;
-    if (!tapped_) take(&byte, 1);
-    return true;
 }
 
 void LibraryRecorder::take(const std::uint8_t* bytes, std::size_t n) {

@@ -14,7 +14,7 @@
 
 #include "bank/dump_stream.h"
 #include "bank/patch.h"
-#include "pc/midi_transport.h"
+#include "pc/tapping_transport.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -30,7 +30,7 @@ namespace tw {
 // How long after a failed write the recorder tries again.
 constexpr std::chrono::milliseconds RECORDER_RETRY{1000};
 
-class LibraryRecorder : public ForwardingTransport {
+class LibraryRecorder : public TappingTransport {
   public:
     // What the owner is told, once, when the library cannot be opened or
     // written ("FILE: the disk is full; ..."): one line, called on the
@@ -44,15 +44,13 @@ class LibraryRecorder : public ForwardingTransport {
     // the writing thread.
     ~LibraryRecorder() override;
 
-    bool receive(std::uint8_t& byte) override;
-
     // Waits until every patch received so far is in the library, or the
     // last try to write them failed. For tests.
     void drain();
 
   private:
     void write_loop();
-    void take(const std::uint8_t* bytes, std::size_t n); // received bytes, as they arrive
+    void take(const std::uint8_t* bytes, std::size_t n) override; // received bytes, as they arrive
 
     std::string library_;
     std::string port_; // the port's name, kept with each patch
@@ -60,7 +58,6 @@ class LibraryRecorder : public ForwardingTransport {
     DumpStream stream_;
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
-    bool tapped_ = false; // the port hands its bytes over as they arrive
     struct Received {
         int slot; // -1 for a patch send, which names none
         PatchBody body;

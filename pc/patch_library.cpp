@@ -79,6 +79,65 @@ bool library_favourite(LibraryId id, bool on) {
     return lib.port->set_favourite(id, on, error) || lib.write_failed(error);
 }
 
+bool library_tags(LibraryId id, const char* tags) {
+    LibraryDevice& lib = library_device();
+    if (!lib.port) return lib.failed(NO_LIBRARY);
+    std::string error;
+    return lib.port->set_tags(id, tags, error) || lib.write_failed(error);
+}
+
+bool library_note(LibraryId id, const char* note) {
+    LibraryDevice& lib = library_device();
+    if (!lib.port) return lib.failed(NO_LIBRARY);
+    std::string error;
+    return lib.port->set_note(id, note, error) || lib.write_failed(error);
+}
+
+bool library_banks(std::vector<LibraryBankEntry>& out) {
+    out.clear();
+    LibraryDevice& lib = library_device();
+    if (!lib.port) return lib.failed(NO_LIBRARY);
+    std::string error;
+    return lib.port->banks(out, error) || lib.failed(error);
+}
+
+bool library_bank_new(const char* name) {
+    LibraryDevice& lib = library_device();
+    if (!lib.port) return lib.failed(NO_LIBRARY);
+    std::string error;
+    return lib.port->bank_new(name, error) || lib.write_failed(error);
+}
+
+bool library_bank_slot(const char* bank, int slot, LibraryId& out) {
+    out = 0;
+    LibraryDevice& lib = library_device();
+    if (!lib.port) return lib.failed(NO_LIBRARY);
+    std::string error;
+    return lib.port->bank_slot(bank, slot, out, error) || lib.failed(error);
+}
+
+bool library_bank_put(const char* bank, int slot, LibraryId id) {
+    LibraryDevice& lib = library_device();
+    if (!lib.port) return lib.failed(NO_LIBRARY);
+    std::string error;
+    return lib.port->bank_put(bank, slot, id, error) || lib.write_failed(error);
+}
+
+bool library_banks_holding(LibraryId id, std::vector<LibraryBankSlot>& out) {
+    out.clear();
+    LibraryDevice& lib = library_device();
+    if (!lib.port) return lib.failed(NO_LIBRARY);
+    std::string error;
+    return lib.port->banks_holding(id, out, error) || lib.failed(error);
+}
+
+bool library_delete(LibraryId id, bool from_banks) {
+    LibraryDevice& lib = library_device();
+    if (!lib.port) return lib.failed(NO_LIBRARY);
+    std::string error;
+    return lib.port->remove(id, from_banks, error) || lib.write_failed(error);
+}
+
 const char* library_error() { return library_device().last_error.c_str(); }
 
 } // namespace tw

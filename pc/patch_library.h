@@ -24,8 +24,22 @@ struct LibraryEntry {
     LibraryId id = 0;
     std::string name;   // "" while it has none
     std::string tags;   // the tags, one space between two
+    std::string note;   // "" while it has none
     bool favourite = false;
+    int distance = -1;  // how far from the patch a page is like (LibraryPage::like); -1 else
     std::uint8_t body[LIB_BODY_SIZE] = {};
+};
+
+// A bank of the library: the synthesizer's 128 slots, arranged by the owner.
+struct LibraryBankEntry {
+    std::string name;
+    int count = 0; // slots that hold a patch
+};
+
+// A slot of a library bank that holds a patch.
+struct LibraryBankSlot {
+    std::string bank;
+    int slot = 0; // 0 = A11 .. 127 = B88
 };
 
 // Where a patch was found: a file (path as the editor opened it, relative
@@ -41,6 +55,10 @@ struct LibraryPage {
     LibraryId after = 0;  // the patches with a greater id (0: from the first)
     LibraryId before = 0; // > 0: instead the `limit` patches with the greatest ids below it
     int limit = 0;
+    // > 0: instead the patches nearest to this one first (the patch itself
+    // at 0), each with its distance, from the `offset`-th on.
+    LibraryId like = 0;
+    int offset = 0;
 };
 
 // What stands behind the port. Every call returns false on failure and then
@@ -60,6 +78,21 @@ struct PatchLibraryPort {
     virtual bool get(LibraryId id, LibraryEntry& out, std::string& error) = 0;
     virtual bool set_name(LibraryId id, const std::string& name, std::string& error) = 0;
     virtual bool set_favourite(LibraryId id, bool on, std::string& error) = 0;
+    // The patch's tags become exactly those of `tags` (separated by spaces).
+    virtual bool set_tags(LibraryId id, const std::string& tags, std::string& error) = 0;
+    virtual bool set_note(LibraryId id, const std::string& note, std::string& error) = 0;
+    // The library's banks, by name.
+    virtual bool banks(std::vector<LibraryBankEntry>& out, std::string& error) = 0;
+    virtual bool bank_new(const std::string& name, std::string& error) = 0;
+    // The patch in a slot of a bank: its id in `out`, 0 when the slot is empty.
+    virtual bool bank_slot(const std::string& bank, int slot, LibraryId& out, std::string& error) = 0;
+    // The patch into the slot, in place of what it held.
+    virtual bool bank_put(const std::string& bank, int slot, LibraryId id, std::string& error) = 0;
+    // The slots of banks that hold the patch.
+    virtual bool banks_holding(LibraryId id, std::vector<LibraryBankSlot>& out, std::string& error) = 0;
+    // The patch goes, with its places, tags and note; one that stands in a
+    // bank only with `from_banks` (its slots are emptied then).
+    virtual bool remove(LibraryId id, bool from_banks, std::string& error) = 0;
 };
 
 struct LibraryDevice {
@@ -84,6 +117,14 @@ bool library_find(const LibraryPage& page, std::vector<LibraryEntry>& out);
 bool library_get(LibraryId id, LibraryEntry& out);
 bool library_name(LibraryId id, const char* name);
 bool library_favourite(LibraryId id, bool on);
+bool library_tags(LibraryId id, const char* tags);
+bool library_note(LibraryId id, const char* note);
+bool library_banks(std::vector<LibraryBankEntry>& out);
+bool library_bank_new(const char* name);
+bool library_bank_slot(const char* bank, int slot, LibraryId& out);
+bool library_bank_put(const char* bank, int slot, LibraryId id);
+bool library_banks_holding(LibraryId id, std::vector<LibraryBankSlot>& out);
+bool library_delete(LibraryId id, bool from_banks);
 const char* library_error();
 
 } // namespace tw

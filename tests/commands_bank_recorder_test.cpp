@@ -2,13 +2,27 @@
 // the editor is stored in its slot of the bank file, and the editor gets
 // every byte as it came.
 #include "bank/bank.h"
+#include "bank/slot.h"
 #include "commands/bank_recorder.h"
+#include "host/midi/midi_receive_queue.h"
+#include "host/midi/raw/raw_transport.h"
+#include "patchlib/library_recorder.h"
+#include "patchlib/patch_library.h"
+#include "pc/mpu401.h"
 #include "pc/safe_write.h"
+#include "tests/support/e2e_process.h"
+#include "tests/support/fake_library.h"
+#include "tests/support/library_fixture.h"
 #include "tests/support/patch_files.h"
+#include "tests/support/pc_reset.h"
+#include "tests/support/recorder_scenes.h"
 #include "tests/support/script_transport.h"
 #include "tests/support/temp_dir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tw {
 namespace {
@@ -42,6 +56,7 @@ TEST(BankRecorder, StoresEveryDumpInItsSlotAndPassesEveryByte) {
     std::uint8_t byte = 0;
     while (recorder.receive(byte))
         passed.push_back(byte);
+    recorder.drain();
     EXPECT_EQ(passed, stream);
 
     BankRead read;
@@ -59,6 +74,7 @@ TEST(BankRecorder, StoresEveryDumpInItsSlotAndPassesEveryByte) {
     passed.clear();
     while (recorder.receive(byte))
         passed.push_back(byte);
+    recorder.drain();
     safe_write_reset();
     EXPECT_EQ(passed.size(), 48u);
     ASSERT_EQ(told.size(), 1u);
@@ -66,6 +82,108 @@ TEST(BankRecorder, StoresEveryDumpInItsSlotAndPassesEveryByte) {
     EXPECT_NE(told[0].find("A11 is not in the bank"), std::string::npos) << told[0];
     ASSERT_TRUE(load_bank(path, read, error)) << error;
     EXPECT_EQ(read.bank.count(), 2);
+}
+
+// The body of test::numbered_dump(k, slot).
+PatchBody numbered_body(int k) {
+    const test::Bytes d = test::numbered_dump(k, 0);
+    PatchBody b{};
+    std::copy(d.begin() + 5, d.begin() + 5 + std::ptrdiff_t(b.size()), b.begin());
+    return b;
+}
+
+Bank bank_in(const std::string& path) {
+    BankRead read;
+    std::string error;
+    if (!load_bank(path, read, error)) return Bank{};
+    return read.bank;
+}
+
+std::size_t library_patches(const std::string& path) {
+    std::string error;
+    auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_only, error);
+    std::int64_t n = 0;
+    return lib && lib->count(n, error) ? std::size_t(n) : 0;
+}
+
+// No one reads the port (the editor shows a screen that reads none, such as
+// its intro), and a flood of other traffic far past the port's queue comes
+// between the dumps: every dump is stored all the same, and so by the
+// library's recorder in front of it, as the editor stands them.
+TEST(BankRecorder, StoresEveryDumpAsItArrivesWhileNothingReadsThePort) {
+    test::TempDir dir("tw-recorder");
+    const std::string path = dir / "b.syx", library = dir / "lib.sqlite";
+    const std::string fifo = dir / "midi";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string error, notice, skipped;
+    auto port = RawTransport::open(nullptr, fifo, MidiDirection::In, error, notice);
+    ASSERT_TRUE(port) << error;
+    BankKeeper keeper;
+    ASSERT_TRUE(keeper.open(path, error, skipped)) << error;
+    told.clear();
+    constexpr int DUMPS = 300; // slots A11.. over and over: the last of each is kept
+    Bank expected{};
+    for (int k = 0; k < DUMPS; ++k) expected.slot[std::size_t(k % BANK_SLOTS)] = numbered_body(k);
+    std::size_t written = 0;
+    {
+        auto bank = std::make_unique<BankRecorder>(std::move(port), std::move(keeper), tell);
+        BankRecorder* bank_recorder = bank.get();
+        LibraryRecorder recorder(std::move(bank), library, {});
+        const int out = ::open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(out, 0);
+        written = test::write_dumps_among_flood(out, DUMPS);
+        ::close(out);
+        ASSERT_GT(written, 16 * MIDI_RECEIVE_LIMIT);
+        // The port's reader takes the rest from the pipe in its own time.
+        EXPECT_TRUE(test::poll_until(
+            [&] {
+                bank_recorder->drain();
+                recorder.drain();
+                return bank_in(path).slot == expected.slot && library_patches(library) == std::size_t(DUMPS);
+            },
+            std::chrono::seconds(30)));
+        // The port itself kept what its queue holds, and lost the rest of the flood.
+        std::size_t read = 0;
+        std::uint8_t byte = 0;
+        while (recorder.receive(byte)) ++read;
+        EXPECT_LE(read, MIDI_RECEIVE_LIMIT);
+    }
+    EXPECT_EQ(bank_in(path).slot, expected.slot);
+    EXPECT_EQ(bank_in(path).count(), BANK_SLOTS);
+    EXPECT_EQ(library_patches(library), std::size_t(DUMPS));
+    EXPECT_TRUE(told.empty());
+}
+
+class BankRecorderBehindTheScreens : public test::LibraryTest {};
+
+// Dumps that come while the library screen is open (it reads no MIDI) are in
+// the bank file before ESC, and in the library too, with both recorders in
+// front of the port.
+TEST_F(BankRecorderBehindTheScreens, DumpsArrivingWhileTheLibraryScreenIsOpenAreStoredBeforeEsc) {
+    const std::string path = dir_ + "/b.syx", library = dir_ + "/lib.sqlite";
+    auto script = std::make_unique<test::ScriptTransport>();
+    test::ScriptTransport* port = script.get();
+    BankKeeper keeper;
+    std::string error, skipped;
+    ASSERT_TRUE(keeper.open(path, error, skipped)) << error;
+    told.clear();
+    auto bank = std::make_unique<BankRecorder>(std::move(script), std::move(keeper), tell);
+    BankRecorder* bank_recorder = bank.get();
+    LibraryRecorder recorder(std::move(bank), library, {});
+    test::FakeLibrary screen_library;
+    Bank before_esc{};
+    std::size_t kept_before_esc = 0;
+    test::dumps_while_library_screen_open(recorder, *port, screen_library, [&] {
+        bank_recorder->drain();
+        recorder.drain();
+        before_esc = bank_in(path);
+        kept_before_esc = library_patches(library);
+    });
+    EXPECT_EQ(before_esc.count(), 20);
+    for (int k = 0; k < 20; ++k) EXPECT_EQ(before_esc.slot[std::size_t(k)], numbered_body(k)) << slot_name(k);
+    EXPECT_EQ(kept_before_esc, 20u);
+    EXPECT_TRUE(told.empty());
+    test::pc().mpu.connect(nullptr);
 }
 
 } // namespace

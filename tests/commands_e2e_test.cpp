@@ -77,6 +77,13 @@ class WithJunosim : public ::testing::Test {
             },
             60s, 2ms);
     }
+    // A bank of four patches (other_bank's A11 to A14), saved as `name`.
+    void save_four_patches(const std::string& name, Bank& bank) {
+        for (int s : {0, 1, 2, 3})
+            bank.slot[s] = other_bank().slot[s];
+        std::string error;
+        ASSERT_TRUE(save_bank(dir / name, bank, error)) << error;
+    }
     Bank read(const std::string& name) {
         BankRead r;
         std::string error;
@@ -608,10 +615,7 @@ TEST_F(WithJunosim, RestoreIntoAClearedMemoryEverySlotVerified) {
 
 TEST_F(WithJunosim, RestoreKeysAndAWrongPatchSentAgain) {
     Bank bank;
-    for (int s : {0, 1, 2, 3})
-        bank.slot[s] = other_bank().slot[s];
-    std::string error;
-    ASSERT_TRUE(save_bank(dir / "r.syx", bank, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(save_four_patches("r.syx", bank));
     Command r;
     ASSERT_TRUE(
         r.start(dir, "restore", {"restore", "r.syx", "--midi", port, "--channel", "3"}, true));
@@ -683,10 +687,7 @@ TEST_F(WithJunosim, RestoreSendsOnTheBanksChannelAndSaysWhyASlotKeepsDiffering) 
 // restore with its summary, as capture's does.
 TEST_F(WithJunosim, RestoreReadsItsCommandsFromAPipeAndEndsAtItsEnd) {
     Bank bank;
-    for (int s : {0, 1, 2, 3})
-        bank.slot[s] = other_bank().slot[s];
-    std::string error;
-    ASSERT_TRUE(save_bank(dir / "r.syx", bank, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(save_four_patches("r.syx", bank));
     Command r;
     ASSERT_TRUE(r.start(dir, "restore", {"restore", "r.syx", "--midi", port}, true));
     ASSERT_TRUE(r.child.write_line("s"));

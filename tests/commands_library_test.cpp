@@ -2,6 +2,7 @@
 // files as an owner has them, checked through find --json, bank show and the
 // bytes bank export writes.
 #include "tests/support/e2e_process.h"
+#include "tests/support/library_checks.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -246,6 +247,75 @@ TEST(LibraryCommands, FindByWordsTagsConditionsAndLikeness) {
     }
 }
 
+// note sets the text find searches with the name and tags, says so in one
+// line, and takes it away when empty.
+TEST(LibraryCommands, NoteSetsTheTextFindSearchesAndSaysWhatItDid) {
+    Lib lib;
+    write_file(lib.dir / "b.syx", cat({dump(0, 0x10), dump(1, 0x20)}));
+    lib.out({"import", lib.dir / "b.syx"});
+    lib.out({"name", "2", "Strings"});
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;       // standard output
+        const char* found_by;   // find WORD
+        const char* ids;        // what it finds
+    } cases[] = {
+        {{"note", "2", "for the live set; 50%"}, "patch 2 \"Strings\": note set\n", "live", "2 "},
+        {{"note", lib.dir / "b.syx:A11", "Live too"}, "patch 1 \"b A11\": note set\n", "live", "1 2 "},
+        {{"note", "2", ""}, "patch 2 \"Strings\": note taken away\n", "live", "1 "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lib.out(c.args), c.says) << c.args[2];
+        std::istringstream lines(lib.out({"find", c.found_by}));
+        std::string got;
+        for (std::string line; std::getline(lines, line);) got += line.substr(0, line.find(' ')) + " ";
+        EXPECT_EQ(got, c.ids) << c.args[2];
+    }
+    EXPECT_NE(lib.out({"find", "--json", "live"}).find("\"note\":\"Live too\""), std::string::npos);
+    struct Refused {
+        std::vector<std::string> args;
+        const char* says;
+    } refused[] = {
+        {{"note", "9", "x"}, "no patch 9 in the library"},
+        {{"note", "1", "\xFF\xFE"}, "a note is UTF-8 text"},
+        {{"note", "1"}, "note"},
+    };
+    for (const Refused& c : refused) {
+        Ran r = lib.run(c.args);
+        EXPECT_EQ(status_of(r), 2) << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+// show and diff give a library patch's whole name, not the editor's eight
+// characters; a file's patch keeps its file's name. diff keeps its columns:
+// a long name line puts the right one below, in its column.
+TEST(LibraryCommands, ShowAndDiffPrintTheLibrarysWholeName) {
+    Lib lib;
+    write_file(lib.dir / "b.syx", cat({dump(0, 0x10), dump(1, 0x20)}));
+    write_file(lib.dir / "PIANO1.jno", dump(0, 0x30));
+    lib.out({"import", lib.dir / "b.syx"});
+    const std::string long_name = "Brass, brighter -- f\xC3\xBCr Live";
+    lib.out({"name", "1", long_name});
+    EXPECT_NE(lib.out({"show", "lib:1"}).find("\n INSTRUMENT NAME - " + long_name + " \n LFO Rate  = 16\n"),
+              std::string::npos);
+    EXPECT_NE(lib.out({"show", lib.dir / "PIANO1.jno"}).find("\n INSTRUMENT NAME - PIANO1 \n"), std::string::npos);
+
+    std::istringstream diff(lib.out({"diff", "1", "2"}));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(diff, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[2], "*  INSTRUMENT NAME - " + long_name);
+    EXPECT_EQ(lines[3], std::string(38, ' ') + " INSTRUMENT NAME - b A12");
+    EXPECT_EQ(lines[4], "*  LFO Rate  = 16                      LFO Rate  = 32");
+    std::istringstream same(lib.out({"diff", "2", lib.dir / "b.syx:A12"}));
+    lines.clear();
+    for (std::string line; std::getline(same, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "   INSTRUMENT NAME - b A12             INSTRUMENT NAME - b A12");
+    EXPECT_EQ(lines[3], "   LFO Rate  = 32                      LFO Rate  = 32");
+}
+
 TEST(LibraryCommands, ABankArrangedInTheLibraryExportsAsItsBytes) {
     Lib lib;
     write_file(lib.dir / "b.syx", cat({dump(0, 0x10), dump(1, 0x20), dump(2, 0x30)}));
@@ -319,19 +389,12 @@ TEST(LibraryCommands, ThePreferredLibraryIsTheDefault) {
     EXPECT_EQ(r.out.substr(0, 8), "1  b A11") << r.err;
 }
 
-// The file's bytes and whether SQLite finds it whole.
+// The file's bytes and whether SQLite finds it whole, as the next program
+// finds it: opened as one that may write, which plays back the journal that
+// a writer killed part-way left hot (SQLite's read-only connection refuses
+// to read such a file).
 std::string integrity(const std::string& path) {
-    sqlite3* db = nullptr;
-    std::string result = "cannot open";
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW)
-            result = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return result;
+    return test::integrity_check(path, true);
 }
 
 // How many places each file of `files` has in the library, and how many patches it holds.

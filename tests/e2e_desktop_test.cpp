@@ -1,7 +1,8 @@
 // The window on a desktop with a real window manager (openbox, which puts a
 // title bar and borders around it): the window and its frame fit the screen
 // whole, so no row of the picture is below the screen's edge, at the whole
-// factors the room leaves; the window can be made no smaller than the page
+// factors the room leaves (a picture as wide as the screen is whole on it,
+// its frame's sides beyond the edges); the window can be made no smaller than the page
 // at 1 x 1. Without a window manager the whole screen is room.
 #include "tests/support/e2e_journey.h"
 #include "tests/support/e2e_process.h"
@@ -61,9 +62,13 @@ TEST_P(UnderAWindowManager, TheWindowAndItsFrameFitTheScreen) {
                          << (c.wm ? "; " + wm.state() : std::string());
     EXPECT_EQ(f.width, c.width);
     EXPECT_EQ(f.height, c.height);
-    EXPECT_GE(f.x - f.left, 0) << "the frame begins left of the screen";
+    if (f.width < f.screen_width) {
+        EXPECT_GE(f.x - f.left, 0) << "the frame begins left of the screen";
+        EXPECT_LE(f.x + f.width + f.right, f.screen_width) << "the frame ends right of the screen";
+    } else { // as wide as the screen: the picture whole on it, the frame's sides beyond
+        EXPECT_EQ(f.x, 0) << "the picture begins off the screen";
+    }
     EXPECT_GE(f.y - f.top, 0) << "the title bar is above the screen";
-    EXPECT_LE(f.x + f.width + f.right, f.screen_width) << "the frame ends right of the screen";
     EXPECT_LE(f.y + f.height + f.bottom, f.screen_height)
         << "rows below the screen: the window is at y " << f.y << ", " << f.height << " high";
     EXPECT_EQ(f.min_width, c.min_width);
@@ -79,16 +84,20 @@ const Desktop desktops[] = {
     {"FullHd", true, "1920x1080x24", {}, 1280, 1050, 640, 350, ""},
     {"Qhd", true, "2560x1440x24", {}, 1920, 1400, 640, 350, ""},
     {"ExactAspectOnFullHd", true, "1920x1080x24", {"--exact-aspect"}, 1280, 960, 640, 480, ""},
-    // A frame a pixel wider than 1280 leaves room for 1 x 640 x 480 only.
-    {"ScaleTooLargeForTheFrame",
+    // A picture as wide as the screen: its frame's borders are beyond the
+    // edges, the picture whole on the screen.
+    {"ScaleTwoAsWideAsTheScreen", true, "1280x1024x24", {"--scale", "2"}, 1280, 960, 640, 350, ""},
+    {"TwoByTwoAsWideAsTheScreen", true, "1280x1024x24", {}, 1280, 700, 640, 350, ""},
+    // Taller than the screen less the title bar: made smaller, and said.
+    {"ScaleTooLargeForTheScreen",
      true,
      "1280x1024x24",
-     {"--scale", "2"},
-     640,
-     480,
+     {"--scale", "3"},
+     1280,
+     960,
      640,
      350,
-     "tonewright: --scale 2 is larger than the screen (1280 x 1024): using --scale 1\n"},
+     "tonewright: --scale 3 is larger than the screen (1280 x 1024): using --scale 2\n"},
     // No window manager, no frame: all of the screen is room.
     {"FullHdWithoutAWindowManager", false, "1920x1080x24", {}, 1280, 1050, 640, 350, ""},
     {"ScaleTwoWithoutAWindowManager", false, "1280x1024x24", {"--scale", "2"}, 1280, 960, 640, 350,

@@ -45,6 +45,43 @@ TEST(LibraryPortText, NamesBetweenThePcsCharactersAndUtf8) {
     };
     for (const Text& t : to_pc_only)
         EXPECT_EQ(pc_text_of(t.utf8), t.pc) << t.utf8;
+    // The shapes the PC shows for its low codes and 0x7F are characters of its set too.
+    const Text shapes[] = {
+        {"\xE2\x98\xBA smile", "\x01 smile"},   // white smiling face, 0x01
+        {"\xE2\x99\xAA tune", "\x0D tune"},     // eighth note, 0x0D
+        {"\xE2\x8C\x82 home", "\x7F home"},     // house, 0x7F
+        {"\xE2\x96\x88\xE2\x96\x91", "\xDB\xB0"}, // full block, light shade
+    };
+    for (const Text& t : shapes) {
+        EXPECT_EQ(pc_text_of(t.utf8), t.pc) << t.utf8;
+        EXPECT_EQ(utf8_of(t.pc), t.utf8) << t.utf8;
+    }
+    EXPECT_EQ(pc_text_of("\xCE\xB2" "eta \xCE\xBC"), "\xE1" "eta \xE6"); // Greek beta and mu as the PC draws them
+}
+
+// An edited text keeps the library's own characters where the owner did not
+// change it: before the first character changed and after the last.
+TEST(LibraryPortText, AnEditKeepsTheCharactersThePcCannotShowWhereUntouched) {
+    struct Case {
+        const char* what;
+        const char* original; // UTF-8, as the library has it
+        const char* edited;   // the PC's characters, as typed over what was shown
+        const char* kept;     // UTF-8, what the library gets
+    };
+    const Case cases[] = {
+        {"unchanged", "\xF0\x9F\x8E\xB9 pad", "? pad", "\xF0\x9F\x8E\xB9 pad"},
+        {"added at the end", "\xF0\x9F\x8E\xB9 pad", "? pad 2", "\xF0\x9F\x8E\xB9 pad 2"},
+        {"changed in the middle", "\xE6\x97\xA5 warm \xE6\x9C\xAC", "? cold ?",
+         "\xE6\x97\xA5 cold \xE6\x9C\xAC"},
+        {"the '?' itself typed over", "\xF0\x9F\x8E\xB9 pad", "! pad", "! pad"},
+        {"all new", "\xF0\x9F\x8E\xB9", "Bell", "Bell"},
+        {"the PC's own letters typed", "Blaser", "Bl\x84ser", "Bl\xC3\xA4ser"},
+        {"beta shown as sharp s, untouched", "\xCE\xB2 lead", "\xE1 lead 2", "\xCE\xB2 lead 2"},
+        {"emptied", "\xF0\x9F\x8E\xB9", "", ""},
+        {"a repeated letter taken away", "aa\xF0\x9F\x8E\xB9", "a?", "a\xF0\x9F\x8E\xB9"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keep_unchanged(c.original, c.edited), c.kept) << c.what;
 }
 
 class LibraryPortTest : public ::testing::Test {
@@ -111,6 +148,86 @@ TEST_F(LibraryPortTest, KeepsFindsPagesNamesAndMarks) {
     // The file as the editor named it, made absolute; the dump's offset in it.
     EXPECT_EQ(p.sources[0].file, (std::filesystem::current_path() / "bank.jno").string());
     EXPECT_EQ(p.sources[0].offset, 24 * 6);
+}
+
+// What the library screen changes reaches the library: names and tags
+// keeping what the PC cannot show, a note, bank slots, the like patches
+// nearest first, and deleting.
+TEST_F(LibraryPortTest, TagsNotesBanksLikenessAndDeleting) {
+    LibraryPort port(path_);
+    ASSERT_TRUE(port.opened()) << port.open_error();
+    std::string error;
+    std::uint8_t b[LIB_BODY_SIZE];
+    for (int k = 1; k <= 5; ++k) {
+        body_of(k * 2, b);
+        ASSERT_TRUE(port.add(b, LibrarySource{"bank.syx", 24L * k}, "P" + std::to_string(k), error)) << error;
+    }
+    port.drain(); // the adds are made on the writer's thread
+    {
+        std::string e2;
+        auto lib = PatchLibrary::open(path_, PatchLibrary::Access::read_write, e2);
+        ASSERT_TRUE(lib) << e2;
+        ASSERT_TRUE(lib->set_name(1, "\xF0\x9F\x8E\xB9 pad", e2)) << e2;
+        ASSERT_TRUE(lib->add_tags(1, {"\xE6\x97\xA5", "old"}, e2)) << e2;
+        ASSERT_TRUE(lib->bank_new("L\xC3\xA4rm \xF0\x9F\x8E\xB9", e2)) << e2;
+    }
+    LibraryEntry e;
+    ASSERT_TRUE(port.get(1, e, error)) << error;
+    EXPECT_EQ(e.name, "? pad");
+    EXPECT_EQ(e.tags, "old ?");
+    ASSERT_TRUE(port.set_name(1, "? pad 2", error)) << error;
+    ASSERT_TRUE(port.set_tags(1, "new ?", error)) << error; // "old" replaced, the other kept
+    ASSERT_TRUE(port.set_note(1, "for the \x84 set", error)) << error;
+
+    std::vector<LibraryBankEntry> banks;
+    ASSERT_TRUE(port.banks(banks, error)) << error;
+    ASSERT_EQ(banks.size(), 1u);
+    EXPECT_EQ(banks[0].name, "L\x84rm ?");
+    ASSERT_TRUE(port.bank_put(banks[0].name, 9, 2, error)) << error; // by the name the PC shows
+    LibraryId holder = -1;
+    ASSERT_TRUE(port.bank_slot(banks[0].name, 9, holder, error)) << error;
+    EXPECT_EQ(holder, 2);
+    ASSERT_TRUE(port.bank_slot(banks[0].name, 10, holder, error)) << error;
+    EXPECT_EQ(holder, 0);
+    ASSERT_TRUE(port.bank_new("Gig", error)) << error;
+    std::vector<LibraryBankSlot> held;
+    ASSERT_TRUE(port.banks_holding(2, held, error)) << error;
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].bank, "L\x84rm ?");
+    EXPECT_EQ(held[0].slot, 9);
+
+    std::vector<LibraryEntry> like;
+    LibraryPage page{"", 0, 0, 3};
+    page.like = 3;
+    ASSERT_TRUE(port.find(page, like, error)) << error;
+    ASSERT_EQ(like.size(), 3u);
+    EXPECT_EQ(like[0].id, 3);
+    EXPECT_EQ(like[0].distance, 0);
+    EXPECT_EQ(like[1].id, 2); // two apart in each slider: 32, and the switches differ
+    EXPECT_GT(like[1].distance, 0);
+    EXPECT_LE(like[1].distance, like[2].distance);
+    page.offset = 3;
+    ASSERT_TRUE(port.find(page, like, error)) << error;
+    EXPECT_EQ(like.size(), 2u);
+
+    EXPECT_FALSE(port.remove(2, false, error)); // it stands in a bank
+    ASSERT_TRUE(port.remove(2, true, error)) << error;
+    ASSERT_TRUE(port.remove(4, false, error)) << error;
+    EXPECT_FALSE(port.get(4, e, error)); // at once, before the writer has deleted it
+    port.drain();
+    EXPECT_FALSE(port.get(4, e, error));
+
+    std::string e2;
+    auto lib = PatchLibrary::open(path_, PatchLibrary::Access::read_only, e2);
+    ASSERT_TRUE(lib) << e2;
+    LibraryPatch p;
+    ASSERT_TRUE(lib->get(1, p, e2)) << e2;
+    EXPECT_EQ(p.name, "\xF0\x9F\x8E\xB9 pad 2");
+    EXPECT_EQ(p.tags, (std::vector<std::string>{"new", "\xE6\x97\xA5"}));
+    EXPECT_EQ(p.note, "for the \xC3\xA4 set");
+    std::int64_t n = 0;
+    ASSERT_TRUE(lib->count(n, e2));
+    EXPECT_EQ(n, 3);
 }
 
 TEST_F(LibraryPortTest, ALibraryThatCannotBeUsedFailsEveryCallWithWhy) {

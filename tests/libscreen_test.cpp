@@ -2,6 +2,7 @@
 // what it shows, how its keys move, find, name and mark, what Enter brings
 // to the patch screen and the synthesizer, and that ESC leaves the patch
 // screen exactly as it was. And F9 and F10 reaching the library port.
+#include "app/tonewright/library_port.h"
 #include "libscreen/libscreen.h"
 #include "mainloop/mainloop.h"
 #include "pc/mpu401.h"
@@ -10,6 +11,7 @@
 #include "tests/support/pc_reset.h"
 #include "tests/support/script_transport.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -188,14 +190,14 @@ TEST_F(LibraryScreenTest, PagesOfWhatTheWordsFoundGoOnAndBack) {
     struct Case {
         const char* what;
         std::vector<Key> keys;
-        const char* number;
-        const char* name; // under the cursor
+        const char* number; // the library's id, not the place among those found
+        const char* name;   // under the cursor
     };
     const Case cases[] = {
-        {"PgDn", {ext(SCAN_PAGE_DOWN)}, "28", "PATCH 55"},
+        {"PgDn", {ext(SCAN_PAGE_DOWN)}, "55", "PATCH 55"},
         {"PgDn, PgUp", {ext(SCAN_PAGE_DOWN), ext(SCAN_PAGE_UP)}, "1", "PATCH 1"},
-        {"PgDn, Up", {ext(SCAN_PAGE_DOWN), ext(SCAN_UP)}, "27", "PATCH 53"},
-        {"PgDn, PgDn: the last", {ext(SCAN_PAGE_DOWN), ext(SCAN_PAGE_DOWN)}, "50", "PATCH 99"},
+        {"PgDn, Up", {ext(SCAN_PAGE_DOWN), ext(SCAN_UP)}, "53", "PATCH 53"},
+        {"PgDn, PgDn: the last", {ext(SCAN_PAGE_DOWN), ext(SCAN_PAGE_DOWN)}, "99", "PATCH 99"},
         {"PgDn, Home", {ext(SCAN_PAGE_DOWN), ext(SCAN_HOME)}, "1", "PATCH 1"},
     };
     for (const Case& c : cases) {
@@ -498,6 +500,384 @@ TEST_F(LibraryScreenTest, NothingReachesTheLibraryWhenNothingWasLoadedOrSaved) {
     EXPECT_EQ(editor_main(), 0);
     EXPECT_TRUE(library.added.empty());
     EXPECT_TRUE(headless_host().title_notes.empty());
+}
+
+
+constexpr Key DEL_KEY = {SCAN_DELETE, true};
+
+TEST_F(LibraryScreenTest, TheNumberIsTheLibrarysIdAndTheKeyLinesNameTheNewKeys) {
+    library.put("Warm Brass");
+    library.put("Glass Bell");
+    library.put("Brass Stab");
+    Script(SECOND)
+        .key(LIBRARY)
+        .type("brass")
+        .key(ext(SCAN_DOWN))
+        .then([] {
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(1), "Brass Stab", color::black, color::light_green));
+            EXPECT_TRUE(text_at(1, 552, 0, "3", color::white)); // its id, not its place (2)
+            EXPECT_TRUE(text_at(1, 10, 301,
+                                "F2 - TAG   F3 - NOTE   F4 - INTO BANK   F5 - LIKE / ALL   DEL - DELETE",
+                                color::light_red));
+        })
+        .key(ESC)
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+}
+
+TEST_F(LibraryScreenTest, F2TagsAndF3NotesTheChosenPatch) {
+    library.put("Warm Brass", "brass");
+    library.put("Glass Bell", "bell old");
+    Script(SECOND)
+        .key(LIBRARY)
+        .key(ext(SCAN_DOWN))
+        .key(ext(SCAN_F2))
+        .then([] {
+            EXPECT_TRUE(text_at(1, 10, 340, "ENTER TAGS: ", color::light_red));
+            EXPECT_TRUE(text_at(1, 114, 340, "bell old_", color::cyan));
+        })
+        .keys({BACKSPACE, BACKSPACE, BACKSPACE})
+        .type("80s")
+        .key(ENTER)
+        .then([this] {
+            EXPECT_EQ(library.patches[1].tags, "bell 80s");
+            EXPECT_TRUE(text_at(1, TAGS_X, row_y(1), "bell 80s", color::black, color::light_green));
+            EXPECT_TRUE(region_is(1, 0, 335, 639, 348, color::black));
+        })
+        .key(ext(SCAN_F2))
+        .type(" more")
+        .key(ESC) // changes nothing
+        .then([this] { EXPECT_EQ(library.patches[1].tags, "bell 80s"); })
+        .key(ext(SCAN_F3))
+        .then([] {
+            EXPECT_TRUE(text_at(1, 10, 340, "ENTER NOTE: ", color::light_red));
+            EXPECT_TRUE(text_at(1, 114, 340, "_", color::cyan));
+        })
+        .type("for the live set")
+        .key(ENTER)
+        .then([this] {
+            EXPECT_EQ(library.patches[1].note, "for the live set");
+            EXPECT_TRUE(text_at(1, 10, 340, "Patch 2: note kept", color::cyan));
+        })
+        .key(ext(SCAN_F3)) // the note is there to edit
+        .then([] { EXPECT_TRUE(text_at(1, 114, 340, "for the live set_", color::cyan)); })
+        .key(ESC)
+        .key(ESC)
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+    EXPECT_EQ(library.patches[0].tags, "brass");
+    EXPECT_EQ(library.patches[0].note, "");
+}
+
+// A note longer than the field is kept whole; the field shows its end.
+TEST_F(LibraryScreenTest, ALongNoteIsKeptWholeAndShowsItsEnd) {
+    const LibraryId id = library.put("Warm Brass");
+    const std::string note = std::string(90, 'n') + " end";
+    library.patches[std::size_t(id - 1)].note = note;
+    Script(SECOND)
+        .key(LIBRARY)
+        .key(ext(SCAN_F3))
+        .then([&] {
+            EXPECT_TRUE(text_at(1, 114, 340, (note.substr(note.size() - 64) + "_").c_str(), color::cyan));
+        })
+        .key(ENTER)
+        .key(ESC)
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+    EXPECT_EQ(library.patches[0].note, note);
+}
+
+TEST_F(LibraryScreenTest, F4PutsThePatchIntoTheBankAndSlotChosen) {
+    const LibraryId brass = library.put("Warm Brass");
+    const LibraryId bell = library.put("Glass Bell");
+    library.bank_list = {{"Studio", {}}, {"Live", {}}};
+    library.find_bank("Live")->slots[1] = brass; // A12
+    Script(SECOND)
+        .key(LIBRARY)
+        .key(ext(SCAN_DOWN))
+        .key(ext(SCAN_F4))
+        .then([] {
+            EXPECT_TRUE(text_at(1, 10, 340, "ENTER BANK: ", color::light_red));
+            EXPECT_TRUE(text_at(1, 114, 340, "Live_", color::cyan)); // the banks by name
+        })
+        .key(ext(SCAN_DOWN))
+        .then([] { EXPECT_TRUE(text_at(1, 114, 340, "Studio_", color::cyan)); })
+        .key(ext(SCAN_DOWN))
+        .then([] { EXPECT_TRUE(text_at(1, 114, 340, "Live_", color::cyan)); })
+        .key(ENTER)
+        .then([] {
+            EXPECT_TRUE(text_at(1, 10, 340, "ENTER SLOT: ", color::light_red));
+            EXPECT_TRUE(text_at(1, 114, 340, "A11_", color::cyan));
+        })
+        .keys({BACKSPACE, BACKSPACE, BACKSPACE})
+        .type("a19")
+        .key(ENTER) // no slot A19: the prompt stays
+        .then([] { EXPECT_TRUE(text_at(1, 114, 340, "a19_", color::cyan)); })
+        .keys({BACKSPACE})
+        .type("2")
+        .key(ENTER)
+        .then([] {
+            EXPECT_TRUE(text_at(1, 10, 340, "\"Live\" A12 holds patch 1: put this one there instead? (Y/N)",
+                                color::cyan));
+        })
+        .type("n")
+        .then([this] {
+            EXPECT_EQ(library.find_bank("Live")->slots[1], 1);
+            EXPECT_TRUE(region_is(1, 0, 335, 639, 348, color::black));
+        })
+        .key(ext(SCAN_F4))
+        .key(ENTER) // the bank chosen last
+        .then([] { EXPECT_TRUE(text_at(1, 114, 340, "A11_", color::cyan)); })
+        .keys({BACKSPACE, BACKSPACE, BACKSPACE})
+        .type("A12")
+        .key(ENTER)
+        .type("y")
+        .then([this, bell] {
+            EXPECT_EQ(library.find_bank("Live")->slots[1], bell);
+            EXPECT_TRUE(text_at(1, 10, 340, "Patch 2 put into \"Live\" A12", color::cyan));
+        })
+        .key(ext(SCAN_F4))
+        .key(ENTER)
+        .then([] { EXPECT_TRUE(text_at(1, 114, 340, "A13_", color::cyan)); }) // the next slot
+        .key(ESC)
+        .key(ESC)
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+}
+
+TEST_F(LibraryScreenTest, F4MakesANewBankWhenAskedTo) {
+    library.put("Warm Brass");
+    Script(SECOND)
+        .key(LIBRARY)
+        .key(ext(SCAN_F4))
+        .then([] { EXPECT_TRUE(text_at(1, 114, 340, "_", color::cyan)); }) // no bank yet
+        .key(ENTER) // a bank needs a name
+        .type("Gig")
+        .key(ENTER)
+        .then([] { EXPECT_TRUE(text_at(1, 10, 340, "No bank \"Gig\" yet: make it? (Y/N)", color::cyan)); })
+        .key({'x'}) // only Y, N or ESC answer
+        .type("Y")
+        .key({'b'})
+        .keys({BACKSPACE, BACKSPACE, BACKSPACE, BACKSPACE})
+        .type("B88")
+        .key(ENTER)
+        .then([this] {
+            ASSERT_NE(library.find_bank("Gig"), nullptr);
+            EXPECT_EQ(library.find_bank("Gig")->slots[127], 1);
+            EXPECT_TRUE(text_at(1, 10, 340, "Patch 1 put into \"Gig\" B88", color::cyan));
+        })
+        .key(ESC)
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+}
+
+TEST_F(LibraryScreenTest, F5ListsTheLikePatchesNearestFirstAndBackToAll) {
+    for (int k = 1; k <= 40; ++k)
+        library.put("PATCH " + std::to_string(k), "", false, std::uint8_t(k));
+    Script(SECOND)
+        .key(LIBRARY)
+        .keys(std::vector<Key>(9, ext(SCAN_DOWN))) // PATCH 10
+        .key(ext(SCAN_F5))
+        .then([this] {
+            EXPECT_EQ(library.asked.back().like, 10);
+            EXPECT_TRUE(text_at(1, NAME_X, 20, "Name - Like Patch 10, Nearest First", color::light_red));
+            EXPECT_TRUE(text_at(1, 602, 20, "Dist", color::light_red));
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "PATCH 10", color::black, color::light_green));
+            EXPECT_TRUE(text_at(1, 626, row_y(0), "0", color::black, color::light_green));
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(1), "PATCH 9", color::light_cyan));
+            EXPECT_TRUE(text_at(1, 618, row_y(1), "18", color::light_cyan)); // 18 bytes one apart
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(2), "PATCH 11", color::light_cyan));
+            EXPECT_TRUE(text_at(1, 552, 0, "10", color::white));
+        })
+        .key(ext(SCAN_PAGE_DOWN))
+        .then([] {
+            // 10, 9, 11, 8, 12 ... 1, 19, 20 ... 27 on the first page
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "PATCH 28", color::black, color::light_green));
+            EXPECT_TRUE(text_at(1, 610, row_y(0), "324", color::black, color::light_green));
+        })
+        .key(ext(SCAN_PAGE_UP))
+        .key(ext(SCAN_DOWN))
+        .key(ext(SCAN_DOWN)) // PATCH 11
+        .key(ext(SCAN_F5))
+        .then([] {
+            EXPECT_TRUE(text_at(1, NAME_X, 20, "Name", color::light_red));
+            EXPECT_TRUE(region_is(1, 60, 20, 300, 27, color::black));
+            EXPECT_TRUE(region_is(1, 600, 20, 633, 27, color::black));
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "PATCH 11", color::black, color::light_green));
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(1), "PATCH 12", color::light_cyan));
+            EXPECT_TRUE(region_is(1, 600, row_y(1), 633, row_y(1) + 7, color::black)); // no distance
+        })
+        .key(ext(SCAN_UP)) // the patch before it
+        .then([] { EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "PATCH 10", color::black, color::light_green)); })
+        .key(ESC)
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+}
+
+TEST_F(LibraryScreenTest, DelDeletesThePatchAfterAskingAndSaysItsBanks) {
+    library.put("Warm Brass");
+    const LibraryId bell = library.put("Glass Bell");
+    library.put("Brass Stab");
+    library.bank_list = {{"Live", {}}};
+    library.find_bank("Live")->slots[8] = bell; // A21
+    Script(SECOND)
+        .key(LIBRARY)
+        .key(DEL_KEY)
+        .then([] { EXPECT_TRUE(text_at(1, 10, 340, "Delete patch 1 \"Warm Brass\"? (Y/N)", color::cyan)); })
+        .key(ESC)
+        .then([this] {
+            EXPECT_TRUE(library.deleted.empty());
+            EXPECT_TRUE(region_is(1, 0, 335, 639, 348, color::black));
+        })
+        .key(DEL_KEY)
+        .type("y")
+        .then([this] {
+            EXPECT_EQ(library.deleted, std::vector<LibraryId>{1});
+            EXPECT_TRUE(text_at(1, 10, 340, "Patch 1 deleted", color::cyan));
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "Glass Bell", color::black, color::light_green));
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(1), "Brass Stab", color::light_cyan));
+            EXPECT_TRUE(region_is(1, 8, row_y(2) - 1, 633, row_y(2) + 8, color::black));
+        })
+        .key(DEL_KEY)
+        .then([] {
+            EXPECT_TRUE(text_at(1, 10, 340, "Delete patch 2 \"Glass Bell\", also from \"Live\" A21? (Y/N)",
+                                color::cyan));
+        })
+        .type("n")
+        .key(DEL_KEY)
+        .type("Y")
+        .then([this] {
+            EXPECT_EQ(library.deleted, (std::vector<LibraryId>{1, 2}));
+            EXPECT_EQ(library.find_bank("Live")->slots[8], 0);
+        })
+        .key(ESC)
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+}
+
+// A name changed on the library screen is the patch screen's at once when
+// the patch screen shows that patch, and only then.
+TEST_F(LibraryScreenTest, ANameChangedHereChangesThePatchScreensNameLine) {
+    struct Case {
+        const char* what;
+        bool shown;
+        const char* name_line; // on the patch screen after the renaming
+    };
+    const Case cases[] = {{"the shown patch", true, "Organ 2~"}, {"another patch", false, "Warm Br~"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        library = FakeLibrary{};
+        library.put("Warm Brass 2", "", false, 5);
+        library.put("Glass Bell", "", false, 9);
+        power_on(&library);
+        Script(SECOND)
+            .key(LIBRARY)
+            .key(ENTER) // Warm Brass 2 on the patch screen
+            .key(LIBRARY)
+            .keys(c.shown ? std::vector<Key>{} : std::vector<Key>{ext(SCAN_DOWN)})
+            .key(ext(SCAN_F10))
+            .keys(std::vector<Key>(12, BACKSPACE))
+            .type("Organ 2 bright")
+            .key(ENTER)
+            .then([&] {
+                EXPECT_EQ(test::pc().ega.visual, 1);
+                EXPECT_TRUE(text_at(0, 220, 0, c.name_line, color::white));
+            })
+            .key(ESC)
+            .then([&] { EXPECT_TRUE(text_at(0, 220, 0, c.name_line, color::white)); })
+            .key(ext(SCAN_F1));
+        EXPECT_EQ(editor_main(), 0);
+    }
+}
+
+// Names from a real library in the PC's own letters: what code page 437
+// holds is drawn as itself, the rest as '?'; renamed here, the rest is kept.
+TEST_F(LibraryScreenTest, NamesShowInThePcsLettersAndARenameKeepsWhatItCannotShow) {
+    const std::string path = std::filesystem::current_path().string() + "/library.sqlite";
+    LibraryPort port(path);
+    ASSERT_TRUE(port.opened()) << port.open_error();
+    std::uint8_t b[LIB_BODY_SIZE] = {};
+    std::string error;
+    ASSERT_TRUE(port.add(b, LibrarySource{"A.jno", 0}, "A", error)) << error;
+    b[0] = 1;
+    ASSERT_TRUE(port.add(b, LibrarySource{"B.jno", 0}, "B", error)) << error;
+    port.drain(); // the adds are made on the writer's thread
+    {
+        auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_write, error);
+        ASSERT_TRUE(lib) << error;
+        ASSERT_TRUE(lib->set_name(1, "Bl\xC3\xA4ser \xC3\x9F \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xCE\xB3", error));
+        ASSERT_TRUE(lib->set_name(2, "\xF0\x9F\x8E\xB9 pad", error));
+    }
+    power_on(&port);
+    Script(SECOND)
+        .key(LIBRARY)
+        .then([] {
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "Bl\x84ser \xE1 \xC9\xCD\xBB ?", color::black,
+                                color::light_green));
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(1), "? pad", color::light_cyan));
+        })
+        .key(ext(SCAN_DOWN))
+        .key(ext(SCAN_F10))
+        .type(" 2")
+        .key(ENTER)
+        .then([] { EXPECT_TRUE(text_at(1, NAME_X, row_y(1), "? pad 2", color::black, color::light_green)); })
+        .key(ESC)
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+    port.drain();
+    auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_only, error);
+    ASSERT_TRUE(lib) << error;
+    LibraryPatch p;
+    ASSERT_TRUE(lib->get(2, p, error)) << error;
+    EXPECT_EQ(p.name, "\xF0\x9F\x8E\xB9 pad 2");
+}
+
+// A bank's name is one name whatever its case: typed in another, the bank is
+// that one, not a new one.
+TEST_F(LibraryScreenTest, F4TakesABankTypedInAnotherCase) {
+    library.put("Warm Brass");
+    library.bank_list = {{"Live", {}}};
+    Script(SECOND)
+        .key(LIBRARY)
+        .key(ext(SCAN_F4))
+        .keys(std::vector<Key>(4, BACKSPACE))
+        .type("LIVE")
+        .key(ENTER)
+        .then([] { EXPECT_TRUE(text_at(1, 10, 340, "ENTER SLOT: ", color::light_red)); })
+        .key(ENTER)
+        .then([this] {
+            EXPECT_EQ(library.bank_list.size(), 1u);
+            EXPECT_EQ(library.find_bank("Live")->slots[0], 1);
+            EXPECT_TRUE(text_at(1, 10, 340, "Patch 1 put into \"Live\" A11", color::cyan));
+        })
+        .key(ESC)
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
+}
+
+// Deleting the patch the list was like leaves that list for all the patches.
+TEST_F(LibraryScreenTest, DeletingThePatchTheListIsLikeGoesBackToAll) {
+    fill(5);
+    Script(SECOND)
+        .key(LIBRARY)
+        .keys({ext(SCAN_DOWN), ext(SCAN_DOWN)}) // PATCH 3
+        .key(ext(SCAN_F5))
+        .key(DEL_KEY)
+        .type("y")
+        .then([this] {
+            EXPECT_EQ(library.deleted, std::vector<LibraryId>{3});
+            EXPECT_TRUE(text_at(1, NAME_X, 20, "Name", color::light_red));
+            EXPECT_TRUE(region_is(1, 60, 20, 300, 27, color::black));
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "PATCH 1", color::black, color::light_green));
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(2), "PATCH 4", color::light_cyan));
+            EXPECT_TRUE(text_at(1, 10, 340, "Patch 3 deleted", color::cyan));
+        })
+        .key(ESC)
+        .key(LIBRARY) // and it opens again on all the patches
+        .then([] { EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "PATCH 1", color::black, color::light_green)); })
+        .key(ESC)
+        .key(ext(SCAN_F1));
+    EXPECT_EQ(editor_main(), 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // added, every place kept, and a file that is no library of ours refused
 // untouched.
 #include "patchlib/patch_library.h"
+#include "tests/support/library_checks.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,12 +35,7 @@ PatchPlace slot_place(const std::string& file, int slot) {
     return p;
 }
 
-std::unique_ptr<PatchLibrary> open_rw(const std::string& path) {
-    std::string error;
-    auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_write, error);
-    EXPECT_TRUE(lib) << error;
-    return lib;
-}
+using test::open_rw;
 
 TEST(PatchLibrary, OnePatchForTheSameBytesAndEveryPlaceKeptOnce) {
     test::TempDir dir("tw-lib");
@@ -569,7 +565,7 @@ TEST(PatchLibrary, ALibraryOfTheFirstVersionIsTakenUpInPlace) {
         return got;
     };
     // The tables as the first version made them.
-    sql("DROP INDEX bank_of_source; ALTER TABLE bank DROP COLUMN arranged; PRAGMA user_version = 1");
+    sql("DROP TABLE patch_ids; DROP INDEX bank_of_source; ALTER TABLE bank DROP COLUMN arranged; PRAGMA user_version = 1");
     ASSERT_EQ(sql("PRAGMA user_version"), "1 ");
     {
         auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_only, error);
@@ -583,7 +579,7 @@ TEST(PatchLibrary, ALibraryOfTheFirstVersionIsTakenUpInPlace) {
     {
         auto lib = open_rw(path);
         ASSERT_TRUE(lib);
-        EXPECT_EQ(sql("PRAGMA user_version"), "2 ");
+        EXPECT_EQ(sql("PRAGMA user_version"), "3 ");
         EXPECT_EQ(sql("SELECT name, arranged FROM bank"), "s 0 ");
         ASSERT_TRUE(lib->bank_clear("s", 0, error)) << error;
         BankSlots file{};
@@ -594,6 +590,77 @@ TEST(PatchLibrary, ALibraryOfTheFirstVersionIsTakenUpInPlace) {
     }
     EXPECT_EQ(sql("SELECT name, arranged FROM bank"), "s 1 ");
     EXPECT_EQ(sql("PRAGMA integrity_check"), "ok ");
+}
+
+// Deleting takes the patch with all it has: searches by words, tags,
+// conditions and likeness no longer find it; a patch in a library bank stays
+// unless its slots go too; another patch in the same body row is untouched.
+TEST(PatchLibrary, DeleteTakesThePatchWithItsPlacesAndKeepsOneThatStandsInABank) {
+    test::TempDir dir("tw-lib");
+    auto lib = open_rw(dir / "lib.sqlite");
+    ASSERT_TRUE(lib);
+    std::string error;
+    PatchLibrary::Added a, b, c;
+    ASSERT_TRUE(lib->add(body_of(1), slot_place("/f.syx", 0), "Brass one", false, a, error));
+    ASSERT_TRUE(lib->add(body_of(1), slot_place("/g.syx", 3), "g A14", false, a, error));
+    ASSERT_TRUE(lib->add(body_of(2), slot_place("/f.syx", 1), "Brass two", false, b, error));
+    ASSERT_TRUE(lib->add(body_of(3), slot_place("/f.syx", 2), "Brass three", false, c, error));
+    ASSERT_TRUE(lib->add_tags(a.id, {"80s"}, error)) << error;
+    ASSERT_TRUE(lib->set_note(a.id, "warm", error)) << error;
+    ASSERT_TRUE(lib->bank_new("Live", error));
+    ASSERT_TRUE(lib->bank_new("Studio", error));
+    ASSERT_TRUE(lib->bank_put("Live", 1, b.id, error));
+    ASSERT_TRUE(lib->bank_put("Studio", 127, b.id, error));
+
+    ASSERT_TRUE(lib->remove(a.id, false, error)) << error;
+    LibraryPatch p;
+    EXPECT_FALSE(lib->get(a.id, p, error));
+    EXPECT_EQ(error, "no patch " + std::to_string(a.id) + " in the library");
+    EXPECT_FALSE(lib->remove(a.id, false, error));
+
+    struct Search {
+        const char* what;
+        PatchQuery q;
+    };
+    PatchQuery words, tags, where, like;
+    words.words = {"brass"};
+    tags.tags = {"80s"};
+    where.where = {ParameterCondition{0, ParameterCondition::lt, 5}};
+    like.like = body_of(1);
+    const Search searches[] = {{"words", words}, {"tag", tags}, {"condition", where}, {"likeness", like}};
+    for (const Search& s : searches) {
+        SCOPED_TRACE(s.what);
+        std::vector<LibraryPatch> found;
+        ASSERT_TRUE(lib->find(s.q, found, error)) << error;
+        for (const LibraryPatch& f : found) EXPECT_NE(f.id, a.id);
+    }
+    std::vector<LibraryPatch> found;
+    ASSERT_TRUE(lib->find(like, found, error));
+    ASSERT_EQ(found.size(), 2u); // the others of its body row are still there
+    EXPECT_EQ(found[0].id, b.id);
+
+    // The same 18 bytes again are a new patch, with none of the old places.
+    PatchLibrary::Added again;
+    ASSERT_TRUE(lib->add(body_of(1), slot_place("/h.syx", 9), "h A22", false, again, error));
+    EXPECT_TRUE(again.is_new);
+    ASSERT_TRUE(lib->get(again.id, p, error));
+    EXPECT_EQ(p.places, 1);
+    EXPECT_TRUE(p.tags.empty());
+    EXPECT_EQ(p.note, "");
+
+    std::vector<PatchLibrary::BankPlace> held;
+    ASSERT_TRUE(lib->banks_holding(b.id, held, error));
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_FALSE(lib->remove(b.id, false, error));
+    EXPECT_EQ(error, "patch " + std::to_string(b.id) + " stands in bank Live (A12)");
+    ASSERT_TRUE(lib->get(b.id, p, error)) << error;
+    ASSERT_TRUE(lib->remove(b.id, true, error)) << error;
+    LibraryBank info;
+    BankSlots slots;
+    ASSERT_TRUE(lib->bank("Live", info, slots, error));
+    EXPECT_EQ(info.count, 0);
+    ASSERT_TRUE(lib->get(c.id, p, error)) << error;
+    EXPECT_EQ(p.name, "Brass three");
 }
 
 // Programs that start at once on a library that is not there yet (the editor

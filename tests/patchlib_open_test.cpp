@@ -4,14 +4,18 @@
 // WAL cannot have (a rollback journal instead), and a newer library (refused
 // with nothing made beside it).
 #include "patchlib/patch_library.h"
+#include "tests/support/library_checks.h"
 #include "tests/support/library_damage.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/temp_dir.h"
 
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -253,11 +257,121 @@ TEST(LibraryOpen, ANewerLibraryIsRefusedWithNothingMadeBesideIt) {
     for (auto access : {PatchLibrary::Access::read_only, PatchLibrary::Access::read_write}) {
         std::string error;
         EXPECT_FALSE(PatchLibrary::open(path, access, error));
-        EXPECT_EQ(error, path + ": the library was made by a newer TONEWRIGHT (schema 4, this one knows 2); it is left as it is");
+        EXPECT_EQ(error, path + ": the library was made by a newer TONEWRIGHT (schema 4, this one knows 3); it is left as it is");
         EXPECT_EQ(dir.files(), std::vector<std::string>{"newer.sqlite"});
         EXPECT_EQ(test::read_file(path), before);
     }
 }
+
+// A writer killed part-way through a change, run in a child process that
+// ends without a word (as SIGKILL ends a program) while `sql` is not
+// committed: what it leaves beside the library is as a killed writer's.
+void killed_while(const std::string& path, const char* sql) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) _exit(1);
+        _exit(sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// The library a killed writer left, and how many patches it holds as its
+// last whole change left it (-1: none, the library was being made).
+struct KilledWriter {
+    const char* what;
+    std::function<void(const std::string& path)> leave;
+    int patches;
+};
+
+constexpr int KEPT = 128; // make_library makes as many different patches at most
+// Every patch renamed, in so few pages of memory that most of the change is
+// in the file before its end: only the journal has the pages as they were.
+const char* const half_renamed = "PRAGMA cache_size = 2; BEGIN; UPDATE patch SET name = 'half'; "
+                                 "UPDATE words SET name = 'half';";
+
+const KilledWriter killed_writers[] = {
+    {"a change kept in a rollback journal, half of it in the file",
+     [](const std::string& path) {
+         make_library(path, KEPT);
+         sqlite3* db = nullptr;
+         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+         ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+         sqlite3_close(db);
+         const test::Bytes before = test::read_file(path);
+         killed_while(path, half_renamed);
+         ASSERT_GT(std::filesystem::file_size(path + "-journal"), 0u);
+         ASSERT_NE(test::read_file(path), before); // pages of the change in the file
+     },
+     KEPT},
+    {"a change in the WAL, with its shared index",
+     [](const std::string& path) {
+         make_library(path, KEPT);
+         killed_while(path, half_renamed);
+         ASSERT_GT(std::filesystem::file_size(path + "-wal"), 0u);
+         ASSERT_TRUE(std::filesystem::exists(path + "-shm"));
+     },
+     KEPT},
+    {"a new library being switched to its WAL",
+     [](const std::string& path) {
+         // As a writer killed at that moment left them: the file's first
+         // page written, its journal naming the file as empty before.
+         std::filesystem::copy_file(TW_SOURCE_DIR "/tests/reference/killed-making.sqlite", path);
+         std::filesystem::copy_file(TW_SOURCE_DIR "/tests/reference/killed-making.sqlite-journal",
+                                    path + "-journal");
+     },
+     -1},
+};
+
+class LibraryAfterAKilledWriter : public ::testing::TestWithParam<KilledWriter> {};
+
+// Found, read and changed after it, as the last whole change left it: what a
+// killed writer leaves never refuses the owner's library, even to a program
+// that only reads.
+TEST_P(LibraryAfterAKilledWriter, OpensAsTheLastWholeChangeLeftIt) {
+    const KilledWriter& c = GetParam();
+    for (auto access : {PatchLibrary::Access::read_only, PatchLibrary::Access::read_write}) {
+        SCOPED_TRACE(access == PatchLibrary::Access::read_only ? "read-only" : "read-write");
+        test::TempDir dir("tw-killed");
+        const std::string path = dir / "lib.sqlite";
+        c.leave(path);
+        if (HasFatalFailure()) return;
+        std::string error;
+        auto lib = PatchLibrary::open(path, access, error);
+        if (c.patches < 0 && access == PatchLibrary::Access::read_only) {
+            EXPECT_FALSE(lib);
+            EXPECT_EQ(error, path + ": is an empty file, not a patch library yet");
+            continue;
+        }
+        ASSERT_TRUE(lib) << error;
+        std::int64_t n = -1;
+        ASSERT_TRUE(lib->count(n, error)) << error;
+        EXPECT_EQ(n, std::max(c.patches, 0));
+        if (c.patches > 0) {
+            LibraryPatch p;
+            ASSERT_TRUE(lib->get(KEPT, p, error)) << error;
+            EXPECT_EQ(p.name, "b " + std::to_string(KEPT - 1));
+            PatchQuery q;
+            q.words = {"half"};
+            std::vector<LibraryPatch> found;
+            ASSERT_TRUE(lib->find(q, found, error)) << error;
+            EXPECT_TRUE(found.empty());
+        }
+        if (access == PatchLibrary::Access::read_write) {
+            PatchLibrary::Added a;
+            EXPECT_TRUE(lib->add(body_of(KEPT + 1), slot_place(0), "after", false, a, error)) << error;
+        }
+        lib.reset();
+        EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+        EXPECT_EQ(test::integrity_check(path), "ok");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, LibraryAfterAKilledWriter, ::testing::ValuesIn(killed_writers),
+                         [](const ::testing::TestParamInfo<KilledWriter>& info) { return test::case_name(info.param.what); });
 
 } // namespace
 } // namespace tw

@@ -14,6 +14,7 @@
 #include "tests/support/library_fixture.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/pc_reset.h"
+#include "tests/support/recorder_scenes.h"
 #include "tests/support/script_transport.h"
 #include "tests/support/temp_dir.h"
 
@@ -112,14 +113,6 @@ TEST(LibraryRecorder, ALibraryThatCannotBeWrittenIsToldOnceAndTheBytesGoOn) {
     EXPECT_EQ(test::read_file(path).size(), 17u);
 }
 
-// A dump with its own body: sliders from `k`, chorus I, 16', for `slot`.
-test::Bytes numbered_dump(int k, int slot) {
-    test::Bytes d = {0xF0, 0x41, 0x30, 0x00, std::uint8_t(slot)};
-    for (int s = 0; s < 16; ++s) d.push_back(std::uint8_t((k >> (s % 2 ? 7 : 0)) & 0x7F) ^ std::uint8_t(s));
-    d.insert(d.end(), {0x51, 0x18, 0xF7});
-    return d;
-}
-
 // The received patches of the library, with their places.
 std::vector<LibraryPatch> received_patches(const std::string& path) {
     std::string error;
@@ -151,14 +144,7 @@ TEST(LibraryRecorder, TakesEveryDumpAsItArrivesWhileNothingReadsThePort) {
         LibraryRecorder recorder(std::move(port), path, {});
         const int out = ::open(fifo.c_str(), O_WRONLY);
         ASSERT_GE(out, 0);
-        test::Bytes flood; // notes on and off, program changes: 4 KB between two dumps
-        while (flood.size() < 4096) flood.insert(flood.end(), {0x90, 0x3C, 0x40, 0x80, 0x3C, 0x00, 0xC0, 0x05});
-        for (int k = 0; k < DUMPS; ++k) {
-            test::Bytes chunk = numbered_dump(k, k % 128);
-            chunk.insert(chunk.end(), flood.begin(), flood.end());
-            ASSERT_EQ(::write(out, chunk.data(), chunk.size()), ssize_t(chunk.size()));
-            written += chunk.size();
-        }
+        written = test::write_dumps_among_flood(out, DUMPS);
         ::close(out);
         ASSERT_GT(written, 16 * MIDI_RECEIVE_LIMIT);
         // The port's reader takes the rest from the pipe in its own time.
@@ -194,8 +180,8 @@ TEST(LibraryRecorder, DumpsAWriteFailedOnAreTriedAgainUntilTheyLand) {
     const std::string path = dir / "lib.sqlite";
     test::write_file(path, {'n', 'o', 't', ' ', 'a', ' ', 'l', 'i', 'b', 'r', 'a', 'r', 'y', '!', '!', '!', '!'});
     auto script = std::make_unique<test::ScriptTransport>();
-    test::Bytes stream = numbered_dump(1, 0);
-    const test::Bytes second = numbered_dump(2, 1);
+    test::Bytes stream = test::numbered_dump(1, 0);
+    const test::Bytes second = test::numbered_dump(2, 1);
     stream.insert(stream.end(), second.begin(), second.end());
     script->at(0, stream);
     Told told;
@@ -230,32 +216,11 @@ TEST_F(RecorderBehindTheScreens, DumpsArrivingWhileTheLibraryScreenIsOpenAreKept
     test::ScriptTransport* port = script.get();
     LibraryRecorder recorder(std::move(script), path, {});
     test::FakeLibrary screen_library;
-    test::reset_pc(&recorder, nullptr, &screen_library);
-    int driver = 3, gmode = 1;
-    initgraph(&driver, &gmode, "");
-    test::pc().keyboard.push(' '); // leaves the intro
-
-    constexpr std::int64_t SECOND = 1'000'000;
-    // The screen opens at 2 s; the dumps come at the wire's pace from 2.25 s, among notes.
-    test::Bytes stream;
-    for (int k = 0; k < 20; ++k) {
-        const test::Bytes d = numbered_dump(k, k);
-        stream.insert(stream.end(), d.begin(), d.end());
-        stream.insert(stream.end(), {0x90, 0x40, 0x50, 0x80, 0x40, 0x00});
-    }
-    const std::int64_t last = port->paced(2 * SECOND + SECOND / 4, stream);
-    ASSERT_LT(last, 3 * SECOND);
     std::vector<LibraryPatch> before_esc;
-    test::Script(SECOND)
-        .key(test::ext(SCAN_SHIFT_F2))
-        .then([&] {
-            EXPECT_TRUE(test::text_at(1, 10, 0, "Find Words = ", color::light_red));
-            recorder.drain();
-            before_esc = received_patches(path);
-        })
-        .key({27})
-        .key(test::ext(SCAN_F1));
-    EXPECT_EQ(editor_main(), 0);
+    test::dumps_while_library_screen_open(recorder, *port, screen_library, [&] {
+        recorder.drain();
+        before_esc = received_patches(path);
+    });
     recorder.drain();
     ASSERT_EQ(before_esc.size(), 20u);
     for (int k = 0; k < 20; ++k) {

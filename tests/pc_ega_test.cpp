@@ -407,31 +407,28 @@ TEST_F(EgaTest, DrawingSetsThePixelsOfAPixelByPixelModelAndRecordsWhereTheyChang
 }
 
 // Codes 33 to 126 each have a visible glyph of their own inside the cell's
-// first seven columns (the eighth is the spacing; only '_' runs through);
-// every other code shows one hollow box, never nothing.
-TEST_F(EgaTest, FontHasADistinctGlyphForEveryPrintableCodeAndABoxForTheRest) {
+// first seven columns (the eighth is the spacing; only '_' runs through).
+// Every other code of the PC's set has a glyph of its own too: the shapes of
+// the codes below 32 and 127, accented letters, box drawing, blocks, Greek
+// and mathematics; only 0, the space and 255 (the no-break space) are blank.
+TEST_F(EgaTest, FontHasADistinctGlyphForEveryCodeOfThePcsSet) {
     auto rows = [](int code) {
         const std::uint8_t* g = font8x8_glyph(static_cast<unsigned char>(code));
         return std::string(g, g + 8);
     };
-    const std::string box = rows(0);
-    int box_pixels = 0;
-    for (char b : box)
-        box_pixels += __builtin_popcount(static_cast<unsigned char>(b));
-    EXPECT_GE(box_pixels, 16);
-    EXPECT_EQ(rows(' '), std::string(8, '\0'));
+    const std::string blank(8, '\0');
     for (int code = 0; code < 256; ++code) {
         SCOPED_TRACE(code);
-        if (code < 32 || code > 126) {
-            EXPECT_EQ(rows(code), box);
+        if (code == 0 || code == ' ' || code == 255) {
+            EXPECT_EQ(rows(code), blank);
             continue;
         }
-        if (code == ' ') continue;
-        EXPECT_NE(rows(code), box);
-        EXPECT_NE(rows(code), std::string(8, '\0'));
-        for (int other = 33; other < code; ++other)
+        EXPECT_NE(rows(code), blank);
+        for (int other = 1; other < code; ++other) {
+            if (other == ' ') continue;
             EXPECT_NE(rows(code), rows(other)) << other;
-        if (code != '_') {
+        }
+        if (code > ' ' && code < 127 && code != '_') {
             for (int row = 0; row < 8; ++row)
                 EXPECT_FALSE(glyph_bit(code, 7, row)) << row;
         }
@@ -441,6 +438,46 @@ TEST_F(EgaTest, FontHasADistinctGlyphForEveryPrintableCodeAndABoxForTheRest) {
         SCOPED_TRACE(row);
         EXPECT_EQ(rows('E')[row] != 0, row <= 6);
         EXPECT_EQ(rows('g')[7] != 0, true);
+    }
+    // An accented letter is its letter under the accent (rows 2 on).
+    const std::pair<int, char> accented[] = {{0x81, 'u'}, {0x82, 'e'}, {0x84, 'a'}, {0x94, 'o'}, {0xA4, 'n'}};
+    for (const auto& [code, letter] : accented)
+        EXPECT_EQ(rows(code).substr(2), rows(letter).substr(2)) << code;
+}
+
+// Box drawing: each of the PC's 40 line pieces reaches the cell's edges where
+// its lines go on (single lines in columns 3-4 and row 3, double ones in
+// columns 1-2 and 5-6 and rows 2 and 4), so pieces side by side join.
+TEST_F(EgaTest, BoxDrawingPiecesMeetAtTheCellsEdges) {
+    // Up, down, left, right: 0 no line, 1 single, 2 double.
+    struct Piece {
+        int code;
+        int up, down, left, right;
+    };
+    const Piece pieces[] = {
+        {0xB3, 1, 1, 0, 0}, {0xB4, 1, 1, 1, 0}, {0xB5, 1, 1, 2, 0}, {0xB6, 2, 2, 1, 0}, {0xB7, 0, 2, 1, 0},
+        {0xB8, 0, 1, 2, 0}, {0xB9, 2, 2, 2, 0}, {0xBA, 2, 2, 0, 0}, {0xBB, 0, 2, 2, 0}, {0xBC, 2, 0, 2, 0},
+        {0xBD, 2, 0, 1, 0}, {0xBE, 1, 0, 2, 0}, {0xBF, 0, 1, 1, 0}, {0xC0, 1, 0, 0, 1}, {0xC1, 1, 0, 1, 1},
+        {0xC2, 0, 1, 1, 1}, {0xC3, 1, 1, 0, 1}, {0xC4, 0, 0, 1, 1}, {0xC5, 1, 1, 1, 1}, {0xC6, 1, 1, 0, 2},
+        {0xC7, 2, 2, 0, 1}, {0xC8, 2, 0, 0, 2}, {0xC9, 0, 2, 0, 2}, {0xCA, 2, 0, 2, 2}, {0xCB, 0, 2, 2, 2},
+        {0xCC, 2, 2, 0, 2}, {0xCD, 0, 0, 2, 2}, {0xCE, 2, 2, 2, 2}, {0xCF, 1, 0, 2, 2}, {0xD0, 2, 0, 1, 1},
+        {0xD1, 0, 1, 2, 2}, {0xD2, 0, 2, 1, 1}, {0xD3, 2, 0, 0, 1}, {0xD4, 1, 0, 0, 2}, {0xD5, 0, 1, 0, 2},
+        {0xD6, 0, 2, 0, 1}, {0xD7, 2, 2, 1, 1}, {0xD8, 1, 1, 2, 2}, {0xD9, 1, 0, 1, 0}, {0xDA, 0, 1, 0, 1},
+    };
+    const std::uint8_t column_bits[3] = {0x00, 0x18, 0x66}; // a row across a vertical line
+    const std::uint8_t row_bits[3] = {0x00, 0x10, 0x28};    // a column across a horizontal one, row 0 the top bit
+    for (const Piece& p : pieces) {
+        SCOPED_TRACE(p.code);
+        const std::uint8_t* g = font8x8_glyph(static_cast<unsigned char>(p.code));
+        EXPECT_EQ(g[0], column_bits[p.up]);
+        EXPECT_EQ(g[7], column_bits[p.down]);
+        std::uint8_t left = 0, right = 0; // the edge columns, read top to bottom
+        for (int row = 0; row < 8; ++row) {
+            left = std::uint8_t(left << 1 | (g[row] >> 7 & 1));
+            right = std::uint8_t(right << 1 | (g[row] & 1));
+        }
+        EXPECT_EQ(left, row_bits[p.left]);
+        EXPECT_EQ(right, row_bits[p.right]);
     }
 }
 

@@ -39,6 +39,7 @@ Made bank_recorder(bool fast) {
     Made m;
     m.in = port.get();
     m.decorator = std::make_unique<BankRecorder>(std::move(port), std::move(keeper), no_tell);
+    m.in->log.clear(); // what its making asked of the port (its tap) is no call under test
     return m;
 }
 

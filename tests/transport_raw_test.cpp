@@ -119,14 +119,32 @@ TEST(RawTransport, DevicesThatCannotBeUsedAreNamedWithTheWayOut) {
     }
 }
 
-TEST(RawTransport, ReopensTheSamePathAfterAHangUp) {
-    test::TempDir dir("tw-raw");
+// A transport opened on a link to a pseudo-terminal: a device that hangs up
+// and comes back as another one under the same path.
+struct LinkedPty {
+    test::TempDir dir{"tw-raw"};
     std::string link = dir.path() + "/juno";
-    auto first = std::make_unique<Pty>();
-    ASSERT_EQ(::symlink(first->path.c_str(), link.c_str()), 0);
-    std::string error, notice;
-    auto t = RawTransport::open(nullptr, link, MidiDirection::Both, error, notice, [] {});
-    ASSERT_TRUE(t) << error;
+    std::unique_ptr<Pty> first = std::make_unique<Pty>();
+    std::unique_ptr<RawTransport> t;
+
+    void open() {
+        ASSERT_EQ(::symlink(first->path.c_str(), link.c_str()), 0);
+        std::string error, notice;
+        t = RawTransport::open(nullptr, link, MidiDirection::Both, error, notice, [] {});
+        ASSERT_TRUE(t) << error;
+    }
+    // The link now names `next`.
+    void relink(const Pty& next) {
+        ::unlink(link.c_str());
+        ASSERT_EQ(::symlink(next.path.c_str(), link.c_str()), 0);
+    }
+};
+
+TEST(RawTransport, ReopensTheSamePathAfterAHangUp) {
+    LinkedPty linked;
+    ASSERT_NO_FATAL_FAILURE(linked.open());
+    const std::unique_ptr<RawTransport>& t = linked.t;
+    const std::unique_ptr<Pty>& first = linked.first;
 
     first->close(); // the other end hangs up
     ASSERT_TRUE(eventually([&] { return !t->connected(); }));
@@ -134,8 +152,7 @@ TEST(RawTransport, ReopensTheSamePathAfterAHangUp) {
     t->send(lost.data(), lost.size()); // dropped, harmlessly
 
     Pty second;
-    ::unlink(link.c_str());
-    ASSERT_EQ(::symlink(second.path.c_str(), link.c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(linked.relink(second));
     ASSERT_TRUE(eventually([&] { return t->connected(); }, 5000));
     ASSERT_EQ(::write(second.master, dump.data(), dump.size()), ssize_t(dump.size()));
     EXPECT_EQ(receive_n(*t, dump.size()), dump);
@@ -166,13 +183,10 @@ Bytes host_receive_n(MidiTransport& t, std::size_t n) {
 }
 
 TEST(RawTransport, TheHostsWaitReadsTheDeviceInOrderAcrossAHangUp) {
-    test::TempDir dir("tw-raw");
-    std::string link = dir.path() + "/juno";
-    auto first = std::make_unique<Pty>();
-    ASSERT_EQ(::symlink(first->path.c_str(), link.c_str()), 0);
-    std::string error, notice;
-    auto t = RawTransport::open(nullptr, link, MidiDirection::Both, error, notice, [] {});
-    ASSERT_TRUE(t) << error;
+    LinkedPty linked;
+    ASSERT_NO_FATAL_FAILURE(linked.open());
+    const std::unique_ptr<RawTransport>& t = linked.t;
+    const std::unique_ptr<Pty>& first = linked.first;
     EXPECT_EQ(t->last_arrival_ns(), -1);
     t->read_in_host_wait(true);
     ASSERT_GE(t->ready_fd(), 0);
@@ -191,8 +205,7 @@ TEST(RawTransport, TheHostsWaitReadsTheDeviceInOrderAcrossAHangUp) {
     }));
     EXPECT_EQ(t->ready_fd(), -1);
     Pty second; // the transport's thread reopens the path
-    ::unlink(link.c_str());
-    ASSERT_EQ(::symlink(second.path.c_str(), link.c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(linked.relink(second));
     ASSERT_TRUE(eventually([&] { return t->connected() && t->ready_fd() >= 0; }, 5000));
     ASSERT_EQ(::write(second.master, dump.data(), dump.size()), ssize_t(dump.size()));
     EXPECT_EQ(host_receive_n(*t, dump.size()), dump);

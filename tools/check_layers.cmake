@@ -26,37 +26,41 @@
 # directly or round about, and no two files of a folder do. Every .cpp of a
 # library, program or the test runner is listed in CMakeLists.txt.
 #
+# The program tonewright (its own sources and the patch library's commands it
+# runs, listed in -DFRONT) includes nothing of the window, MIDI, sound or
+# printer back ends, of the simulator, or of the commands it leaves to
+# tonewright-devices: of the host only the console and the preferences.
+#
 # -DSOURCE_DIR=... the tree; -DLISTED=file with the listed sources, one a
-# line; -DSTAMP=file written when all is well.
+# line; -DFRONT=file with tonewright's own; -DSTAMP=file written when all is
+# well.
 
 cmake_minimum_required(VERSION 3.20)
 
 set(roots core mainloop edit midi display library libscreen panel pc host voice bank sim patchlib commands app tests bench)
 
+# The folders of each layer, first match wins; any other folder is "other".
+set(layer_names editor host pc voice sim bank patchlib commands app test)
+set(layer_folders
+  "^(core|mainloop|edit|midi|display|library|libscreen|panel)(/|$)"
+  "^host(/|$)"
+  "^pc$"
+  "^voice(/|$)"
+  "^sim(/|$)"
+  "^bank(/|$)"
+  "^patchlib(/|$)"
+  "^commands(/|$)"
+  "^app(/|$)"
+  "^(tests|bench)(/|$)")
+
 function(layer_of dir out)
-  if(dir MATCHES "^(core|mainloop|edit|midi|display|library|libscreen|panel)(/|$)")
-    set(${out} editor PARENT_SCOPE)
-  elseif(dir MATCHES "^host(/|$)")
-    set(${out} host PARENT_SCOPE)
-  elseif(dir STREQUAL "pc")
-    set(${out} pc PARENT_SCOPE)
-  elseif(dir MATCHES "^voice(/|$)")
-    set(${out} voice PARENT_SCOPE)
-  elseif(dir MATCHES "^sim(/|$)")
-    set(${out} sim PARENT_SCOPE)
-  elseif(dir MATCHES "^bank(/|$)")
-    set(${out} bank PARENT_SCOPE)
-  elseif(dir MATCHES "^patchlib(/|$)")
-    set(${out} patchlib PARENT_SCOPE)
-  elseif(dir MATCHES "^commands(/|$)")
-    set(${out} commands PARENT_SCOPE)
-  elseif(dir MATCHES "^app(/|$)")
-    set(${out} app PARENT_SCOPE)
-  elseif(dir MATCHES "^(tests|bench)(/|$)")
-    set(${out} test PARENT_SCOPE)
-  else()
-    set(${out} other PARENT_SCOPE)
-  endif()
+  foreach(layer folders IN ZIP_LISTS layer_names layer_folders)
+    if(dir MATCHES "${folders}")
+      set(${out} ${layer} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} other PARENT_SCOPE)
 endfunction()
 
 # Why `from` (a layer) may not include `path` in layer `to`; "" when it may.
@@ -108,8 +112,30 @@ endforeach()
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${globs})
 list(FILTER files EXCLUDE REGEX "/corpus/")
 
+set(front "")
+if(FRONT)
+  file(STRINGS ${FRONT} front)
+endif()
+
+# Why tonewright's file may not include `path`; "" when it may.
+function(front_refusal path out)
+  set(why "")
+  if(path MATCHES "^host/" AND NOT (path MATCHES "^host/console/" OR path STREQUAL "host/preferences.h"))
+    set(why "tonewright uses of the host only the console and the preferences (the rest is tonewright-devices')")
+  elseif(path MATCHES "^sim/")
+    set(why "tonewright leaves the simulator to tonewright-devices")
+  elseif(path MATCHES "^commands/.*\\.h$" AND NOT path STREQUAL "commands/commands.h")
+    string(REGEX REPLACE "\\.h$" ".cpp" unit "${path}")
+    if(EXISTS ${SOURCE_DIR}/${unit} AND NOT unit IN_LIST front)
+      set(why "${unit} is tonewright-devices' (TW_COMMANDS_SOURCES), not tonewright's")
+    endif()
+  endif()
+  set(${out} "${why}" PARENT_SCOPE)
+endfunction()
+
 set(problems "")
 foreach(f ${files})
+  string(REGEX REPLACE "\\.h$" ".cpp" f_unit "${f}")
   get_filename_component(from_dir ${f} DIRECTORY)
   layer_of(${from_dir} from)
   file(STRINGS ${SOURCE_DIR}/${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
@@ -121,6 +147,9 @@ foreach(f ${files})
     endif()
     layer_of(${to_dir} to)
     refusal(${from} ${to} ${path} why)
+    if(NOT why AND f_unit IN_LIST front)
+      front_refusal(${path} why)
+    endif()
     if(why)
       list(APPEND problems "${f} includes ${path}: ${why}")
     endif()

@@ -2,59 +2,103 @@
 // borders on, names and words between code page 437 and UTF-8.
 #include "app/tonewright/library_port.h"
 
-#include <iconv.h>
+#include "pc/code_page.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <utility>
 
 namespace tw {
 
 namespace {
 
-// One character set into another, a character at a time so that one the
-// target lacks becomes '?' and the rest is kept.
-std::string convert(const char* to, const char* from, const std::string& text) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == iconv_t(-1)) return text;
-    std::string out;
-    char buf[16];
-    const char* in = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        char* o = buf;
-        std::size_t room = sizeof buf;
-        std::size_t one = 1; // the bytes of one character of `from`
-        if (std::string(from) == "UTF-8") {
-            const auto lead = static_cast<unsigned char>(*in);
-            one = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            if (one > left) one = left;
+// The code points of UTF-8 text; a byte that begins no whole sequence is
+// taken as a character the PC lacks (U+FFFD).
+std::u32string code_points(const std::string& utf8) {
+    std::u32string out;
+    for (std::size_t k = 0; k < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[k]);
+        const int n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
+                                    : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        char32_t u = n == 1 ? lead : n == 2 ? lead & 0x1F : n == 3 ? lead & 0x0F : lead & 0x07;
+        bool whole = n > 0 && k + std::size_t(n) <= utf8.size();
+        for (int m = 1; whole && m < n; ++m) {
+            const auto next = static_cast<unsigned char>(utf8[k + std::size_t(m)]);
+            whole = (next & 0xC0) == 0x80;
+            u = u << 6 | (next & 0x3F);
         }
-        char* src = const_cast<char*>(in);
-        std::size_t n = one;
-        if (iconv(cd, &src, &n, &o, &room) == std::size_t(-1)) {
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            out += '?';
-        } else {
-            out.append(buf, std::size_t(o - buf));
-        }
-        in += one;
-        left -= one;
+        out += whole ? u : char32_t(0xFFFD);
+        k += whole ? std::size_t(n) : 1;
     }
-    iconv_close(cd);
     return out;
+}
+
+void append_utf8(std::string& out, char32_t u) {
+    if (u < 0x80) {
+        out += char(u);
+    } else if (u < 0x800) {
+        out += char(0xC0 | u >> 6);
+        out += char(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+        out += char(0xE0 | u >> 12);
+        out += char(0x80 | (u >> 6 & 0x3F));
+        out += char(0x80 | (u & 0x3F));
+    } else {
+        out += char(0xF0 | u >> 18);
+        out += char(0x80 | (u >> 12 & 0x3F));
+        out += char(0x80 | (u >> 6 & 0x3F));
+        out += char(0x80 | (u & 0x3F));
+    }
+}
+
+// The PC's code of one character: '?' for one its set lacks and for the
+// control characters (the PC's set draws shapes for their codes, but a
+// line end or an ESC in a name is no such shape).
+char pc_char(char32_t u) {
+    if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0)) return '?';
+    const int code = cp437_code(u);
+    return code > 0 ? char(code) : '?';
 }
 
 } // namespace
 
 std::string pc_text_of(const std::string& utf8) {
-    std::string pc = convert("CP437", "UTF-8", utf8);
-    for (char& ch : pc)
-        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
+    std::string pc;
+    for (char32_t u : code_points(utf8))
+        pc += pc_char(u);
     return pc;
 }
 
-std::string utf8_of(const std::string& pc) { return convert("UTF-8", "CP437", pc); }
+std::string utf8_of(const std::string& pc) {
+    std::string out;
+    for (char ch : pc)
+        append_utf8(out, cp437_unicode(static_cast<unsigned char>(ch)));
+    return out;
+}
+
+std::string keep_unchanged(const std::string& original, const std::string& edited) {
+    const std::u32string was = code_points(original);
+    std::string shown;
+    for (char32_t u : was)
+        shown += pc_char(u);
+    // One PC character for each of the original's: the part before the
+    // first change and after the last are the original's own characters.
+    std::size_t head = 0;
+    while (head < shown.size() && head < edited.size() && shown[head] == edited[head])
+        ++head;
+    std::size_t tail = 0;
+    while (tail < shown.size() - head && tail < edited.size() - head &&
+           shown[shown.size() - 1 - tail] == edited[edited.size() - 1 - tail])
+        ++tail;
+    std::string out;
+    for (std::size_t k = 0; k < head; ++k)
+        append_utf8(out, was[k]);
+    out += utf8_of(edited.substr(head, edited.size() - head - tail));
+    for (std::size_t k = was.size() - tail; k < was.size(); ++k)
+        append_utf8(out, was[k]);
+    return out;
+}
 
 LibraryPort::LibraryPort(const std::string& path, LibraryWriter::Trouble trouble)
     : writer_(path, std::move(trouble)) {
@@ -106,24 +150,35 @@ bool LibraryPort::add(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySourc
     place.file = ec ? where.file : file.lexically_normal().string();
     place.offset = where.offset;
     // A name the owner typed (F10's, or a patch file's F9 loads) is the owner's.
-    return change(
-        [b, place, name = utf8_of(name)](PatchLibrary& lib, std::string& e) {
-            PatchLibrary::Added added;
-            return lib.add(b, place, name, true, added, e);
-        },
-        {}, error);
+    return change([b, place, name = utf8_of(name)](PatchLibrary& lib, std::string& e) {
+        PatchLibrary::Added added;
+        return lib.add(b, place, name, true, added, e);
+    }, {}, error);
 }
 
 namespace {
+
+std::string joined(const std::vector<std::string>& tags) {
+    std::string out;
+    for (const std::string& t : tags)
+        out += (out.empty() ? "" : " ") + t;
+    return out;
+}
+
+std::vector<std::string> split_words(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
 
 LibraryEntry entry_of(const LibraryPatch& p) {
     LibraryEntry e;
     e.id = p.id;
     e.name = pc_text_of(p.name);
-    std::string tags;
-    for (const std::string& t : p.tags)
-        tags += (tags.empty() ? "" : " ") + t;
-    e.tags = pc_text_of(tags);
+    e.tags = pc_text_of(joined(p.tags));
+    e.note = pc_text_of(p.note);
     e.favourite = p.favourite;
     std::copy(p.body.begin(), p.body.end(), e.body);
     return e;
@@ -138,62 +193,117 @@ bool LibraryPort::find(const LibraryPage& page, std::vector<LibraryEntry>& out,
     std::istringstream in(utf8_of(page.words));
     for (std::string w; in >> w;)
         q.words.push_back(w);
-    q.after = page.after;
-    q.before = page.before;
     q.limit = std::max(1, page.limit);
+    if (page.like > 0) {
+        LibraryPatch like;
+        if (!library_->get(page.like, like, error)) return false;
+        q.like = like.body;
+        q.offset = std::max(0, page.offset);
+    } else {
+        q.after = page.after;
+        q.before = page.before;
+    }
+    // What is asked is taken before the library is read: a change made
+    // meanwhile is then in what is read, never lost between the two.
+    const Asked asked = asked_now();
     std::vector<LibraryPatch> found;
     if (!library_->find(q, found, error)) return false;
     out.clear();
     for (const LibraryPatch& p : found) {
+        if (asked.deleting.count(p.id)) continue; // asked to go: no longer shown
         out.push_back(entry_of(p));
-        apply_pending(out.back());
+        if (q.like) out.back().distance = patch_distance(*q.like, p.body);
+        apply_pending(asked, out.back());
     }
     return true;
 }
 
 bool LibraryPort::get(LibraryId id, LibraryEntry& out, std::string& error) {
     if (!usable(error)) return false;
+    const Asked asked = asked_now();
+    if (asked.deleting.count(id)) {
+        error = "no patch " + std::to_string(id) + " in the library";
+        return false;
+    }
     LibraryPatch p;
     if (!library_->get(id, p, error)) return false;
     out = entry_of(p);
-    apply_pending(out);
+    apply_pending(asked, out);
     return true;
 }
 
-void LibraryPort::apply_pending(LibraryEntry& e) const {
+LibraryPort::Asked LibraryPort::asked_now() const {
     std::lock_guard<std::mutex> lock(pending_mutex_);
-    auto it = pending_.find(e.id);
-    if (it == pending_.end()) return;
-    if (!it->second.name.empty()) e.name = pc_text_of(it->second.name);
-    if (it->second.favourite >= 0) e.favourite = it->second.favourite == 1;
+    return Asked{pending_, deleting_};
 }
 
-void LibraryPort::settle(LibraryId id, std::uint64_t asked, bool name) {
+void LibraryPort::apply_pending(const Asked& asked, LibraryEntry& e) {
+    auto it = asked.pending.find(e.id);
+    if (it == asked.pending.end()) return;
+    const Pending& p = it->second;
+    if (p.asked[NAME]) e.name = pc_text_of(p.text[NAME]);
+    if (p.asked[TAGS]) e.tags = pc_text_of(p.text[TAGS]);
+    if (p.asked[NOTE]) e.note = pc_text_of(p.text[NOTE]);
+    if (p.favourite >= 0) e.favourite = p.favourite == 1;
+}
+
+void LibraryPort::settle(LibraryId id, std::uint64_t asked, Field field) {
     std::lock_guard<std::mutex> lock(pending_mutex_);
     auto it = pending_.find(id);
     if (it == pending_.end()) return;
+    Pending& p = it->second;
     // Unless asked for again since.
-    if (name && it->second.name_asked == asked) it->second.name.clear();
-    if (!name && it->second.favourite_asked == asked) it->second.favourite = -1;
-    if (it->second.name.empty() && it->second.favourite < 0) pending_.erase(it);
+    if (p.asked[field] == asked) {
+        p.asked[field] = 0;
+        if (field == FAVOURITE) p.favourite = -1;
+    }
+    for (std::uint64_t a : p.asked)
+        if (a) return;
+    pending_.erase(it);
+}
+
+bool LibraryPort::pending_text(LibraryId id, Field field, std::string& out) const {
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    auto it = pending_.find(id);
+    if (it == pending_.end() || !it->second.asked[field]) return false;
+    out = it->second.text[field];
+    return true;
+}
+
+std::uint64_t LibraryPort::ask_text(LibraryId id, Field field, const std::string& utf8) {
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    const std::uint64_t asked = ++asked_;
+    pending_[id].asked[field] = asked;
+    pending_[id].text[field] = utf8;
+    return asked;
+}
+
+// The library's text of the patch as it will be once what was asked is
+// made, edited on the PC into `edited`: the characters the PC cannot show
+// kept where the owner did not change them.
+bool LibraryPort::edited_text(LibraryId id, Field field, const std::string& edited, std::string& out,
+                              std::string& error) {
+    std::string was;
+    if (!pending_text(id, field, was)) {
+        LibraryPatch p;
+        if (!library_->get(id, p, error)) return false;
+        was = field == NAME ? p.name : field == TAGS ? joined(p.tags) : p.note;
+    }
+    out = keep_unchanged(was, edited);
+    return true;
 }
 
 bool LibraryPort::set_name(LibraryId id, const std::string& name, std::string& error) {
     if (!usable(error)) return false;
-    const std::string utf8 = utf8_of(name);
+    std::string utf8;
+    if (!edited_text(id, NAME, name, utf8, error)) return false;
     if (utf8.empty()) {
         error = "a name is 1 to 64 characters";
         return false;
     }
-    std::uint64_t asked;
-    {
-        std::lock_guard<std::mutex> lock(pending_mutex_);
-        asked = ++asked_;
-        pending_[id].name_asked = asked;
-        pending_[id].name = utf8;
-    }
+    const std::uint64_t asked = ask_text(id, NAME, utf8);
     return change([id, utf8](PatchLibrary& lib, std::string& e) { return lib.set_name(id, utf8, e); },
-                  [this, id, asked](bool) { settle(id, asked, true); }, error);
+                [this, id, asked](bool) { settle(id, asked, NAME); }, error);
 }
 
 bool LibraryPort::set_favourite(LibraryId id, bool on, std::string& error) {
@@ -202,11 +312,172 @@ bool LibraryPort::set_favourite(LibraryId id, bool on, std::string& error) {
     {
         std::lock_guard<std::mutex> lock(pending_mutex_);
         asked = ++asked_;
-        pending_[id].favourite_asked = asked;
+        pending_[id].asked[FAVOURITE] = asked;
         pending_[id].favourite = on ? 1 : 0;
     }
     return change([id, on](PatchLibrary& lib, std::string& e) { return lib.set_favourite(id, on, e); },
-                  [this, id, asked](bool) { settle(id, asked, false); }, error);
+                [this, id, asked](bool) { settle(id, asked, FAVOURITE); }, error);
+}
+
+bool LibraryPort::set_tags(LibraryId id, const std::string& tags, std::string& error) {
+    if (!usable(error)) return false;
+    std::string utf8;
+    if (!edited_text(id, TAGS, tags, utf8, error)) return false;
+    const std::vector<std::string> now = split_words(utf8);
+    const std::uint64_t asked = ask_text(id, TAGS, joined(now));
+    // The patch's tags become `now`: those it has and `now` lacks go, in one change.
+    return change(
+        [id, now](PatchLibrary& lib, std::string& e) {
+            LibraryPatch p;
+            if (!lib.get(id, p, e)) return false;
+            std::vector<std::string> gone;
+            for (const std::string& t : p.tags)
+                if (std::find(now.begin(), now.end(), t) == now.end()) gone.push_back(t);
+            if (!lib.begin(e)) return false;
+            if ((!gone.empty() && !lib.remove_tags(id, gone, e)) || (!now.empty() && !lib.add_tags(id, now, e)) ||
+                !lib.commit(e)) {
+                lib.rollback();
+                return false;
+            }
+            return true;
+        },
+        [this, id, asked](bool) { settle(id, asked, TAGS); }, error);
+}
+
+bool LibraryPort::set_note(LibraryId id, const std::string& note, std::string& error) {
+    if (!usable(error)) return false;
+    std::string utf8;
+    if (!edited_text(id, NOTE, note, utf8, error)) return false;
+    const std::uint64_t asked = ask_text(id, NOTE, utf8);
+    return change([id, utf8](PatchLibrary& lib, std::string& e) { return lib.set_note(id, utf8, e); },
+                [this, id, asked](bool) { settle(id, asked, NOTE); }, error);
+}
+
+std::string LibraryPort::bank_named(const std::string& pc) {
+    std::vector<LibraryBank> kept;
+    std::string ignored;
+    if (library_ && library_->banks(kept, ignored))
+        for (const LibraryBank& b : kept)
+            if (pc_text_of(b.name) == pc) return b.name;
+    return utf8_of(pc);
+}
+
+bool LibraryPort::banks(std::vector<LibraryBankEntry>& out, std::string& error) {
+    std::map<std::string, int> asked; // taken before the library is read, as find() does
+    {
+        std::lock_guard<std::mutex> lock(pending_mutex_);
+        asked = new_banks_;
+    }
+    std::vector<LibraryBank> all;
+    if (!usable(error) || !library_->banks(all, error)) return false;
+    out.clear();
+    for (const LibraryBank& b : all)
+        out.push_back(LibraryBankEntry{pc_text_of(b.name), b.count});
+    for (const auto& [name, count] : asked) {
+        const bool listed = std::any_of(out.begin(), out.end(), [&](const LibraryBankEntry& b) {
+            return b.name == pc_text_of(name);
+        });
+        if (!listed) out.push_back(LibraryBankEntry{pc_text_of(name), 0});
+    }
+    return true;
+}
+
+bool LibraryPort::bank_new(const std::string& name, std::string& error) {
+    if (!usable(error)) return false;
+    const std::string utf8 = utf8_of(name);
+    {
+        std::lock_guard<std::mutex> lock(pending_mutex_);
+        ++new_banks_[utf8];
+    }
+    return change([utf8](PatchLibrary& lib, std::string& e) { return lib.bank_new(utf8, e); },
+                [this, utf8](bool) {
+                    std::lock_guard<std::mutex> lock(pending_mutex_);
+                    if (--new_banks_[utf8] == 0) new_banks_.erase(utf8);
+                }, error);
+}
+
+bool LibraryPort::bank_slot(const std::string& bank, int slot, LibraryId& out, std::string& error) {
+    if (!usable(error)) return false;
+    if (slot < 0 || slot >= BANK_SLOTS) {
+        error = "no slot " + std::to_string(slot);
+        return false;
+    }
+    const std::string name = bank_named(bank);
+    {
+        std::lock_guard<std::mutex> lock(pending_mutex_);
+        auto put = puts_.find({name, slot});
+        if (put != puts_.end()) {
+            out = put->second.id;
+            return true;
+        }
+        if (new_banks_.count(name)) { // made a moment ago: empty still
+            out = 0;
+            return true;
+        }
+    }
+    LibraryBank info;
+    BankSlots slots;
+    if (!library_->bank(name, info, slots, error)) return false;
+    out = slots[std::size_t(slot)].value_or(0);
+    return true;
+}
+
+bool LibraryPort::bank_put(const std::string& bank, int slot, LibraryId id, std::string& error) {
+    if (!usable(error)) return false;
+    const std::string name = bank_named(bank);
+    std::uint64_t asked;
+    {
+        std::lock_guard<std::mutex> lock(pending_mutex_);
+        asked = ++asked_;
+        puts_[{name, slot}] = Put{id, asked};
+    }
+    return change([name, slot, id](PatchLibrary& lib, std::string& e) { return lib.bank_put(name, slot, id, e); },
+                [this, name, slot, asked](bool) {
+                    std::lock_guard<std::mutex> lock(pending_mutex_);
+                    auto it = puts_.find({name, slot});
+                    if (it != puts_.end() && it->second.asked == asked) puts_.erase(it);
+                }, error);
+}
+
+bool LibraryPort::banks_holding(LibraryId id, std::vector<LibraryBankSlot>& out, std::string& error) {
+    std::map<std::pair<std::string, int>, Put> asked; // taken before the library is read
+    {
+        std::lock_guard<std::mutex> lock(pending_mutex_);
+        asked = puts_;
+    }
+    std::vector<PatchLibrary::BankPlace> held;
+    if (!usable(error) || !library_->banks_holding(id, held, error)) return false;
+    out.clear();
+    for (const PatchLibrary::BankPlace& b : held)
+        out.push_back(LibraryBankSlot{pc_text_of(b.bank), b.slot});
+    for (const auto& [where, put] : asked) {
+        const bool listed = std::any_of(out.begin(), out.end(), [&](const LibraryBankSlot& b) {
+            return b.bank == pc_text_of(where.first) && b.slot == where.second;
+        });
+        if (put.id == id && !listed) out.push_back(LibraryBankSlot{pc_text_of(where.first), where.second});
+    }
+    return true;
+}
+
+bool LibraryPort::remove(LibraryId id, bool from_banks, std::string& error) {
+    if (!usable(error)) return false;
+    std::vector<LibraryBankSlot> held;
+    if (!from_banks) { // refused at once, as the library would refuse it
+        if (!banks_holding(id, held, error)) return false;
+        if (!held.empty()) {
+            error = "patch " + std::to_string(id) + " stands in bank " + held.front().bank;
+            return false;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(pending_mutex_);
+        deleting_.insert(id);
+    }
+    return change([id, from_banks](PatchLibrary& lib, std::string& e) { return lib.remove(id, from_banks, e); },
+                [this, id](bool) {
+                    std::lock_guard<std::mutex> lock(pending_mutex_);
+                    deleting_.erase(id);
+                }, error);
 }
 
 } // namespace tw

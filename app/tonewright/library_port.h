@@ -12,15 +12,18 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace tw {
 
-// The changes (a patch kept, a name, a mark) are made at once when no other
-// program holds the library, and otherwise on a thread of their own
-// (LibraryWriter), so the call never waits for another program: what such a
-// change sets is shown by find() and get() from the moment it is asked for,
-// until the library holds it.
+// The changes (a patch kept, a name, tags, a note, a mark, a bank made or a
+// slot filled, a patch deleted) are made at once when no other program holds
+// the library, and otherwise on a thread of their own (LibraryWriter), so the
+// call never waits for another program: what such a change sets is shown by
+// find(), get(), banks(), bank_slot() and banks_holding() from the moment it
+// is asked for, until the library holds it.
 class LibraryPort : public PatchLibraryPort {
   public:
     // Opens (and makes) the library at `path`. When it cannot be used, every
@@ -43,24 +46,52 @@ class LibraryPort : public PatchLibraryPort {
     bool get(LibraryId id, LibraryEntry& out, std::string& error) override;
     bool set_name(LibraryId id, const std::string& name, std::string& error) override;
     bool set_favourite(LibraryId id, bool on, std::string& error) override;
+    bool set_tags(LibraryId id, const std::string& tags, std::string& error) override;
+    bool set_note(LibraryId id, const std::string& note, std::string& error) override;
+    bool banks(std::vector<LibraryBankEntry>& out, std::string& error) override;
+    bool bank_new(const std::string& name, std::string& error) override;
+    bool bank_slot(const std::string& bank, int slot, LibraryId& out, std::string& error) override;
+    bool bank_put(const std::string& bank, int slot, LibraryId id, std::string& error) override;
+    bool banks_holding(LibraryId id, std::vector<LibraryBankSlot>& out, std::string& error) override;
+    bool remove(LibraryId id, bool from_banks, std::string& error) override;
 
   private:
     bool usable(std::string& error) const;
     // Makes `change` now, or asks the writer for it (see above).
     bool change(const LibraryWriter::Change& change, const LibraryWriter::Done& done, std::string& error);
-    // A name or mark asked for, shown until the library holds it.
+    // What is asked of a patch, shown until the library holds it.
+    enum Field { NAME, TAGS, NOTE, FAVOURITE, FIELDS };
     struct Pending {
-        std::string name; // UTF-8; "" for none
-        int favourite = -1; // 0, 1; -1 for none
-        std::uint64_t name_asked = 0, favourite_asked = 0; // which requests set them
+        std::string text[FIELDS];            // UTF-8: the name, the tags (one space between two), the note
+        int favourite = -1;                  // 0, 1; -1 for none
+        std::uint64_t asked[FIELDS] = {};    // which request set each; 0 for none
     };
-    void apply_pending(LibraryEntry& e) const;
-    void settle(LibraryId id, std::uint64_t asked, bool name);
+    struct Put {
+        LibraryId id = 0;
+        std::uint64_t asked = 0;
+    };
+    // A copy of what is asked and not yet made.
+    struct Asked {
+        std::map<LibraryId, Pending> pending;
+        std::set<LibraryId> deleting;
+    };
+    Asked asked_now() const;
+    static void apply_pending(const Asked& asked, LibraryEntry& e);
+    void settle(LibraryId id, std::uint64_t asked, Field field);
+    bool pending_text(LibraryId id, Field field, std::string& out) const;
+    std::uint64_t ask_text(LibraryId id, Field field, const std::string& utf8);
+    bool edited_text(LibraryId id, Field field, const std::string& edited, std::string& out,
+                     std::string& error);
+    // The library's name of the bank the PC shows as `pc`.
+    std::string bank_named(const std::string& pc);
 
     std::unique_ptr<PatchLibrary> library_; // the reads', on the editor's thread
     std::string open_error_;
     mutable std::mutex pending_mutex_;
     std::map<LibraryId, Pending> pending_;
+    std::map<std::string, int> new_banks_;           // banks asked to be made, by UTF-8 name
+    std::map<std::pair<std::string, int>, Put> puts_; // slots asked to be filled
+    std::set<LibraryId> deleting_;                   // patches asked to go
     std::uint64_t asked_ = 0;
     LibraryWriter writer_; // last: it ends, and its changes settle, before the rest goes
 };
@@ -70,5 +101,11 @@ class LibraryPort : public PatchLibraryPort {
 std::string pc_text_of(const std::string& utf8);
 // UTF-8 of text in the PC's character set.
 std::string utf8_of(const std::string& pc);
+// The library's text `original` after the owner edited what the PC showed of
+// it into `edited`: the part before the first character changed and after the
+// last keep the original's own characters (an emoji, a Japanese word the PC
+// shows as '?'), the part between is the edited text. An unchanged text is the
+// original exactly.
+std::string keep_unchanged(const std::string& original, const std::string& edited);
 
 } // namespace tw

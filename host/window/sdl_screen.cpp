@@ -102,8 +102,8 @@ int fitting_scale(int w, int h) {
     return n;
 }
 
-// The window's size for a room of room_w x room_h (the work area less the
-// frame); `scale_used` is the --scale given, made smaller when it does not fit.
+// The window's size for a room of room_w x room_h (the work area, less the
+// frame's title bar and bottom edge in height); `scale_used` is the --scale given, made smaller when it does not fit.
 SDL_Point window_size(const SdlScreenOptions& o, int room_w, int room_h, int& scale_used) {
     scale_used = 0;
     if (o.scale > 0) {
@@ -163,11 +163,13 @@ bool SdlScreen::open(const SdlScreenOptions& o, const std::string& title, std::s
     // Then the window and its frame are fitted into the work area, the frame
     // whole on the screen: no row of the picture below the screen's edge.
     // Without a window manager (or one that does not say) there is no frame.
+    // The frame's sides aside: a picture as wide as the work area is taken,
+    // its frame's borders then just beyond the screen's edges (1280 at 2 x
+    // on a screen 1280 wide, whose frame would make it 1282).
     FrameExtents frame;
     const bool framed = !o.fullscreen && x11_frame_extents(window_, frame);
-    const int room_w = screen.w - frame.left - frame.right;
     const int room_h = screen.h - frame.top - frame.bottom;
-    const SDL_Point fitted = window_size(o, room_w, room_h, scale_used);
+    const SDL_Point fitted = window_size(o, screen.w, room_h, scale_used);
     const bool resized = !o.fullscreen && (fitted.x != size.x || fitted.y != size.y);
     if (resized) SDL_SetWindowSize(window_, fitted.x, fitted.y);
     if (!o.fullscreen) size = fitted;
@@ -175,7 +177,11 @@ bool SdlScreen::open(const SdlScreenOptions& o, const std::string& title, std::s
         // The frame's outer corner: SDL moves the window there as the window
         // manager takes a client's move (north-west gravity places the
         // frame), unless SDL knows the frame itself and places the inside.
-        int x = screen.x + std::max(0, (room_w - size.x) / 2);
+        // Centred with its frame when that fits; else the picture centred and
+        // the frame's sides beyond the edges.
+        const int framed_w = size.x + frame.left + frame.right;
+        int x = framed_w <= screen.w ? screen.x + (screen.w - framed_w) / 2
+                                     : screen.x + (screen.w - size.x) / 2 - frame.left;
         int y = screen.y + std::max(0, (room_h - size.y) / 2);
         int top = 0, left = 0;
         if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0 &&

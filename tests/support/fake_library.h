@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -27,7 +28,13 @@ class FakeLibrary : public PatchLibraryPort {
     std::vector<LibraryEntry> patches; // by id - 1
     std::vector<Added> added;          // every add(), in order
     std::vector<LibraryPage> asked;    // every find(), in order
-    bool fail_writes = false;          // add, set_name and set_favourite refuse
+    struct Bank {
+        std::string name;
+        std::array<LibraryId, 128> slots{}; // 0: empty
+    };
+    std::vector<Bank> bank_list;       // in the order made
+    std::vector<LibraryId> deleted;    // every remove(), in order
+    bool fail_writes = false;          // every change refuses
     bool fail_reads = false;           // find and get refuse
     std::string failure = "disk I/O error";
 
@@ -74,13 +81,34 @@ class FakeLibrary : public PatchLibraryPort {
         for (std::string w; in >> w;)
             want.push_back(lower(w));
         std::vector<LibraryEntry> found;
+        const LibraryEntry* like = nullptr;
+        for (const LibraryEntry& p : patches)
+            if (page.like > 0 && p.id == page.like) like = &p;
+        if (page.like > 0 && !like) {
+            error = "no patch " + std::to_string(page.like);
+            return false;
+        }
         for (const LibraryEntry& p : patches) {
-            const std::string hay = lower(p.name + " " + p.tags);
+            if (p.id == 0) continue; // deleted
+            const std::string hay = lower(p.name + " " + p.tags + " " + p.note);
             bool all = true;
             for (const std::string& w : want)
                 all = all && hay.find(w) != std::string::npos;
             if (!all) continue;
-            if (page.before > 0 ? p.id < page.before : p.id > page.after) found.push_back(p);
+            if (like) {
+                found.push_back(p);
+                found.back().distance = 0;
+                for (int k = 0; k < LIB_BODY_SIZE; ++k)
+                    found.back().distance += std::abs(int(p.body[k]) - int(like->body[k]));
+            } else if (page.before > 0 ? p.id < page.before : p.id > page.after) {
+                found.push_back(p);
+            }
+        }
+        if (like) {
+            std::stable_sort(found.begin(), found.end(), [](const LibraryEntry& a, const LibraryEntry& b) {
+                return a.distance < b.distance;
+            });
+            found.erase(found.begin(), found.begin() + std::min(found.size(), std::size_t(page.offset)));
         }
         std::size_t n = std::min(found.size(), std::size_t(page.limit));
         if (page.before > 0)
@@ -92,10 +120,7 @@ class FakeLibrary : public PatchLibraryPort {
 
     bool get(LibraryId id, LibraryEntry& out, std::string& error) override {
         if (fail_reads) return refuse(error);
-        if (id < 1 || id > LibraryId(patches.size())) {
-            error = "no patch " + std::to_string(id);
-            return false;
-        }
+        if (!exists(id, error)) return false;
         out = patches[std::size_t(id - 1)];
         return true;
     }
@@ -114,13 +139,106 @@ class FakeLibrary : public PatchLibraryPort {
         return true;
     }
 
+    bool set_tags(LibraryId id, const std::string& tags, std::string& error) override {
+        if (fail_writes) return refuse(error);
+        if (!exists(id, error)) return false;
+        std::string joined;
+        std::istringstream in(tags);
+        for (std::string t; in >> t;)
+            joined += (joined.empty() ? "" : " ") + t;
+        patches[std::size_t(id - 1)].tags = joined;
+        return true;
+    }
+
+    bool set_note(LibraryId id, const std::string& note, std::string& error) override {
+        if (fail_writes) return refuse(error);
+        if (!exists(id, error)) return false;
+        patches[std::size_t(id - 1)].note = note;
+        return true;
+    }
+
+    bool banks(std::vector<LibraryBankEntry>& out, std::string& error) override {
+        if (fail_reads) return refuse(error);
+        out.clear();
+        for (const Bank& b : bank_list)
+            out.push_back(LibraryBankEntry{b.name, int(std::count_if(b.slots.begin(), b.slots.end(),
+                                                                     [](LibraryId i) { return i != 0; }))});
+        std::sort(out.begin(), out.end(),
+                  [](const LibraryBankEntry& a, const LibraryBankEntry& b) { return a.name < b.name; });
+        return true;
+    }
+
+    bool bank_new(const std::string& name, std::string& error) override {
+        if (fail_writes) return refuse(error);
+        if (find_bank(name)) {
+            error = "a bank \"" + name + "\" is in the library already";
+            return false;
+        }
+        bank_list.push_back(Bank{name, {}});
+        return true;
+    }
+
+    bool bank_slot(const std::string& bank, int slot, LibraryId& out, std::string& error) override {
+        if (fail_reads) return refuse(error);
+        Bank* b = find_bank(bank);
+        if (!b) return no_bank(bank, error);
+        out = b->slots[std::size_t(slot)];
+        return true;
+    }
+
+    bool bank_put(const std::string& bank, int slot, LibraryId id, std::string& error) override {
+        if (fail_writes) return refuse(error);
+        Bank* b = find_bank(bank);
+        if (!b) return no_bank(bank, error);
+        if (!exists(id, error)) return false;
+        b->slots[std::size_t(slot)] = id;
+        return true;
+    }
+
+    bool banks_holding(LibraryId id, std::vector<LibraryBankSlot>& out, std::string& error) override {
+        if (fail_reads) return refuse(error);
+        out.clear();
+        for (const Bank& b : bank_list)
+            for (int s = 0; s < 128; ++s)
+                if (b.slots[std::size_t(s)] == id) out.push_back(LibraryBankSlot{b.name, s});
+        return true;
+    }
+
+    // A deleted patch keeps its place in `patches` (ids stay their index) with id 0.
+    bool remove(LibraryId id, bool from_banks, std::string& error) override {
+        if (fail_writes) return refuse(error);
+        if (!exists(id, error)) return false;
+        std::vector<LibraryBankSlot> held;
+        banks_holding(id, held, error);
+        if (!held.empty() && !from_banks) {
+            error = "patch " + std::to_string(id) + " stands in a bank";
+            return false;
+        }
+        for (Bank& b : bank_list)
+            for (LibraryId& s : b.slots)
+                if (s == id) s = 0;
+        patches[std::size_t(id - 1)].id = 0;
+        deleted.push_back(id);
+        return true;
+    }
+
+    Bank* find_bank(const std::string& name) {
+        for (Bank& b : bank_list)
+            if (b.name == name) return &b;
+        return nullptr;
+    }
+
   private:
+    static bool no_bank(const std::string& name, std::string& error) {
+        error = "no bank \"" + name + "\" in the library";
+        return false;
+    }
     bool refuse(std::string& error) const {
         error = failure;
         return false;
     }
     bool exists(LibraryId id, std::string& error) const {
-        if (id >= 1 && id <= LibraryId(patches.size())) return true;
+        if (id >= 1 && id <= LibraryId(patches.size()) && patches[std::size_t(id - 1)].id == id) return true;
         error = "no patch " + std::to_string(id);
         return false;
     }

@@ -32,6 +32,19 @@ void RtMidiTransport::on_message(double, std::vector<unsigned char>* msg, void* 
     t->tell();
 }
 
+// One side (RtMidiIn or RtMidiOut) opened: a virtual port of our own name, or
+// the listed port `name` found again; false when it is gone.
+bool RtMidiTransport::open_side(RtMidi& side, std::string& name) {
+    if (desc_.is_virtual()) {
+        side.openVirtualPort(desc_.own_name);
+        return true;
+    }
+    int k = reopen_index(side, name, desc_.wanted);
+    if (k < 0) return false;
+    side.openPort(unsigned(k), desc_.own_name);
+    return true;
+}
+
 bool RtMidiTransport::connect() {
     let_go();
     failed_ = false;
@@ -41,24 +54,12 @@ bool RtMidiTransport::connect() {
         if (!in_) return false;
         in_->ignoreTypes(false, true, true); // SysEx passes; timing and active sensing do not
         in_->setCallback(&RtMidiTransport::on_message, this);
-        if (desc_.is_virtual()) {
-            in_->openVirtualPort(own);
-        } else {
-            int k = reopen_index(*in_, desc_.in_name, desc_.wanted);
-            if (k < 0) return false;
-            in_->openPort(unsigned(k), own);
-        }
+        if (!open_side(*in_, desc_.in_name)) return false;
     }
     if (sends(desc_.dir)) {
         out_ = make_rtmidi_out(api_, own, &failed_);
         if (!out_) return false;
-        if (desc_.is_virtual()) {
-            out_->openVirtualPort(own);
-        } else {
-            int k = reopen_index(*out_, desc_.out_name, desc_.wanted);
-            if (k < 0) return false;
-            out_->openPort(unsigned(k), own);
-        }
+        if (!open_side(*out_, desc_.out_name)) return false;
     }
     return !failed_;
 }

@@ -34,6 +34,7 @@ class RtMidiTransport : public PortTransport {
     bool connect() override;
     bool still_there() override;
     void let_go() override;
+    bool open_side(RtMidi& side, std::string& name);
     static void on_message(double, std::vector<unsigned char>* msg, void* self);
 
     const int api_;
