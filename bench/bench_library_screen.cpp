@@ -154,18 +154,12 @@ int main(int argc, char** argv) {
     };
 
     std::vector<Key> near_start, near_end, typing;
-    for (int n = 0; n < 40; ++n)
-        near_start.push_back({"Down (the cursor, or a row scrolled)", tw::SCAN_DOWN, true});
-    for (int n = 0; n < 20; ++n)
-        near_start.push_back({"PgDn near the start", tw::SCAN_PAGE_DOWN, true});
-    for (int n = 0; n < 20; ++n)
-        near_start.push_back({"PgUp near the start", tw::SCAN_PAGE_UP, true});
-    for (int n = 0; n < 20; ++n)
-        near_end.push_back({"PgUp near the end", tw::SCAN_PAGE_UP, true});
-    for (int n = 0; n < 20; ++n)
-        near_end.push_back({"PgDn near the end", tw::SCAN_PAGE_DOWN, true});
-    for (int n = 0; n < 20; ++n)
-        near_end.push_back({"Down near the end", tw::SCAN_DOWN, true});
+    near_start.insert(near_start.end(), 40, Key{"Down (the cursor, or a row scrolled)", tw::SCAN_DOWN, true});
+    near_start.insert(near_start.end(), 20, Key{"PgDn near the start", tw::SCAN_PAGE_DOWN, true});
+    near_start.insert(near_start.end(), 20, Key{"PgUp near the start", tw::SCAN_PAGE_UP, true});
+    near_end.insert(near_end.end(), 20, Key{"PgUp near the end", tw::SCAN_PAGE_UP, true});
+    near_end.insert(near_end.end(), 20, Key{"PgDn near the end", tw::SCAN_PAGE_DOWN, true});
+    near_end.insert(near_end.end(), 20, Key{"Down near the end", tw::SCAN_DOWN, true});
     for (const char* w : {"brass", "st", "pad 99"}) {
         for (const char* ch = w; *ch; ++ch)
             typing.push_back({"a letter of the words", std::uint8_t(*ch), false});
@@ -178,8 +172,7 @@ int main(int argc, char** argv) {
     std::vector<Key> liking;
     liking.push_back({"Down", tw::SCAN_DOWN, true});
     liking.push_back({"F5: the patches like one", tw::SCAN_F5, true});
-    for (int n = 0; n < 5; ++n)
-        liking.push_back({"PgDn in the like list", tw::SCAN_PAGE_DOWN, true});
+    liking.insert(liking.end(), 5, Key{"PgDn in the like list", tw::SCAN_PAGE_DOWN, true});
     liking.push_back({"F5: all the patches again", tw::SCAN_F5, true});
     for (int round = 0; round < 3; ++round) {
         screen(1, near_start);

@@ -5,8 +5,8 @@
 //
 // A new command: its CommandForm (command_args.h) and run function in a file
 // of its own in commands/, the form declared here and added to `device_commands` in
-// commands.cpp (or, for a command of the patch library that opens no
-// device, in library_commands.cpp);
+// commands.cpp (or, for a command that opens no device, in
+// library_commands.cpp);
 // tonewright --help lists it from there, and a test holds README.md and
 // dist/tonewright.1 to naming it and its options.
 #pragma once
@@ -22,9 +22,9 @@ namespace tw {
 // Every command, in the order tonewright --help lists them (commands.cpp, in
 // tonewright-devices).
 std::span<const CommandForm* const> all_commands();
-// The patch library's commands, which tonewright runs itself
-// (library_commands.cpp): they need no window, MIDI, sound or printer.
-std::span<const CommandForm* const> library_commands();
+// The commands tonewright runs itself, as they need no window, MIDI, sound or
+// printer: split, join, show and the patch library's (library_commands.cpp).
+std::span<const CommandForm* const> front_commands();
 // The form named `word` among `forms`; nullptr when none.
 const CommandForm* command_named(std::span<const CommandForm* const> forms, const std::string& word);
 

@@ -16,6 +16,10 @@ namespace {
     "PATCH is a library id (as find prints it), a patch file (.jno) or FILE:A11 for\n"                \
     "a slot of a bank file; a file's patch not in the library yet is imported first.\n"
 
+// What each exit status of a change to one patch means.
+constexpr const char* CHANGE_STATUS = "0 done, 1 the library could not be written, 2 bad arguments, a patch\n"
+                                      "that is not there or a library that cannot be opened or is read-only.";
+
 } // namespace
 
 const CommandForm NAME = {
@@ -26,9 +30,7 @@ const CommandForm NAME = {
         "Usage: tonewright name PATCH NAME [--library FILE]\n"
         "\n"
         "Gives the patch a name: any text of up to 64 characters.\n" PATCH_HELP "\n",
-    .status =
-        "0 done, 1 the library could not be written, 2 bad arguments, a patch\n"
-        "that is not there or a library that cannot be opened or is read-only.",
+    .status = CHANGE_STATUS,
     .section = Section::library,
     .files = 2,
     .options = "--library",
@@ -45,9 +47,7 @@ const CommandForm TAG = {
         "Gives the patch the tags (each up to 64 characters), or takes them away.\n" PATCH_HELP
         "\n"
         "  --remove           take the tags away\n",
-    .status =
-        "0 done, 1 the library could not be written, 2 bad arguments, a patch\n"
-        "that is not there or a library that cannot be opened or is read-only.",
+    .status = CHANGE_STATUS,
     .section = Section::library,
     .files = 2,
     .most = SIZE_MAX,
@@ -65,9 +65,7 @@ const CommandForm FAVOURITE = {
         "Marks the patch as a favourite (find --favourites), or takes the mark away.\n" PATCH_HELP
         "\n"
         "  --remove           take the mark away\n",
-    .status =
-        "0 done, 1 the library could not be written, 2 bad arguments, a patch\n"
-        "that is not there or a library that cannot be opened or is read-only.",
+    .status = CHANGE_STATUS,
     .section = Section::library,
     .files = 1,
     .options = "--remove --library",
@@ -83,9 +81,7 @@ const CommandForm NOTE = {
         "\n"
         "Gives the patch a note: any text, which find searches with the name and the\n"
         "tags. An empty TEXT (\"\") takes the note away.\n" PATCH_HELP "\n",
-    .status =
-        "0 done, 1 the library could not be written, 2 bad arguments, a patch\n"
-        "that is not there or a library that cannot be opened or is read-only.",
+    .status = CHANGE_STATUS,
     .section = Section::library,
     .files = 2,
     .options = "--library",

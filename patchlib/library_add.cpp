@@ -78,7 +78,10 @@ bool PatchLibrary::Impl::flush_bodies(std::string& error) {
 
 bool PatchLibrary::begin(std::string& error) {
     if (!impl_->fit_for_change(error)) return false;
-    if (impl_->open_transactions == 0 && !impl_->exec("BEGIN IMMEDIATE", error)) return false;
+    if (impl_->open_transactions == 0) {
+        if (!impl_->exec("BEGIN IMMEDIATE", error)) return false;
+        impl_->next_id = 0;
+    }
     ++impl_->open_transactions;
     return true;
 }
@@ -107,9 +110,13 @@ bool PatchLibrary::add(const PatchBody& body, const PatchPlace& place, const std
     const std::string name = cut_name(is_utf8(given_name) ? given_name : std::string("?"));
     return d.change(error, [&] {
         sqlite3_stmt* ins = d.prepare(
-            "INSERT INTO patch(id, body, name, name_given, added) VALUES("
-            "max(coalesce((SELECT max(id) FROM patch), 0), (SELECT deleted_up_to FROM patch_ids)) + 1, "
-            "?, ?, ?, ?) ON CONFLICT(body) DO NOTHING",
+            "INSERT INTO patch(id, body, name, name_given, added) VALUES(?5, ?1, ?2, ?3, ?4) "
+            "ON CONFLICT(body) DO NOTHING",
+            error);
+        // Above every id a patch ever had: the newest there, and the
+        // highest a deleted patch had (a deleted id is never given again).
+        sqlite3_stmt* next = d.prepare(
+            "SELECT max(coalesce((SELECT max(id) FROM patch), 0), (SELECT deleted_up_to FROM patch_ids)) + 1",
             error);
         sqlite3_stmt* find = d.prepare("SELECT id, name_given FROM patch WHERE body = ?", error);
         sqlite3_stmt* words = d.prepare("INSERT INTO words(rowid, name, tags, note) VALUES(?, ?, '', '')", error);
@@ -123,10 +130,18 @@ bool PatchLibrary::add(const PatchBody& body, const PatchPlace& place, const std
                 : "INSERT INTO source(patch, kind, file, place, port, time) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
                   "ON CONFLICT DO NOTHING",
             error);
-        if (!ins || !find || !words || !src) return false;
+        if (!ins || !find || !words || !src || !next) return false;
+        if (d.next_id == 0) {
+            Statement n(next);
+            if (n.step() != SQLITE_ROW) {
+                error = d.failure("reading the library");
+                return false;
+            }
+            d.next_id = n.integer(0);
+        }
         {
             Statement s(ins);
-            s.bind(1, body).bind(2, name).bind(3, name_given ? 1 : 0).bind(4, now);
+            s.bind(1, body).bind(2, name).bind(3, name_given ? 1 : 0).bind(4, now).bind(5, d.next_id);
             if (s.step() != SQLITE_DONE) {
                 error = d.failure("writing the library");
                 return false;
@@ -134,7 +149,7 @@ bool PatchLibrary::add(const PatchBody& body, const PatchPlace& place, const std
         }
         out.is_new = sqlite3_changes(d.db) > 0;
         if (out.is_new) {
-            out.id = sqlite3_last_insert_rowid(d.db);
+            out.id = d.next_id++;
             Statement w(words);
             w.bind(1, out.id).bind(2, name);
             if (w.step() != SQLITE_DONE) {

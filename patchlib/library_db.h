@@ -67,6 +67,10 @@ struct PatchLibrary::Impl {
     bool patient = true;       // waits for another program's lock (else fails at once)
     mutable int last_failure = SQLITE_OK; // SQLite's code behind the last failure() of a change
     int open_transactions = 0; // begin() without commit() yet
+    // The id the next new patch gets, once known in the open transaction
+    // (0: not yet): the write lock is this connection's until its end, so
+    // no other program adds a patch meanwhile.
+    PatchId next_id = 0;
     // Until when a wait for another program's lock may last: the end of
     // BUSY_WAIT from the start of the change (or statement) that waits, so
     // that SQLite's own waits and ours add up to BUSY_WAIT at most.
@@ -121,6 +125,7 @@ template <class F> bool PatchLibrary::Impl::change(std::string& error, F f) {
     const BusyBound bound(*this);
     const bool own = open_transactions == 0;
     if (own && !exec("BEGIN IMMEDIATE", error)) return false;
+    if (own) next_id = 0;
     if (!f()) {
         if (own) {
             std::string ignored;

@@ -33,15 +33,6 @@ Ran tonewright(const std::vector<std::string>& args, const std::string& library 
     return run_program(argv, 60s, env);
 }
 
-std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 int status_of(const Ran& r) { return r.ended && WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1; }
 
 struct Sound {

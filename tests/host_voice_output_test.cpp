@@ -133,14 +133,21 @@ TEST(VoiceOutput, AParameterChangedUnderAHeldNoteIsHeardAtOnce) {
     const std::string file = dir.path() + "/sound.raw";
     AudioDriver disk("disk", file);
     std::vector<std::string> told;
+    double moved_after = 0; // seconds from the note's start to the cutoff's change
     {
         VoiceOutput out(AudioKind::sdl, [&](const std::string& l) { told.push_back(l); });
-        // Sawtooth at 8', the filter open, the VCA at its top, full sustain.
+        // Sawtooth at 8', the filter open, the VCA at its top, full sustain,
+        // the chorus off: its moving delay beats against the note and swings
+        // the level of one channel by half, which a level measured 10 ms at a
+        // time would take for the fall.
         const std::uint8_t open[18] = {0, 0, 0, 0, 0, 127, 0, 0, 0, 0, 127, 0, 0, 127, 20, 0,
-                                       0x12, 0x18};
+                                       0x32, 0x18};
         out.patch(open);
+        const auto struck = std::chrono::steady_clock::now();
         out.note_on(45, 100);
         std::this_thread::sleep_for(600ms);
+        // A loaded machine may oversleep: the change is timed from when it came.
+        moved_after = std::chrono::duration<double>(std::chrono::steady_clock::now() - struck).count();
         out.parameter(5, 0);
         std::this_thread::sleep_for(600ms);
         out.note_off(45);
@@ -162,14 +169,17 @@ TEST(VoiceOutput, AParameterChangedUnderAHeldNoteIsHeardAtOnce) {
     };
     const double before = rms(4800, 4800 * 4); // 0.1 to 0.4 s: the note open
     ASSERT_GT(before, 0.01);
+    // The fall: the first 30 ms below half, in steps of 10 ms. The filter's
+    // first move dips the level for a few milliseconds before the glide
+    // takes it down; a single 10 ms window would take that dip for the fall.
     std::size_t fall = 0;
-    for (std::size_t k = 4800; k + 480 < s.size(); k += 480)
-        if (rms(k, k + 480) < before / 2) {
+    for (std::size_t k = 4800; k + 1440 < s.size(); k += 480)
+        if (rms(k, k + 1440) < before / 2) {
             fall = k;
             break;
         }
     ASSERT_GT(fall, std::size_t(4800 * 4)) << "the level falls only once the cutoff moved";
-    EXPECT_LT(double(fall) / 48000, 0.6 + 0.3) << "at once, not at the next note";
+    EXPECT_LT(double(fall) / 48000, moved_after + 0.3) << "at once, not at the next note";
     // The filter closes as the slider's glide over it runs; the note still held.
     EXPECT_LT(rms(fall, fall + 4800), before / 2);
     EXPECT_LT(rms(fall + 14400, fall + 19200), before / 20) << "and it closes";

@@ -54,12 +54,19 @@ std::string outside_the_kernel() {
     return {};
 }
 
-class InKernel : public ::testing::Test {
+// The fixture `Base`, its tests skipped (and its own SetUp not run) outside
+// the kernel of their own.
+template <class Base> class InKernelOf : public Base {
   protected:
     void SetUp() override {
         std::string why = outside_the_kernel();
         if (!why.empty()) GTEST_SKIP() << why;
+        Base::SetUp();
     }
+};
+
+class InKernel : public InKernelOf<::testing::Test> {
+  protected:
     TempDir dir{"tw-kernel"};
 };
 
@@ -123,12 +130,8 @@ void PrintTo(const Path& p, std::ostream* os) {
     *os << p.name;
 }
 
-class InKernelBank : public ::testing::TestWithParam<Path> {
+class InKernelBank : public InKernelOf<::testing::TestWithParam<Path>> {
   protected:
-    void SetUp() override {
-        std::string why = outside_the_kernel();
-        if (!why.empty()) GTEST_SKIP() << why;
-    }
     TempDir dir{"tw-kernel-bank"};
 };
 
@@ -194,14 +197,7 @@ TEST_F(InKernel, CaptureReconnectsWhenTheInterfaceComesBack) {
 // The editor in its window on junosim's sequencer ports: a patch button, the
 // dump on the screen as the twin shows it, F6 back; then junosim ends and
 // starts again (a new client), the title says so and the next dump is exact.
-class InKernelEditor : public WindowTest {
-  protected:
-    void SetUp() override {
-        std::string why = outside_the_kernel();
-        if (!why.empty()) GTEST_SKIP() << why;
-        WindowTest::SetUp();
-    }
-};
+class InKernelEditor : public InKernelOf<WindowTest> {};
 
 TEST_F(InKernelEditor, OverASequencerPortAndThroughItsGoingAwayAndComingBack) {
     JourneyOptions o;

@@ -181,32 +181,28 @@ TEST(PrinterDevice, ATerminalLineGetsTheBytesUnchanged) {
 }
 
 TEST(PrinterDevice, KernelStatusBecomesThePcStatus) {
+    const auto parport = lpt_status_from_parport, usb = lpt_status_from_usb;
     const struct Case {
         const char* what;
+        int (*pc_status)(int kernel_status);
         int kernel, pc;
-    } parport[] = {
-        {"idle, selected: ready", 0xD8, 0x90},
-        {"the low three bits are the BIOS's own", 0xDF, 0x90},
-        {"busy", 0x58, 0x10},
-        {"acknowledging", 0x98, 0xD0},
-        {"out of paper", 0xF8, 0xB0},
-        {"off line with an error", 0xC0, 0x88},
-        {"nothing attached, lines low", 0x00, 0x48},
+    } cases[] = {
+        {"parallel port: idle, selected: ready", parport, 0xD8, 0x90},
+        {"parallel port: the low three bits are the BIOS's own", parport, 0xDF, 0x90},
+        {"parallel port: busy", parport, 0x58, 0x10},
+        {"parallel port: acknowledging", parport, 0x98, 0xD0},
+        {"parallel port: out of paper", parport, 0xF8, 0xB0},
+        {"parallel port: off line with an error", parport, 0xC0, 0x88},
+        {"parallel port: nothing attached, lines low", parport, 0x00, 0x48},
+        {"USB: selected, no error: ready", usb, 0x18, 0x90},
+        {"USB: paper empty", usb, 0x38, 0xB0},
+        {"USB: error", usb, 0x10, 0x98},
+        {"USB: not selected", usb, 0x08, 0x80},
+        {"USB: reserved bits ignored", usb, 0xDF, 0x90},
     };
-    for (const Case& t : parport) {
+    for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
-        EXPECT_EQ(lpt_status_from_parport(t.kernel), t.pc);
-    }
-    const Case usb[] = {
-        {"selected, no error: ready", 0x18, 0x90},
-        {"paper empty", 0x38, 0xB0},
-        {"error", 0x10, 0x98},
-        {"not selected", 0x08, 0x80},
-        {"reserved bits ignored", 0xDF, 0x90},
-    };
-    for (const Case& t : usb) {
-        SCOPED_TRACE(t.what);
-        EXPECT_EQ(lpt_status_from_usb(t.kernel), t.pc);
+        EXPECT_EQ(t.pc_status(t.kernel), t.pc);
     }
 }
 

@@ -1,5 +1,5 @@
-// tonewright: the patch library's commands and --version run here, with the
-// SQLite library and no other; for anything else (the editor, --help, the
+// tonewright: the patch library's commands, split, join, show and --version
+// run here, with the SQLite library and no other; for anything else (the editor, --help, the
 // commands that use the window, MIDI, the sound card or the printer) this
 // program becomes tonewright-devices, with the same arguments.
 #include "app/tonewright/devices_program.h"
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty())
-        if (const tw::CommandForm* c = tw::command_named(tw::library_commands(), args[0]))
+        if (const tw::CommandForm* c = tw::command_named(tw::front_commands(), args[0]))
             return c->run(std::vector<std::string>(args.begin() + 1, args.end()));
     // The version whatever the preferences say, as tonewright-devices answers it.
     if (args.size() == 1 && (args[0] == "--version" || args[0] == "-V")) {

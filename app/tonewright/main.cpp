@@ -26,6 +26,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,6 +63,21 @@ tw::AudioKind audio_kind(const std::string& audio, const tw::MidiTransport& midi
 }
 
 int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
+    // What the library refused, on standard error and in the title: once a
+    // run for each reason. The recorder and the library port write apart, on
+    // threads of their own, and meet the same held or full library; the
+    // owner hears of it once, whichever met it first. Made
+    // before the transports: the recorder's last try, as it ends, may tell.
+    std::mutex trouble_mutex;
+    std::set<std::string> trouble_said;
+    auto library_trouble = [&host, &trouble_mutex, &trouble_said](const std::string& line) {
+        {
+            std::lock_guard<std::mutex> lock(trouble_mutex);
+            if (!trouble_said.insert(line).second) return;
+        }
+        tell("patch library not written: " + line);
+        host.title_note("patch library not written: " + line);
+    };
     std::string error;
     tw::BankKeeper bank;
     std::string skipped;
@@ -110,23 +127,16 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
         midi = std::make_unique<tw::BankRecorder>(std::move(midi), std::move(bank), tell);
     const std::string& library_path = o.library;
     // In front of the port, as --bank's recorder is: every patch received goes into the library.
-    // What it cannot write is said on standard error and, as the editor's own
-    // writes are, in the title. The simulated synthesizer's patches (--midi
-    // sim, or auto with no interface) go in only when --library asks: trying
-    // the simulation leaves the owner's library as it was.
+    // What it cannot write is said as the editor's own writes are (it keeps
+    // it and tries again while the editor runs). The simulated synthesizer's
+    // patches (--midi sim, or auto with no interface) go in only when
+    // --library asks: trying the simulation leaves the owner's library as it was.
     if (!o.no_library && (!midi->simulated() || o.library_given))
-        midi = std::make_unique<tw::LibraryRecorder>(
-            std::move(midi), library_path, [&host](const std::string& line) {
-                tell(line + " (received patches are not kept)");
-                host.title_note("patch library not written: " + line);
-            });
+        midi = std::make_unique<tw::LibraryRecorder>(std::move(midi), library_path, library_trouble);
     // Behind the PC's library port: F9's and F10's patches, the library screen.
     std::unique_ptr<tw::LibraryPort> library;
     if (!o.no_library) {
-        library = std::make_unique<tw::LibraryPort>(library_path, [&host](const std::string& line) {
-            tell("patch library not written: " + line);
-            host.title_note("patch library not written: " + line);
-        });
+        library = std::make_unique<tw::LibraryPort>(library_path, library_trouble);
         if (!library->notice().empty()) tell(library->notice());
     }
 

@@ -11,6 +11,16 @@
 
 namespace tw::test {
 
+// The names in `folder`, sorted; none when it cannot be read.
+inline std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class TempDir {
   public:
     explicit TempDir(const char* prefix = "tw-test") {
@@ -28,14 +38,7 @@ class TempDir {
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
     // The names in it, sorted.
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(path_, ec))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> files() const { return names_in(path_); }
 
   private:
     std::string path_;
