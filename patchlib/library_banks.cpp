@@ -83,6 +83,17 @@ bool arranged(PatchLibrary::Impl& d, std::int64_t bank, std::string& error) {
     return run(d, "UPDATE bank SET arranged = 1 WHERE id = ? AND arranged = 0", bank, 0, 0, error);
 }
 
+// A change to bank `name`'s slots, in one transaction: `f(id, slots)` is
+// given the bank's id and its slots as they stand.
+template <class F>
+bool change_slots(PatchLibrary::Impl& d, const std::string& name, std::string& error, F f) {
+    return d.change(error, [&] {
+        std::int64_t id = 0;
+        BankSlots slots;
+        return bank_id(d, name, id, error) && slots_of(d, id, slots, error) && f(id, slots);
+    });
+}
+
 bool good_bank_name(const std::string& name, std::string& error) {
     if (!name.empty() && is_utf8(name) && cut_name(name) == name) return true;
     error = "\"" + name + "\": a bank's name is 1 to 64 characters of UTF-8 text";
@@ -147,12 +158,9 @@ bool PatchLibrary::bank_put(const std::string& name, int slot, PatchId patch, st
 bool PatchLibrary::bank_put(const std::string& name, int slot, PatchId patch, bool replace,
                             std::optional<PatchId>& was, std::string& error) {
     if (!good_slot(slot, error)) return false;
-    return impl_->change(error, [&] {
-        std::int64_t id = 0;
+    return change_slots(*impl_, name, error, [&](std::int64_t id, const BankSlots& slots) {
         LibraryPatch p;
-        BankSlots slots;
-        if (!bank_id(*impl_, name, id, error) || !slots_of(*impl_, id, slots, error) || !get(patch, p, error))
-            return false;
+        if (!get(patch, p, error)) return false;
         was = slots[std::size_t(slot)];
         if (was == patch) return true; // there already: nothing changes
         if (was && !replace) {
@@ -168,10 +176,7 @@ bool PatchLibrary::bank_put(const std::string& name, int slot, PatchId patch, bo
 
 bool PatchLibrary::bank_move(const std::string& name, int from, int to, std::string& error) {
     if (!good_slot(from, error) || !good_slot(to, error)) return false;
-    return impl_->change(error, [&] {
-        std::int64_t id = 0;
-        BankSlots slots;
-        if (!bank_id(*impl_, name, id, error) || !slots_of(*impl_, id, slots, error)) return false;
+    return change_slots(*impl_, name, error, [&](std::int64_t id, const BankSlots& slots) {
         if (!slots[std::size_t(from)]) {
             error = "bank \"" + name + "\": " + slot_name(from) + " is empty";
             return false;
@@ -188,10 +193,7 @@ bool PatchLibrary::bank_move(const std::string& name, int from, int to, std::str
 
 bool PatchLibrary::bank_swap(const std::string& name, int a, int b, std::string& error) {
     if (!good_slot(a, error) || !good_slot(b, error)) return false;
-    return impl_->change(error, [&] {
-        std::int64_t id = 0;
-        BankSlots slots;
-        if (!bank_id(*impl_, name, id, error) || !slots_of(*impl_, id, slots, error)) return false;
+    return change_slots(*impl_, name, error, [&](std::int64_t id, const BankSlots& slots) {
         if (slots[std::size_t(a)] == slots[std::size_t(b)]) return true; // nothing changes
         if (!run(*impl_, "DELETE FROM bank_slot WHERE bank = ?1 AND slot IN (?2, ?3)", id, a, b, error))
             return false;
@@ -209,10 +211,7 @@ bool PatchLibrary::bank_clear(const std::string& name, int slot, std::string& er
 
 bool PatchLibrary::bank_clear(const std::string& name, int slot, std::optional<PatchId>& was, std::string& error) {
     if (!good_slot(slot, error)) return false;
-    return impl_->change(error, [&] {
-        std::int64_t id = 0;
-        BankSlots slots;
-        if (!bank_id(*impl_, name, id, error) || !slots_of(*impl_, id, slots, error)) return false;
+    return change_slots(*impl_, name, error, [&](std::int64_t id, const BankSlots& slots) {
         was = slots[std::size_t(slot)];
         if (!was) return true; // nothing changed
         return run(*impl_, "DELETE FROM bank_slot WHERE bank = ?1 AND slot = ?2", id, slot, 0, error) &&

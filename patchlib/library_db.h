@@ -177,5 +177,7 @@ bool is_utf8(const std::string& s);
 // The SQL functions the library's statements use on this connection:
 // fold(text), the text with its case folded as tags compare (fold_case).
 void add_text_functions(sqlite3* db);
+// Runs the change `sql` with `id` as its first parameter; false with `error` set on a failure.
+bool run_for(PatchLibrary::Impl& d, const char* sql, PatchId id, std::string& error);
 
 } // namespace tw

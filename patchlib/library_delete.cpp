@@ -4,8 +4,6 @@
 
 namespace tw {
 
-namespace {
-
 bool run_for(PatchLibrary::Impl& d, const char* sql, PatchId id, std::string& error) {
     sqlite3_stmt* s = d.prepare(sql, error);
     if (!s) return false;
@@ -17,6 +15,8 @@ bool run_for(PatchLibrary::Impl& d, const char* sql, PatchId id, std::string& er
     }
     return true;
 }
+
+namespace {
 
 // The patch's entry in its body row marked absent, its bytes cleared.
 bool clear_body(PatchLibrary::Impl& d, PatchId id, std::string& error) {

@@ -27,18 +27,10 @@ bool step_done(PatchLibrary::Impl& d, sqlite3_stmt* s, std::string& error) {
 
 // The words row's tags column follows the tag rows.
 bool refresh_tag_words(PatchLibrary::Impl& d, PatchId id, std::string& error) {
-    sqlite3_stmt* s = d.prepare(
-        "UPDATE words SET tags = (SELECT coalesce(group_concat(tag, ' '), '') FROM "
-        "(SELECT tag FROM tag WHERE patch = ?1 ORDER BY tag)) WHERE rowid = ?1",
-        error);
-    if (!s) return false;
-    Statement st(s);
-    st.bind(1, id);
-    if (st.step() != SQLITE_DONE) {
-        error = d.failure("writing the library");
-        return false;
-    }
-    return true;
+    return run_for(d,
+                   "UPDATE words SET tags = (SELECT coalesce(group_concat(tag, ' '), '') FROM "
+                   "(SELECT tag FROM tag WHERE patch = ?1 ORDER BY tag)) WHERE rowid = ?1",
+                   id, error);
 }
 
 // A text of the patch and its copy in the words index, both set to `text`.
@@ -57,13 +49,14 @@ bool set_text(PatchLibrary::Impl& d, const char* patch_sql, const char* words_sq
     return true;
 }
 
-bool good_tag(const std::string& t, std::string& error) {
+// A patch's name or tag (`what`): 1 to 64 characters of UTF-8 text, no control characters.
+bool good_text(const std::string& t, const char* what, std::string& error) {
     if (t.empty() || !is_utf8(t) || cut_name(t) != t) {
-        error = "\"" + shown(t) + "\": a tag is 1 to 64 characters of UTF-8 text";
+        error = "\"" + shown(t) + "\": a " + what + " is 1 to 64 characters of UTF-8 text";
         return false;
     }
     if (has_control(t)) {
-        error = "\"" + shown(t) + "\": a tag holds no control characters (line ends, tabs, ESC ...)";
+        error = "\"" + shown(t) + "\": a " + what + " holds no control characters (line ends, tabs, ESC ...)";
         return false;
     }
     return true;
@@ -72,14 +65,7 @@ bool good_tag(const std::string& t, std::string& error) {
 } // namespace
 
 bool PatchLibrary::set_name(PatchId id, const std::string& name, std::string& error) {
-    if (name.empty() || !is_utf8(name) || cut_name(name) != name) {
-        error = "\"" + shown(name) + "\": a name is 1 to 64 characters of UTF-8 text";
-        return false;
-    }
-    if (has_control(name)) {
-        error = "\"" + shown(name) + "\": a name holds no control characters (line ends, tabs, ESC ...)";
-        return false;
-    }
+    if (!good_text(name, "name", error)) return false;
     Impl& d = *impl_;
     return d.change(error, [&] {
         return known(*this, id, error) &&
@@ -130,7 +116,7 @@ const std::string* same_tag(const std::vector<std::string>& tags, const std::str
 bool PatchLibrary::add_tags(PatchId id, const std::vector<std::string>& tags, std::vector<std::string>* added,
                             std::string& error) {
     for (const std::string& t : tags)
-        if (!good_tag(t, error)) return false;
+        if (!good_text(t, "tag", error)) return false;
     // The first spelling stays: the patch's own, else the first given.
     auto pick = [&](const std::vector<std::string>& have) {
         std::vector<std::string> out;

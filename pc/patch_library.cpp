@@ -16,6 +16,22 @@ constexpr const char* NO_LIBRARY = "no patch library";
 
 LibraryDevice& library_device() { return bound_pc("patch library").library; }
 
+// `call(port, error)` on the library's port: a failure is kept for library_error(),
+// and a write's failure is also told once (write_failed).
+template <class Call> bool reading(Call call) {
+    LibraryDevice& lib = library_device();
+    if (!lib.port) return lib.failed(NO_LIBRARY);
+    std::string error;
+    return call(*lib.port, error) || lib.failed(error);
+}
+
+template <class Call> bool writing(Call call) {
+    LibraryDevice& lib = library_device();
+    if (!lib.port) return lib.failed(NO_LIBRARY);
+    std::string error;
+    return call(*lib.port, error) || lib.write_failed(error);
+}
+
 } // namespace
 
 bool LibraryDevice::failed(const std::string& error) {
@@ -37,12 +53,9 @@ bool library_present() { return library_device().port != nullptr; }
 
 bool library_add(const std::uint8_t body[LIB_BODY_SIZE], const char* file, long offset,
                  const char* name) {
-    LibraryDevice& lib = library_device();
-    if (!lib.port) return lib.failed(NO_LIBRARY);
-    std::string error;
-    if (!lib.port->add(body, LibrarySource{file, offset}, name, error))
-        return lib.write_failed(error);
-    return true;
+    return writing([&](auto& port, std::string& error) {
+        return port.add(body, LibrarySource{file, offset}, name, error);
+    });
 }
 
 bool library_find(const LibraryPage& page, std::vector<LibraryEntry>& out) {
@@ -59,83 +72,50 @@ bool library_find(const LibraryPage& page, std::vector<LibraryEntry>& out) {
 }
 
 bool library_get(LibraryId id, LibraryEntry& out) {
-    LibraryDevice& lib = library_device();
-    if (!lib.port) return lib.failed(NO_LIBRARY);
-    std::string error;
-    return lib.port->get(id, out, error) || lib.failed(error);
+    return reading([&](auto& port, std::string& error) { return port.get(id, out, error); });
 }
 
 bool library_name(LibraryId id, const char* name) {
-    LibraryDevice& lib = library_device();
-    if (!lib.port) return lib.failed(NO_LIBRARY);
-    std::string error;
-    return lib.port->set_name(id, name, error) || lib.write_failed(error);
+    return writing([&](auto& port, std::string& error) { return port.set_name(id, name, error); });
 }
 
 bool library_favourite(LibraryId id, bool on) {
-    LibraryDevice& lib = library_device();
-    if (!lib.port) return lib.failed(NO_LIBRARY);
-    std::string error;
-    return lib.port->set_favourite(id, on, error) || lib.write_failed(error);
+    return writing([&](auto& port, std::string& error) { return port.set_favourite(id, on, error); });
 }
 
 bool library_tags(LibraryId id, const char* tags) {
-    LibraryDevice& lib = library_device();
-    if (!lib.port) return lib.failed(NO_LIBRARY);
-    std::string error;
-    return lib.port->set_tags(id, tags, error) || lib.write_failed(error);
+    return writing([&](auto& port, std::string& error) { return port.set_tags(id, tags, error); });
 }
 
 bool library_note(LibraryId id, const char* note) {
-    LibraryDevice& lib = library_device();
-    if (!lib.port) return lib.failed(NO_LIBRARY);
-    std::string error;
-    return lib.port->set_note(id, note, error) || lib.write_failed(error);
+    return writing([&](auto& port, std::string& error) { return port.set_note(id, note, error); });
 }
 
 bool library_banks(std::vector<LibraryBankEntry>& out) {
     out.clear();
-    LibraryDevice& lib = library_device();
-    if (!lib.port) return lib.failed(NO_LIBRARY);
-    std::string error;
-    return lib.port->banks(out, error) || lib.failed(error);
+    return reading([&](auto& port, std::string& error) { return port.banks(out, error); });
 }
 
 bool library_bank_new(const char* name) {
-    LibraryDevice& lib = library_device();
-    if (!lib.port) return lib.failed(NO_LIBRARY);
-    std::string error;
-    return lib.port->bank_new(name, error) || lib.write_failed(error);
+    return writing([&](auto& port, std::string& error) { return port.bank_new(name, error); });
 }
 
 bool library_bank_slot(const char* bank, int slot, LibraryId& out) {
     out = 0;
-    LibraryDevice& lib = library_device();
-    if (!lib.port) return lib.failed(NO_LIBRARY);
-    std::string error;
-    return lib.port->bank_slot(bank, slot, out, error) || lib.failed(error);
+    return reading([&](auto& port, std::string& error) { return port.bank_slot(bank, slot, out, error); });
 }
 
 bool library_bank_put(const char* bank, int slot, LibraryId id) {
-    LibraryDevice& lib = library_device();
-    if (!lib.port) return lib.failed(NO_LIBRARY);
-    std::string error;
-    return lib.port->bank_put(bank, slot, id, error) || lib.write_failed(error);
+    return writing([&](auto& port, std::string& error) { return port.bank_put(bank, slot, id, error); });
 }
 
 bool library_banks_holding(LibraryId id, std::vector<LibraryBankSlot>& out) {
     out.clear();
-    LibraryDevice& lib = library_device();
-    if (!lib.port) return lib.failed(NO_LIBRARY);
-    std::string error;
-    return lib.port->banks_holding(id, out, error) || lib.failed(error);
+    return reading([&](auto& port, std::string& error) { return port.banks_holding(id, out, error); });
 }
 
 bool library_delete(LibraryId id, bool from_banks) {
-    LibraryDevice& lib = library_device();
-    if (!lib.port) return lib.failed(NO_LIBRARY);
-    std::string error;
-    return lib.port->remove(id, from_banks, error) || lib.write_failed(error);
+    return writing([&](auto& port, std::string& error) { return port.remove(id, from_banks, error); });
 }
 
 const char* library_error() { return library_device().last_error.c_str(); }

@@ -29,9 +29,16 @@
 namespace tw {
 namespace {
 
+// The lines a recorder tells, kept from its port's reader thread.
 struct Told {
     std::mutex m;
     std::vector<std::string> lines;
+    LibraryRecorder::Trouble sink() {
+        return [this](const std::string& line) {
+            std::lock_guard<std::mutex> lock(m);
+            lines.push_back(line);
+        };
+    }
 };
 
 test::Bytes received_stream() {
@@ -57,10 +64,7 @@ TEST(LibraryRecorder, KeepsEveryReceivedPatchWithItsPortAndPassesEveryByte) {
     Told told;
     test::Bytes passed;
     {
-        LibraryRecorder recorder(std::move(script), path, [&](const std::string& line) {
-            std::lock_guard<std::mutex> lock(told.m);
-            told.lines.push_back(line);
-        });
+        LibraryRecorder recorder(std::move(script), path, told.sink());
         std::uint8_t byte = 0;
         while (recorder.receive(byte)) passed.push_back(byte);
         recorder.drain();
@@ -97,10 +101,7 @@ TEST(LibraryRecorder, ALibraryThatCannotBeWrittenIsToldOnceAndTheBytesGoOn) {
     script->at(0, stream);
     Told told;
     test::Bytes passed;
-    LibraryRecorder recorder(std::move(script), path, [&](const std::string& line) {
-        std::lock_guard<std::mutex> lock(told.m);
-        told.lines.push_back(line);
-    });
+    LibraryRecorder recorder(std::move(script), path, told.sink());
     std::uint8_t byte = 0;
     while (recorder.receive(byte)) passed.push_back(byte);
     recorder.drain();
@@ -186,10 +187,7 @@ TEST(LibraryRecorder, DumpsAWriteFailedOnAreTriedAgainUntilTheyLand) {
     script->at(0, stream);
     Told told;
     const std::int64_t start = std::int64_t(std::time(nullptr));
-    LibraryRecorder recorder(std::move(script), path, [&](const std::string& line) {
-        std::lock_guard<std::mutex> lock(told.m);
-        told.lines.push_back(line);
-    });
+    LibraryRecorder recorder(std::move(script), path, told.sink());
     std::uint8_t byte = 0;
     while (recorder.receive(byte)) {
     }
