@@ -74,6 +74,14 @@ bool same_name(const std::string& a, const std::string& b) {
 
 void done(const std::string& what) { show_message(what.c_str()); }
 
+// The page read again after a change and drawn with its count: the change may
+// move the chosen patch, or take it off the page.
+void redraw_page() {
+    fetch_page();
+    draw_rows();
+    draw_number();
+}
+
 } // namespace
 
 void set_patchname(const std::string& name) {
@@ -96,9 +104,7 @@ void name_patch() {
     if (!enter_library_name(typed)) return clear_message();
     if (!library_name(p->id, typed.c_str())) return show_library_error();
     if (is_shown_patch(*p)) rename_shown(typed);
-    fetch_page(); // under words, a new name may leave the page or bring another
-    draw_rows();
-    draw_number();
+    redraw_page(); // under words, a new name may leave the page or bring another
     clear_message(); // the row shows the name
 }
 
@@ -108,9 +114,7 @@ void tag_patch() {
     std::string typed = p->tags;
     if (!edit_text("ENTER TAGS: ", typed, TAGS_MAX, true)) return clear_message();
     if (!library_tags(p->id, typed.c_str())) return show_library_error();
-    fetch_page();
-    draw_rows();
-    draw_number();
+    redraw_page();
     clear_message(); // the row shows the tags
 }
 
@@ -122,9 +126,7 @@ void note_patch() {
     if (!library_note(p->id, typed.c_str())) return show_library_error();
     p->note = typed;
     const LibraryId id = p->id;
-    fetch_page();
-    draw_rows();
-    draw_number();
+    redraw_page();
     done(typed.empty() ? "Patch " + std::to_string(id) + ": note taken away"
                        : "Patch " + std::to_string(id) + ": note kept");
 }
@@ -191,9 +193,7 @@ void delete_patch() {
         browse.cursor = 0;
         draw_captions();
     }
-    fetch_page();
-    draw_rows();
-    draw_number();
+    redraw_page();
     done(patch_words(patch) + " deleted");
 }
 

@@ -18,6 +18,12 @@
 namespace tw::test {
 namespace {
 
+// A command line the library refuses, and what its message says.
+struct Refused {
+    std::vector<std::string> args;
+    const char* says;
+};
+
 // A patch dump for `slot` as the Juno-106 sends it: sliders base .. base + 15, SW1 0x51, SW2 0x18.
 Bytes dump(std::uint8_t slot, std::uint8_t base) {
     Bytes b = {0xF0, 0x41, 0x30, 0x00, slot};
@@ -226,10 +232,7 @@ TEST(LibraryCommands, FindByWordsTagsConditionsAndLikeness) {
     EXPECT_NE(lib.out({"find", "str"}).find("2  Strings; 50% \"wide\"  []  1 place  cutoff 37 res 38"),
               std::string::npos);
 
-    struct Refused {
-        std::vector<std::string> args;
-        const char* says;
-    } refused[] = {
+    const Refused refused[] = {
         {{"find", "--where", "VCF Cutoff>=0x20"}, "\"VCF Cutoff>=0x20\": the value \"0x20\" is not a number"},
         {{"find", "--where", "Cutoff>3"}, "no parameter \"Cutoff\""},
         {{"find", "--within", "3"}, "--within needs --like"},
@@ -272,10 +275,7 @@ TEST(LibraryCommands, NoteSetsTheTextFindSearchesAndSaysWhatItDid) {
         EXPECT_EQ(got, c.ids) << c.args[2];
     }
     EXPECT_NE(lib.out({"find", "--json", "live"}).find("\"note\":\"Live too\""), std::string::npos);
-    struct Refused {
-        std::vector<std::string> args;
-        const char* says;
-    } refused[] = {
+    const Refused refused[] = {
         {{"note", "9", "x"}, "no patch 9 in the library"},
         {{"note", "1", "\xFF\xFE"}, "a note is UTF-8 text"},
         {{"note", "1"}, "note"},
@@ -1005,10 +1005,7 @@ TEST(LibraryCommands, ControlCharactersAreShownEscapedAndJsonIsAlwaysUtf8) {
     EXPECT_EQ(slots.substr(0, slots.find('\n', 0) + 1), "A11  1  two\\nlines \\e[31mred\\r A11\n");
     EXPECT_EQ(lines_of(slots), 128u);
 
-    struct Refused {
-        std::vector<std::string> args;
-        const char* says;
-    } refused[] = {
+    const Refused refused[] = {
         {{"name", "1", "two\nlines"}, "tonewright name: \"two\\nlines\": a name holds no control characters"},
         {{"name", "1", "a\x1b[2Jb"}, "tonewright name: \"a\\e[2Jb\": a name holds no control characters"},
         {{"name", "1", "cr\r"}, "tonewright name: \"cr\\r\": a name holds no control characters"},

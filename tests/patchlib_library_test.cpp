@@ -245,6 +245,15 @@ std::string file_text(const std::string& path) {
     return std::string(b.begin(), b.end());
 }
 
+// A library at `path` that holds one patch, closed again.
+void one_patch_library(const std::string& path) {
+    auto lib = open_rw(path);
+    ASSERT_TRUE(lib);
+    std::string error;
+    PatchLibrary::Added a;
+    ASSERT_TRUE(lib->add(body_of(1), slot_place("/f.syx", 0), "f A11", false, a, error));
+}
+
 void make_database(const std::string& path, const char* sql) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -255,13 +264,7 @@ void make_database(const std::string& path, const char* sql) {
 TEST(PatchLibrary, AFileThatIsNoLibraryOfOursIsNamedAndLeftUntouched) {
     test::TempDir dir("tw-lib");
     const std::string good = dir / "good.sqlite";
-    {
-        auto lib = open_rw(good);
-        ASSERT_TRUE(lib);
-        std::string error;
-        PatchLibrary::Added a;
-        ASSERT_TRUE(lib->add(body_of(1), slot_place("/f.syx", 0), "f A11", false, a, error));
-    }
+    ASSERT_NO_FATAL_FAILURE(one_patch_library(good));
     test::Bytes damaged = test::read_file(good);
     ASSERT_GT(damaged.size(), 4096u);
     for (std::size_t k = 100; k < 4096; ++k) damaged[k] = std::uint8_t(k * 7);
@@ -295,13 +298,7 @@ TEST(PatchLibrary, AFileThatIsNoLibraryOfOursIsNamedAndLeftUntouched) {
 TEST(PatchLibrary, AReadOnlyLibraryFindsAndSaysWhyItCannotChange) {
     test::TempDir dir("tw-lib");
     const std::string path = dir / "lib.sqlite";
-    {
-        auto lib = open_rw(path);
-        ASSERT_TRUE(lib);
-        std::string error;
-        PatchLibrary::Added a;
-        ASSERT_TRUE(lib->add(body_of(1), slot_place("/f.syx", 0), "f A11", false, a, error));
-    }
+    ASSERT_NO_FATAL_FAILURE(one_patch_library(path));
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     const std::string before = file_text(path);
     std::string error;

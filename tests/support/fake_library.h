@@ -126,35 +126,25 @@ class FakeLibrary : public PatchLibraryPort {
     }
 
     bool set_name(LibraryId id, const std::string& name, std::string& error) override {
-        if (fail_writes) return refuse(error);
-        if (!exists(id, error)) return false;
-        patches[std::size_t(id - 1)].name = name;
-        return true;
+        return change(id, error, [&](LibraryEntry& p) { p.name = name; });
     }
 
     bool set_favourite(LibraryId id, bool on, std::string& error) override {
-        if (fail_writes) return refuse(error);
-        if (!exists(id, error)) return false;
-        patches[std::size_t(id - 1)].favourite = on;
-        return true;
+        return change(id, error, [&](LibraryEntry& p) { p.favourite = on; });
     }
 
     bool set_tags(LibraryId id, const std::string& tags, std::string& error) override {
-        if (fail_writes) return refuse(error);
-        if (!exists(id, error)) return false;
-        std::string joined;
-        std::istringstream in(tags);
-        for (std::string t; in >> t;)
-            joined += (joined.empty() ? "" : " ") + t;
-        patches[std::size_t(id - 1)].tags = joined;
-        return true;
+        return change(id, error, [&](LibraryEntry& p) {
+            std::string joined;
+            std::istringstream in(tags);
+            for (std::string t; in >> t;)
+                joined += (joined.empty() ? "" : " ") + t;
+            p.tags = joined;
+        });
     }
 
     bool set_note(LibraryId id, const std::string& note, std::string& error) override {
-        if (fail_writes) return refuse(error);
-        if (!exists(id, error)) return false;
-        patches[std::size_t(id - 1)].note = note;
-        return true;
+        return change(id, error, [&](LibraryEntry& p) { p.note = note; });
     }
 
     bool banks(std::vector<LibraryBankEntry>& out, std::string& error) override {
@@ -236,6 +226,13 @@ class FakeLibrary : public PatchLibraryPort {
     bool refuse(std::string& error) const {
         error = failure;
         return false;
+    }
+    // `f(patch)` on patch `id` when writes may be made and the patch is there.
+    template <class F> bool change(LibraryId id, std::string& error, F f) {
+        if (fail_writes) return refuse(error);
+        if (!exists(id, error)) return false;
+        f(patches[std::size_t(id - 1)]);
+        return true;
     }
     bool exists(LibraryId id, std::string& error) const {
         if (id >= 1 && id <= LibraryId(patches.size()) && patches[std::size_t(id - 1)].id == id) return true;
