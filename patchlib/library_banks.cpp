@@ -49,16 +49,10 @@ bool slots_of(PatchLibrary::Impl& d, std::int64_t bank, BankSlots& slots, std::s
     Statement st(s);
     st.bind(1, bank);
     slots = BankSlots{};
-    int rc;
-    while ((rc = st.step()) == SQLITE_ROW) {
+    return each_row(d, st, "reading the library", error, [&] {
         const std::int64_t slot = st.integer(0);
         if (slot >= 0 && slot < BANK_SLOTS) slots[std::size_t(slot)] = st.integer(1);
-    }
-    if (rc != SQLITE_DONE) {
-        error = d.failure("reading the library");
-        return false;
-    }
-    return true;
+    });
 }
 
 bool make_bank(PatchLibrary::Impl& d, const std::string& name, const std::string& file, std::string& error) {
@@ -110,14 +104,9 @@ bool PatchLibrary::banks(std::vector<LibraryBank>& out, std::string& error) {
     if (!s) return false;
     Statement st(s);
     out.clear();
-    int rc;
-    while ((rc = st.step()) == SQLITE_ROW)
+    return each_row(*impl_, st, "reading the library", error, [&] {
         out.push_back(LibraryBank{st.integer(0), st.text(1), int(st.integer(3)), st.text(2)});
-    if (rc != SQLITE_DONE) {
-        error = impl_->failure("reading the library");
-        return false;
-    }
-    return true;
+    });
 }
 
 bool PatchLibrary::bank(const std::string& name, LibraryBank& out, BankSlots& slots, std::string& error) {

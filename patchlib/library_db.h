@@ -182,6 +182,19 @@ template <class F> bool PatchLibrary::Impl::scan_bodies(std::string& error, F ea
     return true;
 }
 
+// `row()` for every row of `st`, whose columns it reads; false with `error`
+// set when SQLite fails on the way (`doing`: "reading the library" ...).
+template <class F>
+bool each_row(PatchLibrary::Impl& d, Statement& st, const char* doing, std::string& error, F row) {
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) row();
+    if (rc != SQLITE_DONE) {
+        error = d.failure(doing);
+        return false;
+    }
+    return true;
+}
+
 // `text` cut to `most` characters at a character's end.
 std::string cut_chars(const std::string& text, std::size_t most);
 // The patch's name cut to PATCH_NAME_MAX characters at a character's end.

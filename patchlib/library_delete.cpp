@@ -62,14 +62,8 @@ bool PatchLibrary::banks_holding(PatchId id, std::vector<BankPlace>& out, std::s
     Statement st(s);
     st.bind(1, id);
     out.clear();
-    int rc;
-    while ((rc = st.step()) == SQLITE_ROW)
-        out.push_back({st.text(0), int(st.integer(1))});
-    if (rc != SQLITE_DONE) {
-        error = impl_->failure("reading the library");
-        return false;
-    }
-    return true;
+    return each_row(*impl_, st, "reading the library", error,
+                    [&] { out.push_back({st.text(0), int(st.integer(1))}); });
 }
 
 bool PatchLibrary::remove(PatchId id, bool from_banks, std::string& error) {

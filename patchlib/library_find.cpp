@@ -135,12 +135,7 @@ bool matching(PatchLibrary::Impl& d, const PatchQuery& q, bool any_order, Each e
         Statement st(s);
         int k = 1;
         for (const std::string& t : f.texts) st.bind(k++, t);
-        int rc;
-        while ((rc = st.step()) == SQLITE_ROW) allowed.insert(st.integer(0));
-        if (rc != SQLITE_DONE) {
-            error = d.failure("finding patches");
-            return false;
-        }
+        if (!each_row(d, st, "finding patches", error, [&] { allowed.insert(st.integer(0)); })) return false;
     }
     // In id order, the matches go out as the bodies go by, after the offset
     // (before `before`: the last `limit` of them). With likeness, the
@@ -328,13 +323,7 @@ bool PatchLibrary::by_name(const std::string& name, std::vector<PatchId>& out, s
     Statement st(s);
     st.bind(1, name);
     out.clear();
-    int rc;
-    while ((rc = st.step()) == SQLITE_ROW) out.push_back(st.integer(0));
-    if (rc != SQLITE_DONE) {
-        error = impl_->failure("reading the library");
-        return false;
-    }
-    return true;
+    return each_row(*impl_, st, "reading the library", error, [&] { out.push_back(st.integer(0)); });
 }
 
 } // namespace tw

@@ -3,13 +3,24 @@
 // arrives from the simulation, Shift+F6 plays the audition notes, and the
 // file holds them: sound from the device's start (it opens with the first
 // note) through the hold, then silence, and the device paused after two
-// seconds of it (the file stops growing).
+// seconds of it (the file stops growing). A note held on a MIDI keyboard
+// changes as the editing keys change the patch. And the same audition with
+// the sound on JACK, recorded from the editor's JACK client.
+#include "tests/support/e2e_jack.h"
 #include "tests/support/e2e_journey.h"
 #include "tests/support/e2e_process.h"
 
+#include <pty.h>
+#include <sndfile.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -39,6 +50,23 @@ double rms(const std::vector<float>& s, double from_s, double to_s) {
     return std::sqrt(sum / double(b - a));
 }
 
+// Past the intro, the patch the simulation sends a second after start-up on
+// the screen.
+::testing::AssertionResult patch_from_the_simulation(WindowEditor& editor) {
+    std::string error;
+    if (!editor.keys({"space"})) return ::testing::AssertionFailure() << "no keys";
+    // Its patch is on the screen once a picture shows a name there.
+    Page blank, shown;
+    if (!editor.screenshot(blank, error)) return ::testing::AssertionFailure() << error;
+    if (!poll_until([&] { return editor.screenshot(shown, error) && shown != blank; }, 15s, 100ms))
+        return ::testing::AssertionFailure() << "no patch arrived from the simulation";
+    // Pictures taken while the patch screen is still being drawn may differ
+    // too: the patch is shown for certain a moment after the simulation's
+    // second (an all-zero record would play nothing).
+    std::this_thread::sleep_for(2s);
+    return ::testing::AssertionSuccess();
+}
+
 using VoiceHeard = WindowTest;
 
 TEST_F(VoiceHeard, TheAuditionOfASimulatedPatchIsInTheSoundFile) {
@@ -56,18 +84,7 @@ TEST_F(VoiceHeard, TheAuditionOfASimulatedPatchIsInTheSoundFile) {
                               {"SDL_DISKAUDIOFILE", file}},
                              error))
         << error;
-    ASSERT_TRUE(editor.keys({"space"}));
-    // The simulation presses a patch button a second after start-up: its
-    // patch is on the screen once a picture shows a name there.
-    Page blank, shown;
-    ASSERT_TRUE(editor.screenshot(blank, error)) << error;
-    ASSERT_TRUE(poll_until(
-        [&] { return editor.screenshot(shown, error) && shown != blank; }, 15s, 100ms))
-        << "no patch arrived from the simulation";
-    // Pictures taken while the patch screen is still being drawn may differ
-    // too: the patch is shown for certain a moment after the simulation's
-    // second (an all-zero record would play nothing).
-    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(patch_from_the_simulation(editor));
     EXPECT_FALSE(std::filesystem::exists(file)) << "no sound device before the first note";
     ASSERT_TRUE(editor.keys({"shift+F6"}));
     // The hold, the patch's release and two seconds of silence, and a moment:
@@ -155,6 +172,269 @@ TEST_F(VoiceHeard, WithoutAnAudioDeviceItIsSaidOnceAndTheEditorGoesOn) {
          at = err.find("no audio device", at + 1))
         ++said;
     EXPECT_EQ(said, 1u) << err;
+}
+
+// A note held on a MIDI keyboard (--keyboard raw:PTY) while an editing key
+// changes the patch: the sound changes at once, within a buffer or two of
+// the key, and the note is not struck again.
+struct HeldNoteEdit {
+    const char* name;
+    const char* what;
+    int row; // the patch screen's parameter row the key changes
+    const char* key;
+    int parameter; // the parameter it changes (a switch row's: its switch byte)
+    // After the key against before it: the level's ratio lies between these,
+    // and the sound's mean frequency (its spectral centroid, second moment)
+    // at most `brighter` times what it was.
+    double level_low, level_high, brighter;
+};
+
+const HeldNoteEdit held_note_edits[] = {
+    {"CutoffToItsLowest", "the VCF cutoff to its lowest", 5, "Home", 5, 0.0, 0.3, 0.25},
+    {"VcaLevelToItsLowest", "the VCA level to its lowest (-20 dB)", 10, "Home", 10, 0.08, 0.125,
+     1.2},
+    {"SawtoothOff", "the sawtooth off, no other source", 17, "Home", 16, 0.0, 0.001, 1e9},
+};
+
+// A patch that sounds the same whatever the simulation sent: the sawtooth
+// alone, the filter open and still, the VCA as a gate at its top, no chorus.
+const std::pair<int, const char*> known_patch[] = {
+    {2, "Home"}, {4, "Home"},  {5, "End"},   {6, "Home"}, {7, "Home"},  {8, "Home"}, {9, "Home"},
+    {10, "End"}, {15, "Home"}, {16, "Home"}, {17, "End"}, {18, "Home"}, {21, "End"},
+};
+
+constexpr int BUFFER = 256; // the device's buffer, frames
+
+// Down as often as it takes from row `from` to row `to` (the rows wrap round).
+void move_to(std::vector<std::string>& keys, int& from, int to) {
+    for (; from != to; from = (from + 1) % 24)
+        keys.push_back("Down");
+}
+
+double mean_square(const std::vector<float>& s, std::size_t a, std::size_t b, bool slope) {
+    double sum = 0;
+    for (std::size_t k = std::max<std::size_t>(a, 1); k < b && k < s.size(); ++k) {
+        const double v = slope ? double(s[k]) - s[k - 1] : double(s[k]);
+        sum += v * v;
+    }
+    return b > a ? sum / double(b - a) : 0;
+}
+
+// What TW_TRACE_AUDIO printed: each note-on (change -1) and parameter
+// change, its hand-over, the pull that took it and that pull's frame.
+struct Traced {
+    int change = -1, value = 0;
+    long long handed = 0, pulled = 0, frame = 0;
+};
+
+std::vector<Traced> audio_trace(const std::string& err) {
+    std::vector<Traced> got;
+    std::istringstream in(err);
+    std::string line;
+    while (std::getline(in, line)) {
+        Traced t;
+        if (std::sscanf(line.c_str(), "audio: note handed %lld ns, pulled %lld ns, frame %lld",
+                        &t.handed, &t.pulled, &t.frame) == 3 ||
+            std::sscanf(line.c_str(),
+                        "audio: change %d to %d handed %lld ns, pulled %lld ns, frame %lld",
+                        &t.change, &t.value, &t.handed, &t.pulled, &t.frame) == 5)
+            got.push_back(t);
+    }
+    return got;
+}
+
+// The steady clock as the editor's trace reads it (CLOCK_MONOTONIC, ns).
+long long ns_of(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+class HeldNoteEdited : public WindowTest, public ::testing::WithParamInterface<HeldNoteEdit> {};
+
+TEST_P(HeldNoteEdited, TheSoundChangesAtOnce) {
+    const HeldNoteEdit& c = GetParam();
+    std::string error;
+    PrivateDisplay display;
+    ASSERT_TRUE(display.start(error)) << error;
+    TempDir dir("tw-voice-edit");
+    const std::string file = dir.path() + "/sound.raw";
+    int master = -1, slave = -1;
+    char line[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, line, nullptr, nullptr), 0);
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    WindowEditor editor;
+    ASSERT_TRUE(editor.start(display.name(), dir.path(),
+                             {"--midi", "sim", "--printer", "none", "--no-library", "--keyboard",
+                              std::string("raw:") + line},
+                             {{"XDG_RUNTIME_DIR", dir.path()},
+                              {"SDL_AUDIODRIVER", "disk"},
+                              {"SDL_DISKAUDIOFILE", file},
+                              {"TW_TRACE_AUDIO", "1"}},
+                             error))
+        << error;
+    ASSERT_TRUE(patch_from_the_simulation(editor));
+    std::vector<std::string> keys;
+    int row = 0;
+    for (const auto& [r, key] : known_patch) {
+        move_to(keys, row, r);
+        keys.push_back(key);
+    }
+    move_to(keys, row, c.row);
+    ASSERT_TRUE(editor.keys(keys));
+    std::this_thread::sleep_for(500ms); // the changes reach the simulation's panel
+    EXPECT_FALSE(std::filesystem::exists(file)) << "no sound device before the first note";
+
+    const std::uint8_t on[3] = {0x90, 69, 100}, off[3] = {0x80, 69, 0}; // A4
+    ASSERT_EQ(write(master, on, 3), 3);
+    std::this_thread::sleep_for(600ms);
+    const auto pressed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(editor.keys({c.key}));
+    const auto sent = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(600ms);
+    ASSERT_EQ(write(master, off, 3), 3);
+    std::this_thread::sleep_for(300ms);
+    editor.keys({"F1"});
+    ASSERT_TRUE(editor.child().wait_exit(15s).has_value());
+    close(master);
+    close(slave);
+
+    // The trace: the note and the change, each with the place in the file of
+    // the buffer that took it (the file begins with the device, opened by
+    // the note).
+    std::vector<Traced> notes, changes;
+    for (const Traced& t : audio_trace(editor.errors()))
+        (t.change < 0 ? notes : changes).push_back(t);
+    ASSERT_EQ(notes.size(), 1u) << "the held note, struck once";
+    ASSERT_EQ(changes.size(), 1u) << "the key's change, the one after the note" << editor.errors();
+    const Traced& change = changes[0];
+    EXPECT_EQ(change.change, c.parameter);
+    const std::vector<float> s = left_side(file);
+    // The note's first sound shows where the output's frames begin in the
+    // file: after the whole buffers SDL wrote before its first pull.
+    std::size_t start = 0;
+    while (start < s.size() && std::fabs(s[start]) < 1e-4)
+        ++start;
+    ASSERT_LT(start, std::size_t(RATE / 10)) << "the held note is in the file";
+    const std::size_t offset =
+        (start - std::min<std::size_t>(start, std::size_t(notes[0].frame))) / BUFFER * BUFFER;
+    const std::size_t took = offset + std::size_t(change.frame);
+    ASSERT_GT(s.size(), took + std::size_t(RATE / 2)) << "the file holds the note after the key";
+    ASSERT_GT(took, std::size_t(RATE / 2)) << "the key came half a second into the note";
+    const std::size_t b0 = took - std::size_t(RATE / 2), b1 = took - std::size_t(RATE / 20);
+    const std::size_t a0 = took + std::size_t(RATE / 5), a1 = took + std::size_t(RATE / 2);
+    const double before = mean_square(s, b0, b1, false), after = mean_square(s, a0, a1, false);
+    ASSERT_GT(std::sqrt(before), 0.01) << "the note sounds before the key";
+    const double level = std::sqrt(after / before);
+    EXPECT_GE(level, c.level_low) << c.what;
+    EXPECT_LE(level, c.level_high) << c.what;
+    if (after > 1e-12) {
+        const double centroid_before = std::sqrt(mean_square(s, b0, b1, true) / before);
+        const double centroid_after = std::sqrt(mean_square(s, a0, a1, true) / after);
+        EXPECT_LE(centroid_after, centroid_before * c.brighter) << c.what;
+    }
+    // Where it changed: the first stretch of a buffer whose level is under
+    // half of what it was. It lies in the buffer that took the change or
+    // the next, not earlier.
+    std::size_t changed = b1;
+    while (changed + BUFFER < s.size() &&
+           mean_square(s, changed, changed + BUFFER, false) > before / 4)
+        changed += BUFFER / 16;
+    const double buffers = (double(changed) - double(took)) / BUFFER;
+    std::string levels;
+    for (std::size_t k = took - 2 * BUFFER; k < took + 4 * BUFFER; k += BUFFER / 4)
+        levels += std::to_string(std::sqrt(mean_square(s, k, k + BUFFER, false) / before)) + " ";
+    SCOPED_TRACE("levels by quarter buffers from two before the change: " + levels);
+    // (A stretch a quarter into the buffer before holds too little of it.)
+    EXPECT_GT(buffers, -0.3) << "not before the buffer that took the change";
+    EXPECT_LE(buffers, 2.0) << "within a buffer or two of the key";
+    auto ms = [](std::int64_t ns) { return double(ns) / 1e6; };
+    std::printf("%s: key sent -> the sound has it %.1f ms (xdotool's run %.1f ms), -> the buffer "
+                "that took it %.1f ms; heard changed %.2f buffers after that buffer's start "
+                "(the file's first %zu frames before the output's)\n",
+                c.what, ms(change.handed - ns_of(pressed)), ms(ns_of(sent) - ns_of(pressed)),
+                ms(change.pulled - change.handed), buffers, offset);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditingKeys, HeldNoteEdited, ::testing::ValuesIn(held_note_edits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same audition through the whole editor with its sound on JACK
+// (--audio jack) on a JACK server of the test's own: the first note makes
+// the client TONEWRIGHT-voice, its ports connected to the server's playback,
+// jack_rec hears the notes on its left port, and after the silence it leaves
+// the server's cycle.
+std::string jack_connections(const std::vector<std::pair<std::string, std::string>>& env) {
+    return run_output({program_path("jack_lsp"), "-c"}, 10s, env).value_or("");
+}
+
+bool voice_connected(const std::string& lsp) {
+    const std::size_t at = lsp.find("TONEWRIGHT-voice:left\n");
+    return at != std::string::npos && lsp.compare(at + 22, 3, "   ") == 0;
+}
+
+TEST_F(VoiceHeard, TheAuditionIsHeardOnJack) {
+    std::string why = jack_unavailable();
+    if (why.empty() && !program_on_path("jack_lsp")) why = "jack_lsp is not installed";
+    if (why.empty() && !program_on_path("jack_rec")) why = "jack_rec is not installed";
+    if (!why.empty()) GTEST_SKIP() << why;
+    std::string error;
+    PrivateJack jack;
+    ASSERT_TRUE(jack.start(error)) << error;
+    PrivateDisplay display;
+    ASSERT_TRUE(display.start(error)) << error;
+    TempDir dir("tw-voice-jack");
+    const std::string wav = dir.path() + "/left.wav";
+    std::vector<std::pair<std::string, std::string>> env = jack.env();
+    env.emplace_back("XDG_RUNTIME_DIR", dir.path());
+    constexpr int HOLD = 4000; // ms: time to see the client and record a second
+    WindowEditor editor;
+    ASSERT_TRUE(editor.start(display.name(), dir.path(),
+                             {"--midi", "sim", "--audio", "jack", "--printer", "none",
+                              "--no-library", "--audition", "C3 E3 G3/" + std::to_string(HOLD)},
+                             env, error))
+        << error;
+    ASSERT_TRUE(patch_from_the_simulation(editor));
+    EXPECT_EQ(jack_connections(env).find("TONEWRIGHT-voice"), std::string::npos)
+        << "no client before the first note";
+    const auto pressed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(editor.keys({"shift+F6"}));
+    ASSERT_TRUE(poll_until(
+        [&] {
+            const std::string c = jack_connections(env);
+            const std::size_t at = c.find("TONEWRIGHT-voice:left\n");
+            return at != std::string::npos && c.find("system:playback_1", at) != std::string::npos;
+        },
+        10s))
+        << jack_connections(env) << editor.errors();
+    Ran rec = run_program({program_path("jack_rec"), "-f", wav, "-d", "1", "TONEWRIGHT-voice:left"},
+                          20s, jack.env());
+    EXPECT_TRUE(rec.ended) << rec.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, Millis(HOLD))
+        << "recorded within the hold (a slow machine: the notes may have ended)";
+    // The hold, the release, two seconds of silence: the client has left the
+    // cycle, its ports connected no more.
+    EXPECT_TRUE(
+        poll_until([&] { return !voice_connected(jack_connections(env)); }, Millis(HOLD + 15000)))
+        << jack_connections(env);
+    editor.keys({"F1"});
+    std::optional<int> status = editor.child().wait_exit(15s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe_status(*status);
+    EXPECT_EQ(editor.errors().find("no audio device"), std::string::npos) << editor.errors();
+    SF_INFO info{};
+    SNDFILE* f = sf_open(wav.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr) << "jack_rec wrote nothing: " << sf_strerror(nullptr);
+    std::vector<float> s(std::size_t(info.frames) * std::size_t(info.channels));
+    sf_readf_float(f, s.data(), info.frames);
+    sf_close(f);
+    ASSERT_GE(info.frames, RATE / 2) << "a second recorded";
+    // Every tenth of a second of the recording sounds: the notes were held
+    // throughout it.
+    std::vector<float> left(s.begin(), s.end());
+    for (double t = 0; t + 0.1 <= double(info.frames) / info.samplerate; t += 0.1)
+        EXPECT_GT(rms(left, t, t + 0.1), 0.002) << "the notes sound at " << t << " s";
 }
 
 } // namespace

@@ -96,6 +96,15 @@ void body_of(int k, std::uint8_t b[LIB_BODY_SIZE]) {
         b[n] = std::uint8_t((k + n) & 0x7F);
 }
 
+// Patch `k` added through `port` from the start of `file` as `name`, and written.
+void add_one(LibraryPort& port, int k, const char* file, const char* name) {
+    std::string error;
+    std::uint8_t b[LIB_BODY_SIZE];
+    body_of(k, b);
+    ASSERT_TRUE(port.add(b, LibrarySource{file, 0}, name, error)) << error;
+    port.drain();
+}
+
 TEST_F(LibraryPortTest, KeepsFindsPagesNamesAndMarks) {
     LibraryPort port(path_);
     ASSERT_TRUE(port.opened()) << port.open_error();
@@ -328,11 +337,7 @@ TEST_F(LibraryPortTest, AMadePatchIsKeptWithItsParentsNamed) {
 TEST_F(LibraryPortTest, AReadOnlyLibraryIsReadWithNothingMadeBesideIt) {
     {
         LibraryPort port(path_);
-        std::string error;
-        std::uint8_t b[LIB_BODY_SIZE];
-        body_of(7, b);
-        ASSERT_TRUE(port.add(b, LibrarySource{"seven.jno", 0}, "SEVEN", error)) << error;
-        port.drain();
+        ASSERT_NO_FATAL_FAILURE(add_one(port, 7, "seven.jno", "SEVEN"));
     }
     ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
     const std::vector<std::string> files = dir_.files();
@@ -357,11 +362,8 @@ TEST_F(LibraryPortTest, AReadOnlyLibraryIsReadWithNothingMadeBesideIt) {
 // them once it is let go.
 TEST_F(LibraryPortTest, ANameAndAMarkGivenWhileTheLibraryIsHeldAreShownAndFollow) {
     LibraryPort port(path_);
+    ASSERT_NO_FATAL_FAILURE(add_one(port, 9, "nine.jno", "NINE"));
     std::string error;
-    std::uint8_t b[LIB_BODY_SIZE];
-    body_of(9, b);
-    ASSERT_TRUE(port.add(b, LibrarySource{"nine.jno", 0}, "NINE", error)) << error;
-    port.drain();
     std::vector<LibraryEntry> page;
     ASSERT_TRUE(port.find(LibraryPage{"", 0, 0, 10}, page, error)) << error;
     ASSERT_EQ(page.size(), 1u);

@@ -41,6 +41,13 @@ struct Told {
     }
 };
 
+// Every byte the recorder has for the editor, onto `passed`; then its writes wait to land.
+void read_all(LibraryRecorder& recorder, test::Bytes& passed) {
+    std::uint8_t byte = 0;
+    while (recorder.receive(byte)) passed.push_back(byte);
+    recorder.drain();
+}
+
 test::Bytes received_stream() {
     test::Bytes s = {0xC0, 0x08, 0xFE};                                     // program change, active sensing
     const test::Bytes dump = {0xF0, 0x41, 0x30, 0x00, 0x08, 1, 2,  3,  4,  5,  6,  7, 8, 9,
@@ -65,9 +72,7 @@ TEST(LibraryRecorder, KeepsEveryReceivedPatchWithItsPortAndPassesEveryByte) {
     test::Bytes passed;
     {
         LibraryRecorder recorder(std::move(script), path, told.sink());
-        std::uint8_t byte = 0;
-        while (recorder.receive(byte)) passed.push_back(byte);
-        recorder.drain();
+        read_all(recorder, passed);
     }
     EXPECT_EQ(passed, stream);
     EXPECT_TRUE(told.lines.empty());
@@ -102,12 +107,9 @@ TEST(LibraryRecorder, ALibraryThatCannotBeWrittenIsToldOnceAndTheBytesGoOn) {
     Told told;
     test::Bytes passed;
     LibraryRecorder recorder(std::move(script), path, told.sink());
-    std::uint8_t byte = 0;
-    while (recorder.receive(byte)) passed.push_back(byte);
-    recorder.drain();
+    read_all(recorder, passed);
     port->at(0, stream);
-    while (recorder.receive(byte)) passed.push_back(byte);
-    recorder.drain();
+    read_all(recorder, passed);
     EXPECT_EQ(passed.size(), 2 * stream.size());
     ASSERT_EQ(told.lines.size(), 1u);
     EXPECT_EQ(told.lines[0], path + ": is not a patch library (not an SQLite database)");

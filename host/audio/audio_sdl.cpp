@@ -1,7 +1,9 @@
 // SDL2's audio: float stereo, 256-frame buffers, pulled on SDL's audio thread.
 #include "host/audio/audio_device.h"
+#include "host/audio/audio_priority.h"
 
 #include <SDL.h>
+#include <pthread.h>
 
 #include <vector>
 
@@ -17,6 +19,14 @@ class SdlAudio : public AudioDevice {
         if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     bool open(std::string& error) {
+        // SDL asks for its audio thread only a lower nice value unless told
+        // otherwise. Where this process may not make the thread real-time
+        // itself, SDL asks the desktop's RealtimeKit for it (refused or
+        // absent: the thread runs as before). SDL's own variable of the
+        // name, set by the user, still decides.
+        if (!may_make_realtime())
+            SDL_SetHintWithPriority(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1",
+                                    SDL_HINT_DEFAULT);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             error = SDL_GetError();
             return false;
@@ -67,6 +77,13 @@ class SdlAudio : public AudioDevice {
     }
     static void callback(void* self, Uint8* stream, int len) {
         auto* a = static_cast<SdlAudio*>(self);
+        // Each opening of the device starts a thread of SDL's: made
+        // real-time at its first buffer, where this process may.
+        if (!a->raised_ || !pthread_equal(a->raised_for_, pthread_self())) {
+            make_this_thread_realtime();
+            a->raised_for_ = pthread_self();
+            a->raised_ = true;
+        }
         float* out = reinterpret_cast<float*>(stream);
         int frames = len / int(2 * sizeof(float));
         while (frames > 0) {
@@ -85,6 +102,9 @@ class SdlAudio : public AudioDevice {
     bool subsystem_ = false;
     int rate_ = AUDIO_RATE;
     std::vector<float> left_, right_;
+    // The callback's own: the SDL thread it made real-time last.
+    pthread_t raised_for_{};
+    bool raised_ = false;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "host/audio/keyboard_input.h"
 
+#include "host/audio/audio_priority.h"
 #include "host/midi/open/midi_open.h"
 
 namespace tw {
@@ -11,7 +12,7 @@ KeyboardInput::~KeyboardInput() {
 
 bool KeyboardInput::open(const std::string& port, std::string& error) {
     port_ = open_midi_port(nullptr, port, MidiDirection::In, error, "TONEWRIGHT-keyboard",
-                           [this] { take(); });
+                           [this] { from_port(); });
     if (!port_) {
         error = "--keyboard: " + (error.empty() ? "cannot open MIDI port '" + port + "'" : error);
         return false;
@@ -26,7 +27,18 @@ bool KeyboardInput::on_jack() const {
     return port_ && port_->name().find("JACK") != std::string::npos;
 }
 
-// On the port's thread, after bytes arrived.
+// A note played waits for this thread as much as for the sound's: it runs
+// as the sound's thread does, real-time where the system allows it.
+void KeyboardInput::from_port() {
+    if (!raised_ || !pthread_equal(raised_for_, pthread_self())) { // a port reopened: a new thread
+        make_this_thread_realtime();
+        raised_for_ = pthread_self();
+        raised_ = true;
+    }
+    take();
+}
+
+// On the port's thread, after bytes arrived (and once on open's).
 void KeyboardInput::take() {
     MidiTransport* port = open_.load();
     if (!port) return;

@@ -7,6 +7,8 @@
 #include "pc/midi_transport.h"
 #include "pc/sound_sink.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -24,12 +26,16 @@ class KeyboardInput {
     bool on_jack() const;
 
   private:
+    void from_port(); // the port's thread
     void take();
     void play(const std::vector<std::uint8_t>& m, SoundSink& sound);
     std::unique_ptr<MidiTransport> port_;
     std::atomic<MidiTransport*> open_{nullptr}; // port_ once open() has it: the port's thread reads it
     std::atomic<SoundSink*> sound_{nullptr};
     MidiFramer framer_{64}; // the port's thread's own
+    // The port's thread's own: the last of its threads made real-time.
+    pthread_t raised_for_{};
+    bool raised_ = false;
 };
 
 } // namespace tw

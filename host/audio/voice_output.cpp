@@ -91,6 +91,7 @@ void VoiceOutput::parameter(int index, std::uint8_t value) {
     e.kind = VoiceEvent::PARAMETER;
     e.a = std::uint8_t(index);
     e.b = value;
+    e.at_ns = monotonic_ns();
     hand(from_sim_, e, false);
 }
 
@@ -127,22 +128,26 @@ void VoiceOutput::take(Ring& ring, std::int64_t pull_ns) {
     while (ring.pop(e)) {
         switch (e.kind) {
         case VoiceEvent::PATCH: synth_->set_patch(e.body); break;
-        case VoiceEvent::PARAMETER: synth_->set_parameter(e.a, e.b); break;
-        case VoiceEvent::NOTE_ON: {
-            synth_->note_on(e.a, e.b);
-            const std::size_t k = traced_.load(std::memory_order_relaxed);
-            if (k < AUDIO_TRACE_NOTES) {
-                trace_handed_[k] = e.at_ns;
-                trace_pulled_[k] = pull_ns;
-                traced_.store(k + 1, std::memory_order_release);
-            }
+        case VoiceEvent::PARAMETER:
+            synth_->set_parameter(e.a, e.b);
+            traced(e, pull_ns);
             break;
-        }
+        case VoiceEvent::NOTE_ON:
+            synth_->note_on(e.a, e.b);
+            traced(e, pull_ns);
+            break;
         case VoiceEvent::NOTE_OFF: synth_->note_off(e.a); break;
         case VoiceEvent::ALL_OFF: synth_->all_notes_off(); break;
         }
         silent_frames_ = 0;
     }
+}
+
+void VoiceOutput::traced(const VoiceEvent& e, std::int64_t pull_ns) {
+    const std::size_t k = traced_.load(std::memory_order_relaxed);
+    if (k >= AUDIO_TRACE_NOTES) return;
+    trace_[k] = {e.at_ns, pull_ns, frames_, std::uint8_t(e.kind), e.a, e.b};
+    traced_.store(k + 1, std::memory_order_release);
 }
 
 void VoiceOutput::pull(void* self, float* left, float* right, int frames) {
@@ -151,6 +156,7 @@ void VoiceOutput::pull(void* self, float* left, float* right, int frames) {
     v->take(v->from_sim_, now);
     v->take(v->from_keyboard_, now);
     v->synth_->render(left, right, frames);
+    v->frames_ += frames;
     const bool silent = v->synth_->silent();
     if (!v->from_sim_.empty() || !v->from_keyboard_.empty()) return; // handed over meanwhile
     v->quiet_.store(silent);
@@ -192,9 +198,14 @@ void VoiceOutput::watch() {
 std::string VoiceOutput::trace() const {
     std::ostringstream out;
     const std::size_t n = traced_.load(std::memory_order_acquire);
-    for (std::size_t k = 0; k < n; ++k)
-        out << "audio: note handed " << trace_handed_[k] << " ns, pulled " << trace_pulled_[k]
-            << " ns\n";
+    for (std::size_t k = 0; k < n; ++k) {
+        const Traced& t = trace_[k];
+        if (t.kind == VoiceEvent::NOTE_ON)
+            out << "audio: note handed ";
+        else
+            out << "audio: change " << int(t.a) << " to " << int(t.b) << " handed ";
+        out << t.handed << " ns, pulled " << t.pulled << " ns, frame " << t.frame << "\n";
+    }
     return out.str();
 }
 

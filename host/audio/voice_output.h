@@ -27,7 +27,7 @@ namespace tw {
 enum class AudioKind { sdl, jack, none };
 
 constexpr std::int64_t AUDIO_IDLE_PAUSE_US = 2'000'000; // silence before the device pauses
-constexpr std::size_t AUDIO_TRACE_NOTES = 4096;         // note-ons the trace keeps
+constexpr std::size_t AUDIO_TRACE_NOTES = 4096;         // note-ons and changes the trace keeps
 
 struct VoiceEvent {
     enum Kind : std::uint8_t { PATCH, PARAMETER, NOTE_ON, NOTE_OFF, ALL_OFF } kind = PATCH;
@@ -56,8 +56,10 @@ class VoiceOutput : public SoundSink {
     bool running() const { return running_.load(); }
     // Nothing sounds: every note released has died away (or nothing runs).
     bool quiet() const { return !running_.load() || quiet_.load(); }
-    // Each note-on's hand-over and the start of the pull that rendered its
-    // first sample, on the steady clock (ns), for TW_TRACE_AUDIO.
+    // Each note-on's and parameter change's hand-over and the start of the
+    // pull that rendered its first sample, on the steady clock (ns), and the
+    // frames the output had rendered before that pull (its place in what
+    // was heard), for TW_TRACE_AUDIO.
     std::string trace() const;
 
   private:
@@ -72,6 +74,7 @@ class VoiceOutput : public SoundSink {
     using Ring = SpscRing<VoiceEvent, 1024>;
     static void pull(void* self, float* left, float* right, int frames);
     void take(Ring& ring, std::int64_t pull_ns);
+    void traced(const VoiceEvent& e, std::int64_t pull_ns);
     void hand(Ring& ring, const VoiceEvent& e, bool from_keyboard);
     bool start(); // the device open and running; false when there is none
     void watch(); // the watcher thread: pauses the device after the silence
@@ -97,8 +100,12 @@ class VoiceOutput : public SoundSink {
     std::thread watcher_;
     std::int64_t silent_frames_ = 0; // the pull's own
     // The trace: the pull writes, the owner reads at the end.
-    std::int64_t trace_handed_[AUDIO_TRACE_NOTES] = {};
-    std::int64_t trace_pulled_[AUDIO_TRACE_NOTES] = {};
+    struct Traced {
+        std::int64_t handed = 0, pulled = 0, frame = 0;
+        std::uint8_t kind = 0, a = 0, b = 0;
+    };
+    Traced trace_[AUDIO_TRACE_NOTES] = {};
+    std::int64_t frames_ = 0; // the pull's own: frames rendered since the first opening
     std::atomic<std::size_t> traced_{0};
 };
 
