@@ -57,8 +57,8 @@ bool load_bank_bytes(const std::string& path, const std::vector<std::uint8_t>& b
 }
 
 // The bytes of `path`; false with `error` (and out.unreadable when it could not be read).
-bool file_bytes(const std::string& path, std::vector<std::uint8_t>& bytes, BankRead& out, std::string& error,
-                bool missing_is_empty, bool& missing) {
+bool file_bytes(const std::string& path, std::vector<std::uint8_t>& bytes, BankRead& out,
+                std::string& error, bool missing_is_empty, bool& missing) {
     errno = 0;
     missing = false;
     std::FILE* f = fopen_rb(path.c_str());
@@ -104,7 +104,8 @@ bool load_bank(const std::string& path, BankRead& out, std::string& error, const
     out = BankRead{};
     std::vector<std::uint8_t> bytes;
     bool missing = false;
-    return file_bytes(path, bytes, out, error, false, missing) && load_bank_bytes(path, bytes, out, error, how);
+    return file_bytes(path, bytes, out, error, false, missing) &&
+           load_bank_bytes(path, bytes, out, error, how);
 }
 
 bool save_bank(const std::string& path, const Bank& bank, std::string& error, int channel) {
@@ -121,8 +122,7 @@ bool bank_writable(const std::string& path, std::string& error) {
     return false;
 }
 
-bool save_patch_file(const std::string& path, const PatchBody& body, std::string& error,
-                     int slot) {
+bool save_patch_file(const std::string& path, const PatchBody& body, std::string& error, int slot) {
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0) {
         error = path + " exists: not replaced";

@@ -9,7 +9,8 @@ bool BankKeeper::open(const std::string& path, std::string& error, std::string& 
         // Read strictly: a dump damaged or a slot dumped twice would be gone
         // after the first dump taken, the file being written as a bank.
         if (!read.unreadable)
-            error += "; writing the bank would drop what the file holds (tonewright import takes every whole dump)";
+            error += "; writing the bank would drop what the file holds (tonewright import takes "
+                     "every whole dump)";
         return false;
     }
     // The file is written as dumps alone: another maker's message in it, which

@@ -22,8 +22,7 @@ class BankKeeper {
     // `channel` (1..16, 0: as before) is the one the dump came on: the file's dumps
     // carry the synthesizer's channel, so that a restore sends on it.
     // False with `error` when the write failed; the file then holds the bank as before.
-    bool take(int slot, const PatchBody& body, Taken& taken, std::string& error,
-              int channel = 0);
+    bool take(int slot, const PatchBody& body, Taken& taken, std::string& error, int channel = 0);
     const Bank& bank() const { return bank_; }
     int channel() const { return channel_; }
     const std::string& path() const { return path_; }

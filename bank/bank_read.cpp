@@ -56,7 +56,8 @@ std::string broken_patch(const std::uint8_t* b, std::size_t n, const Sysex& m, W
                    " of 24 bytes, then the end of the file)";
         if (b[m.end] == SYSEX_START)
             return "is cut short (" + std::to_string(length) + " of 24 bytes, then a new message)";
-        return "has a data byte of " + hex_byte(b[m.end]) + " at byte " + std::to_string(where(m.end));
+        return "has a data byte of " + hex_byte(b[m.end]) + " at byte " +
+               std::to_string(where(m.end));
     }
     if (length > DUMP_END)
         return "lacks its F7 (byte " + std::to_string(where(m.offset[DUMP_END])) + " is " +
@@ -89,8 +90,8 @@ struct Send {
 // Reads the data bytes of the channel or system common message with `status`
 // from `k` on; real-time bytes between them are counted. "" when all came,
 // else what cut it.
-std::string message_data(const std::uint8_t* b, std::size_t n, std::size_t& k,
-                         std::uint8_t status, int& realtime) {
+std::string message_data(const std::uint8_t* b, std::size_t n, std::size_t& k, std::uint8_t status,
+                         int& realtime) {
     const int need = midi_data_count(status);
     int got = 0;
     for (; got < need && k < n; ++k) {
@@ -102,8 +103,8 @@ std::string message_data(const std::uint8_t* b, std::size_t n, std::size_t& k,
         ++got;
     }
     if (got == need) return "";
-    return "a MIDI message (status " + hex_byte(status) + ") is cut short: " +
-           std::to_string(got) + " of its " + std::to_string(need) + " data bytes, then " +
+    return "a MIDI message (status " + hex_byte(status) + ") is cut short: " + std::to_string(got) +
+           " of its " + std::to_string(need) + " data bytes, then " +
            (k == n ? std::string("the end of the file") : hex_byte(b[k]));
 }
 
@@ -154,7 +155,8 @@ BankRead read_bank(const std::uint8_t* b, std::size_t n, const BankReading& how)
             continue;
         }
         if (b[k] == SYSEX_END) {
-            if (damaged(at(k) + "0xF7 ends no System Exclusive message", k + 1)) return failed(broken);
+            if (damaged(at(k) + "0xF7 ends no System Exclusive message", k + 1))
+                return failed(broken);
             continue;
         }
         if (b[k] != SYSEX_START) {
@@ -166,7 +168,8 @@ BankRead read_bank(const std::uint8_t* b, std::size_t n, const BankReading& how)
                 if (b[k] != CR && b[k] != LF) {
                     // Passed over up to the next status byte: one line, however many bytes.
                     std::size_t next = k;
-                    while (next < n && b[next] < DATA_LIMIT) ++next;
+                    while (next < n && b[next] < DATA_LIMIT)
+                        ++next;
                     if (damaged(at(k) + hex_byte(b[k]) + " is not part of any MIDI message", next))
                         return failed(broken);
                     continue;
@@ -194,7 +197,8 @@ BankRead read_bank(const std::uint8_t* b, std::size_t n, const BankReading& how)
         const std::size_t next = m.whole ? m.end + 1 : m.end;
         if (begins_as_patch(m.bytes.data(), length) && length > MSG_TYPE) {
             if (!m.whole || length != DUMP_END) {
-                if (damaged(at(k) + what(m) + broken_patch(b, n, m, where), next)) return failed(broken);
+                if (damaged(at(k) + what(m) + broken_patch(b, n, m, where), next))
+                    return failed(broken);
                 continue;
             }
             std::vector<std::uint8_t> msg = m.bytes;
@@ -208,7 +212,8 @@ BankRead read_bank(const std::uint8_t* b, std::size_t n, const BankReading& how)
             if (jm.kind == JunoMessage::send) {
                 sends.push_back({k, jm.body});
             } else if (dumped_at[jm.slot] >= 0 && !salvage) {
-                return failed(at(k) + "a second patch dump for " + slot_name(jm.slot) + " (the first is at byte " +
+                return failed(at(k) + "a second patch dump for " + slot_name(jm.slot) +
+                              " (the first is at byte " +
                               std::to_string(where(std::size_t(dumped_at[jm.slot]))) + ")");
             } else {
                 // A button pressed again: the slot holds the last, as capture keeps it.
@@ -227,9 +232,10 @@ BankRead read_bank(const std::uint8_t* b, std::size_t n, const BankReading& how)
         } else if (is_parameter_change(m)) {
             ++r.parameter_changes;
         } else {
-            std::string maker = length > MSG_MAKER ? "maker " + hex_byte(m.bytes[MSG_MAKER]) + ", " : "";
-            r.skipped.push_back("byte " + std::to_string(where(k)) + " (" + maker + std::to_string(m.end - k + 1) +
-                                " bytes)");
+            std::string maker =
+                length > MSG_MAKER ? "maker " + hex_byte(m.bytes[MSG_MAKER]) + ", " : "";
+            r.skipped.push_back("byte " + std::to_string(where(k)) + " (" + maker +
+                                std::to_string(m.end - k + 1) + " bytes)");
         }
         k = m.end + 1;
     }
@@ -238,7 +244,8 @@ BankRead read_bank(const std::uint8_t* b, std::size_t n, const BankReading& how)
         while (next < BANK_SLOTS && r.bank.slot[next])
             ++next;
         if (next == BANK_SLOTS) {
-            if (damaged(at(s.offset) + "a patch send with no free slot left for it", n)) return failed(broken);
+            if (damaged(at(s.offset) + "a patch send with no free slot left for it", n))
+                return failed(broken);
             continue;
         }
         r.bank.slot[next] = s.body;

@@ -6,7 +6,7 @@ namespace tw {
 
 namespace {
 
-constexpr std::size_t GATHER_LIMIT = 64;      // more than any patch message needs
+constexpr std::size_t GATHER_LIMIT = 64; // more than any patch message needs
 
 } // namespace
 

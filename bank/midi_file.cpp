@@ -29,7 +29,8 @@ struct Reader {
     }
     bool u32(std::uint32_t& v) {
         if (n - k < 4) return fail("the file ends inside a chunk's header");
-        v = std::uint32_t(b[k]) << 24 | std::uint32_t(b[k + 1]) << 16 | std::uint32_t(b[k + 2]) << 8 | b[k + 3];
+        v = std::uint32_t(b[k]) << 24 | std::uint32_t(b[k + 1]) << 16 |
+            std::uint32_t(b[k + 2]) << 8 | b[k + 3];
         k += 4;
         return true;
     }
@@ -95,14 +96,16 @@ bool track(Reader& r, std::size_t end, MidiFileSysex& out) {
         }
         if (open) return r.fail("a continued SysEx message is not ended before the next event");
         if (status >= DATA_LIMIT) {
-            if (status >= SYSEX_START) return r.fail("the status byte " + hex_byte(status) + " has no place in a track");
+            if (status >= SYSEX_START)
+                return r.fail("the status byte " + hex_byte(status) + " has no place in a track");
             running = status;
             ++r.k;
         } else if (!running) {
             return r.fail("a data byte where no message runs");
         }
         const int need = channel_data(running);
-        if (end - r.k < std::size_t(need)) return r.fail("a channel message runs past its track's end");
+        if (end - r.k < std::size_t(need))
+            return r.fail("a channel message runs past its track's end");
         r.k += std::size_t(need);
         ++out.other_events;
     }
@@ -113,8 +116,9 @@ bool track(Reader& r, std::size_t end, MidiFileSysex& out) {
 } // namespace
 
 std::size_t midi_file_offset(const MidiFileSysex& sysex, std::size_t k) {
-    auto it = std::upper_bound(sysex.origin.begin(), sysex.origin.end(), k,
-                               [](std::size_t v, const std::pair<std::size_t, std::size_t>& o) { return v < o.first; });
+    auto it = std::upper_bound(
+        sysex.origin.begin(), sysex.origin.end(), k,
+        [](std::size_t v, const std::pair<std::size_t, std::size_t>& o) { return v < o.first; });
     if (it == sysex.origin.begin()) return k;
     --it;
     return it->second + (k - it->first);
@@ -157,7 +161,9 @@ MidiFileSysex midi_file_sysex(const std::uint8_t* bytes, std::size_t n) {
     if (!r.error.empty()) {
         // What came before it, up to the last message that ended.
         out.messages.resize(out.whole);
-        std::erase_if(out.origin, [&](const std::pair<std::size_t, std::size_t>& o) { return o.first >= out.whole; });
+        std::erase_if(out.origin, [&](const std::pair<std::size_t, std::size_t>& o) {
+            return o.first >= out.whole;
+        });
         out.error = r.error;
     }
     return out;

@@ -19,7 +19,7 @@ struct MidiFileSysex {
     // Where each run of `messages` stands in the file: (offset in messages,
     // offset in the file), by the first; an F0 is its event's status byte.
     std::vector<std::pair<std::size_t, std::size_t>> origin;
-    int other_events = 0;               // notes, program changes, meta events ... passed over
+    int other_events = 0; // notes, program changes, meta events ... passed over
     // "" when read; else "byte N: what is wrong", `messages` then holding the
     // whole messages before it (a file cut short keeps what came whole).
     std::string error;

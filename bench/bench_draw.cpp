@@ -17,18 +17,18 @@
 // `callgrind_annotate` on its output, and divide by the changes.
 #include "core/state.h"
 #include "display/display.h"
+#include "host/window/shown_page.h"
 #include "mainloop/mainloop.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
+#include "pc/machine.h"
 #include "pc/mpu401.h"
 #include "pc/pc.h"
-#include "pc/machine.h"
-#include "host/window/shown_page.h"
 #include "tests/support/windowless_host.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -68,8 +68,13 @@ int main(int argc, char** argv) {
     putcmd(MPU_UART);
     for (long i = 0; i < changes; ++i) {
         const long step = (i / 16) % 254;
-        const std::uint8_t msg[] = {0xF0, 0x41, 0x32, 0x00, std::uint8_t(i % 16),
-                                    std::uint8_t(step < 128 ? step : 253 - step), 0xF7};
+        const std::uint8_t msg[] = {0xF0,
+                                    0x41,
+                                    0x32,
+                                    0x00,
+                                    std::uint8_t(i % 16),
+                                    std::uint8_t(step < 128 ? step : 253 - step),
+                                    0xF7};
         wire.bytes.insert(wire.bytes.end(), msg, msg + sizeof msg);
     }
     // The first byte after UART mode ends initmpu's wait in the program; here
@@ -108,8 +113,13 @@ int main(int argc, char** argv) {
         std::vector<EgaRect> pieces;
         for (long k = 0; k < changes / 4; ++k) {
             const long step = (k / 16) % 254;
-            const std::uint8_t msg[] = {0xF0, 0x41, 0x32, 0x00, std::uint8_t(k % 16),
-                                        std::uint8_t(step < 128 ? step : 253 - step), 0xF7};
+            const std::uint8_t msg[] = {0xF0,
+                                        0x41,
+                                        0x32,
+                                        0x00,
+                                        std::uint8_t(k % 16),
+                                        std::uint8_t(step < 128 ? step : 253 - step),
+                                        0xF7};
             std::copy(msg, msg + sizeof msg, mdata);
             take_message();
             if ((k + 1) % per_frame) continue;

@@ -97,12 +97,13 @@ std::string output_of(const std::vector<std::string>& argv, int& status) {
 long status_kib(pid_t pid, const std::string& field) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(in, line);)
-        if (line.rfind(field, 0) == 0)
-            return std::strtol(line.c_str() + field.size(), nullptr, 10);
+        if (line.rfind(field, 0) == 0) return std::strtol(line.c_str() + field.size(), nullptr, 10);
     return -1;
 }
 
-long rss_kib(pid_t pid) { return status_kib(pid, "VmRSS:"); }
+long rss_kib(pid_t pid) {
+    return status_kib(pid, "VmRSS:");
+}
 
 // User and system CPU seconds of the whole process (every thread).
 double cpu_seconds(pid_t pid) {
@@ -159,11 +160,11 @@ struct SeqLine : Line {
     bool open() {
         if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0) return false;
         snd_seq_set_client_name(seq, "FLOOD");
-        port = snd_seq_create_simple_port(
-            seq, "FLOOD",
-            SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ | SND_SEQ_PORT_CAP_WRITE |
-                SND_SEQ_PORT_CAP_SUBS_WRITE,
-            SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+        port = snd_seq_create_simple_port(seq, "FLOOD",
+                                          SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ |
+                                              SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+                                          SND_SEQ_PORT_TYPE_MIDI_GENERIC |
+                                              SND_SEQ_PORT_TYPE_APPLICATION);
         return port >= 0;
     }
     ~SeqLine() override {
@@ -353,8 +354,8 @@ int main(int argc, char** argv) {
     };
     std::printf("tonewright --midi %s in a window, %.0f s a stream; idle VmRSS %.1f MiB\n",
                 seq ? "FLOOD (ALSA sequencer)" : "raw:PTY", seconds, idle / 1024.0);
-    std::printf("%-44s %12s %10s %10s %10s %10s\n", "stream", "MB taken", "peak MiB",
-                "over idle", "after MiB", "CPU s/s");
+    std::printf("%-44s %12s %10s %10s %10s %10s\n", "stream", "MB taken", "peak MiB", "over idle",
+                "after MiB", "CPU s/s");
     long worst = 0;
     for (const Stream& s : streams) {
         if (seq && &s != &streams[0]) break; // the sequencer: the endless message
@@ -411,7 +412,7 @@ int main(int argc, char** argv) {
         std::printf("exit status after SIGTERM: %d\n", WEXITSTATUS(status));
     else
         std::printf("ended by signal %d after SIGTERM\n", WTERMSIG(status));
-    bool ok = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-              worst * 1024 < 10'000'000 && dump_taken;
+    bool ok = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 && worst * 1024 < 10'000'000 &&
+              dump_taken;
     return ok ? 0 : 1;
 }

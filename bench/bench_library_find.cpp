@@ -37,7 +37,8 @@ tw::PatchBody body_of(int n) {
     }
     b[16] = std::uint8_t(0x40 | (n & 0x3F)); // distinct for n below 2^22 with the sliders
     b[17] = std::uint8_t((n >> 6) & 0x1F);
-    b[0] = std::uint8_t(n & 0x7F), b[1] = std::uint8_t((n >> 7) & 0x7F), b[2] = std::uint8_t((n >> 14) & 0x7F);
+    b[0] = std::uint8_t(n & 0x7F), b[1] = std::uint8_t((n >> 7) & 0x7F),
+    b[2] = std::uint8_t((n >> 14) & 0x7F);
     return b;
 }
 
@@ -52,11 +53,13 @@ bool make_library(const std::string& path) {
             tw::PatchPlace place;
             char file[64], name[64];
             std::snprintf(file, sizeof file, "/banks/bank%04d.syx", n / 128);
-            std::snprintf(name, sizeof name, n % 1000 == 7 ? "Brass %d" : "bank%04d A%d", n / 128, n % 128);
+            std::snprintf(name, sizeof name, n % 1000 == 7 ? "Brass %d" : "bank%04d A%d", n / 128,
+                          n % 128);
             place.file = file;
             place.slot = n % 128;
             tw::PatchLibrary::Added added;
-            if (!lib->add(body_of(n), place, name, false, added, error)) return std::fprintf(stderr, "%s\n", error.c_str()), false;
+            if (!lib->add(body_of(n), place, name, false, added, error))
+                return std::fprintf(stderr, "%s\n", error.c_str()), false;
             if (n % 1000 == 7 && !lib->add_tags(added.id, {"brass"}, error)) return false;
         }
         if (!lib->commit(error)) return std::fprintf(stderr, "%s\n", error.c_str()), false;
@@ -93,7 +96,9 @@ int main(int argc, char** argv) {
     queries[1] = {"words: bank0123", {"find", "bank0123"}, {}};
     queries[1].q.words = {"bank0123"};
     queries[2] = {"a condition: VCF Cutoff>120", {"find", "--where", "VCF Cutoff>120"}, {}};
-    queries[3] = {"a rare condition: Resonance=3, Sub Level=4", {"find", "--where", "Resonance=3", "--where", "Sub Level=4"}, {}};
+    queries[3] = {"a rare condition: Resonance=3, Sub Level=4",
+                  {"find", "--where", "Resonance=3", "--where", "Sub Level=4"},
+                  {}};
     queries[4] = {"likeness: --like 500000", {"find", "--like", "500000"}, {}};
     tw::ParameterCondition c;
     tw::parse_condition("VCF Cutoff>120", c, error), queries[2].q.where = {c};
@@ -115,12 +120,14 @@ int main(int argc, char** argv) {
         double command = -1;
         if (argc > 2) {
             std::string cmd = std::string("TONEWRIGHT_LIBRARY='") + path + "' '" + argv[2] + "'";
-            for (const std::string& a : q.args) cmd += " '" + a + "'";
+            for (const std::string& a : q.args)
+                cmd += " '" + a + "'";
             cmd += " >/dev/null";
             command = 1e9;
             for (int k = 0; k < 5; ++k) {
                 const auto t0 = Clock::now();
-                if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", cmd.c_str());
+                if (std::system(cmd.c_str()) != 0)
+                    std::fprintf(stderr, "failed: %s\n", cmd.c_str());
                 command = std::min(command, ms_since(t0));
             }
         }
@@ -145,11 +152,12 @@ int main(int argc, char** argv) {
     rw.reset();
     for (int k = 0; argc > 2 && k < 3; ++k) {
         for (const char* how : {"", " --remove"}) {
-            const std::string cmd = std::string("TONEWRIGHT_LIBRARY='") + path + "' '" + argv[2] + "' favourite 1" +
-                                    how + " >/dev/null";
+            const std::string cmd = std::string("TONEWRIGHT_LIBRARY='") + path + "' '" + argv[2] +
+                                    "' favourite 1" + how + " >/dev/null";
             t0 = Clock::now();
             if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", cmd.c_str());
-            std::printf("%-46s %10.1f\n", (std::string("  tonewright favourite 1") + how).c_str(), ms_since(t0));
+            std::printf("%-46s %10.1f\n", (std::string("  tonewright favourite 1") + how).c_str(),
+                        ms_since(t0));
         }
     }
     return 0;

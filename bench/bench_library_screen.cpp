@@ -16,8 +16,8 @@
 #include "libscreen/browse.h"
 #include "libscreen/libscreen.h"
 #include "patchlib/patch_library.h"
-#include "pc/pc.h"
 #include "pc/machine.h"
+#include "pc/pc.h"
 #include "tests/support/headless_host.h"
 
 #include <algorithm>
@@ -33,8 +33,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char* const words[] = {"Brass", "Strings", "Pad", "Bass", "Lead", "Organ", "Bell", "Choir",
-                             "Sweep", "Pluck", "Piano", "Noise", "Sync", "Clav", "Flute", "Wind"};
+const char* const words[] = {"Brass", "Strings", "Pad",   "Bass",  "Lead",  "Organ",
+                             "Bell",  "Choir",   "Sweep", "Pluck", "Piano", "Noise",
+                             "Sync",  "Clav",    "Flute", "Wind"};
 
 // A body of its own for each k, within the synthesizer's ranges.
 tw::PatchBody body_of(std::int64_t k) {
@@ -123,7 +124,8 @@ int main(int argc, char** argv) {
     Clock::time_point t0;
     host.on_wait = [&] {
         if (!pending) return;
-        times[pending].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        times[pending].push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         pending = nullptr;
     };
     std::int64_t at = 0;
@@ -154,7 +156,8 @@ int main(int argc, char** argv) {
     };
 
     std::vector<Key> near_start, near_end, typing;
-    near_start.insert(near_start.end(), 40, Key{"Down (the cursor, or a row scrolled)", tw::SCAN_DOWN, true});
+    near_start.insert(near_start.end(), 40,
+                      Key{"Down (the cursor, or a row scrolled)", tw::SCAN_DOWN, true});
     near_start.insert(near_start.end(), 20, Key{"PgDn near the start", tw::SCAN_PAGE_DOWN, true});
     near_start.insert(near_start.end(), 20, Key{"PgUp near the start", tw::SCAN_PAGE_UP, true});
     near_end.insert(near_end.end(), 20, Key{"PgUp near the end", tw::SCAN_PAGE_UP, true});

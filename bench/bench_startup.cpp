@@ -4,7 +4,8 @@
 // `tonewright find brass` beside the shell running find's own queries (the
 // page of 50 by the full-text index, with each patch's row, tags and places,
 // and the count of all that match). Each pair is run RUNS times in turn
-// (stdout to /dev/null); the median wall times are printed. Goal: each tonewright figure within 2x the shell's.
+// (stdout to /dev/null); the median wall times are printed. Goal: each tonewright figure within 2x
+// the shell's.
 //
 //   bench_startup LIBRARY [TONEWRIGHT] [RUNS]
 //
@@ -42,7 +43,8 @@ double run_once(const std::vector<std::string>& argv) {
     if (rc != 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
 }
 
@@ -53,8 +55,8 @@ double median(std::vector<double> t) {
 
 // The medians of `a` and `b`, run in turn so that a change of the machine's
 // load falls on both alike; false when one could not run or failed.
-bool medians_ms(const std::vector<std::string>& a, const std::vector<std::string>& b, int runs, double& ma,
-                double& mb) {
+bool medians_ms(const std::vector<std::string>& a, const std::vector<std::string>& b, int runs,
+                double& ma, double& mb) {
     std::vector<double> ta, tb;
     for (int k = 0; k < runs; ++k) {
         ta.push_back(run_once(a));
@@ -85,7 +87,8 @@ int main(int argc, char** argv) {
     const std::string page =
         "SELECT p.id, p.name, hex(p.body), p.favourite, p.note,"
         " (SELECT group_concat(tag) FROM (SELECT tag FROM tag WHERE patch = p.id ORDER BY tag)),"
-        " (SELECT group_concat(file) FROM (SELECT file FROM source WHERE patch = p.id ORDER BY time, id))"
+        " (SELECT group_concat(file) FROM (SELECT file FROM source WHERE patch = p.id ORDER BY "
+        "time, id))"
         " FROM words w JOIN patch p ON p.id = w.rowid"
         " WHERE words MATCH '\"brass\"*' ORDER BY w.rowid LIMIT 51 OFFSET 0;"
         "SELECT count(*) FROM (SELECT w.rowid FROM words w JOIN patch p ON p.id = w.rowid"
@@ -95,10 +98,13 @@ int main(int argc, char** argv) {
         std::vector<std::string> ours, shell;
     } pairs[] = {
         {"--version / SELECT 1", {prog, "--version"}, {"sqlite3", "-readonly", lib, "SELECT 1"}},
-        {"find brass / its queries", {prog, "find", "brass", "--library", lib}, {"sqlite3", "-readonly", lib, page}},
+        {"find brass / its queries",
+         {prog, "find", "brass", "--library", lib},
+         {"sqlite3", "-readonly", lib, page}},
     };
     bool met = true;
-    std::printf("%-26s %12s %12s %7s   (median of %d runs)\n", "run", "tonewright", "sqlite3", "ratio", runs);
+    std::printf("%-26s %12s %12s %7s   (median of %d runs)\n", "run", "tonewright", "sqlite3",
+                "ratio", runs);
     for (const Pair& p : pairs) {
         double ours = 0, shell = 0;
         if (!medians_ms(p.ours, p.shell, runs, ours, shell)) {

@@ -10,9 +10,9 @@
 #include "mainloop/mainloop.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
+#include "pc/machine.h"
 #include "pc/mpu401.h"
 #include "pc/pc.h"
-#include "pc/machine.h"
 #include "tests/support/windowless_host.h"
 
 #include <chrono>

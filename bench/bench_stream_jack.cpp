@@ -3,9 +3,9 @@
 // and message handling. Every change must be handled, in order. Without a
 // JACK server it says so and measures nothing.
 #include "bench/bench_stream.h"
+#include "host/midi/jack/jack_server.h"
 #include "host/midi/jack/jack_transport.h"
 #include "host/midi/open/midi_open.h"
-#include "host/midi/jack/jack_server.h"
 #include "sim/sim_transport.h"
 
 #include <chrono>
@@ -22,7 +22,8 @@ int main() {
     const auto gap = std::chrono::nanoseconds(1'000'000'000 / 4460);
     std::string error, notice;
     auto synth = tw::JackTransport::open(
-        nullptr, tw::PortDesc{"", "", "virtual", tw::MidiDirection::Both, "STREAMSYNTH", [] {}}, error);
+        nullptr, tw::PortDesc{"", "", "virtual", tw::MidiDirection::Both, "STREAMSYNTH", [] {}},
+        error);
     if (!synth) {
         std::fprintf(stderr, "bench_stream_jack: %s\n", error.c_str());
         return 2;

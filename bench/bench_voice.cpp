@@ -40,15 +40,17 @@ Figure render(tw::voice::Synth& synth, double seconds) {
     for (long b = 0; b < buffers; ++b) {
         synth.render(left.data(), right.data(), BUFFER);
         for (int i = 0; i < BUFFER; ++i)
-            f.peak = std::max({f.peak, std::fabs(left[std::size_t(i)]), std::fabs(right[std::size_t(i)])});
+            f.peak = std::max(
+                {f.peak, std::fabs(left[std::size_t(i)]), std::fabs(right[std::size_t(i)])});
     }
-    f.seconds_taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    f.seconds_taken =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return f;
 }
 
 void report(const char* what, double seconds, const Figure& f) {
-    std::printf("%-58s %6.2f s for %4.0f s: %7.1fx real time, peak %.3f\n", what, f.seconds_taken, seconds,
-                seconds / f.seconds_taken, double(f.peak));
+    std::printf("%-58s %6.2f s for %4.0f s: %7.1fx real time, peak %.3f\n", what, f.seconds_taken,
+                seconds, seconds / f.seconds_taken, double(f.peak));
 }
 
 } // namespace
@@ -64,7 +66,8 @@ int main(int argc, char** argv) {
         // LFO 60, delay 0, DCO LFO 10, PWM 80, noise 20, cutoff 70, res 60, env 50,
         // VCF LFO 30, kybd 64, level 100, A D S R, sub 80; 8' saw pulse chorus II;
         // HPF 1, PWM by the LFO.
-        const std::uint8_t patch[18] = {60, 0, 10, 80, 20, 70, 60, 50, 30, 64, 100, 20, 60, 90, 40, 80, 0x1A, 0x10};
+        const std::uint8_t patch[18] = {60, 0,   10, 80, 20, 70, 60, 50,   30,
+                                        64, 100, 20, 60, 90, 40, 80, 0x1A, 0x10};
         synth.set_patch(patch);
         for (int note : CHORD)
             synth.note_on(note, 100);
@@ -79,17 +82,20 @@ int main(int argc, char** argv) {
         synth.set_patch(patch);
         for (int note : CHORD)
             synth.note_on(note, 100);
-        report("six held voices, every slider at its top, chorus I", seconds, render(synth, seconds));
+        report("six held voices, every slider at its top, chorus I", seconds,
+               render(synth, seconds));
     }
     {
         tw::voice::Synth synth(RATE);
-        const std::uint8_t patch[18] = {60, 0, 0, 0, 0, 90, 40, 0, 0, 0, 127, 0, 0, 127, 127, 0, 0x1A, 0x10};
+        const std::uint8_t patch[18] = {60, 0,   0, 0, 0,   90,  40, 0,    0,
+                                        0,  127, 0, 0, 127, 127, 0,  0x1A, 0x10};
         synth.set_patch(patch);
         for (int note : CHORD)
             synth.note_on(note, 100);
         render(synth, 1.0);
         synth.all_notes_off();
-        report("six voices releasing (12 s) and the silence after", seconds, render(synth, seconds));
+        report("six voices releasing (12 s) and the silence after", seconds,
+               render(synth, seconds));
         report("silence, every voice ended", seconds, render(synth, seconds));
     }
     return 0;

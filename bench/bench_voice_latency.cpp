@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
     tcgetattr(slave, &raw);
     cfmakeraw(&raw);
     tcsetattr(slave, TCSANOW, &raw);
-    VoiceOutput out(AudioKind::sdl, [](const std::string& l) { std::fprintf(stderr, "%s\n", l.c_str()); });
+    VoiceOutput out(AudioKind::sdl,
+                    [](const std::string& l) { std::fprintf(stderr, "%s\n", l.c_str()); });
     KeyboardInput keyboard;
     std::string error;
     if (!keyboard.open(std::string("raw:") + name, error)) {
@@ -77,14 +78,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     keyboard.plays_into(&out.keyboard());
-    const std::uint8_t patch[18] = {0, 0, 0, 0, 0, 0, 127, 0, 0, 0, 0, 127, 0, 0, 127, 0, 0x19, 0x00};
+    const std::uint8_t patch[18] = {0, 0, 0,   0, 0, 0,   127, 0,    0,
+                                    0, 0, 127, 0, 0, 127, 0,   0x19, 0x00};
     out.patch(patch);
     out.note_on(36, 100); // held: the device keeps running
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const std::size_t opened = traced(out).size();
 
     std::mt19937 rng(1);
-    std::uniform_int_distribution<int> gap(3000, 12000); // us between notes, not in step with buffers
+    std::uniform_int_distribution<int> gap(3000,
+                                           12000); // us between notes, not in step with buffers
     std::vector<std::int64_t> written;
     for (int k = 0; k < notes; ++k) {
         const std::uint8_t on[3] = {0x90, std::uint8_t(48 + k % 24), 100};
@@ -128,12 +131,12 @@ int main(int argc, char** argv) {
     for (std::size_t k = from_sim; k < t.size(); ++k)
         reopened.push_back(double(t[k].second - t[k].first) / 1e6);
     const double goal = 256.0 / 48000 * 1000 + 1.0;
-    std::printf("%-58s %8s %8s %8s %8s\n", "a note-on to the pull of its first sample (ms)", "median",
-                "p99", "largest", "goal");
+    std::printf("%-58s %8s %8s %8s %8s\n", "a note-on to the pull of its first sample (ms)",
+                "median", "p99", "largest", "goal");
     auto row = [&](const char* what, const std::vector<double>& v) {
         Figures f = figures(v);
-        std::printf("%-58s %8.3f %8.3f %8.3f %8.2f   (%zu notes)\n", what, f.median, f.p99, f.largest,
-                    goal, v.size());
+        std::printf("%-58s %8.3f %8.3f %8.3f %8.2f   (%zu notes)\n", what, f.median, f.p99,
+                    f.largest, goal, v.size());
     };
     row("MIDI keyboard: written to the line -> pull", wire);
     row("MIDI keyboard: handed to the ring -> pull", ring);

@@ -39,9 +39,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cmath>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -53,10 +53,10 @@
 #include <fstream>
 #include <poll.h>
 #include <sched.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -155,8 +155,13 @@ struct Pty {
 // walking 0 .. 127 .. 0 a step for each round of the sixteen.
 void slider_change(long i, unsigned char (&msg)[7]) {
     const long step = (i / 16) % 254;
-    const unsigned char m[7] = {0xF0, 0x41, 0x32, 0x00, (unsigned char)(i % 16),
-                                (unsigned char)(step < 128 ? step : 253 - step), 0xF7};
+    const unsigned char m[7] = {0xF0,
+                                0x41,
+                                0x32,
+                                0x00,
+                                (unsigned char)(i % 16),
+                                (unsigned char)(step < 128 ? step : 253 - step),
+                                0xF7};
     std::memcpy(msg, m, sizeof msg);
 }
 
@@ -234,8 +239,7 @@ void match_lone(const std::vector<Present>& trace, Lone& l) {
     for (const Present& p : trace) {
         if (p.after_byte_us < 0 || p.at_us < from || p.at_us > to) continue;
         const double arrival = double(p.at_us) - p.after_byte_us;
-        auto it = std::upper_bound(l.sent_us.begin(), l.sent_us.end(),
-                                   std::int64_t(arrival) + 50);
+        auto it = std::upper_bound(l.sent_us.begin(), l.sent_us.end(), std::int64_t(arrival) + 50);
         if (it == l.sent_us.begin()) {
             ++l.unmatched;
             continue;
@@ -256,7 +260,7 @@ struct Framebuffer {
     int width = 0, height = 0, stride = 0; // stride in pixels
     bool open(const std::string& path) {
         int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st{};
+        struct stat st {};
         if (fd < 0 || fstat(fd, &st) != 0 || st.st_size < 100) {
             if (fd >= 0) close(fd);
             return false;
@@ -562,9 +566,9 @@ int main(int argc, char** argv) {
                 "stream written %s; load average %s at the end\n",
                 geometry.c_str(), realtime ? "at real-time priority" : "at normal priority",
                 load.c_str());
-    std::printf("%-30s %10s %10s %10s %10s %8s %8s %9s %9s %9s %9s\n", "stream, all sixteen sliders",
-                "tonewright", "X server", "both", "od", "alone", "both", "presents", "median",
-                "p99", "max");
+    std::printf("%-30s %10s %10s %10s %10s %8s %8s %9s %9s %9s %9s\n",
+                "stream, all sixteen sliders", "tonewright", "X server", "both", "od", "alone",
+                "both", "presents", "median", "p99", "max");
     bool met = true;
     for (const Sweep& s : sweeps) {
         char name[64];
@@ -603,10 +607,10 @@ int main(int argc, char** argv) {
     };
     if (telling) {
         char where[160];
-        std::snprintf(where, sizeof where,
-                      " (box %dx%d at %d,%d; watcher on %s)", box.x1 - box.x0, box.y1 - box.y0,
-                      box.x0, box.y0, spare >= 0 ? ("core " + std::to_string(spare)).c_str()
-                                                 : "the measured cores, 50 us apart");
+        std::snprintf(where, sizeof where, " (box %dx%d at %d,%d; watcher on %s)", box.x1 - box.x0,
+                      box.y1 - box.y0, box.x0, box.y0,
+                      spare >= 0 ? ("core " + std::to_string(spare)).c_str()
+                                 : "the measured cores, 50 us apart");
         line("first, write to pixels in the framebuffer:", lone.fb_first_us, where);
         line("second, write to pixels in the framebuffer:", lone.fb_second_us,
              lone.not_seen ? " (some never seen)" : "");

@@ -18,19 +18,26 @@
 #include <time.h>
 
 static const char* schema =
-    "CREATE TABLE IF NOT EXISTS patch(id INTEGER PRIMARY KEY, body BLOB NOT NULL UNIQUE, name TEXT NOT NULL,"
-    " name_given INTEGER NOT NULL DEFAULT 0, favourite INTEGER NOT NULL DEFAULT 0, note TEXT NOT NULL DEFAULT '',"
+    "CREATE TABLE IF NOT EXISTS patch(id INTEGER PRIMARY KEY, body BLOB NOT NULL UNIQUE, name TEXT "
+    "NOT NULL,"
+    " name_given INTEGER NOT NULL DEFAULT 0, favourite INTEGER NOT NULL DEFAULT 0, note TEXT NOT "
+    "NULL DEFAULT '',"
     " added INTEGER NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS source(id INTEGER PRIMARY KEY, patch INTEGER NOT NULL REFERENCES patch(id),"
-    " kind INTEGER NOT NULL, file TEXT NOT NULL, place INTEGER NOT NULL, port TEXT NOT NULL, time INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS source(id INTEGER PRIMARY KEY, patch INTEGER NOT NULL REFERENCES "
+    "patch(id),"
+    " kind INTEGER NOT NULL, file TEXT NOT NULL, place INTEGER NOT NULL, port TEXT NOT NULL, time "
+    "INTEGER NOT NULL);"
     "CREATE UNIQUE INDEX IF NOT EXISTS source_once ON source(patch, kind, file, place);"
     "CREATE VIRTUAL TABLE IF NOT EXISTS words USING fts5(name, tags, note,"
     " tokenize = 'unicode61 remove_diacritics 2', prefix = '1 2');"
-    "CREATE TABLE IF NOT EXISTS bank(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE,"
-    " source_file TEXT NOT NULL DEFAULT '', created INTEGER NOT NULL, arranged INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE IF NOT EXISTS bank(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE "
+    "NOCASE,"
+    " source_file TEXT NOT NULL DEFAULT '', created INTEGER NOT NULL, arranged INTEGER NOT NULL "
+    "DEFAULT 0);"
     "CREATE INDEX IF NOT EXISTS bank_of_source ON bank(source_file);"
     "CREATE TABLE IF NOT EXISTS bank_slot(bank INTEGER NOT NULL REFERENCES bank(id),"
-    " slot INTEGER NOT NULL CHECK(slot BETWEEN 0 AND 127), patch INTEGER NOT NULL REFERENCES patch(id),"
+    " slot INTEGER NOT NULL CHECK(slot BETWEEN 0 AND 127), patch INTEGER NOT NULL REFERENCES "
+    "patch(id),"
     " PRIMARY KEY(bank, slot)) WITHOUT ROWID;";
 
 /* The file's name without its folder and extension. */
@@ -57,15 +64,33 @@ int main(int argc, char** argv) {
     }
     sqlite3* db;
     must(sqlite3_open(argv[1], &db), db, "open");
-    must(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", 0, 0, 0), db, "pragma");
+    must(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", 0, 0, 0), db,
+         "pragma");
     must(sqlite3_exec(db, schema, 0, 0, 0), db, "schema");
     sqlite3_stmt *ins, *find, *words, *src, *bank, *slot;
-    must(sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO patch(body, name, name_given, added) VALUES(?, ?, 0, ?)", -1, &ins, 0), db, "prepare");
-    must(sqlite3_prepare_v2(db, "SELECT id FROM patch WHERE body = ?", -1, &find, 0), db, "prepare");
-    must(sqlite3_prepare_v2(db, "INSERT INTO words(rowid, name, tags, note) VALUES(?, ?, '', '')", -1, &words, 0), db, "prepare");
-    must(sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO source(patch, kind, file, place, port, time) VALUES(?, 0, ?, ?, '', ?)", -1, &src, 0), db, "prepare");
-    must(sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO bank(name, source_file, created) VALUES(?, ?, ?)", -1, &bank, 0), db, "prepare");
-    must(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO bank_slot(bank, slot, patch) VALUES((SELECT id FROM bank WHERE source_file = ?), ?, ?)", -1, &slot, 0), db, "prepare");
+    must(sqlite3_prepare_v2(
+             db, "INSERT OR IGNORE INTO patch(body, name, name_given, added) VALUES(?, ?, 0, ?)",
+             -1, &ins, 0),
+         db, "prepare");
+    must(sqlite3_prepare_v2(db, "SELECT id FROM patch WHERE body = ?", -1, &find, 0), db,
+         "prepare");
+    must(sqlite3_prepare_v2(db, "INSERT INTO words(rowid, name, tags, note) VALUES(?, ?, '', '')",
+                            -1, &words, 0),
+         db, "prepare");
+    must(sqlite3_prepare_v2(db,
+                            "INSERT OR IGNORE INTO source(patch, kind, file, place, port, time) "
+                            "VALUES(?, 0, ?, ?, '', ?)",
+                            -1, &src, 0),
+         db, "prepare");
+    must(sqlite3_prepare_v2(
+             db, "INSERT OR IGNORE INTO bank(name, source_file, created) VALUES(?, ?, ?)", -1,
+             &bank, 0),
+         db, "prepare");
+    must(sqlite3_prepare_v2(db,
+                            "INSERT OR REPLACE INTO bank_slot(bank, slot, patch) VALUES((SELECT id "
+                            "FROM bank WHERE source_file = ?), ?, ?)",
+                            -1, &slot, 0),
+         db, "prepare");
     must(sqlite3_exec(db, "BEGIN", 0, 0, 0), db, "begin");
     const long now = (long)time(0);
     unsigned char buf[128 * 24];
@@ -85,8 +110,8 @@ int main(int argc, char** argv) {
             const unsigned char* body = buf + k + 5;
             char name[300];
             const int n_slot = buf[k + 4];
-            snprintf(name, sizeof name, "%s %c%d%d", stem, n_slot < 64 ? 'A' : 'B', n_slot % 64 / 8 + 1,
-                     n_slot % 8 + 1);
+            snprintf(name, sizeof name, "%s %c%d%d", stem, n_slot < 64 ? 'A' : 'B',
+                     n_slot % 64 / 8 + 1, n_slot % 8 + 1);
             sqlite3_bind_blob(ins, 1, body, 18, SQLITE_STATIC);
             sqlite3_bind_text(ins, 2, name, -1, SQLITE_TRANSIENT);
             sqlite3_bind_int64(ins, 3, now);

@@ -1,10 +1,10 @@
 // tonewright vary, morph, cross: new patches made from patches of the
 // library, each kept there with its parents and how it was made.
+#include "edit/breed.h"
 #include "commands/commands.h"
 #include "commands/library_args.h"
 #include "commands/library_text.h"
 #include "commands/patch_ref.h"
-#include "edit/breed.h"
 
 #include <chrono>
 #include <cstdio>
@@ -18,20 +18,21 @@ constexpr int MOST_PATCHES = 128; // what one library bank holds
 constexpr int DEFAULT_COUNT = 8;
 constexpr int DEFAULT_STEPS = 16;
 
-#define BREED_PATCH_HELP                                                                                    \
-    "A patch is a library id (as find prints it, or lib:ID), a patch file (.jno) or\n"                     \
-    "FILE:A11 for a slot of a bank file; a file's patch not in the library yet is\n"                       \
-    "imported first. Each patch made is kept in the library with its parents and how\n"                   \
+#define BREED_PATCH_HELP                                                                           \
+    "A patch is a library id (as find prints it, or lib:ID), a patch file (.jno) or\n"             \
+    "FILE:A11 for a slot of a bank file; a file's patch not in the library yet is\n"               \
+    "imported first. Each patch made is kept in the library with its parents and how\n"            \
     "it was made (find --family ID lists them); one line a patch, as find prints it.\n"
 
-#define INTO_HELP "  --into lib:BANK    also into the first free slots of the library bank BANK\n" \
-                  "                     (made when it is not there)\n"
+#define INTO_HELP                                                                                  \
+    "  --into lib:BANK    also into the first free slots of the library bank BANK\n"               \
+    "                     (made when it is not there)\n"
 
 } // namespace
 
-#define BREED_STATUS                                                                                        \
-    "0 done, 1 the library could not be written, 2 bad arguments, a patch\n"                              \
-    "that is not there, a bank without room, or a library that cannot be\n"                               \
+#define BREED_STATUS                                                                               \
+    "0 done, 1 the library could not be written, 2 bad arguments, a patch\n"                       \
+    "that is not there, a bank without room, or a library that cannot be\n"                        \
     "opened or is read-only."
 
 const CommandForm VARY = {
@@ -58,11 +59,12 @@ const CommandForm MORPH = {
     .name = "morph",
     .operands = "A B",
     .summary = "the patches on the way from A to B",
-    .usage = "Usage: tonewright morph A B [--steps N] [--into lib:BANK] [--library FILE]\n"
-             "\n"
-             "The patches on the way from A to B, both ends included: each slider a share\n"
-             "of the way, each switch A's before the middle and B's from it.\n" BREED_PATCH_HELP "\n"
-             "  --steps N          N steps, N + 1 patches (default 16, at most 127)\n" INTO_HELP,
+    .usage =
+        "Usage: tonewright morph A B [--steps N] [--into lib:BANK] [--library FILE]\n"
+        "\n"
+        "The patches on the way from A to B, both ends included: each slider a share\n"
+        "of the way, each switch A's before the middle and B's from it.\n" BREED_PATCH_HELP "\n"
+        "  --steps N          N steps, N + 1 patches (default 16, at most 127)\n" INTO_HELP,
     .status = BREED_STATUS,
     .section = Section::library,
     .files = 2,
@@ -118,13 +120,15 @@ int common_options(const CommandForm& form, const CommandArgs& a, Common& out) {
     std::uint64_t n = 0;
     if (a.has("--count")) {
         if (!whole_number(a.last("--count"), MOST_PATCHES, n) || n == 0)
-            return library_usage_error(form, "bad value '" + a.last("--count") + "' for --count: 1 to " +
+            return library_usage_error(form, "bad value '" + a.last("--count") +
+                                                 "' for --count: 1 to " +
                                                  std::to_string(MOST_PATCHES));
         out.count = int(n);
     }
     if (a.has("--seed")) {
         if (!whole_number(a.last("--seed"), UINT64_MAX / 10, out.seed))
-            return library_usage_error(form, "bad value '" + a.last("--seed") + "' for --seed: a whole number");
+            return library_usage_error(form, "bad value '" + a.last("--seed") +
+                                                 "' for --seed: a whole number");
     } else {
         std::random_device device;
         out.seed = (std::uint64_t(device()) << 32) ^ std::uint64_t(device()) ^
@@ -162,7 +166,8 @@ int parents(const CommandForm& form, const CommandArgs& a, std::unique_ptr<Patch
 
 // The free slots of bank `name` for `n` patches, lowest first; the bank made
 // when it is not there. -1 and a line when it has too few.
-int free_slots(const CommandForm& form, PatchLibrary& lib, const std::string& name, int n, std::vector<int>& out) {
+int free_slots(const CommandForm& form, PatchLibrary& lib, const std::string& name, int n,
+               std::vector<int>& out) {
     LibraryBank bank;
     BankSlots slots;
     std::string error;
@@ -176,8 +181,8 @@ int free_slots(const CommandForm& form, PatchLibrary& lib, const std::string& na
     for (int s = 0; s < BANK_SLOTS && int(out.size()) < n; ++s)
         if (!slots[std::size_t(s)]) out.push_back(s);
     if (int(out.size()) < n) {
-        library_tell(form, "the bank " + name + " has " + std::to_string(out.size()) + " free slots, not " +
-                               std::to_string(n) + "; nothing was made");
+        library_tell(form, "the bank " + name + " has " + std::to_string(out.size()) +
+                               " free slots, not " + std::to_string(n) + "; nothing was made");
         return 2;
     }
     return -1;
@@ -185,7 +190,8 @@ int free_slots(const CommandForm& form, PatchLibrary& lib, const std::string& na
 
 // Keeps what was made (in one transaction, with the bank's slots), then
 // prints one line a patch.
-int keep(const CommandForm& form, PatchLibrary& lib, const std::vector<Made>& made, const std::string& into) {
+int keep(const CommandForm& form, PatchLibrary& lib, const std::vector<Made>& made,
+         const std::string& into) {
     std::string error;
     auto fail = [&](int status) {
         lib.rollback();
@@ -236,8 +242,9 @@ int vary_command(const std::vector<std::string>& args) {
     if (a.has("--amount")) {
         const auto given = parse_vary_amount(a.last("--amount"));
         if (!given)
-            return library_usage_error(VARY, "bad value '" + a.last("--amount") +
-                                                 "' for --amount: small, medium, large or 1 to 127");
+            return library_usage_error(VARY,
+                                       "bad value '" + a.last("--amount") +
+                                           "' for --amount: small, medium, large or 1 to 127");
         amount = *given;
     }
     std::unique_ptr<PatchLibrary> lib;
@@ -260,7 +267,8 @@ int morph_command(const std::vector<std::string>& args) {
     if (a.has("--steps")) {
         std::uint64_t n = 0;
         if (!whole_number(a.last("--steps"), MOST_PATCHES - 1, n) || n == 0)
-            return library_usage_error(MORPH, "bad value '" + a.last("--steps") + "' for --steps: 1 to " +
+            return library_usage_error(MORPH, "bad value '" + a.last("--steps") +
+                                                  "' for --steps: 1 to " +
                                                   std::to_string(MOST_PATCHES - 1));
         steps = int(n);
     }
@@ -269,10 +277,12 @@ int morph_command(const std::vector<std::string>& args) {
     if (int status = parents(MORPH, a, lib, p); status >= 0) return status;
     std::vector<Made> made;
     for (int k = 0; k <= steps; ++k) {
-        Made m{morph(p[0].body, p[1].body, k, steps), p[0].name + " > " + p[1].name + " " + std::to_string(k) +
-                                                          "/" + std::to_string(steps),
+        Made m{morph(p[0].body, p[1].body, k, steps),
+               p[0].name + " > " + p[1].name + " " + std::to_string(k) + "/" +
+                   std::to_string(steps),
                std::nullopt};
-        if (k > 0 && k < steps) m.lineage = PatchLineage{PatchLineage::morph, *p[0].id, *p[1].id, k, steps};
+        if (k > 0 && k < steps)
+            m.lineage = PatchLineage{PatchLineage::morph, *p[0].id, *p[1].id, k, steps};
         made.push_back(m);
     }
     return keep(MORPH, *lib, made, c.into);
@@ -289,7 +299,8 @@ int cross_command(const std::vector<std::string>& args) {
     BreedRandom random(c.seed);
     std::vector<Made> made;
     for (int k = 1; k <= c.count; ++k)
-        made.push_back({cross(p[0].body, p[1].body, random), p[0].name + " x " + p[1].name + " " + std::to_string(k),
+        made.push_back({cross(p[0].body, p[1].body, random),
+                        p[0].name + " x " + p[1].name + " " + std::to_string(k),
                         PatchLineage{PatchLineage::cross, *p[0].id, *p[1].id}});
     return keep(CROSS, *lib, made, c.into);
 }

@@ -36,7 +36,8 @@ struct Capture {
         Taken taken = Taken::unchanged;
         if (!keeper.take(m.slot, m.body, taken, error, m.channel)) return false;
         if (std::string trouble; !library.take(m.slot, m.body, trouble))
-            command_tell(CAPTURE, trouble + "; the capture goes on into " + keeper.path() + " only");
+            command_tell(CAPTURE,
+                         trouble + "; the capture goes on into " + keeper.path() + " only");
         const std::string name = slot_name(m.slot);
         added += taken == Taken::added;
         replaced += taken == Taken::replaced;
@@ -59,33 +60,31 @@ const CommandForm CAPTURE = {
     .name = "capture",
     .operands = "BANK.syx",
     .summary = "store every patch dump in its slot of BANK.syx",
-    .usage =
-        "Usage: tonewright capture BANK.syx [--midi PORT | --midi-in PORT --midi-out PORT]\n"
-        "                          [--library FILE | --no-library]\n"
-        "\n"
-        "Backs up the Juno-106's memory: press its patch buttons in turn (A11 to B88);\n"
-        "every patch dump it sends is stored in its slot of BANK.syx, and the file is\n"
-        "written after every new or changed slot, so nothing captured is lost. An\n"
-        "existing BANK.syx is taken up where it was left. A dump for a slot that differs\n"
-        "from the stored one replaces it and says so; a dump that is not whole is\n"
-        "reported and not stored. The dumps keep the MIDI channel they came on, the\n"
-        "synthesizer's, which restore then sends on.\n"
-        "\n"
-        "It ends when all 128 slots are in, on Ctrl+C, SIGTERM or the end of standard\n"
-        "input (Ctrl+D), with a summary. On a terminal it shows both banks as grids\n"
-        "(# captured, @ the last one); otherwise it prints one line a slot.\n"
-        "\n"
-        "Every dump also goes into the patch library, with the port and the time, and\n"
-        "the capture is kept there as a bank named after BANK.syx and the date\n"
-        "(\"juno 2026-12-25\"), unless --no-library is given. A library that cannot\n"
-        "be opened or written is said once on standard error, and the capture goes\n"
-        "on into BANK.syx alone.\n"
-        "\n",
-    .status =
-        "0 done, 1 the port went away for good or a write failed (the\n"
-        "file keeps every slot written before), 2 bad arguments, port, file (a\n"
-        "BANK.syx that cannot be written is found before the first button); the\n"
-        "library does not change it.",
+    .usage = "Usage: tonewright capture BANK.syx [--midi PORT | --midi-in PORT --midi-out PORT]\n"
+             "                          [--library FILE | --no-library]\n"
+             "\n"
+             "Backs up the Juno-106's memory: press its patch buttons in turn (A11 to B88);\n"
+             "every patch dump it sends is stored in its slot of BANK.syx, and the file is\n"
+             "written after every new or changed slot, so nothing captured is lost. An\n"
+             "existing BANK.syx is taken up where it was left. A dump for a slot that differs\n"
+             "from the stored one replaces it and says so; a dump that is not whole is\n"
+             "reported and not stored. The dumps keep the MIDI channel they came on, the\n"
+             "synthesizer's, which restore then sends on.\n"
+             "\n"
+             "It ends when all 128 slots are in, on Ctrl+C, SIGTERM or the end of standard\n"
+             "input (Ctrl+D), with a summary. On a terminal it shows both banks as grids\n"
+             "(# captured, @ the last one); otherwise it prints one line a slot.\n"
+             "\n"
+             "Every dump also goes into the patch library, with the port and the time, and\n"
+             "the capture is kept there as a bank named after BANK.syx and the date\n"
+             "(\"juno 2026-12-25\"), unless --no-library is given. A library that cannot\n"
+             "be opened or written is said once on standard error, and the capture goes\n"
+             "on into BANK.syx alone.\n"
+             "\n",
+    .status = "0 done, 1 the port went away for good or a write failed (the\n"
+              "file keeps every slot written before), 2 bad arguments, port, file (a\n"
+              "BANK.syx that cannot be written is found before the first button); the\n"
+              "library does not change it.",
     .files = 1,
     .options = "--midi --library --no-library",
     .run = capture_command,

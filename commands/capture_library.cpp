@@ -8,8 +8,8 @@
 
 namespace tw {
 
-bool CaptureLibrary::open(const std::string& path, const std::string& bank_file, const std::string& port,
-                          std::string& error) {
+bool CaptureLibrary::open(const std::string& path, const std::string& bank_file,
+                          const std::string& port, std::string& error) {
     lib_ = PatchLibrary::open(path, PatchLibrary::Access::read_write, error);
     if (!lib_) return false;
     notice_ = lib_->notice();
@@ -37,7 +37,8 @@ bool CaptureLibrary::take(int slot, const PatchBody& body, std::string& error) {
     PatchLibrary::Added added;
     std::string made;
     BankSlots slots = slots_;
-    bool ok = lib_->begin(error) && lib_->add(body, place, stem_ + " " + slot_name(slot), false, added, error);
+    bool ok = lib_->begin(error) &&
+              lib_->add(body, place, stem_ + " " + slot_name(slot), false, added, error);
     if (ok) slots[std::size_t(slot)] = added.id;
     ok = ok && lib_->bank_of_file(key_, name_, slots, made, error) && lib_->commit(error);
     if (!ok) {

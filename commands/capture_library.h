@@ -16,7 +16,8 @@ class CaptureLibrary {
     // Opens the library at `path` for the capture into `bank_file` from `port`.
     // False with `error` when it cannot be opened or written (read-only,
     // damaged): the capture then goes on without it.
-    bool open(const std::string& path, const std::string& bank_file, const std::string& port, std::string& error);
+    bool open(const std::string& path, const std::string& bank_file, const std::string& port,
+              std::string& error);
     // How the library is kept, when not as usual (PatchLibrary::notice()).
     const std::string& notice() const { return notice_; }
     // One dump into the library and the capture's bank, in one transaction.

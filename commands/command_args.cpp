@@ -43,8 +43,8 @@ struct OptionRow {
     // says the same of it; nullptr: the command's own usage says it.
     const char* help;
     const char* editor_help; // the editor's lines, when they differ; nullptr: help's
-    bool listed;    // [--patch A11] in tonewright --help's list of commands
-    bool preferred; // its default may come from the preferences file
+    bool listed;             // [--patch A11] in tonewright --help's list of commands
+    bool preferred;          // its default may come from the preferences file
     bool (*take)(CommandArgs& a, const std::string& v, std::string& what);
 };
 
@@ -68,26 +68,32 @@ constexpr OptionRow option_rows[] = {
          a.midi_in = v, a.midi_out.clear();
          return true;
      }},
-    {"--midi-in", "PORT", "  --midi-in PORT     the port to receive from, with --midi-out\n", nullptr, false, true,
+    {"--midi-in", "PORT", "  --midi-in PORT     the port to receive from, with --midi-out\n",
+     nullptr, false, true,
      [](CommandArgs& a, const std::string& v, std::string&) {
          a.midi_in = v;
          return true;
      }},
-    {"--midi-out", "PORT", "  --midi-out PORT    the port to send to, with --midi-in\n", nullptr, false, true,
+    {"--midi-out", "PORT", "  --midi-out PORT    the port to send to, with --midi-in\n", nullptr,
+     false, true,
      [](CommandArgs& a, const std::string& v, std::string&) {
          a.midi_out = v;
          return true;
      }},
-    {"--list-ports", nullptr, "  --list-ports       list the MIDI ports and exit\n", nullptr, false, false, nullptr},
-    {"--printer", "DEST", "  --printer DEST     where F7 prints (default: auto)\n", nullptr, false, false, nullptr},
+    {"--list-ports", nullptr, "  --list-ports       list the MIDI ports and exit\n", nullptr, false,
+     false, nullptr},
+    {"--printer", "DEST", "  --printer DEST     where F7 prints (default: auto)\n", nullptr, false,
+     false, nullptr},
     {"--bank", "BANK.syx",
      "  --bank BANK.syx    store every patch dump received in its slot of BANK.syx,\n"
      "                     as capture does\n",
      nullptr, false, false, nullptr},
-    {"--channel", "N", "  --channel N        the send channel, 1 to 16 (default: %s)\n", nullptr, true, true,
+    {"--channel", "N", "  --channel N        the send channel, 1 to 16 (default: %s)\n", nullptr,
+     true, true,
      [](CommandArgs& a, const std::string& v, std::string& what) {
          a.channel_named = true;
-         return whole_number(v, 2, 1, 16, a.channel) || (what = bad_value(v, "--channel", "1 to 16"), false);
+         return whole_number(v, 2, 1, 16, a.channel) ||
+                (what = bad_value(v, "--channel", "1 to 16"), false);
      }},
     {"--library", "FILE",
      "  --library FILE     the patch library (default: $TONEWRIGHT_LIBRARY, else\n"
@@ -125,8 +131,8 @@ constexpr OptionRow option_rows[] = {
                 (what = bad_value(v, "--audio", "auto, sdl, jack or none"), false);
      }},
     {"--keyboard", "PORT",
-     "  --keyboard PORT    a MIDI keyboard whose notes play the simulated synthesizer\n",
-     nullptr, false, false, nullptr},
+     "  --keyboard PORT    a MIDI keyboard whose notes play the simulated synthesizer\n", nullptr,
+     false, false, nullptr},
     {"--notes", "NOTES",
      "  --notes NOTES      the notes, played together and held (default: the\n"
      "                     preferences' audition, else \"%s\"): note\n"
@@ -148,13 +154,17 @@ constexpr OptionRow option_rows[] = {
      nullptr, false, false,
      [](CommandArgs& a, const std::string& v, std::string& what) {
          return decimal_seconds(v, a.seconds) ||
-                (what = bad_value(v, "--seconds", "0.01 to " + std::to_string(MAX_SECONDS) + " seconds"), false);
+                (what = bad_value(v, "--seconds",
+                                  "0.01 to " + std::to_string(MAX_SECONDS) + " seconds"),
+                 false);
      }},
-    {"--rate", "HZ", "  --rate HZ          the sample rate, 8000 to 192000 (default: 48000)\n", nullptr, false, false,
+    {"--rate", "HZ", "  --rate HZ          the sample rate, 8000 to 192000 (default: 48000)\n",
+     nullptr, false, false,
      [](CommandArgs& a, const std::string& v, std::string& what) {
          return whole_number(v, 6, MIN_RATE, MAX_RATE, a.rate) ||
                 (what = bad_value(v, "--rate",
-                                  std::to_string(MIN_RATE) + " to " + std::to_string(MAX_RATE) + " Hz"),
+                                  std::to_string(MIN_RATE) + " to " + std::to_string(MAX_RATE) +
+                                      " Hz"),
                  false);
      }},
     {"--scale", "N",
@@ -164,11 +174,15 @@ constexpr OptionRow option_rows[] = {
      nullptr, false, false,
      [](CommandArgs& a, const std::string& v, std::string& what) {
          return whole_number(v, 3, 1, MAX_SCALE, a.scale) ||
-                (what = bad_value(v, "--scale", "a whole number from 1 to " + std::to_string(MAX_SCALE)), false);
+                (what = bad_value(v, "--scale",
+                                  "a whole number from 1 to " + std::to_string(MAX_SCALE)),
+                 false);
      }},
-    {"--fullscreen", nullptr, "  --fullscreen       fill the whole screen\n", nullptr, false, false, nullptr},
-    {"--exact-aspect", nullptr, "  --exact-aspect     an exact 4:3 picture at any size, smoothly scaled\n", nullptr,
-     false, false, nullptr},
+    {"--fullscreen", nullptr, "  --fullscreen       fill the whole screen\n", nullptr, false, false,
+     nullptr},
+    {"--exact-aspect", nullptr,
+     "  --exact-aspect     an exact 4:3 picture at any size, smoothly scaled\n", nullptr, false,
+     false, nullptr},
     {"--vary-amount", "A",
      "  --vary-amount A    how far Shift+F8 varies the patch: small (the default),\n"
      "                     medium, large, or the most a slider moves, 1 to 127\n",
@@ -198,8 +212,8 @@ constexpr OptionRow option_rows[] = {
     // Every form's.
     {"--help", nullptr, "  -h, --help         show this text and exit\n", nullptr, false, false,
      [](CommandArgs& a, const std::string&, std::string&) { return a.help = true; }},
-    {"--version", nullptr, "  -V, --version      show the version and exit\n", nullptr, false, false,
-     [](CommandArgs& a, const std::string&, std::string&) { return a.version = true; }},
+    {"--version", nullptr, "  -V, --version      show the version and exit\n", nullptr, false,
+     false, [](CommandArgs& a, const std::string&, std::string&) { return a.version = true; }},
 };
 
 const OptionRow* row_of(const std::string& name) {
@@ -215,18 +229,20 @@ std::vector<std::string> named(const CommandForm& form) {
         const char* end = std::strchr(p, ' ');
         const std::size_t n = end ? std::size_t(end - p) : std::strlen(p);
         if (n) names.emplace_back(p, n);
-        if (names.size() && names.back() == "--midi") names.insert(names.end(), {"--midi-in", "--midi-out"});
+        if (names.size() && names.back() == "--midi")
+            names.insert(names.end(), {"--midi-in", "--midi-out"});
         p += n + (end ? 1 : 0);
     }
     return names;
 }
 
-
 std::string with_default(const OptionRow& r, const char* text, const CommandForm& form) {
     std::string line = text;
     const std::size_t at = line.find("%s");
     if (at != std::string::npos)
-        line.replace(at, 2, std::strcmp(r.name, "--channel") == 0 ? form.channel_default : voice::DEFAULT_PHRASE);
+        line.replace(at, 2,
+                     std::strcmp(r.name, "--channel") == 0 ? form.channel_default
+                                                           : voice::DEFAULT_PHRASE);
     return line;
 }
 
@@ -252,7 +268,8 @@ std::vector<std::string> CommandArgs::all(const std::string& option) const {
 }
 
 bool CommandArgs::has(const std::string& option) const {
-    return std::any_of(values.begin(), values.end(), [&](const auto& v) { return v.first == option; });
+    return std::any_of(values.begin(), values.end(),
+                       [&](const auto& v) { return v.first == option; });
 }
 
 std::string CommandArgs::last(const std::string& option) const {
@@ -282,11 +299,12 @@ std::vector<std::string> all_option_names() {
 
 std::string command_error(const CommandForm& form, const std::string& what) {
     if (!*form.name) return "tonewright: " + what + " (see --help)";
-    return std::string("tonewright ") + form.name + ": " + what + " (see tonewright " + form.name + " --help)";
+    return std::string("tonewright ") + form.name + ": " + what + " (see tonewright " + form.name +
+           " --help)";
 }
 
-bool parse_command_args(const CommandForm& form, const std::vector<std::string>& args, CommandArgs& out,
-                        std::string& error) {
+bool parse_command_args(const CommandForm& form, const std::vector<std::string>& args,
+                        CommandArgs& out, std::string& error) {
     const std::size_t most = form.most ? form.most : form.files;
     bool operands_only = false;
     for (std::size_t k = 0; k < args.size(); ++k) {
@@ -358,7 +376,8 @@ bool parse_command_args(const CommandForm& form, const std::vector<std::string>&
         return false;
     }
     if (in != outp) {
-        error = command_error(form, in ? "--midi-in needs --midi-out as well" : "--midi-out needs --midi-in as well");
+        error = command_error(form, in ? "--midi-in needs --midi-out as well"
+                                       : "--midi-out needs --midi-in as well");
         return false;
     }
     if (out.files.size() < form.files) {
@@ -398,11 +417,13 @@ std::string command_line(const CommandForm& form) {
     if (*form.operands) parts.emplace_back(form.operands);
     for (const std::string& name : named(form)) {
         const OptionRow* r = row_of(name);
-        if (r && r->listed) parts.push_back("[" + name + (r->value ? std::string(" ") + r->value : "") + "]");
+        if (r && r->listed)
+            parts.push_back("[" + name + (r->value ? std::string(" ") + r->value : "") + "]");
     }
     std::string text, line = "  ";
     for (const std::string& p : parts) {
-        if (line.size() > SYNOPSIS_BELOW && line.size() + 1 + p.size() > LINE_WIDTH && p[0] == '[') {
+        if (line.size() > SYNOPSIS_BELOW && line.size() + 1 + p.size() > LINE_WIDTH &&
+            p[0] == '[') {
             text += line + "\n";
             line = std::string(SYNOPSIS_BELOW, ' ') + p;
         } else {
@@ -410,7 +431,8 @@ std::string command_line(const CommandForm& form) {
         }
     }
     const std::string summary = form.summary;
-    if (text.empty() && line.size() + 3 <= SUMMARY_BESIDE && SUMMARY_BESIDE + summary.size() <= LINE_WIDTH)
+    if (text.empty() && line.size() + 3 <= SUMMARY_BESIDE &&
+        SUMMARY_BESIDE + summary.size() <= LINE_WIDTH)
         return line + std::string(SUMMARY_BESIDE - line.size(), ' ') + summary + "\n";
     // Below, word by word within the 80 columns.
     text += line + "\n";
@@ -445,11 +467,13 @@ int begin_command(const CommandForm& form, const std::vector<std::string>& args,
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    if (takes_option(form, "--midi") && !out.midi_given && !prefs.midi.empty() && prefs.midi != "sim") {
+    if (takes_option(form, "--midi") && !out.midi_given && !prefs.midi.empty() &&
+        prefs.midi != "sim") {
         out.midi_in = prefs.midi;
         out.midi_out.clear();
     }
-    if (takes_option(form, "--library") && !out.no_library) out.library = PatchLibrary::chosen_path(out.library, prefs.library);
+    if (takes_option(form, "--library") && !out.no_library)
+        out.library = PatchLibrary::chosen_path(out.library, prefs.library);
     // Checked when the preferences were read.
     if (takes_option(form, "--notes") && !out.notes_named && !prefs.audition.empty())
         voice::parse_phrase(prefs.audition, out.phrase, error);

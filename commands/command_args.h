@@ -53,13 +53,13 @@ std::vector<std::string> all_option_names();
 struct CommandArgs {
     std::vector<std::string> files; // the operands
     std::string midi_in = "auto";
-    std::string midi_out; // "": the same as midi_in
-    int channel = 1;      // 1..16
-    bool channel_named = false; // --channel was given
-    bool midi_given = false;    // --midi, or --midi-in and --midi-out, on the command line
+    std::string midi_out;          // "": the same as midi_in
+    int channel = 1;               // 1..16
+    bool channel_named = false;    // --channel was given
+    bool midi_given = false;       // --midi, or --midi-in and --midi-out, on the command line
     std::string channel_preferred; // the preferences file that set the channel; "" when none
-    int patch = -1;       // slot of --patch, -1 when not given
-    int from = 0;         // slot of --from
+    int patch = -1;                // slot of --patch, -1 when not given
+    int from = 0;                  // slot of --from
     // --library; after begin_command the library file itself (library_file).
     std::string library;
     bool library_named = false; // --library was given
@@ -76,7 +76,7 @@ struct CommandArgs {
 
     std::vector<std::string> all(const std::string& option) const; // the values given to it
     bool has(const std::string& option) const;                     // given at all
-    std::string last(const std::string& option) const;             // its last value; "" when not given
+    std::string last(const std::string& option) const; // its last value; "" when not given
 };
 
 // False with the one line for standard error in `error`. "--" ends the

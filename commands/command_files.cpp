@@ -13,8 +13,8 @@ namespace {
 constexpr const char* LIBRARY_PREFIX = "lib:";
 
 // lib:ID or lib:NAME from the library, as a bank.
-bool load_library_bank(const CommandForm& form, const CommandArgs& args, const std::string& path, BankRead& out,
-                       std::string* name) {
+bool load_library_bank(const CommandForm& form, const CommandArgs& args, const std::string& path,
+                       BankRead& out, std::string* name) {
     std::string error;
     auto lib = PatchLibrary::open(args.library, PatchLibrary::Access::read_only, error);
     if (!lib) {
@@ -38,7 +38,9 @@ bool load_library_bank(const CommandForm& form, const CommandArgs& args, const s
     LibraryBank info;
     BankPatches patches;
     if (!lib->bank_patches(what, info, patches, error)) {
-        command_tell(form, error + (error.rfind("no bank", 0) == 0 ? " (tonewright bank list names them)" : ""));
+        command_tell(
+            form,
+            error + (error.rfind("no bank", 0) == 0 ? " (tonewright bank list names them)" : ""));
         return false;
     }
     for (int s = 0; s < BANK_SLOTS; ++s)
@@ -49,10 +51,11 @@ bool load_library_bank(const CommandForm& form, const CommandArgs& args, const s
 
 } // namespace
 
-bool load_command_bank(const CommandForm& form, const CommandArgs& args, const std::string& path, BankRead& out,
-                       std::string* name) {
+bool load_command_bank(const CommandForm& form, const CommandArgs& args, const std::string& path,
+                       BankRead& out, std::string* name) {
     std::error_code ec;
-    if (takes_option(form, "--library") && path.rfind(LIBRARY_PREFIX, 0) == 0 && !std::filesystem::exists(path, ec))
+    if (takes_option(form, "--library") && path.rfind(LIBRARY_PREFIX, 0) == 0 &&
+        !std::filesystem::exists(path, ec))
         return load_library_bank(form, args, path, out, name);
     if (name) *name = std::filesystem::path(path).stem().string();
     std::string error;

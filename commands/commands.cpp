@@ -38,7 +38,8 @@ int run_command(const std::string& name, const std::vector<std::string>& args) {
 std::string command_names(bool library) {
     std::string names;
     for (const CommandForm* c : every())
-        if ((c->section == Section::library) == library) names += (names.empty() ? "" : "|") + std::string(c->name);
+        if ((c->section == Section::library) == library)
+            names += (names.empty() ? "" : "|") + std::string(c->name);
     return names;
 }
 

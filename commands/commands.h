@@ -26,7 +26,8 @@ std::span<const CommandForm* const> all_commands();
 // printer: split, join, show and the patch library's (library_commands.cpp).
 std::span<const CommandForm* const> front_commands();
 // The form named `word` among `forms`; nullptr when none.
-const CommandForm* command_named(std::span<const CommandForm* const> forms, const std::string& word);
+const CommandForm* command_named(std::span<const CommandForm* const> forms,
+                                 const std::string& word);
 
 // True when `word` names a command.
 bool is_command(const std::string& word);
@@ -40,7 +41,8 @@ std::string command_names(bool library);
 std::string commands_usage(Section section);
 
 extern const CommandForm CAPTURE, RESTORE, SEND, PLAY, SPLIT, JOIN, SHOW, RENDER;
-extern const CommandForm IMPORT, FIND, NAME, TAG, FAVOURITE, NOTE, DELETE, DIFF, BANK, VARY, MORPH, CROSS;
+extern const CommandForm IMPORT, FIND, NAME, TAG, FAVOURITE, NOTE, DELETE, DIFF, BANK, VARY, MORPH,
+    CROSS;
 
 int capture_command(const std::vector<std::string>& args);
 int restore_command(const std::vector<std::string>& args);

@@ -13,22 +13,20 @@ const CommandForm DELETE = {
     .name = "delete",
     .operands = "PATCH...",
     .summary = "patches out of the library, with their places",
-    .usage =
-        "Usage: tonewright delete PATCH... [--from-banks] [--library FILE]\n"
-        "\n"
-        "Deletes the patches from the library, each with every place it was found,\n"
-        "its tags and its note. A patch that stands in a library bank is named and\n"
-        "kept, unless --from-banks is given. PATCH is a library id (as find prints\n"
-        "it), a patch file (.jno) or FILE:A11 for a slot of a bank file, whose\n"
-        "patch is in the library. Says in one line what it did.\n"
-        "\n"
-        "  --from-banks       also delete patches that stand in library banks,\n"
-        "                     emptying their slots\n",
-    .status =
-        "0 done, 1 a patch was kept because it stands in a library bank, or the\n"
-        "library could not be written (then nothing is deleted), 2 bad arguments,\n"
-        "a patch that is not in the library or a library that cannot be opened or\n"
-        "is read-only.",
+    .usage = "Usage: tonewright delete PATCH... [--from-banks] [--library FILE]\n"
+             "\n"
+             "Deletes the patches from the library, each with every place it was found,\n"
+             "its tags and its note. A patch that stands in a library bank is named and\n"
+             "kept, unless --from-banks is given. PATCH is a library id (as find prints\n"
+             "it), a patch file (.jno) or FILE:A11 for a slot of a bank file, whose\n"
+             "patch is in the library. Says in one line what it did.\n"
+             "\n"
+             "  --from-banks       also delete patches that stand in library banks,\n"
+             "                     emptying their slots\n",
+    .status = "0 done, 1 a patch was kept because it stands in a library bank, or the\n"
+              "library could not be written (then nothing is deleted), 2 bad arguments,\n"
+              "a patch that is not in the library or a library that cannot be opened or\n"
+              "is read-only.",
     .section = Section::library,
     .files = 1,
     .most = SIZE_MAX,

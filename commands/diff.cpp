@@ -1,9 +1,9 @@
 // tonewright diff PATCH PATCH: two parameter listings side by side.
 #include "commands/commands.h"
-#include "host/console/console_host.h"
 #include "commands/library_args.h"
 #include "commands/patch_listing.h"
 #include "commands/patch_ref.h"
+#include "host/console/console_host.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,17 +14,15 @@ const CommandForm DIFF = {
     .name = "diff",
     .operands = "PATCH PATCH",
     .summary = "two listings side by side",
-    .usage =
-        "Usage: tonewright diff PATCH PATCH [--library FILE]\n"
-        "\n"
-        "Prints the two patches' parameter listings (as F7 prints them) side by side;\n"
-        "a line whose values differ begins with *. PATCH is a library id (as find\n"
-        "prints it), a patch file (.jno) or FILE:A11 for a slot of a bank file; files\n"
-        "are read as they are, without the library.\n"
-        "\n",
-    .status =
-        "0 done (the same or not), 2 bad arguments, a patch that is not there or a\n"
-        "library that cannot be opened.",
+    .usage = "Usage: tonewright diff PATCH PATCH [--library FILE]\n"
+             "\n"
+             "Prints the two patches' parameter listings (as F7 prints them) side by side;\n"
+             "a line whose values differ begins with *. PATCH is a library id (as find\n"
+             "prints it), a patch file (.jno) or FILE:A11 for a slot of a bank file; files\n"
+             "are read as they are, without the library.\n"
+             "\n",
+    .status = "0 done (the same or not), 2 bad arguments, a patch that is not there or a\n"
+              "library that cannot be opened.",
     .section = Section::library,
     .files = 2,
     .options = "--library",
@@ -33,15 +31,18 @@ const CommandForm DIFF = {
 
 namespace {
 
-constexpr std::size_t COLUMN = 36; // the listing's lines are at most 34 characters, but for a long name
+constexpr std::size_t COLUMN =
+    36; // the listing's lines are at most 34 characters, but for a long name
 
 // Characters of UTF-8 text (the columns a terminal gives it).
 std::size_t characters(const std::string& s) {
-    return std::size_t(std::count_if(s.begin(), s.end(), [](char ch) { return (ch & 0xC0) != 0x80; }));
+    return std::size_t(
+        std::count_if(s.begin(), s.end(), [](char ch) { return (ch & 0xC0) != 0x80; }));
 }
 
 std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
     return s;
 }
 
@@ -74,8 +75,8 @@ int diff_command(const std::vector<std::string>& args) {
         // A name line wider than its column (a library name given whole):
         // the right one on a line of its own below, in its column.
         if (l.rfind(" INSTRUMENT NAME - ", 0) == 0 && characters(l) + 1 > COLUMN) {
-            std::printf("%s%s\n%s%s\n", mark.c_str(), trimmed(l).c_str(), std::string(COLUMN + 2, ' ').c_str(),
-                        trimmed(r).c_str());
+            std::printf("%s%s\n%s%s\n", mark.c_str(), trimmed(l).c_str(),
+                        std::string(COLUMN + 2, ' ').c_str(), trimmed(r).c_str());
             continue;
         }
         const std::string padded = l + std::string(COLUMN - std::min(COLUMN, characters(l)), ' ');

@@ -12,43 +12,42 @@ const CommandForm FIND = {
     .name = "find",
     .operands = "[WORDS...]",
     .summary = "patches by words, tags, parameters (\"VCF Cutoff>80\") or likeness",
-    .usage =
-        "Usage: tonewright find [WORDS...] [--tag T]... [--where EXPR]... [--favourites]\n"
-        "                       [--like PATCH [--within N]] [--limit N] [--offset N]\n"
-        "                       [--json] [--library FILE]\n"
-        "       tonewright find --family PATCH [--json] [--library FILE]\n"
-        "\n"
-        "Lists the patches of the library, lowest id first: those whose name, tags or\n"
-        "note hold every word (a word's beginning is enough, case aside), with every tag\n"
-        "given, and for which every condition holds. With --like, the nearest to PATCH\n"
-        "come first. One line a patch: id, name, [tags], * for a favourite, how many\n"
-        "places it was found, and some of its values; for a patch made by vary, morph or\n"
-        "cross, how it was made (\"variation of 42\"). --family lists the patches PATCH\n"
-        "was made from (the oldest first), PATCH itself, and those made from it.\n"
-        "\n"
-        "  --tag T            only patches with the tag T\n"
-        "  --where EXPR       a condition in the listing's names: \"VCF Cutoff>80\",\n"
-        "                     \"Chorus=2\", \"VCA=GATE\" (= != < <= > >=)\n"
-        "  --favourites       only the favourites\n"
-        "  --like PATCH       the nearest to PATCH first (a library id, a .jno file or\n"
-        "                     FILE:A11): the distance is the sum of the sliders'\n"
-        "                     differences, and 32 for each switch setting that differs\n"
-        "  --within N         with --like: only those at a distance of N or less\n"
-        "  --limit N          at most N patches (default 50; 0 for all); when more\n"
-        "                     match, standard error says how many\n"
-        "  --offset N         skip the first N\n"
-        "  --json             one JSON object a line: id, name, tags, favourite, note,\n"
-        "                     places, body (the 18 bytes as 36 hex digits) and sources\n"
-        "                     (each with file and slot or offset, or port, and time);\n"
-        "                     for a patch made here also parents (their ids) and made\n"
-        "  --family PATCH     PATCH's ancestors, PATCH, its descendants\n",
-    .status =
-        "0 done (also when nothing is found), 1 the library could not be read,\n"
-        "2 bad arguments or a library that cannot be opened.",
+    .usage = "Usage: tonewright find [WORDS...] [--tag T]... [--where EXPR]... [--favourites]\n"
+             "                       [--like PATCH [--within N]] [--limit N] [--offset N]\n"
+             "                       [--json] [--library FILE]\n"
+             "       tonewright find --family PATCH [--json] [--library FILE]\n"
+             "\n"
+             "Lists the patches of the library, lowest id first: those whose name, tags or\n"
+             "note hold every word (a word's beginning is enough, case aside), with every tag\n"
+             "given, and for which every condition holds. With --like, the nearest to PATCH\n"
+             "come first. One line a patch: id, name, [tags], * for a favourite, how many\n"
+             "places it was found, and some of its values; for a patch made by vary, morph or\n"
+             "cross, how it was made (\"variation of 42\"). --family lists the patches PATCH\n"
+             "was made from (the oldest first), PATCH itself, and those made from it.\n"
+             "\n"
+             "  --tag T            only patches with the tag T\n"
+             "  --where EXPR       a condition in the listing's names: \"VCF Cutoff>80\",\n"
+             "                     \"Chorus=2\", \"VCA=GATE\" (= != < <= > >=)\n"
+             "  --favourites       only the favourites\n"
+             "  --like PATCH       the nearest to PATCH first (a library id, a .jno file or\n"
+             "                     FILE:A11): the distance is the sum of the sliders'\n"
+             "                     differences, and 32 for each switch setting that differs\n"
+             "  --within N         with --like: only those at a distance of N or less\n"
+             "  --limit N          at most N patches (default 50; 0 for all); when more\n"
+             "                     match, standard error says how many\n"
+             "  --offset N         skip the first N\n"
+             "  --json             one JSON object a line: id, name, tags, favourite, note,\n"
+             "                     places, body (the 18 bytes as 36 hex digits) and sources\n"
+             "                     (each with file and slot or offset, or port, and time);\n"
+             "                     for a patch made here also parents (their ids) and made\n"
+             "  --family PATCH     PATCH's ancestors, PATCH, its descendants\n",
+    .status = "0 done (also when nothing is found), 1 the library could not be read,\n"
+              "2 bad arguments or a library that cannot be opened.",
     .section = Section::library,
     .files = 0,
     .most = SIZE_MAX,
-    .options = "--tag --where --favourites --like --within --limit --offset --json --family --library",
+    .options =
+        "--tag --where --favourites --like --within --limit --offset --json --family --library",
     .run = find_command,
 };
 
@@ -113,13 +112,15 @@ int find_command(const std::vector<std::string>& args) {
     for (const auto& c : counts) {
         if (!a.has(c.option)) continue;
         if (!count_value(a.last(c.option), *c.value))
-            return library_usage_error(FIND, "bad value '" + a.last(c.option) + "' for " + c.option +
-                                                 ": a whole number from 0");
+            return library_usage_error(FIND, "bad value '" + a.last(c.option) + "' for " +
+                                                 c.option + ": a whole number from 0");
     }
-    if (a.has("--within") && !a.has("--like")) return library_usage_error(FIND, "--within needs --like");
+    if (a.has("--within") && !a.has("--like"))
+        return library_usage_error(FIND, "--within needs --like");
     if (a.has("--limit") && q.limit == 0) q.limit = -1;
-    if (a.has("--family") && (!a.files.empty() || a.has("--tag") || a.has("--where") || a.has("--like") ||
-                              a.has("--favourites") || a.has("--limit") || a.has("--offset")))
+    if (a.has("--family") &&
+        (!a.files.empty() || a.has("--tag") || a.has("--where") || a.has("--like") ||
+         a.has("--favourites") || a.has("--limit") || a.has("--offset")))
         return library_usage_error(FIND, "--family takes no words and no other option but --json");
     auto lib = open_command_library(FIND, a, PatchLibrary::Access::read_only);
     if (!lib) return 2;
@@ -165,8 +166,9 @@ int find_command(const std::vector<std::string>& args) {
         }
         std::fflush(stdout);
         const std::int64_t next = std::int64_t(q.offset) + shown;
-        library_tell(FIND, "patches " + std::to_string(q.offset + 1) + " to " + std::to_string(next) + " of " +
-                               std::to_string(total) + " shown; --limit 0 shows them all, --offset " +
+        library_tell(FIND, "patches " + std::to_string(q.offset + 1) + " to " +
+                               std::to_string(next) + " of " + std::to_string(total) +
+                               " shown; --limit 0 shows them all, --offset " +
                                std::to_string(next) + " the next");
     }
     return 0;

@@ -1,8 +1,8 @@
 // tonewright import PATH...: every patch of files and folders into the library.
 #include "bank/bank.h"
 #include "commands/commands.h"
-#include "commands/library_args.h"
 #include "commands/import_batches.h"
+#include "commands/library_args.h"
 #include "commands/library_import.h"
 #include "patchlib/patch_text.h"
 
@@ -19,29 +19,27 @@ const CommandForm IMPORT = {
     .name = "import",
     .operands = "PATH...",
     .summary = "files and folders into the library",
-    .usage =
-        "Usage: tonewright import PATH... [--library FILE]\n"
-        "\n"
-        "Puts every patch of the files and folders (folders with everything in them)\n"
-        "into the patch library: bank files (.syx, and files of other names the bank\n"
-        "commands read), patch files (.jno), Standard MIDI Files (.mid: the System\n"
-        "Exclusive events of every track) and MIDI recordings (amidi -r), where program\n"
-        "changes, real-time bytes, parameter changes and other makers' messages are\n"
-        "passed over and counted. The same 18 bytes are one patch however often they\n"
-        "are found; every place is kept. A bank file also becomes a library bank named\n"
-        "after the file. Every whole dump is taken: of a file with a damaged part (a\n"
-        "download cut short) the rest, the part named with its offset; of a recording\n"
-        "with a button pressed twice each dump, at its offset, the bank holding the last\n"
-        "of each slot. A file or folder that cannot be read is named and skipped.\n"
-        "Importing the same files again adds nothing, and a bank arranged in the library\n"
-        "(bank put, move, swap, clear) is the owner's: its file leaves it as it is. The\n"
-        "summary counts the patches new to the library, those found more than once in\n"
-        "these files, and those the library held already.\n"
-        "\n",
-    .status =
-        "0 done, 1 a file or folder could not be read whole, or the library\n"
-        "not written (what was imported before stays), 2 bad arguments or a library\n"
-        "that cannot be opened.",
+    .usage = "Usage: tonewright import PATH... [--library FILE]\n"
+             "\n"
+             "Puts every patch of the files and folders (folders with everything in them)\n"
+             "into the patch library: bank files (.syx, and files of other names the bank\n"
+             "commands read), patch files (.jno), Standard MIDI Files (.mid: the System\n"
+             "Exclusive events of every track) and MIDI recordings (amidi -r), where program\n"
+             "changes, real-time bytes, parameter changes and other makers' messages are\n"
+             "passed over and counted. The same 18 bytes are one patch however often they\n"
+             "are found; every place is kept. A bank file also becomes a library bank named\n"
+             "after the file. Every whole dump is taken: of a file with a damaged part (a\n"
+             "download cut short) the rest, the part named with its offset; of a recording\n"
+             "with a button pressed twice each dump, at its offset, the bank holding the last\n"
+             "of each slot. A file or folder that cannot be read is named and skipped.\n"
+             "Importing the same files again adds nothing, and a bank arranged in the library\n"
+             "(bank put, move, swap, clear) is the owner's: its file leaves it as it is. The\n"
+             "summary counts the patches new to the library, those found more than once in\n"
+             "these files, and those the library held already.\n"
+             "\n",
+    .status = "0 done, 1 a file or folder could not be read whole, or the library\n"
+              "not written (what was imported before stays), 2 bad arguments or a library\n"
+              "that cannot be opened.",
     .section = Section::library,
     .files = 1,
     .most = SIZE_MAX,
@@ -53,7 +51,8 @@ namespace {
 
 bool known_extension(const std::filesystem::path& p) {
     std::string e = p.extension().string();
-    for (char& ch : e) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    for (char& ch : e)
+        ch = char(std::tolower(static_cast<unsigned char>(ch)));
     return e == ".syx" || e == ".jno" || e == ".mid" || e == ".midi";
 }
 
@@ -69,7 +68,8 @@ class Progress {
     void show(std::size_t files, std::int64_t patches) {
         if (!on_) return;
         const auto now = std::chrono::steady_clock::now();
-        if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100)) return;
+        if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100))
+            return;
         last_ = now;
         constexpr int width = 30;
         const int done = total_ ? int(files * width / total_) : width;
@@ -98,7 +98,8 @@ void walk(const std::string& folder, std::vector<Candidate>& found, bool& failed
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec);
     if (ec) {
-        library_tell(IMPORT, folder + ": the folder cannot be read (" + ec.message() + "); skipped");
+        library_tell(IMPORT,
+                     folder + ": the folder cannot be read (" + ec.message() + "); skipped");
         failed = true;
         return;
     }
@@ -116,25 +117,30 @@ void walk(const std::string& folder, std::vector<Candidate>& found, bool& failed
         failed = true;
     }
     std::sort(folders.begin(), folders.end());
-    for (const std::string& f : folders) walk(f, found, failed);
+    for (const std::string& f : folders)
+        walk(f, found, failed);
 }
 
 // "; passed over (...)" for the damaged parts of a file read but for them.
 std::string damage_line(const std::string& path, const ImportedFile& one) {
     std::string line = path + ": ";
     constexpr std::size_t named = 3;
-    for (std::size_t k = 0; k < one.damaged.size() && k < named; ++k) line += (k ? "; " : "") + one.damaged[k];
-    if (one.damaged.size() > named) line += "; and " + std::to_string(one.damaged.size() - named) + " more damaged parts";
+    for (std::size_t k = 0; k < one.damaged.size() && k < named; ++k)
+        line += (k ? "; " : "") + one.damaged[k];
+    if (one.damaged.size() > named)
+        line += "; and " + std::to_string(one.damaged.size() - named) + " more damaged parts";
     return line + "; passed over, the " + std::to_string(one.count.found) + " whole dump" +
            (one.count.found == 1 ? "" : "s") + " taken";
 }
 
 // `path` is the library at `library` or one of the files SQLite keeps beside it.
 bool is_library_file(const std::string& path, const std::string& library) {
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     if (::stat(path.c_str(), &a) != 0) return false;
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        if (::stat((library + suffix).c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+        if (::stat((library + suffix).c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+            a.st_ino == b.st_ino)
             return true;
     return false;
 }
@@ -152,7 +158,8 @@ int import_command(const std::vector<std::string>& args) {
         if (std::filesystem::is_directory(st)) {
             std::vector<Candidate> found;
             walk(given, found, failed);
-            std::sort(found.begin(), found.end(), [](const Candidate& x, const Candidate& y) { return x.path < y.path; });
+            std::sort(found.begin(), found.end(),
+                      [](const Candidate& x, const Candidate& y) { return x.path < y.path; });
             files.insert(files.end(), found.begin(), found.end());
         } else if (std::filesystem::exists(st)) {
             files.push_back({given, true});
@@ -195,7 +202,8 @@ int import_command(const std::vector<std::string>& args) {
         } else if (f.outcome == ImportOutcome::library_failed) {
             progress.clear();
             library_tell(IMPORT, f.error);
-            library_tell(IMPORT, "the import stopped at " + f.path + "; the library holds every file before it");
+            library_tell(IMPORT, "the import stopped at " + f.path +
+                                     "; the library holds every file before it");
             failed = true;
         } else {
             if (!one.skipped.empty()) {
@@ -222,19 +230,22 @@ int import_command(const std::vector<std::string>& args) {
     if (going) batches.finish();
     progress.clear();
     // A patch found again in these files is no patch the library held before.
-    const std::string repeated =
-        total.repeated ? ", " + std::to_string(total.repeated) + " found more than once in these files" : "";
-    std::printf("%lld file%s read%s, %lld patch%s found, %lld new%s, %lld already in the library%s\n",
-                static_cast<long long>(total.files), total.files == 1 ? "" : "s",
-                !total.partly        ? ""
-                : total.files == 1 ? " (partly)"
-                                   : (" (" + std::to_string(total.partly) + " of them partly)").c_str(),
-                static_cast<long long>(total.found), total.found == 1 ? "" : "es",
-                static_cast<long long>(total.fresh), repeated.c_str(), static_cast<long long>(total.already()),
-                passed_over ? (" (" + std::to_string(passed_over) + " other file" + (passed_over == 1 ? "" : "s") +
-                               " in the folders held no patch)")
-                                  .c_str()
-                            : "");
+    const std::string repeated = total.repeated ? ", " + std::to_string(total.repeated) +
+                                                      " found more than once in these files"
+                                                : "";
+    std::printf(
+        "%lld file%s read%s, %lld patch%s found, %lld new%s, %lld already in the library%s\n",
+        static_cast<long long>(total.files), total.files == 1 ? "" : "s",
+        !total.partly      ? ""
+        : total.files == 1 ? " (partly)"
+                           : (" (" + std::to_string(total.partly) + " of them partly)").c_str(),
+        static_cast<long long>(total.found), total.found == 1 ? "" : "es",
+        static_cast<long long>(total.fresh), repeated.c_str(),
+        static_cast<long long>(total.already()),
+        passed_over ? (" (" + std::to_string(passed_over) + " other file" +
+                       (passed_over == 1 ? "" : "s") + " in the folders held no patch)")
+                          .c_str()
+                    : "");
     for (const std::string& bank : kept)
         std::printf("bank %s was arranged in the library: kept\n", shown(bank).c_str());
     return failed ? 1 : 0;

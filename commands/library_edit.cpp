@@ -12,13 +12,14 @@ namespace tw {
 
 namespace {
 
-#define PATCH_HELP                                                                                     \
-    "PATCH is a library id (as find prints it), a patch file (.jno) or FILE:A11 for\n"                \
+#define PATCH_HELP                                                                                 \
+    "PATCH is a library id (as find prints it), a patch file (.jno) or FILE:A11 for\n"             \
     "a slot of a bank file; a file's patch not in the library yet is imported first.\n"
 
 // What each exit status of a change to one patch means.
-constexpr const char* CHANGE_STATUS = "0 done, 1 the library could not be written, 2 bad arguments, a patch\n"
-                                      "that is not there or a library that cannot be opened or is read-only.";
+constexpr const char* CHANGE_STATUS =
+    "0 done, 1 the library could not be written, 2 bad arguments, a patch\n"
+    "that is not there or a library that cannot be opened or is read-only.";
 
 } // namespace
 
@@ -26,10 +27,9 @@ const CommandForm NAME = {
     .name = "name",
     .operands = "PATCH NAME",
     .summary = "give a patch a name",
-    .usage =
-        "Usage: tonewright name PATCH NAME [--library FILE]\n"
-        "\n"
-        "Gives the patch a name: any text of up to 64 characters.\n" PATCH_HELP "\n",
+    .usage = "Usage: tonewright name PATCH NAME [--library FILE]\n"
+             "\n"
+             "Gives the patch a name: any text of up to 64 characters.\n" PATCH_HELP "\n",
     .status = CHANGE_STATUS,
     .section = Section::library,
     .files = 2,
@@ -44,8 +44,7 @@ const CommandForm TAG = {
     .usage =
         "Usage: tonewright tag PATCH TAG... [--remove] [--library FILE]\n"
         "\n"
-        "Gives the patch the tags (each up to 64 characters), or takes them away.\n" PATCH_HELP
-        "\n"
+        "Gives the patch the tags (each up to 64 characters), or takes them away.\n" PATCH_HELP "\n"
         "  --remove           take the tags away\n",
     .status = CHANGE_STATUS,
     .section = Section::library,
@@ -76,11 +75,10 @@ const CommandForm NOTE = {
     .name = "note",
     .operands = "PATCH TEXT",
     .summary = "give a patch a note (\"\" takes it away)",
-    .usage =
-        "Usage: tonewright note PATCH TEXT [--library FILE]\n"
-        "\n"
-        "Gives the patch a note: any text, which find searches with the name and the\n"
-        "tags. An empty TEXT (\"\") takes the note away.\n" PATCH_HELP "\n",
+    .usage = "Usage: tonewright note PATCH TEXT [--library FILE]\n"
+             "\n"
+             "Gives the patch a note: any text, which find searches with the name and the\n"
+             "tags. An empty TEXT (\"\") takes the note away.\n" PATCH_HELP "\n",
     .status = CHANGE_STATUS,
     .section = Section::library,
     .files = 2,
@@ -91,8 +89,8 @@ const CommandForm NOTE = {
 namespace {
 
 // Opens the library for a change and finds the patch; the exit status on failure, else -1.
-int patch_for_change(const CommandForm& form, const CommandArgs& a, std::unique_ptr<PatchLibrary>& lib,
-                     PatchRef& patch) {
+int patch_for_change(const CommandForm& form, const CommandArgs& a,
+                     std::unique_ptr<PatchLibrary>& lib, PatchRef& patch) {
     lib = open_command_library(form, a, PatchLibrary::Access::read_write);
     if (!lib) return 2;
     if (lib->read_only()) {
@@ -115,17 +113,21 @@ std::string patch_called(PatchId id, const std::string& name) {
 // The tags, shown, with commas.
 std::string listed(const std::vector<std::string>& tags) {
     std::string out;
-    for (const std::string& t : tags) out += (out.empty() ? "" : ", ") + shown(t);
+    for (const std::string& t : tags)
+        out += (out.empty() ? "" : ", ") + shown(t);
     return out;
 }
 
 // The tags of `given` that are not in `changed`, case aside.
-std::vector<std::string> unchanged(const std::vector<std::string>& given, const std::vector<std::string>& changed) {
+std::vector<std::string> unchanged(const std::vector<std::string>& given,
+                                   const std::vector<std::string>& changed) {
     std::vector<std::string> out;
     for (const std::string& g : given) {
         bool found = false;
-        for (const std::string& c : changed) found = found || fold_case(c) == fold_case(g);
-        for (const std::string& o : out) found = found || fold_case(o) == fold_case(g);
+        for (const std::string& c : changed)
+            found = found || fold_case(c) == fold_case(g);
+        for (const std::string& o : out)
+            found = found || fold_case(o) == fold_case(g);
         if (!found) out.push_back(g);
     }
     return out;
@@ -165,8 +167,8 @@ int name_command(const std::vector<std::string>& args) {
     if (!ok && error.rfind("\"", 0) == 0) return library_usage_error(NAME, error);
     return changed(NAME, ok, error,
                    was.name == name ? patch_called(*patch.id, name) + ": the name it had already"
-                                    : patch_called(*patch.id, name) + ": named so (it was \"" + shown(was.name) +
-                                          "\")");
+                                    : patch_called(*patch.id, name) + ": named so (it was \"" +
+                                          shown(was.name) + "\")");
 }
 
 int tag_command(const std::vector<std::string>& args) {
@@ -188,8 +190,8 @@ int tag_command(const std::vector<std::string>& args) {
     std::string line = patch_called(*patch.id, was.name) + ": ";
     if (!done.empty()) line += (removing ? "untagged " : "tagged ") + listed(done);
     if (!rest.empty())
-        line += (done.empty() ? "" : "; ") + std::string(removing ? "it had no tag " : "it had already ") +
-                listed(rest);
+        line += (done.empty() ? "" : "; ") +
+                std::string(removing ? "it had no tag " : "it had already ") + listed(rest);
     return changed(TAG, ok, error, line);
 }
 
@@ -222,8 +224,9 @@ int favourite_command(const std::vector<std::string>& args) {
     const bool mark = !a.has("--remove");
     std::string error;
     const bool ok = lib->set_favourite(*patch.id, mark, error);
-    const char* what = mark == was.favourite ? (mark ? "a favourite already" : "not a favourite, as before")
-                                             : (mark ? "marked a favourite" : "no longer a favourite");
+    const char* what = mark == was.favourite
+                           ? (mark ? "a favourite already" : "not a favourite, as before")
+                           : (mark ? "marked a favourite" : "no longer a favourite");
     return changed(FAVOURITE, ok, error, patch_called(*patch.id, was.name) + ": " + what);
 }
 

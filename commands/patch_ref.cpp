@@ -16,7 +16,8 @@ bool is_library_id(const std::string& ref, PatchId& id) {
     return true;
 }
 
-bool resolve_patch(PatchLibrary* lib, const std::string& ref, bool import, PatchRef& out, std::string& error) {
+bool resolve_patch(PatchLibrary* lib, const std::string& ref, bool import, PatchRef& out,
+                   std::string& error) {
     out = PatchRef{};
     PatchId id = 0;
     std::error_code ec;
@@ -53,7 +54,8 @@ bool resolve_patch(PatchLibrary* lib, const std::string& ref, bool import, Patch
     if (!load_bank(path, read, error, whole)) return false;
     if (slot < 0) {
         if (read.bank.count() != 1) {
-            error = path + " holds " + std::to_string(read.bank.count()) + " patches: name one as " + path + ":A11";
+            error = path + " holds " + std::to_string(read.bank.count()) +
+                    " patches: name one as " + path + ":A11";
             return false;
         }
         for (int s = 0; s < BANK_SLOTS; ++s)

@@ -20,7 +20,8 @@ struct PatchRef {
 // yet is imported first (the whole file, as import does); without, it has
 // no id then. `lib` may be null when only files are named. False with one
 // line in `error`.
-bool resolve_patch(PatchLibrary* lib, const std::string& ref, bool import, PatchRef& out, std::string& error);
+bool resolve_patch(PatchLibrary* lib, const std::string& ref, bool import, PatchRef& out,
+                   std::string& error);
 
 // True when `ref` names a library id.
 bool is_library_id(const std::string& ref, PatchId& id);

@@ -3,8 +3,8 @@
 #include "commands/command_files.h"
 #include "commands/command_midi.h"
 #include "commands/commands.h"
-#include "midi/messages.h"
 #include "host/audio/voice_output.h"
+#include "midi/messages.h"
 #include "pc/phrase_player.h"
 #include "sim/sim_transport.h"
 
@@ -56,20 +56,19 @@ const CommandForm PLAY = {
     .name = "play",
     .operands = "PATCH",
     .summary = "send one patch and play notes with it, as Shift+F6 does",
-    .usage =
-        "Usage: tonewright play PATCH [--notes NOTES] [--patch A11] [--midi PORT |\n"
-        "                       --midi-in PORT --midi-out PORT] [--channel N]\n"
-        "                       [--library FILE]\n"
-        "\n"
-        "Sends one patch to the Juno-106 as F6 does, then plays notes with it on the\n"
-        "send channel, as Shift+F6 does: the notes struck together, held, released.\n"
-        "Ctrl+C or SIGTERM end the notes at once (their note-offs, then All Notes Off).\n"
-        "PATCH is taken as send takes FILE: a patch file (.jno), a dump or a bank\n"
-        "(.syx, --patch names the slot), lib:ID or lib:NAME. With --midi sim the\n"
-        "simulated synthesizer plays them through its voice, heard to the end of\n"
-        "their release.\n"
-        "\n"
-        "  --patch A11        the slot of a bank to send (A11 to B88)\n",
+    .usage = "Usage: tonewright play PATCH [--notes NOTES] [--patch A11] [--midi PORT |\n"
+             "                       --midi-in PORT --midi-out PORT] [--channel N]\n"
+             "                       [--library FILE]\n"
+             "\n"
+             "Sends one patch to the Juno-106 as F6 does, then plays notes with it on the\n"
+             "send channel, as Shift+F6 does: the notes struck together, held, released.\n"
+             "Ctrl+C or SIGTERM end the notes at once (their note-offs, then All Notes Off).\n"
+             "PATCH is taken as send takes FILE: a patch file (.jno), a dump or a bank\n"
+             "(.syx, --patch names the slot), lib:ID or lib:NAME. With --midi sim the\n"
+             "simulated synthesizer plays them through its voice, heard to the end of\n"
+             "their release.\n"
+             "\n"
+             "  --patch A11        the slot of a bank to send (A11 to B88)\n",
     .status = "0 played, 1 the port went away for good before the notes were ended,\n"
               "2 bad arguments, port or file.",
     .files = 1,

@@ -1,11 +1,11 @@
 // tonewright render PATCH OUT.wav: a sound file of a patch, played by the
 // simulated Juno-106's voice; render BANK DIR/: one file a slot.
+#include "voice/render.h"
 #include "commands/command_files.h"
 #include "commands/commands.h"
 #include "commands/library_args.h"
 #include "commands/patch_ref.h"
 #include "commands/sound_file.h"
-#include "voice/render.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -43,12 +43,14 @@ std::array<std::string, BANK_SLOTS> slot_names(const CommandArgs& a, const std::
     BankPatches patches;
     if (!lib || !lib->bank_patches(ref.substr(4), info, patches, error)) return names;
     for (int s = 0; s < BANK_SLOTS; ++s)
-        if (patches[std::size_t(s)]) names[std::size_t(s)] = file_part(patches[std::size_t(s)]->name);
+        if (patches[std::size_t(s)])
+            names[std::size_t(s)] = file_part(patches[std::size_t(s)]->name);
     return names;
 }
 
 bool render_one(const CommandArgs& a, const PatchBody& body, const std::string& out) {
-    const std::vector<float> samples = voice::render_phrase(body.data(), a.phrase, a.seconds, a.rate);
+    const std::vector<float> samples =
+        voice::render_phrase(body.data(), a.phrase, a.seconds, a.rate);
     std::string error;
     if (!write_sound_file(out, samples, a.rate, error)) {
         command_tell(RENDER, error);
@@ -63,24 +65,22 @@ const CommandForm RENDER = {
     .name = "render",
     .operands = "PATCH OUT.wav",
     .summary = "a sound file of a patch, played by the simulated voice",
-    .usage =
-        "Usage: tonewright render PATCH OUT.wav [--patch A11] [--notes NOTES]\n"
-        "                         [--seconds S] [--rate HZ] [--library FILE]\n"
-        "       tonewright render BANK DIR/ [--notes NOTES] [--seconds S] [--rate HZ]\n"
-        "\n"
-        "Plays the notes on the patch with the simulated Juno-106's own voice (no\n"
-        "synthesizer is needed) and writes what it sounds like: a stereo sound file,\n"
-        "WAV or FLAC by OUT's extension (.wav, .flac), 24 bits. PATCH is taken as send\n"
-        "takes it: a patch file (.jno), a bank (.syx) with --patch naming the slot,\n"
-        "lib:ID (a patch of the patch library) or lib:NAME (a bank of the library).\n"
-        "With a folder (an existing one, or a name ending in /) instead of OUT, every\n"
-        "slot of the bank is written there as a WAV file named by its slot and, for a\n"
-        "library bank, the patch's name (\"A11 Brass.wav\"). A file there is replaced.\n"
-        "The same arguments give the same samples, bit for bit.\n"
-        "\n"
-        "  --patch A11        the slot of a bank to render (A11 to B88)\n",
-    .status =
-        "0 written, 1 a write failed, 2 bad arguments or file.",
+    .usage = "Usage: tonewright render PATCH OUT.wav [--patch A11] [--notes NOTES]\n"
+             "                         [--seconds S] [--rate HZ] [--library FILE]\n"
+             "       tonewright render BANK DIR/ [--notes NOTES] [--seconds S] [--rate HZ]\n"
+             "\n"
+             "Plays the notes on the patch with the simulated Juno-106's own voice (no\n"
+             "synthesizer is needed) and writes what it sounds like: a stereo sound file,\n"
+             "WAV or FLAC by OUT's extension (.wav, .flac), 24 bits. PATCH is taken as send\n"
+             "takes it: a patch file (.jno), a bank (.syx) with --patch naming the slot,\n"
+             "lib:ID (a patch of the patch library) or lib:NAME (a bank of the library).\n"
+             "With a folder (an existing one, or a name ending in /) instead of OUT, every\n"
+             "slot of the bank is written there as a WAV file named by its slot and, for a\n"
+             "library bank, the patch's name (\"A11 Brass.wav\"). A file there is replaced.\n"
+             "The same arguments give the same samples, bit for bit.\n"
+             "\n"
+             "  --patch A11        the slot of a bank to render (A11 to B88)\n",
+    .status = "0 written, 1 a write failed, 2 bad arguments or file.",
     .files = 2,
     .options = "--patch --library --notes --seconds --rate",
     .run = render_command,
@@ -129,7 +129,8 @@ int render_command(const std::vector<std::string>& args) {
         }
         ++written;
     }
-    std::printf("%s: %d sound file%s in %s\n", ref.c_str(), written, written == 1 ? "" : "s", out.c_str());
+    std::printf("%s: %d sound file%s in %s\n", ref.c_str(), written, written == 1 ? "" : "s",
+                out.c_str());
     return 0;
 }
 

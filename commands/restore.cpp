@@ -118,8 +118,8 @@ struct Restore {
                 send(s, body);
                 --owed;
             }
-            for (const JunoMessage& m : midi.wait(owed > 0 ? next_send_us
-                                                           : host.now_us() + TICK_US)) {
+            for (const JunoMessage& m :
+                 midi.wait(owed > 0 ? next_send_us : host.now_us() + TICK_US)) {
                 if (m.kind != JunoMessage::dump) continue;
                 if (m.slot == s && m.body == body) {
                     ++verified;
@@ -131,8 +131,8 @@ struct Restore {
                     (m.slot == s ? "a different patch" : slot_name(m.slot) + "'s patch") +
                     "; sending it again");
                 if (m.slot == s && differ == 2)
-                    say(name + ": a different patch twice: " + WHY_DIFFERENT + " (sent on channel " +
-                        std::to_string(channel) + ")");
+                    say(name + ": a different patch twice: " + WHY_DIFFERENT +
+                        " (sent on channel " + std::to_string(channel) + ")");
                 ++owed;
             }
             keys.add(host.take_input());
@@ -158,8 +158,9 @@ int send_channel(const CommandArgs& a, const BankRead& read, std::string& why) {
         why = "the channel of the bank's dumps; --channel chooses another";
         return read.channel;
     }
-    why = a.files[0].rfind("lib:", 0) == 0 ? "the library keeps no channel; --channel chooses"
-                                             : "the bank's dumps carry more than one channel; --channel chooses";
+    why = a.files[0].rfind("lib:", 0) == 0
+              ? "the library keeps no channel; --channel chooses"
+              : "the bank's dumps carry more than one channel; --channel chooses";
     return a.channel;
 }
 
@@ -169,33 +170,31 @@ const CommandForm RESTORE = {
     .name = "restore",
     .operands = "BANK.syx",
     .summary = "send the bank back slot by slot, verified",
-    .usage =
-        "Usage: tonewright restore BANK.syx [--from A11] [--midi PORT | --midi-in PORT\n"
-        "                          --midi-out PORT] [--channel N] [--library FILE]\n"
-        "\n"
-        "Puts a bank back into the Juno-106, slot by slot. For each slot of BANK.syx it\n"
-        "sends the patch (a patch send, as F6 does) and says what to do: press WRITE,\n"
-        "then the slot's patch button. When the synthesizer then sends that slot's\n"
-        "patch (press the button once more to check) and it equals what was sent, the\n"
-        "slot is verified and the next one is sent. Each send says how far it is\n"
-        "(\"3 of 128\"). The patches go out on the MIDI channel of the bank's dumps,\n"
-        "the synthesizer's own when it sent them, unless --channel names another.\n"
-        "BANK.syx may also be lib:NAME, a bank of the patch library (tonewright bank\n"
-        "list), or lib:ID, one patch of it.\n"
-        "\n"
-        "Keys: Enter moves on unverified, s skips the slot, q stops (Ctrl+C too).\n"
-        "When standard input is not a terminal, it reads these as lines (an empty\n"
-        "line is Enter) and stops at its end. At the end: how many were sent,\n"
-        "verified, moved on unverified and skipped.\n"
-        "\n"
-        "  --from A11         begin at this slot (A11 to B88)\n",
-    .status =
-        "0 done or stopped, 1 the port went away for good, 2 bad\n"
-        "arguments, port or file.",
+    .usage = "Usage: tonewright restore BANK.syx [--from A11] [--midi PORT | --midi-in PORT\n"
+             "                          --midi-out PORT] [--channel N] [--library FILE]\n"
+             "\n"
+             "Puts a bank back into the Juno-106, slot by slot. For each slot of BANK.syx it\n"
+             "sends the patch (a patch send, as F6 does) and says what to do: press WRITE,\n"
+             "then the slot's patch button. When the synthesizer then sends that slot's\n"
+             "patch (press the button once more to check) and it equals what was sent, the\n"
+             "slot is verified and the next one is sent. Each send says how far it is\n"
+             "(\"3 of 128\"). The patches go out on the MIDI channel of the bank's dumps,\n"
+             "the synthesizer's own when it sent them, unless --channel names another.\n"
+             "BANK.syx may also be lib:NAME, a bank of the patch library (tonewright bank\n"
+             "list), or lib:ID, one patch of it.\n"
+             "\n"
+             "Keys: Enter moves on unverified, s skips the slot, q stops (Ctrl+C too).\n"
+             "When standard input is not a terminal, it reads these as lines (an empty\n"
+             "line is Enter) and stops at its end. At the end: how many were sent,\n"
+             "verified, moved on unverified and skipped.\n"
+             "\n"
+             "  --from A11         begin at this slot (A11 to B88)\n",
+    .status = "0 done or stopped, 1 the port went away for good, 2 bad\n"
+              "arguments, port or file.",
     .files = 1,
     .options = "--from --midi --channel --library",
     .channel_default = "the channel of the\n"
-        "                     bank's dumps, the synthesizer's own",
+                       "                     bank's dumps, the synthesizer's own",
     .run = restore_command,
 };
 

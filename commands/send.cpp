@@ -19,18 +19,16 @@ const CommandForm SEND = {
     .name = "send",
     .operands = "FILE",
     .summary = "send one patch, as F6 does",
-    .usage =
-        "Usage: tonewright send FILE [--patch A11] [--midi PORT | --midi-in PORT\n"
-        "                       --midi-out PORT] [--channel N] [--library FILE]\n"
-        "\n"
-        "Sends one patch to the Juno-106 as F6 does (a patch send on the send channel),\n"
-        "then ends. FILE is a patch file (.jno), a single dump or a bank (.syx); for a\n"
-        "bank of more than one patch, --patch names the slot. FILE may also be lib:ID\n"
-        "(a patch of the patch library) or lib:NAME (a bank of the library).\n"
-        "\n"
-        "  --patch A11        the slot of a bank to send (A11 to B88)\n",
-    .status =
-        "0 sent, 2 bad arguments, port or file.",
+    .usage = "Usage: tonewright send FILE [--patch A11] [--midi PORT | --midi-in PORT\n"
+             "                       --midi-out PORT] [--channel N] [--library FILE]\n"
+             "\n"
+             "Sends one patch to the Juno-106 as F6 does (a patch send on the send channel),\n"
+             "then ends. FILE is a patch file (.jno), a single dump or a bank (.syx); for a\n"
+             "bank of more than one patch, --patch names the slot. FILE may also be lib:ID\n"
+             "(a patch of the patch library) or lib:NAME (a bank of the library).\n"
+             "\n"
+             "  --patch A11        the slot of a bank to send (A11 to B88)\n",
+    .status = "0 sent, 2 bad arguments, port or file.",
     .files = 1,
     .options = "--patch --midi --channel --library",
     .run = send_command,

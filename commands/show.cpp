@@ -2,10 +2,10 @@
 // output, or one line a slot for a bank.
 #include "commands/command_files.h"
 #include "commands/commands.h"
-#include "host/console/console_host.h"
 #include "commands/patch_listing.h"
 #include "commands/patch_ref.h"
 #include "core/parameters.h"
+#include "host/console/console_host.h"
 
 #include <cctype>
 #include <cstdio>
@@ -15,7 +15,8 @@ namespace tw {
 
 namespace {
 
-constexpr int SLIDER_ROWS = PARAMETER_SLIDERS; // the listing's first rows; the switch settings follow
+constexpr int SLIDER_ROWS =
+    PARAMETER_SLIDERS; // the listing's first rows; the switch settings follow
 
 // The columns of slot_line: each slider by the short form of its name, then the switches.
 std::string slot_header() {
@@ -59,21 +60,19 @@ const CommandForm SHOW = {
     .name = "show",
     .operands = "FILE",
     .summary = "the parameter listing of F7, or one line a slot",
-    .usage =
-        "Usage: tonewright show FILE [--patch A11] [--library FILE]\n"
-        "\n"
-        "Prints a patch as F7 prints it: the same 27 lines, with the file's name as\n"
-        "the instrument name (a page eject at its end is followed by a line end).\n"
-        "FILE is a patch file (.jno) or a bank (.syx); for a bank, --patch names the\n"
-        "slot. A bank without --patch, also one of a single slot, gives a header line\n"
-        "and one line a slot: the slot, the sixteen slider values in the listing's\n"
-        "order and the switch settings in the listing's words. FILE may also be lib:ID\n"
-        "(a patch of the patch library, with its name) or lib:NAME (a bank of the\n"
-        "library).\n"
-        "\n"
-        "  --patch A11        the slot of a bank to list (A11 to B88)\n",
-    .status =
-        "0 done, 2 bad arguments or file.",
+    .usage = "Usage: tonewright show FILE [--patch A11] [--library FILE]\n"
+             "\n"
+             "Prints a patch as F7 prints it: the same 27 lines, with the file's name as\n"
+             "the instrument name (a page eject at its end is followed by a line end).\n"
+             "FILE is a patch file (.jno) or a bank (.syx); for a bank, --patch names the\n"
+             "slot. A bank without --patch, also one of a single slot, gives a header line\n"
+             "and one line a slot: the slot, the sixteen slider values in the listing's\n"
+             "order and the switch settings in the listing's words. FILE may also be lib:ID\n"
+             "(a patch of the patch library, with its name) or lib:NAME (a bank of the\n"
+             "library).\n"
+             "\n"
+             "  --patch A11        the slot of a bank to list (A11 to B88)\n",
+    .status = "0 done, 2 bad arguments or file.",
     .files = 1,
     .options = "--patch --library",
     .run = show_command,
@@ -87,7 +86,8 @@ int show_command(const std::vector<std::string>& args) {
     std::string name; // the instrument name, as an editor name of at most eight characters
     if (!load_command_bank(SHOW, a, path, read, &name)) return 2;
     PatchId id = 0;
-    const bool one_patch = patch_file_name(path) || (path.rfind("lib:", 0) == 0 && is_library_id(path, id));
+    const bool one_patch =
+        patch_file_name(path) || (path.rfind("lib:", 0) == 0 && is_library_id(path, id));
     const Bank& bank = read.bank;
     if (a.patch >= 0 || (bank.count() == 1 && one_patch)) {
         const int only = chosen_slot(SHOW, path, bank, a.patch);

@@ -29,11 +29,15 @@ struct Memory {
     sf_count_t at = 0;
 };
 
-sf_count_t mem_length(void* user) { return sf_count_t(static_cast<Memory*>(user)->bytes.size()); }
+sf_count_t mem_length(void* user) {
+    return sf_count_t(static_cast<Memory*>(user)->bytes.size());
+}
 
 sf_count_t mem_seek(sf_count_t offset, int whence, void* user) {
     Memory& m = *static_cast<Memory*>(user);
-    const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m.at : sf_count_t(m.bytes.size());
+    const sf_count_t base = whence == SEEK_SET   ? 0
+                            : whence == SEEK_CUR ? m.at
+                                                 : sf_count_t(m.bytes.size());
     if (base + offset < 0) return -1;
     m.at = base + offset;
     return m.at;
@@ -56,7 +60,9 @@ sf_count_t mem_write(const void* ptr, sf_count_t count, void* user) {
     return count;
 }
 
-sf_count_t mem_tell(void* user) { return static_cast<Memory*>(user)->at; }
+sf_count_t mem_tell(void* user) {
+    return static_cast<Memory*>(user)->at;
+}
 
 } // namespace
 
@@ -89,7 +95,8 @@ bool write_sound_file(const std::string& path, const std::vector<float>& interle
         return false;
     }
     if (!safe_write(path.c_str(), memory.bytes.data(), memory.bytes.size())) {
-        error = "cannot write " + path + ": " + (errno ? std::strerror(errno) : "not a file that may be replaced");
+        error = "cannot write " + path + ": " +
+                (errno ? std::strerror(errno) : "not a file that may be replaced");
         return false;
     }
     return true;

@@ -36,17 +36,15 @@ const CommandForm SPLIT = {
     .name = "split",
     .operands = "BANK.syx DIR",
     .summary = "the bank as DIR/A11.jno .. DIR/B88.jno",
-    .usage =
-        "Usage: tonewright split BANK.syx DIR\n"
-        "\n"
-        "Writes each slot of BANK.syx as DIR/A11.jno .. DIR/B88.jno, 24-byte patch\n"
-        "files as the editor saves them (F9 loads them), with the slot's number in the\n"
-        "patch-number byte (byte 4). DIR is made when it is not there. An existing file\n"
-        "is never replaced: it is named, and nothing is written.\n"
-        "\n",
-    .status =
-        "0 done, 1 a write failed, 2 bad arguments, an unreadable bank or\n"
-        "a file in the way.",
+    .usage = "Usage: tonewright split BANK.syx DIR\n"
+             "\n"
+             "Writes each slot of BANK.syx as DIR/A11.jno .. DIR/B88.jno, 24-byte patch\n"
+             "files as the editor saves them (F9 loads them), with the slot's number in the\n"
+             "patch-number byte (byte 4). DIR is made when it is not there. An existing file\n"
+             "is never replaced: it is named, and nothing is written.\n"
+             "\n",
+    .status = "0 done, 1 a write failed, 2 bad arguments, an unreadable bank or\n"
+              "a file in the way.",
     .files = 2,
     .run = split_command,
 };
@@ -55,17 +53,15 @@ const CommandForm JOIN = {
     .name = "join",
     .operands = "DIR BANK.syx",
     .summary = "patch files named by slot into a bank",
-    .usage =
-        "Usage: tonewright join DIR BANK.syx\n"
-        "\n"
-        "Makes BANK.syx from the patch files in DIR that are named by a slot, A11.jno to\n"
-        "B88.jno in any case; other files are named and skipped, and a DIR with none\n"
-        "named so is refused. An existing BANK.syx is never replaced.\n"
-        "\n",
-    .status =
-        "0 done, 1 the write failed or no file in DIR is named by a slot, 2 bad\n"
-        "arguments, an unreadable patch file, two files for one slot, or BANK.syx in\n"
-        "the way.",
+    .usage = "Usage: tonewright join DIR BANK.syx\n"
+             "\n"
+             "Makes BANK.syx from the patch files in DIR that are named by a slot, A11.jno to\n"
+             "B88.jno in any case; other files are named and skipped, and a DIR with none\n"
+             "named so is refused. An existing BANK.syx is never replaced.\n"
+             "\n",
+    .status = "0 done, 1 the write failed or no file in DIR is named by a slot, 2 bad\n"
+              "arguments, an unreadable patch file, two files for one slot, or BANK.syx in\n"
+              "the way.",
     .files = 2,
     .run = join_command,
 };
@@ -152,15 +148,18 @@ int join_command(const std::vector<std::string>& args) {
         from[slot] = file;
     }
     if (bank.count() == 0) {
-        command_tell(JOIN, dir + ": no file is named by a slot (A11.jno .. B88.jno, in any case); nothing written");
+        command_tell(
+            JOIN,
+            dir +
+                ": no file is named by a slot (A11.jno .. B88.jno, in any case); nothing written");
         return 1;
     }
     if (!save_bank(path, bank, error)) {
         command_tell(JOIN, error);
         return 1;
     }
-    std::printf("%s: %d slot%s from %s\n", path.c_str(), bank.count(),
-                bank.count() == 1 ? "" : "s", dir.c_str());
+    std::printf("%s: %d slot%s from %s\n", path.c_str(), bank.count(), bank.count() == 1 ? "" : "s",
+                dir.c_str());
     return 0;
 }
 

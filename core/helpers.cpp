@@ -11,7 +11,8 @@ void beep() {
 }
 
 void clrkey() {
-    while (kbhit()) getch();
+    while (kbhit())
+        getch();
 }
 
 } // namespace tw

@@ -53,8 +53,8 @@ extern char string[4];           // scratch for a number's decimal text
 
 void state_reset(); // start-of-run values (tests)
 
-void parse1(int k); // decode mdata[k] as SW1 into data[17..21] and data[REC_SW1]
-void parse2(int k); // decode mdata[k] as SW2 into data[22..25] and data[REC_SW2]
+void parse1(int k);              // decode mdata[k] as SW1 into data[17..21] and data[REC_SW1]
+void parse2(int k);              // decode mdata[k] as SW2 into data[22..25] and data[REC_SW2]
 void decode_sw1(std::uint8_t b); // parse1 of a switch byte that is not in mdata
 void decode_sw2(std::uint8_t b); // parse2 of a switch byte that is not in mdata
 

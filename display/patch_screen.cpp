@@ -54,10 +54,14 @@ void function_key_menu() {
 
 // Each switch row compares the decoded field with its exact masked bit value;
 // anything else selects the second text.
-void number_row(int p, int value) { row(screen_label(p).c_str(), value); }
+void number_row(int p, int value) {
+    row(screen_label(p).c_str(), value);
+}
 
 // A switch's row: its word for `set` (the field holds its bit) or for clear.
-void word_row(int p, bool set) { row((screen_label(p) + parameter_word(p, set ? 1 : 0)).c_str()); }
+void word_row(int p, bool set) {
+    row((screen_label(p) + parameter_word(p, set ? 1 : 0)).c_str());
+}
 
 void parameter_rows() {
     setcolor(color::light_cyan);

@@ -52,8 +52,8 @@ void copy_setting(Genes& g, int s, const Genes& from) {
 } // namespace
 
 const SwitchSetting switch_settings[SWITCH_SETTINGS] = {
-    {BREED_SW1, CHORUS_BITS},     {BREED_SW1, SW1_SAWTOOTH},     {BREED_SW1, SW1_PULSE},
-    {BREED_SW1, SW1_RANGE},       {BREED_SW2, SW2_HP_FILTER},    {BREED_SW2, SW2_VCA_GATE},
+    {BREED_SW1, CHORUS_BITS},      {BREED_SW1, SW1_SAWTOOTH},   {BREED_SW1, SW1_PULSE},
+    {BREED_SW1, SW1_RANGE},        {BREED_SW2, SW2_HP_FILTER},  {BREED_SW2, SW2_VCA_GATE},
     {BREED_SW2, SW2_ENV_NEGATIVE}, {BREED_SW2, SW2_PWM_MANUAL},
 };
 
@@ -70,18 +70,24 @@ int BreedRandom::below(int n) {
 
 VaryAmount vary_amount(VarySize size) {
     switch (size) {
-    case VarySize::small: return {6, 3, 8};
-    case VarySize::medium: return {14, 5, 4};
-    case VarySize::large: return {30, 8, 2};
+    case VarySize::small:
+        return {6, 3, 8};
+    case VarySize::medium:
+        return {14, 5, 4};
+    case VarySize::large:
+        return {30, 8, 2};
     }
     return {};
 }
 
 const char* vary_size_name(VarySize size) {
     switch (size) {
-    case VarySize::small: return "small";
-    case VarySize::medium: return "medium";
-    case VarySize::large: return "large";
+    case VarySize::small:
+        return "small";
+    case VarySize::medium:
+        return "medium";
+    case VarySize::large:
+        return "large";
     }
     return "";
 }
@@ -89,14 +95,14 @@ const char* vary_size_name(VarySize size) {
 std::optional<VaryAmount> parse_vary_amount(const std::string& text) {
     for (int k = 0; k < VARY_SIZES; ++k)
         if (text == vary_size_name(VarySize(k))) return vary_amount(VarySize(k));
-    if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), [](char ch) {
-            return ch >= '0' && ch <= '9';
-        }))
+    if (text.empty() || text.size() > 3 ||
+        !std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
         return std::nullopt;
     const int reach = std::atoi(text.c_str());
     if (reach < 1 || reach > SLIDER_TOP) return std::nullopt;
     // As the named ones grow: more sliders and more often a switch.
-    return VaryAmount{reach, std::clamp(2 + reach / 4, 2, BREED_SLIDERS), std::clamp(48 / reach, 2, 8)};
+    return VaryAmount{reach, std::clamp(2 + reach / 4, 2, BREED_SLIDERS),
+                      std::clamp(48 / reach, 2, 8)};
 }
 
 Genes vary(const Genes& from, const VaryAmount& amount, BreedRandom& random) {
@@ -156,9 +162,15 @@ Genes cross(const Genes& a, const Genes& b, BreedRandom& random) {
         const int lo = std::min(a[std::size_t(s)], b[std::size_t(s)]);
         const int hi = std::max(a[std::size_t(s)], b[std::size_t(s)]);
         switch (random.below(3)) {
-        case 0: g[std::size_t(s)] = a[std::size_t(s)]; break;
-        case 1: g[std::size_t(s)] = b[std::size_t(s)]; break;
-        default: g[std::size_t(s)] = std::uint8_t(lo + random.below(hi - lo + 1)); break;
+        case 0:
+            g[std::size_t(s)] = a[std::size_t(s)];
+            break;
+        case 1:
+            g[std::size_t(s)] = b[std::size_t(s)];
+            break;
+        default:
+            g[std::size_t(s)] = std::uint8_t(lo + random.below(hi - lo + 1));
+            break;
         }
     }
     for (int s = 0; s < SWITCH_SETTINGS; ++s)

@@ -65,8 +65,8 @@ Genes cross(const Genes& a, const Genes& b, BreedRandom& random);
 // The switch settings, each a group of bits of SW1 or SW2: chorus (off and
 // level), sawtooth, pulse, range, HP filter, VCA, ENV, PWM.
 struct SwitchSetting {
-    int byte;           // BREED_SW1 or BREED_SW2
-    std::uint8_t bits;  // the bits it reads
+    int byte;          // BREED_SW1 or BREED_SW2
+    std::uint8_t bits; // the bits it reads
 };
 constexpr int SWITCH_SETTINGS = 8;
 extern const SwitchSetting switch_settings[SWITCH_SETTINGS];

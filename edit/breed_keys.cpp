@@ -17,9 +17,9 @@ namespace {
 
 struct Breeding {
     VaryAmount amount = vary_amount(VarySize::small);
-    int size = 0;                       // the VarySize Ctrl+F8 last chose; -1: --vary-amount's number
-    std::optional<BreedRandom> random;  // seeded from the time at the first variation
-    std::optional<Genes> target;        // the library screen's second patch
+    int size = 0; // the VarySize Ctrl+F8 last chose; -1: --vary-amount's number
+    std::optional<BreedRandom> random; // seeded from the time at the first variation
+    std::optional<Genes> target;       // the library screen's second patch
     // The morph walk: from `from` toward `to`, `step` sixteenths on. It
     // begins again when the shown patch is no longer where it left it.
     bool walking = false;
@@ -65,7 +65,9 @@ void edit_to(const Genes& to) {
 int walk_step(const Genes& g) {
     for (int d = 0; d <= MORPH_STEPS; ++d)
         for (int k : {breeding.step - d, breeding.step + d})
-            if (k >= 0 && k <= MORPH_STEPS && morph(breeding.from, breeding.to, k, MORPH_STEPS) == g) return k;
+            if (k >= 0 && k <= MORPH_STEPS &&
+                morph(breeding.from, breeding.to, k, MORPH_STEPS) == g)
+                return k;
     return -1;
 }
 
@@ -91,7 +93,8 @@ void varyamountkey() {
     breeding.amount = vary_amount(VarySize(breeding.size));
     char tag[16];
     std::snprintf(tag, sizeof tag, "VARY %s", vary_size_name(VarySize(breeding.size)));
-    for (char* p = tag; *p; ++p) *p = char(toupper(*p));
+    for (char* p = tag; *p; ++p)
+        *p = char(toupper(*p));
     showtag(tag);
 }
 
@@ -132,7 +135,8 @@ void set_vary_amount(const VaryAmount& amount) {
 void set_morph_target(const std::uint8_t body[LIB_BODY_SIZE], const std::string&) {
     Genes g{};
     for (int k = 0; k < BREED_BODY_SIZE; ++k)
-        g[std::size_t(k)] = std::uint8_t(k < SLIDER_COUNT ? std::min<std::uint8_t>(body[k], 127) : body[k] & 0x7F);
+        g[std::size_t(k)] =
+            std::uint8_t(k < SLIDER_COUNT ? std::min<std::uint8_t>(body[k], 127) : body[k] & 0x7F);
     breeding.target = g;
 }
 

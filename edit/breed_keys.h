@@ -15,9 +15,9 @@ namespace tw {
 
 constexpr int MORPH_STEPS = 16; // a step of Shift+F9 / Shift+F10 is a sixteenth of the way
 
-void varykey();              // Shift+F8
-void varyamountkey();        // Ctrl+F8: small, medium, large, small ...
-void morphkey(int way);      // Shift+F10 (+1) and Shift+F9 (-1)
+void varykey();                                 // Shift+F8
+void varyamountkey();                           // Ctrl+F8: small, medium, large, small ...
+void morphkey(int way);                         // Shift+F10 (+1) and Shift+F9 (-1)
 void set_vary_amount(const VaryAmount& amount); // --vary-amount (before the editor runs)
 
 // The patch the morph keys walk toward (the library screen's Shift+F9).

@@ -71,7 +71,8 @@ std::string take(const std::string& key, const std::string& v, Preferences& p) {
         p.audition = v;
     } else {
         return "unknown key '" + key +
-               "' (the keys: midi, printer, channel, scale, exact-aspect, library, audition, vary-amount)";
+               "' (the keys: midi, printer, channel, scale, exact-aspect, library, audition, "
+               "vary-amount)";
     }
     return "";
 }
@@ -79,7 +80,8 @@ std::string take(const std::string& key, const std::string& v, Preferences& p) {
 } // namespace
 
 bool whole_number(const std::string& s, std::size_t digits, int lo, int hi, int& out) {
-    if (s.empty() || s.size() > digits || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (s.empty() || s.size() > digits || s.find_first_not_of("0123456789") != std::string::npos)
+        return false;
     const int n = std::atoi(s.c_str());
     if (n < lo || n > hi) return false;
     out = n;

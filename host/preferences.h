@@ -26,8 +26,8 @@ struct Preferences {
     int scale = 0;             // 0 when not set
     bool exact_aspect = false; // with exact_aspect_set
     bool exact_aspect_set = false;
-    std::string library; // "" when not set
-    std::string audition; // "" when not set; a phrase parse_phrase takes
+    std::string library;     // "" when not set
+    std::string audition;    // "" when not set; a phrase parse_phrase takes
     std::string vary_amount; // "" when not set
 };
 

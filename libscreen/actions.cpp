@@ -23,7 +23,9 @@ constexpr int TAGS_MAX = 200;  // characters of the tags typed at once
 constexpr int NOTE_MAX = 1000; // characters of a note typed here
 constexpr int SLOTS = 128;
 
-std::string patch_words(const LibraryEntry& p) { return "Patch " + std::to_string(p.id); }
+std::string patch_words(const LibraryEntry& p) {
+    return "Patch " + std::to_string(p.id);
+}
 
 // A name in a question, cut so that the question and its "(Y/N)" fit the line.
 std::string quoted(const std::string& name) {
@@ -67,12 +69,15 @@ void rename_shown(const std::string& name) {
 bool same_name(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t k = 0; k < a.size(); ++k)
-        if (std::tolower(static_cast<unsigned char>(a[k])) != std::tolower(static_cast<unsigned char>(b[k])))
+        if (std::tolower(static_cast<unsigned char>(a[k])) !=
+            std::tolower(static_cast<unsigned char>(b[k])))
             return false;
     return true;
 }
 
-void done(const std::string& what) { show_message(what.c_str()); }
+void done(const std::string& what) {
+    show_message(what.c_str());
+}
 
 // The page read again after a change and drawn with its count: the change may
 // move the chosen patch, or take it off the page.
@@ -104,7 +109,7 @@ void name_patch() {
     if (!enter_library_name(typed)) return clear_message();
     if (!library_name(p->id, typed.c_str())) return show_library_error();
     if (is_shown_patch(*p)) rename_shown(typed);
-    redraw_page(); // under words, a new name may leave the page or bring another
+    redraw_page();   // under words, a new name may leave the page or bring another
     clear_message(); // the row shows the name
 }
 
@@ -166,8 +171,8 @@ void put_in_bank() {
     if (!library_bank_slot(bank.c_str(), slot, holder)) return show_library_error();
     const std::string where = quoted(bank) + " " + slot_text(slot);
     if (holder == patch.id) return done(patch_words(patch) + " is in " + where + " already");
-    if (holder != 0 &&
-        !ask_yes(where + " holds patch " + std::to_string(holder) + ": put this one there instead? (Y/N)"))
+    if (holder != 0 && !ask_yes(where + " holds patch " + std::to_string(holder) +
+                                ": put this one there instead? (Y/N)"))
         return;
     if (!library_bank_put(bank.c_str(), slot, patch.id)) return show_library_error();
     browse.next_slot = (slot + 1) % SLOTS;

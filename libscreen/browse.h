@@ -19,9 +19,9 @@ struct Browse {
     std::vector<LibraryEntry> rows; // the page shown, at most libview::ROWS
     bool more = false;              // patches are found after the page
     bool failed = false;            // the last look-up failed; the message line says why
-    LibraryId like = 0;             // > 0: the patches like this one, nearest first, from the top-th
-    std::string bank;               // the bank a patch was last put into (F4), in the PC's set
-    int next_slot = 0;              // the slot after the one it went into
+    LibraryId like = 0; // > 0: the patches like this one, nearest first, from the top-th
+    std::string bank;   // the bank a patch was last put into (F4), in the PC's set
+    int next_slot = 0;  // the slot after the one it went into
 };
 
 extern Browse browse;
@@ -53,6 +53,6 @@ void draw_row(int k);
 void draw_rows();
 void show_message(const char* text); // on the message line, cut to fit
 void clear_message();
-void show_library_error();           // "Library Error: " and why
+void show_library_error(); // "Library Error: " and why
 
 } // namespace tw

@@ -51,6 +51,8 @@ inline constexpr int mark_color = color::white;
 inline constexpr int message_color = color::cyan;
 inline constexpr int notice_color = color::light_green; // "No Patches Found", as the listing's
 
-inline constexpr int row_y(int k) { return FIRST_ROW_Y + ROW_STEP * k; }
+inline constexpr int row_y(int k) {
+    return FIRST_ROW_Y + ROW_STEP * k;
+}
 
 } // namespace tw::libview

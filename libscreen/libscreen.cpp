@@ -22,7 +22,9 @@ using namespace libview;
 
 Browse browse;
 
-void libscreen_reset() { browse = Browse{}; }
+void libscreen_reset() {
+    browse = Browse{};
+}
 
 namespace {
 
@@ -110,7 +112,9 @@ void scroll_back(int n, int cursor) {
     scroll_to(before.front().id - 1, top, cursor);
 }
 
-bool at_start() { return browse.top == 0; }
+bool at_start() {
+    return browse.top == 0;
+}
 
 void down() {
     if (browse.cursor + 1 < int(browse.rows.size()))
@@ -148,7 +152,9 @@ void home() {
 }
 
 // The words changed: the patches found for them, from the first.
-void refind() { scroll_to(0, 0, 0); }
+void refind() {
+    scroll_to(0, 0, 0);
+}
 
 // F5: the patches like the one under the cursor, nearest first, with their
 // distance; in that list, all the patches again in their order, from the
@@ -168,8 +174,8 @@ void like() {
         bool ok = fetch_after(id - 1);
         // Its place among the patches found is not counted; only whether it is the first.
         std::vector<LibraryEntry> before;
-        if (ok && !browse.rows.empty() && library_find(LibraryPage{browse.words, 0, id, 1}, before) &&
-            !before.empty())
+        if (ok && !browse.rows.empty() &&
+            library_find(LibraryPage{browse.words, 0, id, 1}, before) && !before.empty())
             browse.top = 1;
         show_page(ok);
     }
@@ -207,7 +213,8 @@ void take_morph_target() {
     LibraryEntry p;
     if (!library_get(browse.rows[std::size_t(browse.cursor)].id, p)) return show_library_error();
     set_morph_target(p.body, p.name);
-    show_message(("Morph Target = " + p.name + "  (Shift+F9 / Shift+F10 on the patch screen)").c_str());
+    show_message(
+        ("Morph Target = " + p.name + "  (Shift+F9 / Shift+F10 on the patch screen)").c_str());
 }
 
 // Shift+F6: the patch under the cursor sent and heard; the screen stays.
@@ -235,21 +242,36 @@ void back_to_patch_screen() {
 // tagging, the note, a bank's slot, the like patches, deleting.
 void extended(int scan) {
     switch (scan) {
-    case SCAN_DOWN: return down();
-    case SCAN_UP: return up();
-    case SCAN_PAGE_DOWN: return page_down();
-    case SCAN_PAGE_UP: return page_up();
-    case SCAN_HOME: return home();
-    case SCAN_INSERT: return favourite();
-    case SCAN_F10: return name_patch();
-    case SCAN_F2: return tag_patch();
-    case SCAN_F3: return note_patch();
-    case SCAN_F4: return put_in_bank();
-    case SCAN_F5: return like();
-    case SCAN_DELETE: return delete_patch();
-    case SCAN_SHIFT_F6: return audition_cursor();
-    case SCAN_SHIFT_F9: return take_morph_target();
-    default: return; // no meaning here
+    case SCAN_DOWN:
+        return down();
+    case SCAN_UP:
+        return up();
+    case SCAN_PAGE_DOWN:
+        return page_down();
+    case SCAN_PAGE_UP:
+        return page_up();
+    case SCAN_HOME:
+        return home();
+    case SCAN_INSERT:
+        return favourite();
+    case SCAN_F10:
+        return name_patch();
+    case SCAN_F2:
+        return tag_patch();
+    case SCAN_F3:
+        return note_patch();
+    case SCAN_F4:
+        return put_in_bank();
+    case SCAN_F5:
+        return like();
+    case SCAN_DELETE:
+        return delete_patch();
+    case SCAN_SHIFT_F6:
+        return audition_cursor();
+    case SCAN_SHIFT_F9:
+        return take_morph_target();
+    default:
+        return; // no meaning here
     }
 }
 

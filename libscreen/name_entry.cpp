@@ -38,7 +38,9 @@ int choice_of(const std::vector<std::string>& choices, const std::string& text) 
 
 } // namespace
 
-bool is_text(int ch) { return ch >= ' ' && ch != 127; }
+bool is_text(int ch) {
+    return ch >= ' ' && ch != 127;
+}
 
 bool edit_text(const char* caption, std::string& text, int most, bool empty_ok,
                const std::vector<std::string>* choices) {

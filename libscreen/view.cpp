@@ -32,8 +32,8 @@ void draw_captions() {
     setfillstyle(color::solid_fill, color::black);
     bar(ROW_LEFT, CAPTION_Y, ROW_RIGHT, CAPTION_Y + 7);
     if (browse.like > 0) {
-        text(NAME_X, CAPTION_Y, "Name - Like Patch " + std::to_string(browse.like) + ", Nearest First",
-             caption_color);
+        text(NAME_X, CAPTION_Y,
+             "Name - Like Patch " + std::to_string(browse.like) + ", Nearest First", caption_color);
         text(DISTANCE_X, CAPTION_Y, DISTANCE_CAPTION, caption_color);
     } else {
         text(NAME_X, CAPTION_Y, "Name", caption_color);
@@ -43,7 +43,8 @@ void draw_captions() {
          caption_color);
     text(KEYS_X, KEYS_Y, "ENTER - SHOW AND SEND   F10 - NAME   INS - FAVOURITE   ESC - BACK",
          caption_color);
-    text(KEYS_X, KEYS_Y2, "TYPE WORDS TO FIND   CURSOR KEYS, PGUP, PGDN, HOME - MOVE  SHIFT+F9 - MORPH TO",
+    text(KEYS_X, KEYS_Y2,
+         "TYPE WORDS TO FIND   CURSOR KEYS, PGUP, PGDN, HOME - MOVE  SHIFT+F9 - MORPH TO",
          caption_color);
 }
 
@@ -61,7 +62,8 @@ bool made_shown = false; // the message line says what the cursor's patch was ma
 // of Brass 1"; taken away again on a patch that was not, unless the line
 // says something else by then.
 void draw_made() {
-    const std::string made = browse.rows.empty() ? std::string() : browse.rows[std::size_t(browse.cursor)].made;
+    const std::string made =
+        browse.rows.empty() ? std::string() : browse.rows[std::size_t(browse.cursor)].made;
     if (made.empty()) {
         if (made_shown) clear_message();
         return;
@@ -81,7 +83,8 @@ void draw_number() {
     draw_made();
     if (browse.rows.empty()) return;
     // The library's id, as find prints it and bank put and lib:ID take it.
-    text(NUMBER_X, HEADER_Y, std::to_string(browse.rows[std::size_t(browse.cursor)].id), color::white);
+    text(NUMBER_X, HEADER_Y, std::to_string(browse.rows[std::size_t(browse.cursor)].id),
+         color::white);
 }
 
 void draw_row(int k) {

@@ -6,8 +6,8 @@
 #include "display/display.h"
 #include "edit/edit.h"
 #include "edit/parameter_change.h"
-#include "libscreen/libscreen.h"
 #include "library/library.h"
+#include "libscreen/libscreen.h"
 #include "midi/io401.h"
 #include "midi/message_check.h"
 #include "midi/messages.h"
@@ -19,10 +19,10 @@ namespace tw {
 
 // Step 2 of a turn: the command of an extended key. Returns false on F1.
 bool command_key() {
-    int n = 0; // the key just read; after the extended-key prefix, the scan code
+    int n = 0;      // the key just read; after the extended-key prefix, the scan code
     int loaded = 0; // result of getinst (a local: the PC program's global i is read's value)
     n = getch();
-    audition_stop(); // any key ends the notes Shift+F6 struck
+    audition_stop();                    // any key ends the notes Shift+F6 struck
     if (n != KEY_EXTENDED) return true; // an ordinary key does nothing
     n = getch();
     if (n == SCAN_F1) return false;

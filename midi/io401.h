@@ -6,7 +6,7 @@
 namespace tw {
 
 constexpr int MPU_DATA = 0x330;
-constexpr int MPU_STAT = 0x331; // status when read, command when written
+constexpr int MPU_STAT = 0x331;        // status when read, command when written
 constexpr std::uint8_t MPU_DRR = 0x40; // status: the interface cannot accept a byte
 constexpr std::uint8_t MPU_DSR = 0x80; // status: no byte is waiting
 constexpr std::uint8_t MPU_RESET = 0xFF;

@@ -14,11 +14,11 @@ namespace tw {
 // The frame that all three share: SYSEX_START (byte 0), the maker, the type,
 // the channel ..., SYSEX_END (the last byte); every byte between lies below
 // DATA_LIMIT.
-constexpr std::uint8_t ROLAND_ID = 0x41;   // byte 1: Roland's maker number
-constexpr int MSG_START = 0;               // position of SYSEX_START
-constexpr int MSG_MAKER = 1;               // position of the maker number
-constexpr int MSG_TYPE = 2;                // position of the message type
-constexpr int MSG_CHANNEL = 3;             // position of the channel byte: MIDI channel - 1
+constexpr std::uint8_t ROLAND_ID = 0x41; // byte 1: Roland's maker number
+constexpr int MSG_START = 0;             // position of SYSEX_START
+constexpr int MSG_MAKER = 1;             // position of the maker number
+constexpr int MSG_TYPE = 2;              // position of the message type
+constexpr int MSG_CHANNEL = 3;           // position of the channel byte: MIDI channel - 1
 
 // Message types (byte 2).
 constexpr std::uint8_t PATCH_DUMP = 0x30;       // received: a whole patch

@@ -21,7 +21,9 @@ ListingRow row(int p, std::string value, const char* end = "\n") {
 }
 
 // A switch's word for `set` (the field holds its bit) or for clear.
-std::string word(int p, bool set) { return parameter_word(p, set ? 1 : 0); }
+std::string word(int p, bool set) {
+    return parameter_word(p, set ? 1 : 0);
+}
 
 } // namespace
 

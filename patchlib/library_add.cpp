@@ -40,7 +40,8 @@ std::string cut_name(const std::string& name) {
 
 bool PatchLibrary::Impl::flush_bodies(std::string& error) {
     sqlite3_stmt* get = prepare("SELECT bodies FROM body_chunk WHERE chunk = ?", error);
-    sqlite3_stmt* put = prepare("INSERT OR REPLACE INTO body_chunk(chunk, bodies) VALUES(?, ?)", error);
+    sqlite3_stmt* put =
+        prepare("INSERT OR REPLACE INTO body_chunk(chunk, bodies) VALUES(?, ?)", error);
     if (!get || !put) return false;
     auto it = new_bodies.begin();
     while (it != new_bodies.end()) {
@@ -53,7 +54,8 @@ bool PatchLibrary::Impl::flush_bodies(std::string& error) {
             if (rc == SQLITE_ROW) {
                 const void* b = sqlite3_column_blob(get, 0);
                 const int n = std::min(sqlite3_column_bytes(get, 0), int(bytes.size()));
-                if (b) bytes.replace(0, std::size_t(n), static_cast<const char*>(b), std::size_t(n));
+                if (b)
+                    bytes.replace(0, std::size_t(n), static_cast<const char*>(b), std::size_t(n));
             } else if (rc != SQLITE_DONE) {
                 error = failure("writing the library");
                 return false;
@@ -103,17 +105,21 @@ void PatchLibrary::rollback() {
     impl_->new_bodies.clear();
 }
 
-bool PatchLibrary::Impl::insert_patch(const PatchBody& body, const std::string& name, bool name_given,
-                                      std::int64_t now, Added& out, std::string& error) {
-    sqlite3_stmt* ins = prepare("INSERT INTO patch(id, body, name, name_given, added) VALUES(?5, ?1, ?2, ?3, ?4) "
-                                "ON CONFLICT(body) DO NOTHING",
-                                error);
+bool PatchLibrary::Impl::insert_patch(const PatchBody& body, const std::string& name,
+                                      bool name_given, std::int64_t now, Added& out,
+                                      std::string& error) {
+    sqlite3_stmt* ins =
+        prepare("INSERT INTO patch(id, body, name, name_given, added) VALUES(?5, ?1, ?2, ?3, ?4) "
+                "ON CONFLICT(body) DO NOTHING",
+                error);
     // Above every id a patch ever had: the newest there, and the
     // highest a deleted patch had (a deleted id is never given again).
-    sqlite3_stmt* next = prepare(
-        "SELECT max(coalesce((SELECT max(id) FROM patch), 0), (SELECT deleted_up_to FROM patch_ids)) + 1", error);
+    sqlite3_stmt* next = prepare("SELECT max(coalesce((SELECT max(id) FROM patch), 0), (SELECT "
+                                 "deleted_up_to FROM patch_ids)) + 1",
+                                 error);
     sqlite3_stmt* find = prepare("SELECT id, name_given FROM patch WHERE body = ?", error);
-    sqlite3_stmt* words = prepare("INSERT INTO words(rowid, name, tags, note) VALUES(?, ?, '', '')", error);
+    sqlite3_stmt* words =
+        prepare("INSERT INTO words(rowid, name, tags, note) VALUES(?, ?, '', '')", error);
     if (!ins || !find || !words || !next) return false;
     if (next_id == 0) {
         Statement n(next);
@@ -166,8 +172,9 @@ bool PatchLibrary::Impl::insert_patch(const PatchBody& body, const std::string& 
     return true;
 }
 
-bool PatchLibrary::add(const PatchBody& body, const PatchPlace& place, const std::string& given_name,
-                       bool name_given, Added& out, std::string& error) {
+bool PatchLibrary::add(const PatchBody& body, const PatchPlace& place,
+                       const std::string& given_name, bool name_given, Added& out,
+                       std::string& error) {
     Impl& d = *impl_;
     const std::int64_t now = place.time ? place.time : std::int64_t(std::time(nullptr));
     const std::string name = cut_name(is_utf8(given_name) ? given_name : std::string("?"));
@@ -177,9 +184,11 @@ bool PatchLibrary::add(const PatchBody& body, const PatchPlace& place, const std
         sqlite3_stmt* src = d.prepare(
             place.kind == PatchPlace::received
                 ? "INSERT INTO source(patch, kind, file, place, port, time) VALUES(?1, ?2, ?3, "
-                  "(SELECT coalesce(max(place), -1) + 1 FROM source WHERE patch = ?1 AND kind = ?2 AND file = ?3), "
+                  "(SELECT coalesce(max(place), -1) + 1 FROM source WHERE patch = ?1 AND kind = ?2 "
+                  "AND file = ?3), "
                   "?5, ?6)"
-                : "INSERT INTO source(patch, kind, file, place, port, time) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
+                : "INSERT INTO source(patch, kind, file, place, port, time) VALUES(?1, ?2, ?3, ?4, "
+                  "?5, ?6) "
                   "ON CONFLICT DO NOTHING",
             error);
         if (!src || !d.insert_patch(body, name, name_given, now, out, error)) return false;

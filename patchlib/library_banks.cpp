@@ -23,7 +23,8 @@ bool bank_id(PatchLibrary::Impl& d, const std::string& name, std::int64_t& id, s
         id = st.integer(0);
         return true;
     }
-    error = rc == SQLITE_DONE ? "no bank \"" + name + "\" in the library" : d.failure("reading the library");
+    error = rc == SQLITE_DONE ? "no bank \"" + name + "\" in the library"
+                              : d.failure("reading the library");
     return false;
 }
 
@@ -55,8 +56,10 @@ bool slots_of(PatchLibrary::Impl& d, std::int64_t bank, BankSlots& slots, std::s
     });
 }
 
-bool make_bank(PatchLibrary::Impl& d, const std::string& name, const std::string& file, std::string& error) {
-    sqlite3_stmt* s = d.prepare("INSERT INTO bank(name, source_file, created) VALUES(?, ?, ?)", error);
+bool make_bank(PatchLibrary::Impl& d, const std::string& name, const std::string& file,
+               std::string& error) {
+    sqlite3_stmt* s =
+        d.prepare("INSERT INTO bank(name, source_file, created) VALUES(?, ?, ?)", error);
     if (!s) return false;
     Statement st(s);
     st.bind(1, name).bind(2, file).bind(3, std::int64_t(std::time(nullptr)));
@@ -97,10 +100,10 @@ bool good_bank_name(const std::string& name, std::string& error) {
 } // namespace
 
 bool PatchLibrary::banks(std::vector<LibraryBank>& out, std::string& error) {
-    sqlite3_stmt* s = impl_->prepare(
-        "SELECT b.id, b.name, b.source_file, (SELECT count(*) FROM bank_slot s WHERE s.bank = b.id) "
-        "FROM bank b ORDER BY b.name",
-        error);
+    sqlite3_stmt* s = impl_->prepare("SELECT b.id, b.name, b.source_file, (SELECT count(*) FROM "
+                                     "bank_slot s WHERE s.bank = b.id) "
+                                     "FROM bank b ORDER BY b.name",
+                                     error);
     if (!s) return false;
     Statement st(s);
     out.clear();
@@ -109,10 +112,12 @@ bool PatchLibrary::banks(std::vector<LibraryBank>& out, std::string& error) {
     });
 }
 
-bool PatchLibrary::bank(const std::string& name, LibraryBank& out, BankSlots& slots, std::string& error) {
+bool PatchLibrary::bank(const std::string& name, LibraryBank& out, BankSlots& slots,
+                        std::string& error) {
     std::vector<LibraryBank> all;
     std::int64_t id = 0;
-    if (!bank_id(*impl_, name, id, error) || !banks(all, error) || !slots_of(*impl_, id, slots, error))
+    if (!bank_id(*impl_, name, id, error) || !banks(all, error) ||
+        !slots_of(*impl_, id, slots, error))
         return false;
     for (const LibraryBank& b : all)
         if (b.id == id) out = b;
@@ -153,12 +158,12 @@ bool PatchLibrary::bank_put(const std::string& name, int slot, PatchId patch, bo
         was = slots[std::size_t(slot)];
         if (was == patch) return true; // there already: nothing changes
         if (was && !replace) {
-            error = "bank \"" + name + "\": " + slot_name(slot) + " holds patch " + std::to_string(*was) +
-                    " (--replace puts the new one there instead)";
+            error = "bank \"" + name + "\": " + slot_name(slot) + " holds patch " +
+                    std::to_string(*was) + " (--replace puts the new one there instead)";
             return false;
         }
-        return run(*impl_, "INSERT OR REPLACE INTO bank_slot(bank, slot, patch) VALUES(?, ?, ?)", id, slot,
-                   patch, error) &&
+        return run(*impl_, "INSERT OR REPLACE INTO bank_slot(bank, slot, patch) VALUES(?, ?, ?)",
+                   id, slot, patch, error) &&
                arranged(*impl_, id, error);
     });
 }
@@ -172,10 +177,12 @@ bool PatchLibrary::bank_move(const std::string& name, int from, int to, std::str
         }
         if (from == to) return true;
         if (slots[std::size_t(to)]) {
-            error = "bank \"" + name + "\": " + slot_name(to) + " holds a patch (swap them, or clear it first)";
+            error = "bank \"" + name + "\": " + slot_name(to) +
+                    " holds a patch (swap them, or clear it first)";
             return false;
         }
-        return run(*impl_, "UPDATE bank_slot SET slot = ?3 WHERE bank = ?1 AND slot = ?2", id, from, to, error) &&
+        return run(*impl_, "UPDATE bank_slot SET slot = ?3 WHERE bank = ?1 AND slot = ?2", id, from,
+                   to, error) &&
                arranged(*impl_, id, error);
     });
 }
@@ -184,11 +191,14 @@ bool PatchLibrary::bank_swap(const std::string& name, int a, int b, std::string&
     if (!good_slot(a, error) || !good_slot(b, error)) return false;
     return change_slots(*impl_, name, error, [&](std::int64_t id, const BankSlots& slots) {
         if (slots[std::size_t(a)] == slots[std::size_t(b)]) return true; // nothing changes
-        if (!run(*impl_, "DELETE FROM bank_slot WHERE bank = ?1 AND slot IN (?2, ?3)", id, a, b, error))
+        if (!run(*impl_, "DELETE FROM bank_slot WHERE bank = ?1 AND slot IN (?2, ?3)", id, a, b,
+                 error))
             return false;
         const char* put = "INSERT INTO bank_slot(bank, slot, patch) VALUES(?, ?, ?)";
-        if (slots[std::size_t(a)] && !run(*impl_, put, id, b, *slots[std::size_t(a)], error)) return false;
-        if (slots[std::size_t(b)] && !run(*impl_, put, id, a, *slots[std::size_t(b)], error)) return false;
+        if (slots[std::size_t(a)] && !run(*impl_, put, id, b, *slots[std::size_t(a)], error))
+            return false;
+        if (slots[std::size_t(b)] && !run(*impl_, put, id, a, *slots[std::size_t(b)], error))
+            return false;
         return arranged(*impl_, id, error);
     });
 }
@@ -198,12 +208,14 @@ bool PatchLibrary::bank_clear(const std::string& name, int slot, std::string& er
     return bank_clear(name, slot, was, error);
 }
 
-bool PatchLibrary::bank_clear(const std::string& name, int slot, std::optional<PatchId>& was, std::string& error) {
+bool PatchLibrary::bank_clear(const std::string& name, int slot, std::optional<PatchId>& was,
+                              std::string& error) {
     if (!good_slot(slot, error)) return false;
     return change_slots(*impl_, name, error, [&](std::int64_t id, const BankSlots& slots) {
         was = slots[std::size_t(slot)];
         if (!was) return true; // nothing changed
-        return run(*impl_, "DELETE FROM bank_slot WHERE bank = ?1 AND slot = ?2", id, slot, 0, error) &&
+        return run(*impl_, "DELETE FROM bank_slot WHERE bank = ?1 AND slot = ?2", id, slot, 0,
+                   error) &&
                arranged(*impl_, id, error);
     });
 }
@@ -214,7 +226,8 @@ bool PatchLibrary::bank_copy(const std::string& name, const std::string& copy, s
         std::int64_t id = 0;
         if (!bank_id(*impl_, name, id, error) || !make_bank(*impl_, copy, "", error)) return false;
         return run(*impl_,
-                   "INSERT INTO bank_slot(bank, slot, patch) SELECT ?2, slot, patch FROM bank_slot WHERE bank = ?1",
+                   "INSERT INTO bank_slot(bank, slot, patch) SELECT ?2, slot, patch FROM bank_slot "
+                   "WHERE bank = ?1",
                    id, sqlite3_last_insert_rowid(impl_->db), 0, error);
     });
 }
@@ -244,26 +257,29 @@ bool PatchLibrary::bank_rename(const std::string& name, const std::string& to, s
 bool PatchLibrary::bank_delete(const std::string& name, std::string& error) {
     return impl_->change(error, [&] {
         std::int64_t id = 0;
-        return bank_id(*impl_, name, id, error) && run(*impl_, "DELETE FROM bank_slot WHERE bank = ?", id, 0, 0, error) &&
+        return bank_id(*impl_, name, id, error) &&
+               run(*impl_, "DELETE FROM bank_slot WHERE bank = ?", id, 0, 0, error) &&
                run(*impl_, "DELETE FROM bank WHERE id = ?", id, 0, 0, error);
     });
 }
 
-bool PatchLibrary::bank_of_file(const std::string& file, const std::string& wanted, const BankSlots& slots,
-                                std::string& out_name, std::string& error) {
+bool PatchLibrary::bank_of_file(const std::string& file, const std::string& wanted,
+                                const BankSlots& slots, std::string& out_name, std::string& error) {
     bool kept = false;
     return bank_of_file(file, wanted, slots, out_name, kept, error);
 }
 
-bool PatchLibrary::bank_of_file(const std::string& file, const std::string& wanted, const BankSlots& slots,
-                                std::string& out_name, bool& kept, std::string& error) {
+bool PatchLibrary::bank_of_file(const std::string& file, const std::string& wanted,
+                                const BankSlots& slots, std::string& out_name, bool& kept,
+                                std::string& error) {
     Impl& d = *impl_;
     const std::string base = cut_name(wanted.empty() ? std::string("bank") : wanted);
     kept = false;
     return d.change(error, [&] {
         std::int64_t id = -1;
         {
-            sqlite3_stmt* s = d.prepare("SELECT id, name, arranged FROM bank WHERE source_file = ?", error);
+            sqlite3_stmt* s =
+                d.prepare("SELECT id, name, arranged FROM bank WHERE source_file = ?", error);
             if (!s) return false;
             Statement st(s);
             st.bind(1, file);
@@ -305,9 +321,11 @@ bool PatchLibrary::bank_of_file(const std::string& file, const std::string& want
         for (int k = 0; k < BANK_SLOTS; ++k) {
             const std::optional<PatchId>&now = slots[std::size_t(k)], &was = before[std::size_t(k)];
             if (now == was) continue;
-            if (!now ? !run(d, "DELETE FROM bank_slot WHERE bank = ?1 AND slot = ?2", id, k, 0, error)
-                     : !run(d, "INSERT OR REPLACE INTO bank_slot(bank, slot, patch) VALUES(?, ?, ?)", id, k, *now,
-                            error))
+            if (!now
+                    ? !run(d, "DELETE FROM bank_slot WHERE bank = ?1 AND slot = ?2", id, k, 0,
+                           error)
+                    : !run(d, "INSERT OR REPLACE INTO bank_slot(bank, slot, patch) VALUES(?, ?, ?)",
+                           id, k, *now, error))
                 return false;
         }
         return true;

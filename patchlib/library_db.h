@@ -41,7 +41,8 @@ class Statement {
     std::int64_t integer(int col) const { return sqlite3_column_int64(s_, col); }
     std::string text(int col) const {
         const unsigned char* t = sqlite3_column_text(s_, col);
-        return t ? std::string(reinterpret_cast<const char*>(t), std::size_t(sqlite3_column_bytes(s_, col)))
+        return t ? std::string(reinterpret_cast<const char*>(t),
+                               std::size_t(sqlite3_column_bytes(s_, col)))
                  : std::string();
     }
     bool body(int col, PatchBody& out) const;
@@ -50,12 +51,13 @@ class Statement {
     sqlite3_stmt* s_;
 };
 
-constexpr int BODY_CHUNK = 200;                             // patches a row: one page of 4096 bytes
-constexpr int BODY_ENTRY = 1 + int(PATCH_BODY_LENGTH);      // a presence byte, the body
+constexpr int BODY_CHUNK = 200;                        // patches a row: one page of 4096 bytes
+constexpr int BODY_ENTRY = 1 + int(PATCH_BODY_LENGTH); // a presence byte, the body
 
 struct PatchLibrary::Impl {
     using Clock = std::chrono::steady_clock;
-    static constexpr std::chrono::milliseconds BUSY_WAIT{10000}; // the most a change waits for another program
+    static constexpr std::chrono::milliseconds BUSY_WAIT{
+        10000}; // the most a change waits for another program
 
     sqlite3* db = nullptr;
     std::string path;
@@ -66,7 +68,7 @@ struct PatchLibrary::Impl {
     bool checked = false;      // the file was found whole before this connection's first change
     bool patient = true;       // waits for another program's lock (else fails at once)
     mutable int last_failure = SQLITE_OK; // SQLite's code behind the last failure() of a change
-    int open_transactions = 0; // begin() without commit() yet
+    int open_transactions = 0;            // begin() without commit() yet
     // The id the next new patch gets, once known in the open transaction
     // (0: not yet): the write lock is this connection's until its end, so
     // no other program adds a patch meanwhile.
@@ -75,9 +77,9 @@ struct PatchLibrary::Impl {
     // BUSY_WAIT from the start of the change (or statement) that waits, so
     // that SQLite's own waits and ours add up to BUSY_WAIT at most.
     Clock::time_point deadline{};
-    Clock::time_point wait_until{}; // of one wait outside a bounded change
+    Clock::time_point wait_until{};           // of one wait outside a bounded change
     static constexpr int LINEAGE_VERSION = 4; // the schema that keeps lineage
-    int version = 0;           // the schema's: an older library opened read-only keeps its own
+    int version = 0; // the schema's: an older library opened read-only keeps its own
     // Every patch's 18 bytes are also kept in rows of BODY_CHUNK patches (by
     // id), so that a search by parameters or likeness reads a few thousand
     // rows and scans the bytes in memory. New ones wait here for the commit.
@@ -98,11 +100,12 @@ struct PatchLibrary::Impl {
     bool fit_for_change(std::string& error);
     // The patch row (and its words) for `body`, or the one there: as add()
     // names it, inside the open transaction.
-    bool insert_patch(const PatchBody& body, const std::string& name, bool name_given, std::int64_t now,
-                      Added& out, std::string& error);
+    bool insert_patch(const PatchBody& body, const std::string& name, bool name_given,
+                      std::int64_t now, Added& out, std::string& error);
     // The lineage given to `id` unless it has one or is one of its parents,
     // inside the open transaction.
-    bool keep_lineage(PatchId id, const PatchLineage& lineage, std::int64_t now, std::string& error);
+    bool keep_lineage(PatchId id, const PatchLineage& lineage, std::int64_t now,
+                      std::string& error);
     // A patch going: its lineage, and it as a parent (its children's parent
     // becomes 0, no longer here), so that an id used again is no one's parent.
     bool forget_lineage(PatchId id, std::string& error);
@@ -120,7 +123,8 @@ struct PatchLibrary::Impl {
 // outermost bound wins).
 class BusyBound {
   public:
-    explicit BusyBound(PatchLibrary::Impl& d) : d_(d), own_(d.deadline == PatchLibrary::Impl::Clock::time_point{}) {
+    explicit BusyBound(PatchLibrary::Impl& d)
+        : d_(d), own_(d.deadline == PatchLibrary::Impl::Clock::time_point{}) {
         if (own_) d_.deadline = PatchLibrary::Impl::Clock::now() + PatchLibrary::Impl::BUSY_WAIT;
     }
     ~BusyBound() {
@@ -187,7 +191,8 @@ template <class F> bool PatchLibrary::Impl::scan_bodies(std::string& error, F ea
 template <class F>
 bool each_row(PatchLibrary::Impl& d, Statement& st, const char* doing, std::string& error, F row) {
     int rc;
-    while ((rc = st.step()) == SQLITE_ROW) row();
+    while ((rc = st.step()) == SQLITE_ROW)
+        row();
     if (rc != SQLITE_DONE) {
         error = d.failure(doing);
         return false;

@@ -62,8 +62,9 @@ bool PatchLibrary::banks_holding(PatchId id, std::vector<BankPlace>& out, std::s
     Statement st(s);
     st.bind(1, id);
     out.clear();
-    return each_row(*impl_, st, "reading the library", error,
-                    [&] { out.push_back({st.text(0), int(st.integer(1))}); });
+    return each_row(*impl_, st, "reading the library", error, [&] {
+        out.push_back({st.text(0), int(st.integer(1))});
+    });
 }
 
 bool PatchLibrary::remove(PatchId id, bool from_banks, std::string& error) {
@@ -81,9 +82,11 @@ bool PatchLibrary::remove(PatchId id, bool from_banks, std::string& error) {
         return run_for(d, "DELETE FROM bank_slot WHERE patch = ?", id, error) &&
                run_for(d, "DELETE FROM source WHERE patch = ?", id, error) &&
                run_for(d, "DELETE FROM tag WHERE patch = ?", id, error) &&
-               run_for(d, "DELETE FROM words WHERE rowid = ?", id, error) && d.forget_lineage(id, error) &&
+               run_for(d, "DELETE FROM words WHERE rowid = ?", id, error) &&
+               d.forget_lineage(id, error) &&
                run_for(d, "DELETE FROM patch WHERE id = ?", id, error) &&
-               run_for(d, "UPDATE patch_ids SET deleted_up_to = max(deleted_up_to, ?)", id, error) &&
+               run_for(d, "UPDATE patch_ids SET deleted_up_to = max(deleted_up_to, ?)", id,
+                       error) &&
                clear_body(d, id, error);
     });
 }

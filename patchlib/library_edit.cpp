@@ -56,7 +56,8 @@ bool good_text(const std::string& t, const char* what, std::string& error) {
         return false;
     }
     if (has_control(t)) {
-        error = "\"" + shown(t) + "\": a " + what + " holds no control characters (line ends, tabs, ESC ...)";
+        error = "\"" + shown(t) + "\": a " + what +
+                " holds no control characters (line ends, tabs, ESC ...)";
         return false;
     }
     return true;
@@ -113,8 +114,8 @@ const std::string* same_tag(const std::vector<std::string>& tags, const std::str
 
 } // namespace
 
-bool PatchLibrary::add_tags(PatchId id, const std::vector<std::string>& tags, std::vector<std::string>* added,
-                            std::string& error) {
+bool PatchLibrary::add_tags(PatchId id, const std::vector<std::string>& tags,
+                            std::vector<std::string>* added, std::string& error) {
     for (const std::string& t : tags)
         if (!good_text(t, "tag", error)) return false;
     // The first spelling stays: the patch's own, else the first given.
@@ -124,8 +125,8 @@ bool PatchLibrary::add_tags(PatchId id, const std::vector<std::string>& tags, st
             if (!same_tag(have, t) && !same_tag(out, t)) out.push_back(t);
         return out;
     };
-    return change_tags(*this, *impl_, id, pick, "INSERT OR IGNORE INTO tag(patch, tag) VALUES(?, ?)", added,
-                       error);
+    return change_tags(*this, *impl_, id, pick,
+                       "INSERT OR IGNORE INTO tag(patch, tag) VALUES(?, ?)", added, error);
 }
 
 bool PatchLibrary::remove_tags(PatchId id, const std::vector<std::string>& tags,
@@ -138,7 +139,8 @@ bool PatchLibrary::remove_tags(PatchId id, const std::vector<std::string>& tags,
             if (same_tag(tags, h)) out.push_back(h);
         return out;
     };
-    return change_tags(*this, *impl_, id, pick, "DELETE FROM tag WHERE patch = ? AND tag = ?", removed, error);
+    return change_tags(*this, *impl_, id, pick, "DELETE FROM tag WHERE patch = ? AND tag = ?",
+                       removed, error);
 }
 
 bool PatchLibrary::set_favourite(PatchId id, bool favourite, std::string& error) {
@@ -160,8 +162,9 @@ bool PatchLibrary::set_note(PatchId id, const std::string& note, std::string& er
     }
     Impl& d = *impl_;
     return d.change(error, [&] {
-        return known(*this, id, error) && set_text(d, "UPDATE patch SET note = ? WHERE id = ?",
-                                                   "UPDATE words SET note = ? WHERE rowid = ?", id, note, error);
+        return known(*this, id, error) &&
+               set_text(d, "UPDATE patch SET note = ? WHERE id = ?",
+                        "UPDATE words SET note = ? WHERE rowid = ?", id, note, error);
     });
 }
 

@@ -31,10 +31,10 @@ bool has_token(const std::string& w) {
 }
 
 struct Filter {
-    std::string sql;                 // SELECT p.id FROM ... WHERE ... (no ORDER/LIMIT)
-    std::string id;                  // the id column selected
-    std::vector<std::string> texts;  // bound in order
-    bool any = false;                // some condition at all
+    std::string sql;                // SELECT p.id FROM ... WHERE ... (no ORDER/LIMIT)
+    std::string id;                 // the id column selected
+    std::vector<std::string> texts; // bound in order
+    bool any = false;               // some condition at all
 };
 
 Filter sql_filter(const PatchQuery& q) {
@@ -59,7 +59,8 @@ Filter sql_filter(const PatchQuery& q) {
         f.id = "p.id";
     }
     for (const std::string& w : plain) {
-        f.sql += " AND p.id IN (SELECT rowid FROM words WHERE instr(lower(name || ' ' || tags || ' ' || note), "
+        f.sql += " AND p.id IN (SELECT rowid FROM words WHERE instr(lower(name || ' ' || tags || ' "
+                 "' || note), "
                  "lower(?)) > 0)";
         f.texts.push_back(w);
     }
@@ -78,8 +79,8 @@ void fold_function(sqlite3_context* ctx, int, sqlite3_value** args) {
         sqlite3_result_null(ctx);
         return;
     }
-    const std::string folded = fold_case(std::string(reinterpret_cast<const char*>(t),
-                                                     std::size_t(sqlite3_value_bytes(args[0]))));
+    const std::string folded = fold_case(
+        std::string(reinterpret_cast<const char*>(t), std::size_t(sqlite3_value_bytes(args[0]))));
     sqlite3_result_text(ctx, folded.data(), int(folded.size()), SQLITE_TRANSIENT);
 }
 
@@ -87,7 +88,8 @@ void fold_function(sqlite3_context* ctx, int, sqlite3_value** args) {
 // the order find() gives them, or, when `any_order`, as they are found and
 // without `q`'s limit and offset (for counting them).
 template <class Each>
-bool matching(PatchLibrary::Impl& d, const PatchQuery& q, bool any_order, Each each, std::string& error) {
+bool matching(PatchLibrary::Impl& d, const PatchQuery& q, bool any_order, Each each,
+              std::string& error) {
     const Filter f = sql_filter(q);
     const std::int64_t limit = q.limit > 0 && !any_order ? q.limit : -1;
     const std::int64_t offset = any_order ? 0 : std::max(0, q.offset);
@@ -106,7 +108,8 @@ bool matching(PatchLibrary::Impl& d, const PatchQuery& q, bool any_order, Each e
         {
             Statement st(s);
             int k = 1;
-            for (const std::string& t : f.texts) st.bind(k++, t);
+            for (const std::string& t : f.texts)
+                st.bind(k++, t);
             if (q.after > 0) st.bind(k++, q.after);
             if (q.before > 0) st.bind(k++, q.before);
             st.bind(k, limit);
@@ -134,8 +137,10 @@ bool matching(PatchLibrary::Impl& d, const PatchQuery& q, bool any_order, Each e
         if (!s) return false;
         Statement st(s);
         int k = 1;
-        for (const std::string& t : f.texts) st.bind(k++, t);
-        if (!each_row(d, st, "finding patches", error, [&] { allowed.insert(st.integer(0)); })) return false;
+        for (const std::string& t : f.texts)
+            st.bind(k++, t);
+        if (!each_row(d, st, "finding patches", error, [&] { allowed.insert(st.integer(0)); }))
+            return false;
     }
     // In id order, the matches go out as the bodies go by, after the offset
     // (before `before`: the last `limit` of them). With likeness, the
@@ -200,8 +205,8 @@ bool matching(PatchLibrary::Impl& d, const PatchQuery& q, bool any_order, Each e
 } // namespace
 
 void add_text_functions(sqlite3* db) {
-    sqlite3_create_function(db, "fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                            &fold_function, nullptr, nullptr);
+    sqlite3_create_function(db, "fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                            nullptr, &fold_function, nullptr, nullptr);
 }
 
 bool PatchLibrary::find(const PatchQuery& q, std::vector<LibraryPatch>& out, std::string& error) {
@@ -255,10 +260,12 @@ bool PatchLibrary::count(std::int64_t& n, std::string& error) {
 
 bool PatchLibrary::get(PatchId id, LibraryPatch& p, std::string& error) {
     Impl& d = *impl_;
-    sqlite3_stmt* row = d.prepare("SELECT body, name, favourite, note FROM patch WHERE id = ?", error);
+    sqlite3_stmt* row =
+        d.prepare("SELECT body, name, favourite, note FROM patch WHERE id = ?", error);
     sqlite3_stmt* tags = d.prepare("SELECT tag FROM tag WHERE patch = ? ORDER BY tag", error);
-    sqlite3_stmt* srcs =
-        d.prepare("SELECT kind, file, place, port, time FROM source WHERE patch = ? ORDER BY time, id", error);
+    sqlite3_stmt* srcs = d.prepare(
+        "SELECT kind, file, place, port, time FROM source WHERE patch = ? ORDER BY time, id",
+        error);
     if (!row || !tags || !srcs) return false;
     p = LibraryPatch{};
     p.id = id;
@@ -280,7 +287,8 @@ bool PatchLibrary::get(PatchId id, LibraryPatch& p, std::string& error) {
     }
     Statement t(tags);
     t.bind(1, id);
-    while (t.step() == SQLITE_ROW) p.tags.push_back(t.text(0));
+    while (t.step() == SQLITE_ROW)
+        p.tags.push_back(t.text(0));
     Statement s(srcs);
     s.bind(1, id);
     int rc;
@@ -309,7 +317,8 @@ bool PatchLibrary::lookup(const PatchBody& body, std::optional<PatchId>& out, st
     st.bind(1, body);
     int rc = st.step();
     out.reset();
-    if (rc == SQLITE_ROW) out = st.integer(0);
+    if (rc == SQLITE_ROW)
+        out = st.integer(0);
     else if (rc != SQLITE_DONE) {
         error = impl_->failure("reading the library");
         return false;
@@ -318,12 +327,14 @@ bool PatchLibrary::lookup(const PatchBody& body, std::optional<PatchId>& out, st
 }
 
 bool PatchLibrary::by_name(const std::string& name, std::vector<PatchId>& out, std::string& error) {
-    sqlite3_stmt* s = impl_->prepare("SELECT id FROM patch WHERE name = ? COLLATE NOCASE ORDER BY id", error);
+    sqlite3_stmt* s =
+        impl_->prepare("SELECT id FROM patch WHERE name = ? COLLATE NOCASE ORDER BY id", error);
     if (!s) return false;
     Statement st(s);
     st.bind(1, name);
     out.clear();
-    return each_row(*impl_, st, "reading the library", error, [&] { out.push_back(st.integer(0)); });
+    return each_row(*impl_, st, "reading the library", error,
+                    [&] { out.push_back(st.integer(0)); });
 }
 
 } // namespace tw

@@ -7,23 +7,29 @@
 namespace tw {
 
 std::string lineage_text(const PatchLineage& l) {
-    auto id = [](PatchId p) { return p > 0 ? std::to_string(p) : std::string("a patch no longer here"); };
+    auto id = [](PatchId p) {
+        return p > 0 ? std::to_string(p) : std::string("a patch no longer here");
+    };
     switch (l.how) {
-    case PatchLineage::variation: return "variation of " + id(l.first);
+    case PatchLineage::variation:
+        return "variation of " + id(l.first);
     case PatchLineage::morph:
-        return "morph " + id(l.first) + " -> " + id(l.second) + ", step " + std::to_string(l.step) + " of " +
-               std::to_string(l.steps);
-    case PatchLineage::cross: return "cross of " + id(l.first) + " and " + id(l.second);
+        return "morph " + id(l.first) + " -> " + id(l.second) + ", step " + std::to_string(l.step) +
+               " of " + std::to_string(l.steps);
+    case PatchLineage::cross:
+        return "cross of " + id(l.first) + " and " + id(l.second);
     }
     return "";
 }
 
-bool PatchLibrary::Impl::keep_lineage(PatchId id, const PatchLineage& l, std::int64_t now, std::string& error) {
+bool PatchLibrary::Impl::keep_lineage(PatchId id, const PatchLineage& l, std::int64_t now,
+                                      std::string& error) {
     if (version < LINEAGE_VERSION) return true; // an older library read as it is keeps none
     if (id == l.first || id == l.second) return true;
-    sqlite3_stmt* s = prepare("INSERT INTO lineage(patch, how, first, second, step, steps, made) "
-                              "VALUES(?, ?, nullif(?, 0), nullif(?, 0), ?, ?, ?) ON CONFLICT(patch) DO NOTHING",
-                              error);
+    sqlite3_stmt* s =
+        prepare("INSERT INTO lineage(patch, how, first, second, step, steps, made) "
+                "VALUES(?, ?, nullif(?, 0), nullif(?, 0), ?, ?, ?) ON CONFLICT(patch) DO NOTHING",
+                error);
     if (!s) return false;
     Statement st(s);
     st.bind(1, id).bind(2, std::int64_t(l.how)).bind(3, l.first).bind(4, l.second);
@@ -37,8 +43,9 @@ bool PatchLibrary::Impl::keep_lineage(PatchId id, const PatchLineage& l, std::in
 
 bool PatchLibrary::Impl::forget_lineage(PatchId id, std::string& error) {
     if (version < LINEAGE_VERSION) return true;
-    for (const char* sql : {"DELETE FROM lineage WHERE patch = ?", "UPDATE lineage SET first = NULL WHERE first = ?",
-                            "UPDATE lineage SET second = NULL WHERE second = ?"}) {
+    for (const char* sql :
+         {"DELETE FROM lineage WHERE patch = ?", "UPDATE lineage SET first = NULL WHERE first = ?",
+          "UPDATE lineage SET second = NULL WHERE second = ?"}) {
         sqlite3_stmt* s = prepare(sql, error);
         if (!s) return false;
         Statement st(s);
@@ -51,12 +58,14 @@ bool PatchLibrary::Impl::forget_lineage(PatchId id, std::string& error) {
     return true;
 }
 
-bool PatchLibrary::Impl::read_lineage(PatchId id, std::optional<PatchLineage>& out, std::string& error) {
+bool PatchLibrary::Impl::read_lineage(PatchId id, std::optional<PatchLineage>& out,
+                                      std::string& error) {
     out.reset();
     if (version < LINEAGE_VERSION) return true;
-    sqlite3_stmt* s = prepare("SELECT how, coalesce(first, 0), coalesce(second, 0), step, steps FROM lineage "
-                              "WHERE patch = ?",
-                              error);
+    sqlite3_stmt* s =
+        prepare("SELECT how, coalesce(first, 0), coalesce(second, 0), step, steps FROM lineage "
+                "WHERE patch = ?",
+                error);
     if (!s) return false;
     Statement st(s);
     st.bind(1, id);
@@ -73,13 +82,14 @@ bool PatchLibrary::Impl::read_lineage(PatchId id, std::optional<PatchLineage>& o
     return true;
 }
 
-bool PatchLibrary::add_made(const PatchBody& body, const std::string& given_name, const PatchLineage& lineage,
-                            Added& out, std::string& error) {
+bool PatchLibrary::add_made(const PatchBody& body, const std::string& given_name,
+                            const PatchLineage& lineage, Added& out, std::string& error) {
     Impl& d = *impl_;
     const std::int64_t now = std::int64_t(std::time(nullptr));
     const std::string name = cut_name(is_utf8(given_name) ? given_name : std::string("?"));
     return d.change(error, [&] {
-        return d.insert_patch(body, name, false, now, out, error) && d.keep_lineage(out.id, lineage, now, error);
+        return d.insert_patch(body, name, false, now, out, error) &&
+               d.keep_lineage(out.id, lineage, now, error);
     });
 }
 
@@ -87,11 +97,13 @@ bool PatchLibrary::set_lineage(PatchId id, const PatchLineage& lineage, std::str
     Impl& d = *impl_;
     LibraryPatch p;
     if (!get(id, p, error)) return false;
-    return d.change(error, [&] { return d.keep_lineage(id, lineage, std::int64_t(std::time(nullptr)), error); });
+    return d.change(error, [&] {
+        return d.keep_lineage(id, lineage, std::int64_t(std::time(nullptr)), error);
+    });
 }
 
-bool PatchLibrary::family(PatchId id, std::vector<PatchId>& ancestors, std::vector<PatchId>& descendants,
-                          std::string& error) {
+bool PatchLibrary::family(PatchId id, std::vector<PatchId>& ancestors,
+                          std::vector<PatchId>& descendants, std::string& error) {
     Impl& d = *impl_;
     ancestors.clear();
     descendants.clear();
@@ -100,24 +112,28 @@ bool PatchLibrary::family(PatchId id, std::vector<PatchId>& ancestors, std::vect
     if (d.version < Impl::LINEAGE_VERSION) return true;
     // Each patch once, at its nearest (UNION drops a patch met again, so a
     // family that loops still ends), the patch itself left out.
-    sqlite3_stmt* up = d.prepare(
-        "WITH RECURSIVE up(id, depth) AS (SELECT ?1, 0 UNION "
-        "SELECT p.parent, up.depth + 1 FROM up JOIN (SELECT patch, first AS parent FROM lineage UNION ALL "
-        "SELECT patch, second FROM lineage) p ON p.patch = up.id WHERE p.parent IS NOT NULL AND up.depth < 10000) "
-        "SELECT id FROM up WHERE id != ?1 GROUP BY id ORDER BY min(depth), id",
-        error);
-    sqlite3_stmt* down = d.prepare(
-        "WITH RECURSIVE down(id, depth) AS (SELECT ?1, 0 UNION "
-        "SELECT l.patch, down.depth + 1 FROM down JOIN lineage l ON l.first = down.id OR l.second = down.id "
-        "WHERE down.depth < 10000) "
-        "SELECT id FROM down WHERE id != ?1 GROUP BY id ORDER BY min(depth), id",
-        error);
+    sqlite3_stmt* up =
+        d.prepare("WITH RECURSIVE up(id, depth) AS (SELECT ?1, 0 UNION "
+                  "SELECT p.parent, up.depth + 1 FROM up JOIN (SELECT patch, first AS parent FROM "
+                  "lineage UNION ALL "
+                  "SELECT patch, second FROM lineage) p ON p.patch = up.id WHERE p.parent IS NOT "
+                  "NULL AND up.depth < 10000) "
+                  "SELECT id FROM up WHERE id != ?1 GROUP BY id ORDER BY min(depth), id",
+                  error);
+    sqlite3_stmt* down =
+        d.prepare("WITH RECURSIVE down(id, depth) AS (SELECT ?1, 0 UNION "
+                  "SELECT l.patch, down.depth + 1 FROM down JOIN lineage l ON l.first = down.id OR "
+                  "l.second = down.id "
+                  "WHERE down.depth < 10000) "
+                  "SELECT id FROM down WHERE id != ?1 GROUP BY id ORDER BY min(depth), id",
+                  error);
     if (!up || !down) return false;
     for (auto [s, out] : {std::pair{up, &ancestors}, std::pair{down, &descendants}}) {
         Statement st(s);
         st.bind(1, id);
         int rc;
-        while ((rc = st.step()) == SQLITE_ROW) out->push_back(st.integer(0));
+        while ((rc = st.step()) == SQLITE_ROW)
+            out->push_back(st.integer(0));
         if (rc != SQLITE_DONE) {
             error = d.failure("reading the library");
             return false;

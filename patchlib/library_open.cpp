@@ -6,14 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iterator>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <climits>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <set>
-#include <fstream>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -144,10 +144,11 @@ const char* network_file_system(const std::string& folder) {
         const char* type; // as /proc/self/mounts names it
         const char* name;
     } kinds[] = {
-        {0x6969, "nfs", "NFS"},           {0x6969, "nfs4", "NFS"},     {0x517B, "smbfs", "SMB"},
-        {0xFF534D42, "cifs", "SMB"},      {0xFE534D42, "smb3", "SMB"}, {0x01021997, "9p", "9p"},
-        {0x5346414F, "afs", "AFS"},       {0x00C36400, "ceph", "Ceph"}, {0x0BD00BD0, "lustre", "Lustre"},
-        {0x47504653, "gpfs", "GPFS"},
+        {0x6969, "nfs", "NFS"},           {0x6969, "nfs4", "NFS"},
+        {0x517B, "smbfs", "SMB"},         {0xFF534D42, "cifs", "SMB"},
+        {0xFE534D42, "smb3", "SMB"},      {0x01021997, "9p", "9p"},
+        {0x5346414F, "afs", "AFS"},       {0x00C36400, "ceph", "Ceph"},
+        {0x0BD00BD0, "lustre", "Lustre"}, {0x47504653, "gpfs", "GPFS"},
     };
     struct statfs fs {};
     if (::statfs(folder.c_str(), &fs) == 0)
@@ -180,8 +181,10 @@ bool shared_memory_refused(sqlite3* db) {
     case SQLITE_IOERR_SHMOPEN:
     case SQLITE_IOERR_SHMSIZE:
     case SQLITE_IOERR_SHMMAP:
-    case SQLITE_IOERR_SHMLOCK: return true;
-    default: return false;
+    case SQLITE_IOERR_SHMLOCK:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -216,15 +219,17 @@ struct Sidecars {
     }
     void remove_made() const {
         struct stat st {};
-        if (!had_wal && exists(path + "-wal", st) && st.st_size == 0) ::unlink((path + "-wal").c_str());
+        if (!had_wal && exists(path + "-wal", st) && st.st_size == 0)
+            ::unlink((path + "-wal").c_str());
         if (!had_shm && exists(path + "-shm", st)) ::unlink((path + "-shm").c_str());
     }
 };
 
 // The schema's version and how many tables and indexes the file holds.
 bool schema_state(PatchLibrary::Impl& d, int& version, std::int64_t& tables, std::string& error) {
-    sqlite3_stmt* s =
-        d.prepare("SELECT (SELECT user_version FROM pragma_user_version), (SELECT count(*) FROM sqlite_schema)", error);
+    sqlite3_stmt* s = d.prepare("SELECT (SELECT user_version FROM pragma_user_version), (SELECT "
+                                "count(*) FROM sqlite_schema)",
+                                error);
     if (!s) return false;
     Statement st(s);
     if (st.step() != SQLITE_ROW) return false;
@@ -241,10 +246,12 @@ int busy_wait(void* arg, int tries) {
     auto& d = *static_cast<PatchLibrary::Impl*>(arg);
     if (!d.patient) return 0;
     const Clock::time_point now = Clock::now();
-    if (tries == 0 && d.deadline == Clock::time_point{}) d.wait_until = now + PatchLibrary::Impl::BUSY_WAIT;
+    if (tries == 0 && d.deadline == Clock::time_point{})
+        d.wait_until = now + PatchLibrary::Impl::BUSY_WAIT;
     const Clock::time_point until = d.deadline != Clock::time_point{} ? d.deadline : d.wait_until;
     if (now >= until) return 0;
-    const Clock::duration nap = std::min<Clock::duration>(std::chrono::milliseconds(tries < 20 ? 1 : 10), until - now);
+    const Clock::duration nap =
+        std::min<Clock::duration>(std::chrono::milliseconds(tries < 20 ? 1 : 10), until - now);
     std::this_thread::sleep_for(nap);
     return 1;
 }
@@ -259,7 +266,8 @@ std::string refused_at_first_sight(const std::string& path, const std::string& g
     sqlite3* db = nullptr;
     std::string why;
     if (sqlite3_open_v2((file_uri(path) + "?immutable=1").c_str(), &db,
-                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                        nullptr) == SQLITE_OK) {
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v2(db,
                                "SELECT (SELECT user_version FROM pragma_user_version), "
@@ -268,8 +276,9 @@ std::string refused_at_first_sight(const std::string& path, const std::string& g
             sqlite3_step(s) == SQLITE_ROW) {
             const int version = sqlite3_column_int(s, 0);
             if (version > schema)
-                why = given + ": the library was made by a newer TONEWRIGHT (schema " + std::to_string(version) +
-                      ", this one knows " + std::to_string(schema) + "); it is left as it is";
+                why = given + ": the library was made by a newer TONEWRIGHT (schema " +
+                      std::to_string(version) + ", this one knows " + std::to_string(schema) +
+                      "); it is left as it is";
             else if (version == 0 && sqlite3_column_int64(s, 1) > 0)
                 why = given + ": is not a patch library (an SQLite database of another program)";
         } else if ((sqlite3_errcode(db) & 0xFF) == SQLITE_NOTADB) {
@@ -290,7 +299,8 @@ bool near_size_limit(const std::string& path) {
     if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
     for (const char* beside : {"", "-wal", "-journal"}) {
         struct stat st {};
-        if (exists(path + beside, st) && std::uint64_t(st.st_size) + 65536 >= std::uint64_t(limit.rlim_cur))
+        if (exists(path + beside, st) &&
+            std::uint64_t(st.st_size) + 65536 >= std::uint64_t(limit.rlim_cur))
             return true;
     }
     return false;
@@ -305,11 +315,13 @@ bool near_size_limit(const std::string& path) {
 // what the owner asked only to read is read as the last whole change left it.
 bool play_back_journal(const std::string& uri) {
     sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+    bool ok = sqlite3_open_v2(uri.c_str(), &db,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                               nullptr) == SQLITE_OK;
     if (ok) {
         sqlite3_busy_timeout(db, int(PatchLibrary::Impl::BUSY_WAIT.count()));
-        ok = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) == SQLITE_OK;
+        ok = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) ==
+             SQLITE_OK;
     }
     sqlite3_close_v2(db);
     return ok;
@@ -319,19 +331,25 @@ bool play_back_journal(const std::string& uri) {
 std::string system_trouble(int err) {
     switch (err) {
     case ENOSPC:
-    case EDQUOT: return "the disk is full";
-    case EFBIG: return "the file size limit of this program is reached";
-    case EROFS: return "the file system is read-only";
+    case EDQUOT:
+        return "the disk is full";
+    case EFBIG:
+        return "the file size limit of this program is reached";
+    case EROFS:
+        return "the file system is read-only";
     case EACCES:
-    case EPERM: return "permission denied";
-    default: return "";
+    case EPERM:
+        return "permission denied";
+    default:
+        return "";
     }
 }
 
 } // namespace
 
 PatchLibrary::Impl::~Impl() {
-    for (auto& [sql, s] : statements) sqlite3_finalize(s);
+    for (auto& [sql, s] : statements)
+        sqlite3_finalize(s);
     if (db) sqlite3_close_v2(db);
 }
 
@@ -339,8 +357,8 @@ sqlite3_stmt* PatchLibrary::Impl::prepare(const std::string& sql, std::string& e
     auto it = statements.find(sql);
     if (it != statements.end()) return it->second;
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v3(db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_prepare_v3(db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &s,
+                           nullptr) != SQLITE_OK) {
         error = failure("reading the library");
         return nullptr;
     }
@@ -369,20 +387,26 @@ bool PatchLibrary::Impl::exec(const char* sql, std::string& error) {
 std::string PatchLibrary::Impl::failure(const char* doing) const {
     const int code = sqlite3_errcode(db) & 0xFF;
     last_failure = code;
-    const std::string beneath = system_trouble(near_size_limit(path) ? EFBIG : sqlite3_system_errno(db));
+    const std::string beneath =
+        system_trouble(near_size_limit(path) ? EFBIG : sqlite3_system_errno(db));
     switch (code) {
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return path + ": the library is damaged (" + sqlite3_errmsg(db) + "); it is left as it is";
-    case SQLITE_FULL: return path + ": the disk is full; the library is as it was before";
+    case SQLITE_NOTADB:
+        return path + ": the library is damaged (" + sqlite3_errmsg(db) + "); it is left as it is";
+    case SQLITE_FULL:
+        return path + ": the disk is full; the library is as it was before";
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return path + ": another program kept the library locked for " +
-               std::to_string(BUSY_WAIT.count() / 1000) + " seconds; nothing was changed, try again";
-    case SQLITE_READONLY: return path + ": the library is read-only (the file cannot be written)";
+               std::to_string(BUSY_WAIT.count() / 1000) +
+               " seconds; nothing was changed, try again";
+    case SQLITE_READONLY:
+        return path + ": the library is read-only (the file cannot be written)";
     case SQLITE_IOERR:
         if (!beneath.empty()) return path + ": " + beneath + "; the library is as it was before";
         return path + ": the disk refused " + doing + " (" + sqlite3_errmsg(db) + ")";
-    default: return path + ": " + doing + " failed (" + sqlite3_errmsg(db) + ")";
+    default:
+        return path + ": " + doing + " failed (" + sqlite3_errmsg(db) + ")";
     }
 }
 
@@ -538,8 +562,10 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
         // work on the library, and its index is read as that program keeps it.
         // A journal a writer left part-way must be played back before the
         // file is read: read without it, the file could hold half a change.
-        struct stat wal {}, journal {};
-        immutable = read_only && (!file_writable || !folder_writable) && !exists(path + "-wal", wal) &&
+        struct stat wal {
+        }, journal{};
+        immutable = read_only && (!file_writable || !folder_writable) &&
+                    !exists(path + "-wal", wal) &&
                     !(exists(path + "-journal", journal) && journal.st_size > 0);
     } else {
         if (access == Access::read_only) {
@@ -579,7 +605,8 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
         impl->read_only = read_only;
         impl->read_only_why = read_only_why;
         int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
-        flags |= read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (there ? 0 : SQLITE_OPEN_CREATE);
+        flags |= read_only ? SQLITE_OPEN_READONLY
+                           : SQLITE_OPEN_READWRITE | (there ? 0 : SQLITE_OPEN_CREATE);
         const std::string uri = file_uri(path) + (immutable ? "?immutable=1" : "");
         if (sqlite3_open_v2(uri.c_str(), &impl->db, flags, nullptr) != SQLITE_OK) {
             return refuse(impl->db ? given + ": cannot be opened (" + sqlite3_errmsg(impl->db) + ")"
@@ -612,17 +639,20 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
                 impl.reset();
                 played_back = true;
                 if (may_write && play_back_journal(file_uri(path))) continue;
-                return refuse(given + ": cannot be read: a program writing it was stopped part-way, and only "
-                                      "one that may write the file can put it back as it was (from " +
-                              given + "-journal)");
+                return refuse(
+                    given +
+                    ": cannot be read: a program writing it was stopped part-way, and only "
+                    "one that may write the file can put it back as it was (from " +
+                    given + "-journal)");
             }
             if (read_only && shared_memory_refused(impl->db) && attempt == 0 && !immutable) {
                 impl.reset();
                 sidecars.remove_made();
                 struct stat wal {};
                 if (exists(path + "-wal", wal) && wal.st_size > 0)
-                    return refuse(given + ": cannot be read: its file system refuses the shared memory "
-                                          "that another program's unfinished log needs");
+                    return refuse(given +
+                                  ": cannot be read: its file system refuses the shared memory "
+                                  "that another program's unfinished log needs");
                 immutable = rollback_journal = true;
                 continue;
             }
@@ -631,8 +661,8 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
             // the library, and what SQLite keeps beside it is that program's.
             const std::string beneath =
                 system_trouble(near_size_limit(path) ? EFBIG : sqlite3_system_errno(impl->db));
-            return refuse(given + ": cannot be read (" + (beneath.empty() ? sqlite3_errmsg(impl->db) : beneath) +
-                          ")");
+            return refuse(given + ": cannot be read (" +
+                          (beneath.empty() ? sqlite3_errmsg(impl->db) : beneath) + ")");
         }
         if (version > SCHEMA) {
             return refuse(given + ": the library was made by a newer TONEWRIGHT (schema " +
@@ -640,7 +670,8 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
                           "); it is left as it is");
         }
         if (version == 0 && tables > 0) {
-            return refuse(given + ": is not a patch library (an SQLite database of another program)");
+            return refuse(given +
+                          ": is not a patch library (an SQLite database of another program)");
         }
         if (version == 0 && impl->read_only) {
             return refuse(given + ": is an empty file, not a patch library yet");
@@ -682,9 +713,11 @@ std::unique_ptr<PatchLibrary> PatchLibrary::open(const std::string& given, Acces
             }
             int now_version = -1;
             std::int64_t now_tables = -1;
-            if (!schema_state(*impl, now_version, now_tables, e) || (now_version == 0 && now_tables > 0)) {
+            if (!schema_state(*impl, now_version, now_tables, e) ||
+                (now_version == 0 && now_tables > 0)) {
                 impl->exec("ROLLBACK", e);
-                return refuse(given + ": is not a patch library (an SQLite database of another program)");
+                return refuse(given +
+                              ": is not a patch library (an SQLite database of another program)");
             }
             auto at_version = [&](int v) {
                 return impl->exec(("PRAGMA user_version = " + std::to_string(v)).c_str(), error);

@@ -75,15 +75,24 @@ int parameter_value(const PatchBody& body, int parameter) {
     const std::uint8_t s1 = body[SW1], s2 = body[SW2];
     if (parameter >= 0 && parameter < PARAMETER_SLIDERS) return body[std::size_t(parameter)];
     switch (parameter) {
-    case P_CHORUS: return (s1 & SW1_CHORUS_OFF) ? 0 : (s1 & SW1_CHORUS_I) ? 1 : 2;
-    case P_SAWTOOTH: return (s1 & SW1_SAWTOOTH) ? 1 : 0;
-    case P_PULSE: return (s1 & SW1_PULSE) ? 1 : 0;
-    case P_RANGE: return (s1 & SW1_RANGE) ? 16 / (s1 & SW1_RANGE) : 0;
-    case P_HP_FILTER: return ((s2 & SW2_HP_FILTER) >> 3) ^ 3;
-    case P_VCA: return (s2 & SW2_VCA_GATE) ? 1 : 0;
-    case P_ENV: return (s2 & SW2_ENV_NEGATIVE) ? 1 : 0;
-    case P_PWM: return (s2 & SW2_PWM_MANUAL) ? 1 : 0;
-    default: return 0;
+    case P_CHORUS:
+        return (s1 & SW1_CHORUS_OFF) ? 0 : (s1 & SW1_CHORUS_I) ? 1 : 2;
+    case P_SAWTOOTH:
+        return (s1 & SW1_SAWTOOTH) ? 1 : 0;
+    case P_PULSE:
+        return (s1 & SW1_PULSE) ? 1 : 0;
+    case P_RANGE:
+        return (s1 & SW1_RANGE) ? 16 / (s1 & SW1_RANGE) : 0;
+    case P_HP_FILTER:
+        return ((s2 & SW2_HP_FILTER) >> 3) ^ 3;
+    case P_VCA:
+        return (s2 & SW2_VCA_GATE) ? 1 : 0;
+    case P_ENV:
+        return (s2 & SW2_ENV_NEGATIVE) ? 1 : 0;
+    case P_PWM:
+        return (s2 & SW2_PWM_MANUAL) ? 1 : 0;
+    default:
+        return 0;
     }
 }
 
@@ -140,7 +149,8 @@ bool parse_condition(const std::string& text, ParameterCondition& out, std::stri
         const std::string& name = parameter_names()[std::size_t(parameter)];
         error = "\"" + text + "\": the value \"" + rest + "\" is " +
                 (number ? "not one of " + name + "'s values (" + values.said + ")"
-                        : "not a number or the listing's word (" + name + "'s values: " + values.said + ")");
+                        : "not a number or the listing's word (" + name +
+                              "'s values: " + values.said + ")");
         return false;
     }
     out.value = int(v);
@@ -150,12 +160,18 @@ bool parse_condition(const std::string& text, ParameterCondition& out, std::stri
 bool condition_holds(const ParameterCondition& c, const PatchBody& body) {
     const int v = parameter_value(body, c.parameter);
     switch (c.op) {
-    case ParameterCondition::eq: return v == c.value;
-    case ParameterCondition::ne: return v != c.value;
-    case ParameterCondition::lt: return v < c.value;
-    case ParameterCondition::le: return v <= c.value;
-    case ParameterCondition::gt: return v > c.value;
-    case ParameterCondition::ge: return v >= c.value;
+    case ParameterCondition::eq:
+        return v == c.value;
+    case ParameterCondition::ne:
+        return v != c.value;
+    case ParameterCondition::lt:
+        return v < c.value;
+    case ParameterCondition::le:
+        return v <= c.value;
+    case ParameterCondition::gt:
+        return v > c.value;
+    case ParameterCondition::ge:
+        return v >= c.value;
     }
     return false;
 }
@@ -163,15 +179,17 @@ bool condition_holds(const ParameterCondition& c, const PatchBody& body) {
 int patch_distance(const PatchBody& a, const PatchBody& b) {
     constexpr int switch_weight = 32; // a switch moved is heard as much as a slider moved a quarter
     int d = 0;
-    for (int k = 0; k < PARAMETER_SLIDERS; ++k) d += std::abs(int(a[std::size_t(k)]) - int(b[std::size_t(k)]));
+    for (int k = 0; k < PARAMETER_SLIDERS; ++k)
+        d += std::abs(int(a[std::size_t(k)]) - int(b[std::size_t(k)]));
     const std::uint8_t a1 = a[SW1], b1 = b[SW1], a2 = a[SW2], b2 = b[SW2];
     if (a1 == b1 && a2 == b2) return d;
     // The settings as parameter_value() gives them, from the bits: a search
     // by likeness measures a million patches.
     static constexpr int feet[8] = {0, 16, 8, 5, 4, 3, 2, 2}; // 16 / (SW1 & SW1_RANGE)
     const bool a_off = a1 & SW1_CHORUS_OFF, b_off = b1 & SW1_CHORUS_OFF;
-    const int settings = (a_off != b_off || (!a_off && ((a1 ^ b1) & SW1_CHORUS_I))) + !!((a1 ^ b1) & SW1_SAWTOOTH) +
-                         !!((a1 ^ b1) & SW1_PULSE) + (feet[a1 & SW1_RANGE] != feet[b1 & SW1_RANGE]) +
+    const int settings = (a_off != b_off || (!a_off && ((a1 ^ b1) & SW1_CHORUS_I))) +
+                         !!((a1 ^ b1) & SW1_SAWTOOTH) + !!((a1 ^ b1) & SW1_PULSE) +
+                         (feet[a1 & SW1_RANGE] != feet[b1 & SW1_RANGE]) +
                          !!((a2 ^ b2) & SW2_HP_FILTER) + !!((a2 ^ b2) & SW2_VCA_GATE) +
                          !!((a2 ^ b2) & SW2_ENV_NEGATIVE) + !!((a2 ^ b2) & SW2_PWM_MANUAL);
     return d + switch_weight * settings;

@@ -35,7 +35,7 @@ struct PatchPlace {
     enum Kind {
         in_slot,   // a slot of a bank file: `file`, `slot` (0 = A11 .. 127 = B88)
         at_offset, // a message in a file that names no slot for it: `file`, `offset` (bytes)
-        received // received from the synthesizer: `port`
+        received   // received from the synthesizer: `port`
     } kind = in_slot;
     std::string file;        // absolute path, "" for received
     int slot = 0;            // for in_slot
@@ -63,8 +63,8 @@ struct LibraryPatch {
     std::vector<std::string> tags; // in alphabetical order
     bool favourite = false;
     std::string note;
-    int places = 0;                  // how many places it was found
-    std::vector<PatchPlace> sources; // every place, oldest first (get(); find() with_sources)
+    int places = 0;                      // how many places it was found
+    std::vector<PatchPlace> sources;     // every place, oldest first (get(); find() with_sources)
     std::optional<PatchLineage> lineage; // for a patch made here
 };
 
@@ -102,18 +102,19 @@ struct PatchQuery {
     // Each word must be in the name, the tags or the note (case aside, a
     // word's beginning: "bra" finds "Brass 2"). Quotes, % and ; are text.
     std::vector<std::string> words;
-    std::vector<std::string> tags;          // each must be one of the patch's tags (case aside)
+    std::vector<std::string> tags; // each must be one of the patch's tags (case aside)
     bool favourites_only = false;
-    std::vector<ParameterCondition> where;  // each must hold
-    std::optional<PatchBody> like;          // nearest first to this body
-    int within = -1;                        // with `like`: distance at most this; < 0: any
-    int limit = 50;                         // at most this many (<= 0: all)
-    int offset = 0;                         // after skipping this many
+    std::vector<ParameterCondition> where; // each must hold
+    std::optional<PatchBody> like;         // nearest first to this body
+    int within = -1;                       // with `like`: distance at most this; < 0: any
+    int limit = 50;                        // at most this many (<= 0: all)
+    int offset = 0;                        // after skipping this many
     // Pages by the patches they border on, at the same cost anywhere in a
     // large library (without `like`, whose order is by distance):
-    PatchId after = 0;  // > 0: only patches with a greater id
-    PatchId before = 0; // > 0: only patches with a smaller id, the `limit` nearest to it (still in id order)
-    bool with_sources = false;              // fill LibraryPatch::sources
+    PatchId after = 0; // > 0: only patches with a greater id
+    PatchId before =
+        0; // > 0: only patches with a smaller id, the `limit` nearest to it (still in id order)
+    bool with_sources = false; // fill LibraryPatch::sources
 };
 
 struct LibraryBank {
@@ -195,8 +196,8 @@ class PatchLibrary {
     // A patch made here, from patches of the library: kept as add() keeps
     // one, but found nowhere, so with no place; with its lineage when it is
     // new, or had none and is not one of its parents.
-    bool add_made(const PatchBody& body, const std::string& name, const PatchLineage& lineage, Added& out,
-                  std::string& error);
+    bool add_made(const PatchBody& body, const std::string& name, const PatchLineage& lineage,
+                  Added& out, std::string& error);
     // The lineage given to a patch of the library that has none and is not
     // one of its parents; a patch's first lineage stays.
     bool set_lineage(PatchId id, const PatchLineage& lineage, std::string& error);
@@ -205,7 +206,8 @@ class PatchLibrary {
     bool find(const PatchQuery& query, std::vector<LibraryPatch>& out, std::string& error);
     // The same, each patch handed to `each` as it is read, so that a listing
     // of a whole large library never holds it all; `each` returns false to stop.
-    bool find_each(const PatchQuery& query, const std::function<bool(LibraryPatch&)>& each, std::string& error);
+    bool find_each(const PatchQuery& query, const std::function<bool(LibraryPatch&)>& each,
+                   std::string& error);
     // How many patches `query` finds without its limit and offset.
     bool count_found(const PatchQuery& query, std::int64_t& out, std::string& error);
     // How many patches the library holds.
@@ -232,10 +234,10 @@ class PatchLibrary {
     // case is not added again (its first spelling stays), and removing "PIANO"
     // removes "piano". `changed`, when given, gets the tags added (removed),
     // as the patch spells them.
-    bool add_tags(PatchId id, const std::vector<std::string>& tags, std::vector<std::string>* changed,
-                  std::string& error);
-    bool remove_tags(PatchId id, const std::vector<std::string>& tags, std::vector<std::string>* changed,
-                     std::string& error);
+    bool add_tags(PatchId id, const std::vector<std::string>& tags,
+                  std::vector<std::string>* changed, std::string& error);
+    bool remove_tags(PatchId id, const std::vector<std::string>& tags,
+                     std::vector<std::string>* changed, std::string& error);
     bool add_tags(PatchId id, const std::vector<std::string>& tags, std::string& error) {
         return add_tags(id, tags, nullptr, error);
     }
@@ -262,19 +264,22 @@ class PatchLibrary {
     // False with "no bank NAME in the library" when there is none.
     bool bank(const std::string& name, LibraryBank& out, BankSlots& slots, std::string& error);
     // The same with each slot's patch.
-    bool bank_patches(const std::string& name, LibraryBank& out, BankPatches& patches, std::string& error);
+    bool bank_patches(const std::string& name, LibraryBank& out, BankPatches& patches,
+                      std::string& error);
     bool bank_new(const std::string& name, std::string& error); // refused when the name is taken
     // Putting, moving, swapping or clearing makes the bank the owner's
     // arrangement: an import of the file it came from leaves it as it is.
     // A slot that holds another patch is refused unless `replace`; `was` is
     // what the slot held before.
-    bool bank_put(const std::string& name, int slot, PatchId id, bool replace, std::optional<PatchId>& was,
-                  std::string& error);
+    bool bank_put(const std::string& name, int slot, PatchId id, bool replace,
+                  std::optional<PatchId>& was, std::string& error);
     bool bank_put(const std::string& name, int slot, PatchId id, std::string& error); // replacing
-    bool bank_move(const std::string& name, int from, int to, std::string& error); // `to` must be empty
+    bool bank_move(const std::string& name, int from, int to,
+                   std::string& error); // `to` must be empty
     bool bank_swap(const std::string& name, int a, int b, std::string& error);
     // `was`: what the slot held (nothing: the bank is as it was).
-    bool bank_clear(const std::string& name, int slot, std::optional<PatchId>& was, std::string& error);
+    bool bank_clear(const std::string& name, int slot, std::optional<PatchId>& was,
+                    std::string& error);
     bool bank_clear(const std::string& name, int slot, std::string& error);
     // A new bank `copy` with the same slots, made here (no file's). Refused when the name is taken.
     bool bank_copy(const std::string& name, const std::string& copy, std::string& error);

@@ -9,9 +9,13 @@ void audition_play(int channel) {
     a.player.play(a.host, a.mpu.uart ? a.mpu.transport : nullptr, channel, &a.mpu.transport);
 }
 
-void audition_stop() { bound_pc("audition").audition.player.stop(); }
+void audition_stop() {
+    bound_pc("audition").audition.player.stop();
+}
 
-bool audition_sounding() { return bound_pc("audition").audition.player.sounding(); }
+bool audition_sounding() {
+    return bound_pc("audition").audition.player.sounding();
+}
 
 void audition_phrase(const std::vector<int>& notes, int hold_ms) {
     PhrasePlayer& p = bound_pc("audition").audition.player;

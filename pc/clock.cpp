@@ -7,7 +7,9 @@
 
 namespace tw {
 
-time_t Clock::now() const { return fixed_time >= 0 ? fixed_time : time_t(std::time(nullptr)); }
+time_t Clock::now() const {
+    return fixed_time >= 0 ? fixed_time : time_t(std::time(nullptr));
+}
 
 // The linear congruential generator of the C standard's example, in 32-bit
 // unsigned arithmetic so that every platform gives the same sequence.
@@ -16,7 +18,9 @@ int Clock::next_random() {
     return int((rand_state >> 16) & 0x7FFFu);
 }
 
-long Clock::millis() const { return long(host.now_us() / 1000); }
+long Clock::millis() const {
+    return long(host.now_us() / 1000);
+}
 
 time_t time(time_t* t) {
     time_t now = bound_pc("clock").clock.now();
@@ -24,9 +28,15 @@ time_t time(time_t* t) {
     return now;
 }
 
-void srand(unsigned seed) { bound_pc("clock").clock.seed(seed); }
-int rand() { return bound_pc("clock").clock.next_random(); }
-long millis() { return bound_pc("clock").clock.millis(); }
+void srand(unsigned seed) {
+    bound_pc("clock").clock.seed(seed);
+}
+int rand() {
+    return bound_pc("clock").clock.next_random();
+}
+long millis() {
+    return bound_pc("clock").clock.millis();
+}
 
 char* itoa(int value, char* s, int radix) {
     if (radix < 2 || radix > 36) {
@@ -44,7 +54,8 @@ char* itoa(int value, char* s, int radix) {
     } while (u);
     int k = 0;
     if (neg) s[k++] = '-';
-    while (n) s[k++] = tmp[--n];
+    while (n)
+        s[k++] = tmp[--n];
     s[k] = '\0';
     return s;
 }

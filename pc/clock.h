@@ -11,14 +11,14 @@ using time_t = long;
 
 struct Clock {
     explicit Clock(Host& host) : host(host) {}
-    time_t now() const;                 // whole seconds since 1 January 1970
+    time_t now() const; // whole seconds since 1 January 1970
     void seed(unsigned seed) { rand_state = seed & 0xFFFFu; }
     int next_random();
     long millis() const;
 
-    Host& host;                     // its clock, for bounded waits
-    time_t fixed_time = -1;         // >= 0: time() answers this (tests)
-    std::uint32_t rand_state = 1;   // the generator's state; srand(1) is the start-up state
+    Host& host;                   // its clock, for bounded waits
+    time_t fixed_time = -1;       // >= 0: time() answers this (tests)
+    std::uint32_t rand_state = 1; // the generator's state; srand(1) is the start-up state
 };
 
 // The PC program's names, on the clock of the PC switched on.
@@ -29,4 +29,3 @@ char* itoa(int value, char* s, int radix);
 long millis(); // milliseconds on the host's clock, for bounded waits
 
 } // namespace tw
-

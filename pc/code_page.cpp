@@ -54,7 +54,9 @@ constexpr char32_t unicode_of[256] = {
 // Characters the set shows under another code point too: Greek beta and mu
 // are the sharp s and the micro sign on the PC, the ohm sign its Omega.
 constexpr std::pair<char32_t, unsigned char> aliases[] = {
-    {0x03B2, 0xE1}, {0x03BC, 0xE6}, {0x2126, 0xEA},
+    {0x03B2, 0xE1},
+    {0x03BC, 0xE6},
+    {0x2126, 0xEA},
 };
 
 using Entry = std::pair<char32_t, unsigned char>;
@@ -72,7 +74,9 @@ constexpr std::array<Entry, 255 + std::size(aliases)> by_unicode = [] {
 
 } // namespace
 
-char32_t cp437_unicode(unsigned char code) { return unicode_of[code]; }
+char32_t cp437_unicode(unsigned char code) {
+    return unicode_of[code];
+}
 
 int cp437_code(char32_t u) {
     if (u == 0) return -1;

@@ -25,7 +25,9 @@ bool valid_page(int p) {
     return p == 0 || p == 1;
 }
 
-Ega& the_ega() { return bound_pc("EGA").ega; }
+Ega& the_ega() {
+    return bound_pc("EGA").ega;
+}
 
 void graphics_failed(Ega& ega, int code) {
     ega.result = code;
@@ -194,7 +196,8 @@ void ega_draw::PageWriter::line(int x1, int y1, int x2, int y2, std::uint8_t c) 
     }
     int run_from = x1; // the first pixel of the run on row y1
     for (;;) {
-        if (x1 == x2 && y1 == y2) return span(y1, std::min(run_from, x1), std::max(run_from, x1), c);
+        if (x1 == x2 && y1 == y2)
+            return span(y1, std::min(run_from, x1), std::max(run_from, x1), c);
         const int e2 = 2 * err;
         const int x = x1;
         if (e2 >= dy) err += dy, x1 += sx;

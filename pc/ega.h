@@ -46,10 +46,10 @@ struct Ega {
     int color = 15;                           // drawing colour
     int fill_color = 15;                      // solid fill colour
     int fill_pattern = 1;
-    int result = 0;                           // graphresult() of the last initgraph
+    int result = 0; // graphresult() of the last initgraph
     bool graphics_on = false;
-    std::uint64_t version[2] = {0, 0};        // bumped by every change of a page
-    EgaDamage damage[2];                      // what changed since the window took it
+    std::uint64_t version[2] = {0, 0}; // bumped by every change of a page
+    EgaDamage damage[2];               // what changed since the window took it
 };
 
 // The PC program's names, on the EGA of the PC switched on.
@@ -82,4 +82,3 @@ int getpixel(int x, int y); // pixel of the active page, 0 outside the screen
 const std::uint8_t* font8x8_glyph(unsigned char code);
 
 } // namespace tw
-

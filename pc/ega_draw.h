@@ -37,7 +37,8 @@ inline int first_difference(const std::uint8_t* a, const std::uint8_t* b, int x0
     int x = x0;
     if constexpr (std::endian::native == std::endian::little)
         for (; x + 7 <= x1; x += 8)
-            if (const std::uint64_t d = load8(a + x) ^ load8(b + x)) return x + std::countr_zero(d) / 8;
+            if (const std::uint64_t d = load8(a + x) ^ load8(b + x))
+                return x + std::countr_zero(d) / 8;
     for (; x <= x1; ++x)
         if (a[x] != b[x]) return x;
     return -1;
@@ -137,7 +138,8 @@ struct PageWriter {
             std::array<std::uint64_t, 256> t{};
             for (int bits = 0; bits < 256; ++bits)
                 for (int col = 0; col < 8; ++col)
-                    if ((bits >> (7 - col)) & 1) t[std::size_t(bits)] |= std::uint64_t(0xFF) << (8 * col);
+                    if ((bits >> (7 - col)) & 1)
+                        t[std::size_t(bits)] |= std::uint64_t(0xFF) << (8 * col);
             return t;
         }();
         return lanes[bits];

@@ -8,7 +8,9 @@ void Host::add_timed(Timed* t) {
     if (std::find(timed_.begin(), timed_.end(), t) == timed_.end()) timed_.push_back(t);
 }
 
-void Host::remove_timed(Timed* t) { timed_.erase(std::remove(timed_.begin(), timed_.end(), t), timed_.end()); }
+void Host::remove_timed(Timed* t) {
+    timed_.erase(std::remove(timed_.begin(), timed_.end(), t), timed_.end());
+}
 
 void Host::request_quit() {
     quit_requested_ = true;

@@ -27,7 +27,7 @@ struct Timed {
 };
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // Sleep until an event (key, window, MIDI, wake()) or the deadline
@@ -71,13 +71,16 @@ public:
     void request_quit(); // async-signal-safe
     bool quitting() const { return quit_thrown_; }
 
-protected:
-    void clear_quit() { quit_requested_ = false; quit_thrown_ = false; } // a new run (tests)
+  protected:
+    void clear_quit() {
+        quit_requested_ = false;
+        quit_thrown_ = false;
+    } // a new run (tests)
     // Block until an event or the deadline; deliver events (keys into the keyboard).
     virtual void block(std::int64_t deadline_us) = 0;
     virtual void pump() = 0;
 
-private:
+  private:
     void serve_timed();
     void check_quit();
     std::vector<Timed*> timed_;

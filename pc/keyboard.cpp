@@ -5,7 +5,9 @@
 
 namespace tw {
 
-void Keyboard::push(std::uint8_t code) { codes.push_back(code); }
+void Keyboard::push(std::uint8_t code) {
+    codes.push_back(code);
+}
 
 void Keyboard::push_extended(std::uint8_t scan) {
     codes.push_back(0);
@@ -33,15 +35,22 @@ int Keyboard::kbhit() {
 
 int Keyboard::getch() {
     idle_poll = false;
-    while (codes.empty()) host_.wait(-1);
+    while (codes.empty())
+        host_.wait(-1);
     std::uint8_t c = codes.front();
     codes.pop_front();
     return c;
 }
 
-int kbhit() { return bound_pc("keyboard").keyboard.kbhit(); }
-int getch() { return bound_pc("keyboard").keyboard.getch(); }
+int kbhit() {
+    return bound_pc("keyboard").keyboard.kbhit();
+}
+int getch() {
+    return bound_pc("keyboard").keyboard.getch();
+}
 
-int toupper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+int toupper(int c) {
+    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+}
 
 } // namespace tw

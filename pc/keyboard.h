@@ -53,11 +53,11 @@ class Keyboard {
   public:
     explicit Keyboard(Host& host) : host_(host) {}
 
-    void push(std::uint8_t code);          // an ordinary key
-    void push_extended(std::uint8_t scan); // 0, then the scan code
+    void push(std::uint8_t code);                   // an ordinary key
+    void push_extended(std::uint8_t scan);          // 0, then the scan code
     bool waiting() const { return !codes.empty(); } // a code is waiting; no side effects
-    void activity() { idle_poll = false; } // another device was used: kbhit may not sleep
-    void clear();                          // nothing waiting, as at power-on
+    void activity() { idle_poll = false; }          // another device was used: kbhit may not sleep
+    void clear();                                   // nothing waiting, as at power-on
     int kbhit();
     int getch();
 
@@ -74,4 +74,3 @@ int getch();
 int toupper(int c);
 
 } // namespace tw
-

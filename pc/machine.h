@@ -24,7 +24,7 @@ struct PatchLibraryPort;
 // What stands behind the PC's ports, chosen by the program that switches it
 // on. nullptr: a silent MIDI interface, no printer, no patch library.
 struct PcDesc {
-    MidiTransport* midi = nullptr;       // behind the MPU-401
+    MidiTransport* midi = nullptr;         // behind the MPU-401
     PrinterDestination* printer = nullptr; // behind LPT1
     PatchLibraryPort* library = nullptr;   // behind the patch library port
 };
@@ -48,7 +48,7 @@ class Pc {
     Speaker speaker;
     Ega ega;
     Mpu401 mpu;
-    Printer printer;      // LPT1
+    Printer printer;       // LPT1
     LibraryDevice library; // the patch library port
     Audition audition;     // the notes a patch is heard with, through the MPU-401
 };
@@ -67,6 +67,8 @@ inline Pc& bound_pc(const char* device) {
     return *machine_detail::bound;
 }
 // The same, or nullptr while none is on.
-inline Pc* bound_pc_if_on() { return machine_detail::bound; }
+inline Pc* bound_pc_if_on() {
+    return machine_detail::bound;
+}
 
 } // namespace tw

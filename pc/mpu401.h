@@ -46,22 +46,22 @@ class Mpu401 : public PortDevice {
     std::uint8_t in(int port) override;
     void out(int port, std::uint8_t value) override;
 
-    MidiTransport* transport = nullptr; // behind MIDI in and out; nullptr: a silent interface
-    bool uart = false;                  // UART mode: MIDI bytes pass the data port both ways
-    bool ack = false;                   // a command's acknowledge waits at the data port
-    std::deque<std::uint8_t> fifo;      // bytes taken from the transport, not read yet
-    MidiFramer in_frame{MPU401_MESSAGE_KEEP};  // where the messages read at the data port end
+    MidiTransport* transport = nullptr;       // behind MIDI in and out; nullptr: a silent interface
+    bool uart = false;                        // UART mode: MIDI bytes pass the data port both ways
+    bool ack = false;                         // a command's acknowledge waits at the data port
+    std::deque<std::uint8_t> fifo;            // bytes taken from the transport, not read yet
+    MidiFramer in_frame{MPU401_MESSAGE_KEEP}; // where the messages read at the data port end
     MidiFramer out_frame{MPU401_MESSAGE_KEEP}; // bytes written, gathered into whole messages
-    int wait_reads = 0;                 // status reads in the reader's current wait, 0..254
-    bool last_empty = false;            // the last status read in this wait reported nothing
-    bool ending = false;                // report nothing until the reader's wait has run out
+    int wait_reads = 0;                        // status reads in the reader's current wait, 0..254
+    bool last_empty = false;                   // the last status read in this wait reported nothing
+    bool ending = false;                       // report nothing until the reader's wait has run out
     bool given_up = false; // the unfinished message was given up: no more waiting for it
     std::int64_t first_byte_deadline =
         -1;                         // the bound of the idle sleep until the first byte; < 0: none
     std::uint8_t last = 0xFF;       // the last byte read at the data port
     std::uint64_t status_reads = 0; // counts for tests and benchmarks
-    int answered = 0; // reads of this wait answered at the status port in advance (ports.h)
-    std::uint64_t sleeps = 0;       // host waits made in status reads
+    int answered = 0;         // reads of this wait answered at the status port in advance (ports.h)
+    std::uint64_t sleeps = 0; // host waits made in status reads
 
   private:
     bool byte_ready();
@@ -84,4 +84,3 @@ class Mpu401 : public PortDevice {
 };
 
 } // namespace tw
-

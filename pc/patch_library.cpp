@@ -14,7 +14,9 @@ namespace {
 
 constexpr const char* NO_LIBRARY = "no patch library";
 
-LibraryDevice& library_device() { return bound_pc("patch library").library; }
+LibraryDevice& library_device() {
+    return bound_pc("patch library").library;
+}
 
 // `call(port, error)` on the library's port: a failure is kept for library_error(),
 // and a write's failure is also told once (write_failed).
@@ -49,7 +51,9 @@ bool LibraryDevice::write_failed(const std::string& error) {
     return false;
 }
 
-bool library_present() { return library_device().port != nullptr; }
+bool library_present() {
+    return library_device().port != nullptr;
+}
 
 bool library_add(const std::uint8_t body[LIB_BODY_SIZE], const char* file, long offset,
                  const char* name) {
@@ -91,7 +95,8 @@ bool library_name(LibraryId id, const char* name) {
 }
 
 bool library_favourite(LibraryId id, bool on) {
-    return writing([&](auto& port, std::string& error) { return port.set_favourite(id, on, error); });
+    return writing(
+        [&](auto& port, std::string& error) { return port.set_favourite(id, on, error); });
 }
 
 bool library_tags(LibraryId id, const char* tags) {
@@ -113,22 +118,28 @@ bool library_bank_new(const char* name) {
 
 bool library_bank_slot(const char* bank, int slot, LibraryId& out) {
     out = 0;
-    return reading([&](auto& port, std::string& error) { return port.bank_slot(bank, slot, out, error); });
+    return reading(
+        [&](auto& port, std::string& error) { return port.bank_slot(bank, slot, out, error); });
 }
 
 bool library_bank_put(const char* bank, int slot, LibraryId id) {
-    return writing([&](auto& port, std::string& error) { return port.bank_put(bank, slot, id, error); });
+    return writing(
+        [&](auto& port, std::string& error) { return port.bank_put(bank, slot, id, error); });
 }
 
 bool library_banks_holding(LibraryId id, std::vector<LibraryBankSlot>& out) {
     out.clear();
-    return reading([&](auto& port, std::string& error) { return port.banks_holding(id, out, error); });
+    return reading(
+        [&](auto& port, std::string& error) { return port.banks_holding(id, out, error); });
 }
 
 bool library_delete(LibraryId id, bool from_banks) {
-    return writing([&](auto& port, std::string& error) { return port.remove(id, from_banks, error); });
+    return writing(
+        [&](auto& port, std::string& error) { return port.remove(id, from_banks, error); });
 }
 
-const char* library_error() { return library_device().last_error.c_str(); }
+const char* library_error() {
+    return library_device().last_error.c_str();
+}
 
 } // namespace tw

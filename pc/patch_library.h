@@ -22,13 +22,13 @@ using LibraryId = std::int64_t;
 
 struct LibraryEntry {
     LibraryId id = 0;
-    std::string name;   // "" while it has none
-    std::string tags;   // the tags, one space between two
-    std::string note;   // "" while it has none
+    std::string name; // "" while it has none
+    std::string tags; // the tags, one space between two
+    std::string note; // "" while it has none
     bool favourite = false;
-    int distance = -1;  // how far from the patch a page is like (LibraryPage::like); -1 else
+    int distance = -1; // how far from the patch a page is like (LibraryPage::like); -1 else
     std::uint8_t body[LIB_BODY_SIZE] = {};
-    std::string made;   // for a patch made from others: "variation of Brass 1"; "" for none
+    std::string made; // for a patch made from others: "variation of Brass 1"; "" for none
 };
 
 // How a patch the editor made came from the patches it was made from, by
@@ -87,7 +87,8 @@ struct PatchLibraryPort {
     // The same for a patch made from others, kept with where it came from
     // when the library holds every patch it was made from (else as add()).
     virtual bool add_made(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySource& where,
-                          const std::string& name, const LibraryMaking& how, std::string& error) = 0;
+                          const std::string& name, const LibraryMaking& how,
+                          std::string& error) = 0;
     // The patches whose name, tags or note hold every one of the words, in
     // the library's order, which is the order of their ids: at most `limit`
     // of them (see LibraryPage), so that a page costs the same at the end of
@@ -105,11 +106,13 @@ struct PatchLibraryPort {
     virtual bool banks(std::vector<LibraryBankEntry>& out, std::string& error) = 0;
     virtual bool bank_new(const std::string& name, std::string& error) = 0;
     // The patch in a slot of a bank: its id in `out`, 0 when the slot is empty.
-    virtual bool bank_slot(const std::string& bank, int slot, LibraryId& out, std::string& error) = 0;
+    virtual bool bank_slot(const std::string& bank, int slot, LibraryId& out,
+                           std::string& error) = 0;
     // The patch into the slot, in place of what it held.
     virtual bool bank_put(const std::string& bank, int slot, LibraryId id, std::string& error) = 0;
     // The slots of banks that hold the patch.
-    virtual bool banks_holding(LibraryId id, std::vector<LibraryBankSlot>& out, std::string& error) = 0;
+    virtual bool banks_holding(LibraryId id, std::vector<LibraryBankSlot>& out,
+                               std::string& error) = 0;
     // The patch goes, with its places, tags and note; one that stands in a
     // bank only with `from_banks` (its slots are emptied then).
     virtual bool remove(LibraryId id, bool from_banks, std::string& error) = 0;
@@ -126,10 +129,9 @@ struct LibraryDevice {
     std::string last_error;           // why the last call failed
 };
 
-// The editor's calls, on the library port of the PC switched on. Each returns false when there is no library or the
-// call failed; library_error() then says why. A failed write is also said
-// once a run in the window's title, so that the editor can go on without a
-// word on its own screens.
+// The editor's calls, on the library port of the PC switched on. Each returns false when there is
+// no library or the call failed; library_error() then says why. A failed write is also said once a
+// run in the window's title, so that the editor can go on without a word on its own screens.
 bool library_present();
 bool library_add(const std::uint8_t body[LIB_BODY_SIZE], const char* file, long offset,
                  const char* name);
@@ -151,4 +153,3 @@ bool library_delete(LibraryId id, bool from_banks);
 const char* library_error();
 
 } // namespace tw
-

@@ -56,7 +56,7 @@ class PhrasePlayer : public Timed {
     MidiTransport* const* behind_ = nullptr;
     int channel_ = 1;
     std::vector<int> sounding_;
-    bool owed_ = false;           // note-offs owed to a port that went away
+    bool owed_ = false;            // note-offs owed to a port that went away
     std::int64_t release_us_ = -1; // the end of the hold
     std::int64_t check_us_ = -1;   // the next look at the port
 };

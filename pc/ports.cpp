@@ -29,9 +29,13 @@ void Ports::out(int port, std::uint8_t value) {
     device[port]->out(port, value);
 }
 
-std::uint8_t inportb(int port) { return bound_pc("I/O port").ports.in(port); }
+std::uint8_t inportb(int port) {
+    return bound_pc("I/O port").ports.in(port);
+}
 
-void outportb(int port, std::uint8_t value) { bound_pc("I/O port").ports.out(port, value); }
+void outportb(int port, std::uint8_t value) {
+    bound_pc("I/O port").ports.out(port, value);
+}
 
 void disable() {
     Ports& ports = bound_pc("CPU").ports;
@@ -39,6 +43,8 @@ void disable() {
     ++ports.disable_count;
 }
 
-void enable() { bound_pc("CPU").ports.interrupts = true; }
+void enable() {
+    bound_pc("CPU").ports.interrupts = true;
+}
 
 } // namespace tw

@@ -65,4 +65,3 @@ void disable();
 void enable();
 
 } // namespace tw
-

@@ -41,7 +41,9 @@ int Printer::flush() {
 }
 
 namespace {
-Printer& lpt1() { return bound_pc("printer").printer; }
+Printer& lpt1() {
+    return bound_pc("printer").printer;
+}
 } // namespace
 
 int biosprint(int cmd, int byte, int port) {
@@ -71,6 +73,8 @@ int fprintf(Prn*, const char* format, ...) {
     return lpt1().send(text.data(), unsigned(n)) ? n : -1;
 }
 
-int fflush(Prn*) { return lpt1().flush(); }
+int fflush(Prn*) {
+    return lpt1().flush();
+}
 
 } // namespace tw

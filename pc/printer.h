@@ -57,4 +57,3 @@ using ::fflush;
 int fflush(Prn* stream); // hands the finished listing over; EOF when it was refused
 
 } // namespace tw
-

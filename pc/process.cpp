@@ -2,6 +2,8 @@
 
 namespace tw {
 
-void exit(int status) { throw ProgramExit{status}; }
+void exit(int status) {
+    throw ProgramExit{status};
+}
 
 } // namespace tw

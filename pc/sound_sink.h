@@ -14,7 +14,7 @@ constexpr int SOUND_PATCH_BYTES = 18; // the sixteen sliders, SW1, SW2
 
 struct SoundSink {
     virtual ~SoundSink() = default;
-    virtual void patch(const std::uint8_t* body) = 0; // SOUND_PATCH_BYTES bytes
+    virtual void patch(const std::uint8_t* body) = 0;          // SOUND_PATCH_BYTES bytes
     virtual void parameter(int index, std::uint8_t value) = 0; // 0..15 a slider, 16 SW1, 17 SW2
     virtual void note_on(int note, int velocity) = 0;
     virtual void note_off(int note) = 0;

@@ -5,8 +5,14 @@
 
 namespace tw {
 
-void sound(unsigned hz) { bound_pc("speaker").speaker.host.tone(hz); }
-void delay(unsigned ms) { bound_pc("speaker").speaker.host.sleep_ms(ms); }
-void nosound() { bound_pc("speaker").speaker.host.tone(0); }
+void sound(unsigned hz) {
+    bound_pc("speaker").speaker.host.tone(hz);
+}
+void delay(unsigned ms) {
+    bound_pc("speaker").speaker.host.sleep_ms(ms);
+}
+void nosound() {
+    bound_pc("speaker").speaker.host.tone(0);
+}
 
 } // namespace tw

@@ -6,7 +6,7 @@ namespace tw {
 
 namespace {
 
-constexpr std::uint8_t MANUAL_PATCH = 0x31;   // what the synthesizer sends for MANUAL
+constexpr std::uint8_t MANUAL_PATCH = 0x31; // what the synthesizer sends for MANUAL
 
 std::uint8_t seven_bits(int v) {
     return static_cast<std::uint8_t>(v < 0 ? 0 : v > 127 ? 127 : v);

@@ -18,7 +18,7 @@ namespace tw {
 
 using MidiBytes = std::vector<std::uint8_t>; // one or more MIDI messages
 
-constexpr int JUNO_MANUAL = -1;  // Juno::patch while the panel is in manual mode
+constexpr int JUNO_MANUAL = -1; // Juno::patch while the panel is in manual mode
 
 // What the panel holds: the slider values in parameter-number order and the
 // switch bytes as the synthesizer sends them.

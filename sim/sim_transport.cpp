@@ -9,7 +9,9 @@ SimTransport::SimTransport(Host& host, std::string name) : host_(host), name_(st
     host_.add_timed(this);
 }
 
-SimTransport::~SimTransport() { host_.remove_timed(this); }
+SimTransport::~SimTransport() {
+    host_.remove_timed(this);
+}
 
 void SimTransport::arrive(std::int64_t now_us) {
     std::uint8_t b = 0;

@@ -31,7 +31,9 @@ std::vector<Bytes> note_offs(int ch = 1) {
     const std::uint8_t s = std::uint8_t(0x90 + ch - 1);
     return {{s, 0x30, 0x00}, {s, 0x34, 0x00}, {s, 0x37, 0x00}};
 }
-Bytes all_notes_off(int ch = 1) { return {std::uint8_t(0xB0 + ch - 1), 0x7B, 0x00}; }
+Bytes all_notes_off(int ch = 1) {
+    return {std::uint8_t(0xB0 + ch - 1), 0x7B, 0x00};
+}
 
 // A port that can be unplugged: while away it is not connected and takes nothing.
 struct UnpluggableTransport : ScriptTransport {
@@ -58,11 +60,16 @@ class AuditionTest : public LibraryTest {
         transport.reset();
         LibraryTest::TearDown();
     }
+
   public:
     void at(std::int64_t t, std::function<void()> f) { headless_host().at(t, std::move(f)); }
     void key_at(std::int64_t t, Key k) {
-        at(t, [k] { k.extended ? test::pc().keyboard.push_extended(k.code) : test::pc().keyboard.push(k.code); });
+        at(t, [k] {
+            k.extended ? test::pc().keyboard.push_extended(k.code)
+                       : test::pc().keyboard.push(k.code);
+        });
     }
+
   protected:
     // The messages sent from `from` on (a time on the virtual clock) that are
     // no MPU-401 start-up: patch sends and channel messages.
@@ -86,7 +93,9 @@ std::vector<Bytes> joined(std::initializer_list<std::vector<Bytes>> parts) {
     return all;
 }
 
-Bytes record_send() { return patch_send_of(dump_message(0, 0, 0, 0, true)); } // the record at start-up
+Bytes record_send() {
+    return patch_send_of(dump_message(0, 0, 0, 0, true));
+} // the record at start-up
 
 TEST_F(AuditionTest, SendsThePatchThenStrikesTheNotesAndReleasesThemAfterTheHold) {
     key_at(PRESS, AUDITION);
@@ -150,8 +159,10 @@ const Ender enders[] = {
     {"Shift+F6 again", [](AuditionTest& t, std::int64_t at) { press(t, at, ext(SCAN_SHIFT_F6)); },
      joined({{record_send()}, note_ons(), note_offs()})},
     {"F1, the end of the program",
-     [](AuditionTest& t, std::int64_t at) { press(t, at, ext(SCAN_F1)); }, {}},
-    {"a signal", [](AuditionTest& t, std::int64_t at) { t.at(at, [] { headless_host().request_quit(); }); },
+     [](AuditionTest& t, std::int64_t at) { press(t, at, ext(SCAN_F1)); },
+     {}},
+    {"a signal",
+     [](AuditionTest& t, std::int64_t at) { t.at(at, [] { headless_host().request_quit(); }); },
      {}},
 };
 
@@ -199,8 +210,14 @@ TEST_F(AuditionTest, OnTheLibraryScreenThePatchUnderTheCursorIsHeardAndLeavingEn
     }
     second.push_back(0xF7);
     first.push_back(0xF7);
-    EXPECT_EQ(sent_from(heard), joined({{second}, note_ons(), note_offs(), {all_notes_off()},
-                                        {first}, note_ons(), note_offs(), {all_notes_off()}}));
+    EXPECT_EQ(sent_from(heard), joined({{second},
+                                        note_ons(),
+                                        note_offs(),
+                                        {all_notes_off()},
+                                        {first},
+                                        note_ons(),
+                                        note_offs(),
+                                        {all_notes_off()}}));
     EXPECT_EQ(shown, std::vector<std::uint8_t>(16, 0)) << "the patch screen keeps its patch";
 }
 

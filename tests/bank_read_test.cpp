@@ -183,8 +183,8 @@ TEST(BankRead, GoodAndBadFiles) {
 struct RecordingCase {
     const char* what;
     Bytes bytes;
-    int slots;         // patches read
-    std::string line;  // skipped_line("r.syx", ...), or the error when `slots` is -1
+    int slots;        // patches read
+    std::string line; // skipped_line("r.syx", ...), or the error when `slots` is -1
 };
 
 // A patch dump as the synthesizer sends it for `slot`, every slider at `v`.
@@ -201,33 +201,30 @@ Bytes many(const Bytes& b, int times) {
 
 const std::vector<RecordingCase> recording_cases = {
     {"a program change before every dump",
-     cat({{0xC0, 0x00}, juno_dump(0, 1), {0xC0, 0x01}, juno_dump(1, 2)}),
-     2,
+     cat({{0xC0, 0x00}, juno_dump(0, 1), {0xC0, 0x01}, juno_dump(1, 2)}), 2,
      "r.syx: skipped 2 program changes"},
     {"active sensing and clock between dumps and inside one",
-     cat({{0xFE}, cut(juno_dump(0, 1), 10), {0xF8, 0xF8}, rest(juno_dump(0, 1), 10), {0xFE}}),
-     1,
+     cat({{0xFE}, cut(juno_dump(0, 1), 10), {0xF8, 0xF8}, rest(juno_dump(0, 1), 10), {0xFE}}), 1,
      "r.syx: skipped 4 real-time bytes"},
     {"CR/LF between dumps and at the end",
-     cat({juno_dump(0, 1), {0x0D, 0x0A}, juno_dump(1, 2), {0x0A}}),
-     2,
+     cat({juno_dump(0, 1), {0x0D, 0x0A}, juno_dump(1, 2), {0x0A}}), 2,
      "r.syx: skipped 3 CR/LF bytes"},
     {"the synthesizer's parameter changes are counted, not listed",
-     cat({many(test::change_message(0x05, 0x40), 46), juno_dump(0, 1)}),
-     1,
+     cat({many(test::change_message(0x05, 0x40), 46), juno_dump(0, 1)}), 1,
      "r.syx: skipped 46 parameter changes"},
     {"notes with running status, pitch bend and channel pressure",
      cat({{0x90, 0x3C, 0x40, 0x3E, 0x40, 0x3C, 0x00, 0xE0, 0x00, 0x40, 0xD0, 0x10, 0x20},
           juno_dump(0, 1)}),
-     1,
-     "r.syx: skipped 6 other channel messages"},
+     1, "r.syx: skipped 6 other channel messages"},
     {"system common messages with their data bytes",
-     cat({{0xF2, 0x00, 0x10, 0xF3, 0x01, 0xF6, 0xF1, 0x22}, juno_dump(0, 1)}),
-     1,
+     cat({{0xF2, 0x00, 0x10, 0xF3, 0x01, 0xF6, 0xF1, 0x22}, juno_dump(0, 1)}), 1,
      "r.syx: skipped 4 system common messages"},
     {"all of it in one line, other makers' messages named last",
-     cat({{0xF0, 0x43, 0x10, 0x01, 0x02, 0xF7}, {0xC0, 0x00}, test::change_message(0x10, 0x31),
-          juno_dump(0, 1), {0xB0, 0x01, 0x00, 0xF6, 0xFE, 0x0D, 0x0A},
+     cat({{0xF0, 0x43, 0x10, 0x01, 0x02, 0xF7},
+          {0xC0, 0x00},
+          test::change_message(0x10, 0x31),
+          juno_dump(0, 1),
+          {0xB0, 0x01, 0x00, 0xF6, 0xFE, 0x0D, 0x0A},
           {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}}),
      1,
      "r.syx: skipped 1 parameter change, 1 program change, 1 other channel message, 1 system "
@@ -235,16 +232,13 @@ const std::vector<RecordingCase> recording_cases = {
      "byte 0 (maker 0x43, 6 bytes), byte 46 (maker 0x7E, 6 bytes)"},
     {"a bank file with nothing else says nothing", cat({juno_dump(0, 1), juno_dump(1, 2)}), 2, ""},
     {"a data byte after a dump: a System Exclusive message ends running status",
-     cat({{0xC0, 0x05}, juno_dump(5, 1), {0x05}}),
-     -1,
+     cat({{0xC0, 0x05}, juno_dump(5, 1), {0x05}}), -1,
      "byte 26: 0x05 is not part of any MIDI message"},
     {"a data byte after a system common message",
      {0x90, 0x3C, 0x40, 0xF6, 0x3C, 0x40},
      -1,
      "byte 4: 0x3C is not part of any MIDI message"},
-    {"a program change cut short by a dump",
-     cat({{0xC0}, juno_dump(0, 1)}),
-     -1,
+    {"a program change cut short by a dump", cat({{0xC0}, juno_dump(0, 1)}), -1,
      "byte 0: a MIDI message (status 0xC0) is cut short: 0 of its 1 data bytes, then 0xF0"},
     {"a note under running status cut short by the end",
      {0x90, 0x3C, 0x40, 0x3E},
@@ -254,17 +248,13 @@ const std::vector<RecordingCase> recording_cases = {
     {"an F7 with no message to end", cat({juno_dump(0, 1), {0xF7}}), -1,
      "byte 24: 0xF7 ends no System Exclusive message"},
     {"a CR/LF inside a dump is no line end: the dump is 25 bytes",
-     cat({cut(juno_dump(0, 10), 5), {0x0D}, rest(juno_dump(0, 10), 5)}),
-     -1,
+     cat({cut(juno_dump(0, 10), 5), {0x0D}, rest(juno_dump(0, 10), 5)}), -1,
      "byte 0: the patch dump lacks its F7 (byte 23 is 0x08)"},
     {"offsets count the real-time bytes inside a dump",
-     cat({cut(juno_dump(0, 1), 3), {0xF8}, rest(with(juno_dump(0, 1), 23, 0x11), 3), {0xF0}}),
-     -1,
+     cat({cut(juno_dump(0, 1), 3), {0xF8}, rest(with(juno_dump(0, 1), 23, 0x11), 3), {0xF0}}), -1,
      "byte 0: the patch dump lacks its F7 (byte 24 is 0x11)"},
     {"a data byte at the start of a recording begun mid-message",
-     cat({{0x40, 0x00}, juno_dump(0, 1)}),
-     -1,
-     "byte 0: 0x40 is not part of any MIDI message"},
+     cat({{0x40, 0x00}, juno_dump(0, 1)}), -1, "byte 0: 0x40 is not part of any MIDI message"},
 };
 
 TEST(BankRead, RecordingsAreReadAndWhatTheyPassOverIsCountedInOneLine) {
@@ -284,7 +274,8 @@ TEST(BankRead, RecordingsAreReadAndWhatTheyPassOverIsCountedInOneLine) {
     const RecordingCase& sensed = recording_cases[1];
     BankRead r = read_bank(sensed.bytes.data(), sensed.bytes.size());
     ASSERT_TRUE(r.bank.slot[0]);
-    EXPECT_EQ(*r.bank.slot[0], (PatchBody{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0x12, 0x08}));
+    EXPECT_EQ(*r.bank.slot[0],
+              (PatchBody{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0x12, 0x08}));
 }
 
 // Taking what is whole, as an import reads a file: every whole dump with its
@@ -300,13 +291,15 @@ struct WholeCase {
 
 Bytes ten_whole() {
     Bytes all;
-    for (int s = 0; s < 10; ++s) all = cat({all, dump(s, s)});
+    for (int s = 0; s < 10; ++s)
+        all = cat({all, dump(s, s)});
     return all;
 }
 
 std::vector<std::pair<std::size_t, int>> every_24(int n) {
     std::vector<std::pair<std::size_t, int>> out;
-    for (int s = 0; s < n; ++s) out.push_back({std::size_t(24 * s), s});
+    for (int s = 0; s < n; ++s)
+        out.push_back({std::size_t(24 * s), s});
     return out;
 }
 
@@ -335,9 +328,14 @@ const std::vector<WholeCase> whole_cases = {
      cat({cut(dump(0, 0), 23), {0x00, 0xF7}, {0xF7}, dump(1, 1), {0x90, 0x40}}),
      {{26, 1}},
      {{1, 1}},
-     {"byte 0: the patch dump lacks its F7 (byte 23 is 0x00)", "byte 25: 0xF7 ends no System Exclusive message",
-      "byte 50: a MIDI message (status 0x90) is cut short: 1 of its 2 data bytes, then the end of the file"}},
-    {"nothing whole at all", cut(dump(0, 0), 10), {}, {},
+     {"byte 0: the patch dump lacks its F7 (byte 23 is 0x00)",
+      "byte 25: 0xF7 ends no System Exclusive message",
+      "byte 50: a MIDI message (status 0x90) is cut short: 1 of its 2 data bytes, then the end of "
+      "the file"}},
+    {"nothing whole at all",
+     cut(dump(0, 0), 10),
+     {},
+     {},
      {"byte 0: the patch dump is cut short (10 of 24 bytes, then the end of the file)"}},
 };
 
@@ -349,7 +347,8 @@ TEST(BankRead, TakingWhatIsWholeKeepsEveryWholeDumpAndNamesTheRest) {
         BankRead r = read_bank(c.bytes.data(), c.bytes.size(), whole);
         EXPECT_EQ(r.error, "");
         std::vector<std::pair<std::size_t, int>> dumps;
-        for (const BankDump& d : r.dumps) dumps.push_back({d.offset, d.slot});
+        for (const BankDump& d : r.dumps)
+            dumps.push_back({d.offset, d.slot});
         EXPECT_EQ(dumps, c.dumps);
         int filled = 0;
         for (auto [slot, base] : c.bank) {
@@ -395,7 +394,8 @@ TEST(BankFile, AMidiFileWithADumpInEachTrackGivesTheFilesOffsets) {
     // Each track: 8 bytes of chunk header, then delta 0 and the F0 event.
     const std::size_t track_size = 8 + 3 + 23 + 4;
     std::vector<std::pair<std::size_t, int>> dumps;
-    for (const BankDump& d : r.dumps) dumps.push_back({d.offset, d.slot});
+    for (const BankDump& d : r.dumps)
+        dumps.push_back({d.offset, d.slot});
     EXPECT_EQ(dumps, (std::vector<std::pair<std::size_t, int>>{
                          {14 + 9, 0}, {14 + track_size + 9, 1}, {14 + 2 * track_size + 9, 0}}));
     EXPECT_EQ(file[14 + track_size + 9], 0xF0);
@@ -406,8 +406,10 @@ TEST(BankFile, AMidiFileWithADumpInEachTrackGivesTheFilesOffsets) {
     // The rest of that dump, its 0x80 read as a note-off, ends at an F7 that
     // ends no message. Bytes after the F0 stand past the event's length byte.
     ASSERT_EQ(r.damaged.size(), 2u) << r.damaged[1];
-    EXPECT_EQ(r.damaged[1].substr(0, r.damaged[1].find(':')), "byte " + std::to_string(fourth + 2 + 22));
-    EXPECT_EQ(r.damaged[0], "byte " + std::to_string(fourth) + ": the patch dump has a data byte of 0x80 at byte " +
+    EXPECT_EQ(r.damaged[1].substr(0, r.damaged[1].find(':')),
+              "byte " + std::to_string(fourth + 2 + 22));
+    EXPECT_EQ(r.damaged[0], "byte " + std::to_string(fourth) +
+                                ": the patch dump has a data byte of 0x80 at byte " +
                                 std::to_string(fourth + 2 + 9)); // past the event's length byte
     // Read strictly, the second A11 is refused at the file's offset.
     EXPECT_FALSE(load_bank(dir / "s.mid", r, error));
@@ -538,12 +540,15 @@ TEST(BankKeeper, TakesUpAFileAndWritesEveryNewOrChangedSlot) {
 
     // A file with a damaged part or a slot dumped twice holds what a bank
     // written back would drop: refused, and the file left as it is.
-    for (const Bytes& holds : {cat({dump(0, 1), cut(dump(1, 2), 10)}), cat({dump(0, 1), dump(0, 2)})}) {
+    for (const Bytes& holds :
+         {cat({dump(0, 1), cut(dump(1, 2), 10)}), cat({dump(0, 1), dump(0, 2)})}) {
         test::write_file(dir / "held.syx", holds);
         BankKeeper held;
         EXPECT_FALSE(held.open(dir / "held.syx", error, skipped));
         EXPECT_NE(error.find("byte 24: "), std::string::npos) << error;
-        EXPECT_NE(error.find("; writing the bank would drop what the file holds"), std::string::npos) << error;
+        EXPECT_NE(error.find("; writing the bank would drop what the file holds"),
+                  std::string::npos)
+            << error;
         EXPECT_EQ(test::read_file(dir / "held.syx"), holds);
     }
 }

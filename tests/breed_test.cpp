@@ -16,8 +16,10 @@ namespace {
 // Two patches far apart: sliders at both ends and between, every switch
 // setting different (chorus I / off, saw on / off, pulse off / on, 16' / 4',
 // HP 0 / 3, ENV / GATE, + / -, LFO / MAN).
-constexpr Genes brass = {0, 127, 64, 10, 100, 80, 20, 40, 0, 127, 90, 5, 60, 100, 30, 0, 0x51, 0x18};
-constexpr Genes pad = {127, 0, 64, 90, 3, 20, 110, 40, 127, 0, 91, 120, 10, 0, 127, 127, 0x2C, 0x07};
+constexpr Genes brass = {0,   127, 64, 10, 100, 80, 20, 40,   0,
+                         127, 90,  5,  60, 100, 30, 0,  0x51, 0x18};
+constexpr Genes pad = {127, 0,  64,  90, 3, 20,  110, 40,   127,
+                       0,   91, 120, 10, 0, 127, 127, 0x2C, 0x07};
 // A patch whose bytes only a file can hold: sliders above 127, no range bit.
 constexpr Genes odd = {200, 128, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xD0, 0xE0};
 
@@ -40,10 +42,8 @@ struct AmountCase {
     VaryAmount amount;
 };
 const AmountCase amounts[] = {
-    {"small", vary_amount(VarySize::small)},
-    {"medium", vary_amount(VarySize::medium)},
-    {"large", vary_amount(VarySize::large)},
-    {"reach 1", *parse_vary_amount("1")},
+    {"small", vary_amount(VarySize::small)},  {"medium", vary_amount(VarySize::medium)},
+    {"large", vary_amount(VarySize::large)},  {"reach 1", *parse_vary_amount("1")},
     {"reach 127", *parse_vary_amount("127")},
 };
 
@@ -105,7 +105,8 @@ TEST(Breed, ASeedMakesTheSamePatchesEveryTime) {
 // exactly; each slider lies between a's and b's and moves one way only;
 // each switch setting is a's before the middle and b's from it.
 TEST(Breed, AMorphRunsFromOnePatchToTheOtherExactly) {
-    const std::pair<Genes, Genes> pairs[] = {{brass, pad}, {pad, brass}, {odd, brass}, {brass, brass}};
+    const std::pair<Genes, Genes> pairs[] = {
+        {brass, pad}, {pad, brass}, {odd, brass}, {brass, brass}};
     for (const auto& [a, b] : pairs)
         for (int n : {1, 2, 3, 16, 100}) {
             SCOPED_TRACE("steps " + std::to_string(n));
@@ -123,7 +124,8 @@ TEST(Breed, AMorphRunsFromOnePatchToTheOtherExactly) {
                     EXPECT_GE((int(g[std::size_t(s)]) - int(before[std::size_t(s)])) * way, 0);
                 }
                 for (int s = 0; s < SWITCH_SETTINGS; ++s)
-                    EXPECT_EQ(setting(g, s), setting(2 * k < n ? a : b, s)) << "k " << k << " switch " << s;
+                    EXPECT_EQ(setting(g, s), setting(2 * k < n ? a : b, s))
+                        << "k " << k << " switch " << s;
                 before = g;
             }
         }
@@ -151,7 +153,8 @@ TEST(Breed, ACrossTakesEveryParameterFromWithinItsParents) {
             between += v != x && v != y;
         }
         for (int s = 0; s < SWITCH_SETTINGS; ++s)
-            EXPECT_TRUE(setting(g, s) == setting(brass, s) || setting(g, s) == setting(pad, s)) << s;
+            EXPECT_TRUE(setting(g, s) == setting(brass, s) || setting(g, s) == setting(pad, s))
+                << s;
     }
     EXPECT_GT(from_a, 0);
     EXPECT_GT(from_b, 0);
@@ -164,9 +167,9 @@ TEST(Breed, AmountsByNameOrNumber) {
         const char* text;
         bool ok;
         int reach;
-    } cases[] = {{"small", true, 6},   {"medium", true, 14}, {"large", true, 30}, {"1", true, 1},
-                 {"127", true, 127},   {"0", false, 0},      {"128", false, 0},   {"-3", false, 0},
-                 {"", false, 0},       {"Small", false, 0},  {"12a", false, 0},   {"0012", false, 0}};
+    } cases[] = {{"small", true, 6}, {"medium", true, 14}, {"large", true, 30}, {"1", true, 1},
+                 {"127", true, 127}, {"0", false, 0},      {"128", false, 0},   {"-3", false, 0},
+                 {"", false, 0},     {"Small", false, 0},  {"12a", false, 0},   {"0012", false, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const auto a = parse_vary_amount(c.text);

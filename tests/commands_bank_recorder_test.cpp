@@ -123,7 +123,8 @@ TEST(BankRecorder, StoresEveryDumpAsItArrivesWhileNothingReadsThePort) {
     told.clear();
     constexpr int DUMPS = 300; // slots A11.. over and over: the last of each is kept
     Bank expected{};
-    for (int k = 0; k < DUMPS; ++k) expected.slot[std::size_t(k % BANK_SLOTS)] = numbered_body(k);
+    for (int k = 0; k < DUMPS; ++k)
+        expected.slot[std::size_t(k % BANK_SLOTS)] = numbered_body(k);
     std::size_t written = 0;
     {
         auto bank = std::make_unique<BankRecorder>(std::move(port), std::move(keeper), tell);
@@ -139,13 +140,15 @@ TEST(BankRecorder, StoresEveryDumpAsItArrivesWhileNothingReadsThePort) {
             [&] {
                 bank_recorder->drain();
                 recorder.drain();
-                return bank_in(path).slot == expected.slot && library_patches(library) == std::size_t(DUMPS);
+                return bank_in(path).slot == expected.slot &&
+                       library_patches(library) == std::size_t(DUMPS);
             },
             std::chrono::seconds(30)));
         // The port itself kept what its queue holds, and lost the rest of the flood.
         std::size_t read = 0;
         std::uint8_t byte = 0;
-        while (recorder.receive(byte)) ++read;
+        while (recorder.receive(byte))
+            ++read;
         EXPECT_LE(read, MIDI_RECEIVE_LIMIT);
     }
     EXPECT_EQ(bank_in(path).slot, expected.slot);
@@ -180,7 +183,8 @@ TEST_F(BankRecorderBehindTheScreens, DumpsArrivingWhileTheLibraryScreenIsOpenAre
         kept_before_esc = library_patches(library);
     });
     EXPECT_EQ(before_esc.count(), 20);
-    for (int k = 0; k < 20; ++k) EXPECT_EQ(before_esc.slot[std::size_t(k)], numbered_body(k)) << slot_name(k);
+    for (int k = 0; k < 20; ++k)
+        EXPECT_EQ(before_esc.slot[std::size_t(k)], numbered_body(k)) << slot_name(k);
     EXPECT_EQ(kept_before_esc, 20u);
     EXPECT_TRUE(told.empty());
     test::pc().mpu.connect(nullptr);

@@ -38,7 +38,8 @@ struct Lib {
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
     return out;
 }
 
@@ -59,7 +60,8 @@ Json json_of(const std::string& line) {
     std::smatch m;
     if (std::regex_search(line, m, std::regex("^\\{\"id\":([0-9]+)"))) j.id = std::stol(m[1]);
     if (std::regex_search(line, m, std::regex("\"body\":\"([0-9A-F]{36})\"")))
-        for (int k = 0; k < 18; ++k) j.body.push_back(std::stoi(m[1].str().substr(std::size_t(2 * k), 2), nullptr, 16));
+        for (int k = 0; k < 18; ++k)
+            j.body.push_back(std::stoi(m[1].str().substr(std::size_t(2 * k), 2), nullptr, 16));
     if (std::regex_search(line, m, std::regex("\"parents\":(\\[[0-9,]*\\])"))) j.parents = m[1];
     if (std::regex_search(line, m, std::regex("\"made\":\"([^\"]*)\""))) j.made = m[1];
     return j;
@@ -68,7 +70,8 @@ Json json_of(const std::string& line) {
 // Every patch of the library by its id, as find --json gives it.
 std::map<long, Json> patches(const Lib& lib) {
     std::map<long, Json> out;
-    for (const std::string& s : lines_of(lib.out({"find", "--json", "--limit", "0"}))) out[json_of(s).id] = json_of(s);
+    for (const std::string& s : lines_of(lib.out({"find", "--json", "--limit", "0"})))
+        out[json_of(s).id] = json_of(s);
     return out;
 }
 
@@ -90,7 +93,8 @@ TEST(BreedCommands, VariationsOfASeedAreTheSameAndStayNearTheirParent) {
     EXPECT_EQ(lib.out({"vary", "1", "--seed", "12345"}), first);
     const std::vector<std::string> made = lines_of(first);
     ASSERT_EQ(made.size(), 8u) << first;
-    EXPECT_NE(lib.out({"vary", "1", "--seed", "54321", "--count", "3"}).substr(0, 40), first.substr(0, 40));
+    EXPECT_NE(lib.out({"vary", "1", "--seed", "54321", "--count", "3"}).substr(0, 40),
+              first.substr(0, 40));
     std::map<long, Json> all = patches(lib);
     const Json parent = all[1];
     for (const std::string& line : made) {
@@ -114,7 +118,8 @@ TEST(BreedCommands, VariationsOfASeedAreTheSameAndStayNearTheirParent) {
     all = patches(lib);
     for (const std::string& line : large)
         for (int k = 0; k < 16; ++k)
-            farthest = std::max(farthest, std::abs(all[id_of(line)].body[std::size_t(k)] - parent.body[std::size_t(k)]));
+            farthest = std::max(farthest, std::abs(all[id_of(line)].body[std::size_t(k)] -
+                                                   parent.body[std::size_t(k)]));
     EXPECT_GT(farthest, 6);
     EXPECT_LE(farthest, 30);
 }
@@ -125,7 +130,8 @@ TEST(BreedCommands, VariationsOfASeedAreTheSameAndStayNearTheirParent) {
 TEST(BreedCommands, AMorphRunsFromAToBBothEndsIncluded) {
     Lib lib;
     two_patches(lib);
-    const std::vector<std::string> made = lines_of(lib.out({"morph", "1", "2", "--steps", "4", "--into", "lib:Walk"}));
+    const std::vector<std::string> made =
+        lines_of(lib.out({"morph", "1", "2", "--steps", "4", "--into", "lib:Walk"}));
     ASSERT_EQ(made.size(), 5u);
     EXPECT_EQ(id_of(made.front()), 1);
     EXPECT_EQ(id_of(made.back()), 2);
@@ -138,8 +144,10 @@ TEST(BreedCommands, AMorphRunsFromAToBBothEndsIncluded) {
         EXPECT_EQ(s.made, "morph 1 -> 2, step " + std::to_string(k) + " of 4");
         EXPECT_EQ(s.parents, "[1,2]");
         for (int p = 0; p < 16; ++p) {
-            EXPECT_GE(s.body[std::size_t(p)], std::min(a.body[std::size_t(p)], b.body[std::size_t(p)]));
-            EXPECT_LE(s.body[std::size_t(p)], std::max(a.body[std::size_t(p)], b.body[std::size_t(p)]));
+            EXPECT_GE(s.body[std::size_t(p)],
+                      std::min(a.body[std::size_t(p)], b.body[std::size_t(p)]));
+            EXPECT_LE(s.body[std::size_t(p)],
+                      std::max(a.body[std::size_t(p)], b.body[std::size_t(p)]));
         }
         // The switches: A's before the middle, B's from it.
         EXPECT_EQ(s.body[16], k < 2 ? 0x51 : 0x34);
@@ -157,7 +165,8 @@ TEST(BreedCommands, AMorphRunsFromAToBBothEndsIncluded) {
 TEST(BreedCommands, ACrossTakesEachParameterFromWithinItsParents) {
     Lib lib;
     two_patches(lib);
-    const std::vector<std::string> made = lines_of(lib.out({"cross", "1", "2", "--count", "12", "--seed", "9"}));
+    const std::vector<std::string> made =
+        lines_of(lib.out({"cross", "1", "2", "--count", "12", "--seed", "9"}));
     ASSERT_EQ(made.size(), 12u);
     std::map<long, Json> all = patches(lib);
     const Json a = all[1], b = all[2];
@@ -169,15 +178,18 @@ TEST(BreedCommands, ACrossTakesEachParameterFromWithinItsParents) {
             EXPECT_EQ(c.parents, "[1,2]");
         }
         for (int p = 0; p < 16; ++p) {
-            EXPECT_GE(c.body[std::size_t(p)], std::min(a.body[std::size_t(p)], b.body[std::size_t(p)]));
-            EXPECT_LE(c.body[std::size_t(p)], std::max(a.body[std::size_t(p)], b.body[std::size_t(p)]));
+            EXPECT_GE(c.body[std::size_t(p)],
+                      std::min(a.body[std::size_t(p)], b.body[std::size_t(p)]));
+            EXPECT_LE(c.body[std::size_t(p)],
+                      std::max(a.body[std::size_t(p)], b.body[std::size_t(p)]));
         }
         // SW1 0x51 / 0x34 and SW2 0x18 / 0x04: each group of bits from one of them.
         const std::pair<int, int> groups[] = {{16, 0x60}, {16, 0x10}, {16, 0x08}, {16, 0x07},
                                               {17, 0x18}, {17, 0x04}, {17, 0x02}, {17, 0x01}};
         for (auto [byte, bits] : groups) {
             const int v = c.body[std::size_t(byte)] & bits;
-            EXPECT_TRUE(v == (a.body[std::size_t(byte)] & bits) || v == (b.body[std::size_t(byte)] & bits))
+            EXPECT_TRUE(v == (a.body[std::size_t(byte)] & bits) ||
+                        v == (b.body[std::size_t(byte)] & bits))
                 << byte << " " << bits;
         }
     }
@@ -190,7 +202,8 @@ TEST(BreedCommands, ACrossTakesEachParameterFromWithinItsParents) {
     const std::string count = lib.out({"find", "--limit", "0"});
     Ran r = lib.run({"cross", "1", "2", "--count", "10", "--seed", "3", "--into", "lib:Full"});
     EXPECT_EQ(status_of(r), 2);
-    EXPECT_EQ(r.err, "tonewright cross: the bank Full has 7 free slots, not 10; nothing was made\n");
+    EXPECT_EQ(r.err,
+              "tonewright cross: the bank Full has 7 free slots, not 10; nothing was made\n");
     EXPECT_EQ(lib.out({"find", "--limit", "0"}), count);
 }
 
@@ -201,22 +214,31 @@ TEST(BreedCommands, BadArgumentsAreSaidAndMakeNothing) {
         std::vector<std::string> args;
         const char* err;
     } cases[] = {
-        {{"vary", "1", "--count", "0"}, "tonewright vary: bad value '0' for --count: 1 to 128 (see tonewright vary --help)\n"},
-        {{"vary", "1", "--count", "129"}, "tonewright vary: bad value '129' for --count: 1 to 128 (see tonewright vary --help)\n"},
+        {{"vary", "1", "--count", "0"},
+         "tonewright vary: bad value '0' for --count: 1 to 128 (see tonewright vary --help)\n"},
+        {{"vary", "1", "--count", "129"},
+         "tonewright vary: bad value '129' for --count: 1 to 128 (see tonewright vary --help)\n"},
         {{"vary", "1", "--amount", "huge"},
-         "tonewright vary: bad value 'huge' for --amount: small, medium, large or 1 to 127 (see tonewright vary --help)\n"},
-        {{"vary", "1", "--seed", "-4"}, "tonewright vary: bad value '-4' for --seed: a whole number (see tonewright vary --help)\n"},
+         "tonewright vary: bad value 'huge' for --amount: small, medium, large or 1 to 127 (see "
+         "tonewright vary --help)\n"},
+        {{"vary", "1", "--seed", "-4"},
+         "tonewright vary: bad value '-4' for --seed: a whole number (see tonewright vary "
+         "--help)\n"},
         {{"vary", "1", "--into", "Live"},
-         "tonewright vary: --into takes lib:BANK, a bank of the library (see tonewright vary --help)\n"},
+         "tonewright vary: --into takes lib:BANK, a bank of the library (see tonewright vary "
+         "--help)\n"},
         {{"vary", "99"}, "tonewright vary: no patch 99 in the library\n"},
         {{"vary"}, "tonewright vary: missing argument (see tonewright vary --help)\n"},
         {{"morph", "1"}, "tonewright morph: missing argument (see tonewright morph --help)\n"},
         {{"morph", "1", "2", "--steps", "128"},
          "tonewright morph: bad value '128' for --steps: 1 to 127 (see tonewright morph --help)\n"},
-        {{"morph", "1", "nowhere.jno"}, "tonewright morph: nowhere.jno: no such file, and not a library id or FILE:A11\n"},
-        {{"cross", "1", "2", "3"}, "tonewright cross: unexpected argument '3' (see tonewright cross --help)\n"},
+        {{"morph", "1", "nowhere.jno"},
+         "tonewright morph: nowhere.jno: no such file, and not a library id or FILE:A11\n"},
+        {{"cross", "1", "2", "3"},
+         "tonewright cross: unexpected argument '3' (see tonewright cross --help)\n"},
         {{"find", "--family", "1", "brass"},
-         "tonewright find: --family takes no words and no other option but --json (see tonewright find --help)\n"},
+         "tonewright find: --family takes no words and no other option but --json (see tonewright "
+         "find --help)\n"},
         {{"find", "--family", "99"}, "tonewright find: no patch 99 in the library\n"},
     };
     for (const auto& c : cases) {

@@ -4,8 +4,8 @@
 // again; restore puts a bank into a junosim whose memory was cleared, every
 // slot verified; split, join, show and send on the files this makes.
 #include "bank/bank.h"
-#include "host/console/console_host.h"
 #include "commands/patch_listing.h"
+#include "host/console/console_host.h"
 #include "sim/hex_line.h"
 #include "sim/juno.h"
 #include "tests/support/command_run.h"
@@ -18,9 +18,9 @@
 #include "tests/support/transport_junosim.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <poll.h>
 #include <pty.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -303,8 +303,7 @@ TEST_F(WithJunosim, CaptureOnATerminalShowsBothBanksAsGridsAndEndsOnCtrlC) {
     // After the "^C" that the terminal itself echoes.
     const std::string summary = "b.syx: 2 of 128 slots (2 new, 0 replaced)";
     const std::string last = t.screen().back();
-    EXPECT_EQ(last.substr(last.size() - std::min(last.size(), summary.size())), summary)
-        << t.seen;
+    EXPECT_EQ(last.substr(last.size() - std::min(last.size(), summary.size())), summary) << t.seen;
     Bank kept = read("b.syx");
     EXPECT_EQ(kept.count(), 2);
     EXPECT_EQ(kept.slot[6], factory_bank().slot[6]);
@@ -322,8 +321,8 @@ TEST_F(WithJunosim, ALibraryThatCannotBeWrittenStopsNoBackup) {
     // A page in the middle of a library of 128 patches damaged.
     const std::string damaged = dir / "damaged.sqlite";
     write_file(dir / "f.syx", bank_bytes(other_bank()));
-    ASSERT_EQ(run_program({tonewright_program(), "import", dir / "f.syx", "--library", damaged}, 30s,
-                          {quiet_leak_report()})
+    ASSERT_EQ(run_program({tonewright_program(), "import", dir / "f.syx", "--library", damaged},
+                          30s, {quiet_leak_report()})
                   .status,
               0);
     Bytes bytes = read_file(damaged);
@@ -344,7 +343,8 @@ TEST_F(WithJunosim, ALibraryThatCannotBeWrittenStopsNoBackup) {
         {"a home in which the library's folder cannot be made",
          {{"HOME", dir / "home-is-a-file"}, {"XDG_DATA_HOME", ""}, {"TONEWRIGHT_LIBRARY", ""}},
          "tonewright capture: " + dir / "home-is-a-file/.local/share/tonewright/library.sqlite" +
-             ": its folder cannot be made (Not a directory); the capture goes on into b.syx only\n"},
+             ": its folder cannot be made (Not a directory); the capture goes on into b.syx "
+             "only\n"},
         {"a damaged library",
          {{"TONEWRIGHT_LIBRARY", damaged}},
          "tonewright capture: " + damaged + ": the library is damaged ("},
@@ -353,7 +353,8 @@ TEST_F(WithJunosim, ALibraryThatCannotBeWrittenStopsNoBackup) {
         {"a library another program holds",
          {{"TONEWRIGHT_LIBRARY", held}},
          "tonewright capture: " + held +
-             ": another program kept the library locked for 10 seconds; nothing was changed, try again; the "
+             ": another program kept the library locked for 10 seconds; nothing was changed, try "
+             "again; the "
              "capture goes on into b.syx only\n",
          true},
     };
@@ -368,7 +369,8 @@ TEST_F(WithJunosim, ALibraryThatCannotBeWrittenStopsNoBackup) {
             ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
         }
         Command cap;
-        ASSERT_TRUE(cap.start(dir, "capture" + r, {"capture", "b.syx", "--midi", port}, true, c.env));
+        ASSERT_TRUE(
+            cap.start(dir, "capture" + r, {"capture", "b.syx", "--midi", port}, true, c.env));
         ASSERT_TRUE(cap.shows(" on raw:")) << cap.child.err();
         for (const char* slot : {"A11", "A12", "A13", "A14", "A15"})
             juno->command(std::string("patch ") + slot);
@@ -389,10 +391,14 @@ TEST_F(WithJunosim, ALibraryThatCannotBeWrittenStopsNoBackup) {
         // The others, which read the library only for lib:NAME and lib:ID.
         write_file(dir / "r.syx", bank_bytes(other_bank()));
         Command restore;
-        ASSERT_TRUE(restore.start(dir, "restore" + r, {"restore", "r.syx", "--from", "B87", "--midi", port}, true, c.env));
+        ASSERT_TRUE(restore.start(dir, "restore" + r,
+                                  {"restore", "r.syx", "--from", "B87", "--midi", port}, true,
+                                  c.env));
         ASSERT_TRUE(do_as_restore_says(restore)) << restore.child.out() << restore.child.err();
-        EXPECT_EQ(exit_status(restore.child.wait_exit(10s)), 0) << restore.child.out() << restore.child.err();
-        EXPECT_NE(restore.child.out().find("B88 verified"), std::string::npos) << restore.child.out();
+        EXPECT_EQ(exit_status(restore.child.wait_exit(10s)), 0)
+            << restore.child.out() << restore.child.err();
+        EXPECT_NE(restore.child.out().find("B88 verified"), std::string::npos)
+            << restore.child.out();
         EXPECT_EQ(restore.child.err(), "");
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{"send", "b.syx", "--patch", "A12", "--midi", port},
@@ -417,9 +423,15 @@ TEST_F(WithJunosim, CaptureWhoseWriteFailsEndsWithStatusOneKeepingTheSlotsBefore
     // The limit for capture alone (its standard output goes through cat, which
     // has none), with SIGXFSZ ignored so that the write past it fails with
     // EFBIG instead of killing it; its exit status into the file "status".
-    o.argv = {"/bin/sh", "-c",
+    o.argv = {"/bin/sh",
+              "-c",
               "( (ulimit -f 1 && trap '' XFSZ && exec \"$0\" \"$@\"); echo $? >status ) | cat",
-              tonewright_program(), "capture", "b.syx", "--midi", port, "--no-library"};
+              tonewright_program(),
+              "capture",
+              "b.syx",
+              "--midi",
+              port,
+              "--no-library"};
     o.cwd = dir.path();
     o.env = {quiet_leak_report()};
     o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
@@ -650,10 +662,12 @@ TEST_F(WithJunosim, RestoreSendsOnTheBanksChannelAndSaysWhyASlotKeepsDiffering) 
         ASSERT_EQ(file[k + 3], 0x04) << "the dump at byte " << k << " is not on channel 5";
 
     Command r;
-    ASSERT_TRUE(r.start(dir, "restore", {"restore", "c.syx", "--from", "B88", "--midi", port}, true));
+    ASSERT_TRUE(
+        r.start(dir, "restore", {"restore", "c.syx", "--from", "B88", "--midi", port}, true));
     ASSERT_TRUE(r.shows("B88 sent: press WRITE, then patch button B88 (1 of 1)"));
-    EXPECT_EQ(lines_of(r.child.out())[0], "c.syx: 1 slot to restore, B88, on MIDI channel 5 (the "
-                                          "channel of the bank's dumps; --channel chooses another)");
+    EXPECT_EQ(lines_of(r.child.out())[0],
+              "c.syx: 1 slot to restore, B88, on MIDI channel 5 (the "
+              "channel of the bank's dumps; --channel chooses another)");
     PatchMessage b88 = send_message(5, *factory_bank().slot[127]);
     EXPECT_EQ(juno->line(), hex_line(std::vector<std::uint8_t>(b88.begin(), b88.end())));
     juno->command("patch B88");
@@ -858,8 +872,8 @@ struct OneOf {
 };
 
 // B45 (slot 92): sliders 10 .. 25, SW1 0x4A, SW2 0x18 (PWM LFO).
-const Bytes b45_dump = {0xF0, 0x41, 0x30, 0x00, 0x5C, 10, 11, 12, 13, 14, 15, 16, 17,
-                        18,   19,   20,   21,   22,   23, 24, 25, 0x4A, 0x18, 0xF7};
+const Bytes b45_dump = {0xF0, 0x41, 0x30, 0x00, 0x5C, 10, 11, 12, 13, 14,   15,   16,
+                        17,   18,   19,   20,   21,   22, 23, 24, 25, 0x4A, 0x18, 0xF7};
 
 const OneOf one_of[] = {
     {"a bank of one slot is shown as a bank, the slot named",
@@ -983,19 +997,34 @@ const Refused refused[] = {
      2,
      "mixed.syx: holds 1 other System Exclusive message, which writing the bank would drop "
      "(byte 24 (maker 0x43, 6 bytes)); keep the bank in a file of its own"},
-    {"the editor with such a bank", {"--bank", "mixed.syx"}, 2, "which writing the bank would drop"},
+    {"the editor with such a bank",
+     {"--bank", "mixed.syx"},
+     2,
+     "which writing the bank would drop"},
     {"capture into a folder that is a file, before it waits",
      {"capture", "one.syx/new.syx", "--midi", "sim"},
      2,
      "one.syx/new.syx"},
     // A FIFO with no writer: read as a file it would wait for ever.
-    {"the editor with a bank that is a FIFO", {"--bank", "pipe.syx"}, 2, "pipe.syx: not a regular file"},
-    {"capture into a FIFO", {"capture", "pipe.syx", "--midi", "sim"}, 2, "pipe.syx: not a regular file"},
-    {"restore of a FIFO", {"restore", "pipe.syx", "--midi", "sim"}, 2, "pipe.syx: not a regular file"},
+    {"the editor with a bank that is a FIFO",
+     {"--bank", "pipe.syx"},
+     2,
+     "pipe.syx: not a regular file"},
+    {"capture into a FIFO",
+     {"capture", "pipe.syx", "--midi", "sim"},
+     2,
+     "pipe.syx: not a regular file"},
+    {"restore of a FIFO",
+     {"restore", "pipe.syx", "--midi", "sim"},
+     2,
+     "pipe.syx: not a regular file"},
     {"send of a FIFO", {"send", "pipe.syx", "--midi", "sim"}, 2, "pipe.syx: not a regular file"},
     {"show of a FIFO", {"show", "pipe.syx"}, 2, "pipe.syx: not a regular file"},
     {"split of a FIFO", {"split", "pipe.syx", "out"}, 2, "pipe.syx: not a regular file"},
-    {"join of a patch file that is a FIFO", {"join", "pipes", "new.syx"}, 2, "A11.jno: not a regular file"},
+    {"join of a patch file that is a FIFO",
+     {"join", "pipes", "new.syx"},
+     2,
+     "A11.jno: not a regular file"},
     {"show of a directory", {"show", "adir.syx"}, 2, "adir.syx: Is a directory"},
 };
 
@@ -1050,8 +1079,8 @@ const WithoutInterface without_interface[] = {
     {"capture with auto named", {"capture", "new.syx", "--midi", "auto"}},
     {"restore", {"restore", "b.syx"}},
     {"send", {"send", "b.syx", "--patch", "A12"}},
-    {"send with only one direction auto", {"send", "b.syx", "--patch", "A12", "--midi-in",
-                                            "auto", "--midi-out", "sim"}},
+    {"send with only one direction auto",
+     {"send", "b.syx", "--patch", "A12", "--midi-in", "auto", "--midi-out", "sim"}},
 };
 
 // With no interface connected the commands that store or send patches never
@@ -1082,8 +1111,8 @@ TEST(BankFiles, WithoutAnInterfaceCommandsStopAndNeverUseTheSimulation) {
         EXPECT_EQ(read_file(dir / "b.syx"), bank);
     }
     Command sim;
-    ASSERT_TRUE(sim.start(dir, "sim", {"send", "b.syx", "--patch", "A12", "--midi", "sim"}, true,
-                          env));
+    ASSERT_TRUE(
+        sim.start(dir, "sim", {"send", "b.syx", "--patch", "A12", "--midi", "sim"}, true, env));
     EXPECT_EQ(exit_status(sim.child.wait_exit(20s)), 0) << sim.child.err();
     EXPECT_EQ(sim.child.err(), "");
 }

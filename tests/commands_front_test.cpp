@@ -20,7 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // A bank command and a library command, as the real ones are made.
-const CommandForm bank_form{.name = "send", .files = 1, .options = "--patch --midi --channel --library"};
+const CommandForm bank_form{
+    .name = "send", .files = 1, .options = "--patch --midi --channel --library"};
 const CommandForm library_form{
     .name = "find", .section = Section::library, .most = 3, .options = "--tag --json --library"};
 
@@ -41,31 +42,52 @@ std::string parsed(const CommandArgs& a) {
 }
 
 const FrontCase front_cases[] = {
-    {&bank_form, {"a.syx", "--patch", "A12", "--channel=3"}, "files=[a.syx] --patch=A12 --channel=3"},
+    {&bank_form,
+     {"a.syx", "--patch", "A12", "--channel=3"},
+     "files=[a.syx] --patch=A12 --channel=3"},
     {&library_form, {"brass", "--tag", "lead", "--json"}, "files=[brass] --tag=lead --json"},
     // "--" ends the options: what follows is an operand even when it looks like one.
     {&library_form, {"--", "--json", "-x"}, "files=[--json][-x]"},
     {&bank_form, {"--", "-a.syx"}, "files=[-a.syx]"},
     // A value may begin with one dash, never with two.
     {&library_form, {"--tag", "-1"}, "files= --tag=-1"},
-    {&library_form, {"--tag", "--json"}, "tonewright find: option '--tag' needs a value (see tonewright find --help)"},
-    {&bank_form, {"a.syx", "--patch="}, "tonewright send: option '--patch' needs a value (see tonewright send --help)"},
+    {&library_form,
+     {"--tag", "--json"},
+     "tonewright find: option '--tag' needs a value (see tonewright find --help)"},
+    {&bank_form,
+     {"a.syx", "--patch="},
+     "tonewright send: option '--patch' needs a value (see tonewright send --help)"},
     // Every form answers -h and --help, and --help takes no value.
     {&bank_form, {"-h"}, "files= help"},
     {&library_form, {"--help"}, "files= --help help"},
-    {&bank_form, {"--help=1"}, "tonewright send: option '--help' takes no value (see tonewright send --help)"},
-    {&library_form, {"--json=yes"}, "tonewright find: option '--json' takes no value (see tonewright find --help)"},
+    {&bank_form,
+     {"--help=1"},
+     "tonewright send: option '--help' takes no value (see tonewright send --help)"},
+    {&library_form,
+     {"--json=yes"},
+     "tonewright find: option '--json' takes no value (see tonewright find --help)"},
     // Single-dash words are unknown options, for every form.
     {&library_form, {"-x"}, "tonewright find: unknown option '-x' (see tonewright find --help)"},
-    {&bank_form, {"a.syx", "-V"}, "tonewright send: unknown option '-V' (see tonewright send --help)"},
+    {&bank_form,
+     {"a.syx", "-V"},
+     "tonewright send: unknown option '-V' (see tonewright send --help)"},
     // An option of the table the form does not take is unknown to it.
-    {&bank_form, {"a.syx", "--json"}, "tonewright send: unknown option '--json' (see tonewright send --help)"},
-    {&library_form, {"--patch", "A11"}, "tonewright find: unknown option '--patch' (see tonewright find --help)"},
-    {&bank_form, {"a.syx", "--patch", "C11"},
+    {&bank_form,
+     {"a.syx", "--json"},
+     "tonewright send: unknown option '--json' (see tonewright send --help)"},
+    {&library_form,
+     {"--patch", "A11"},
+     "tonewright find: unknown option '--patch' (see tonewright find --help)"},
+    {&bank_form,
+     {"a.syx", "--patch", "C11"},
      "tonewright send: bad value 'C11' for --patch: A11 to B88 (see tonewright send --help)"},
     {&bank_form, {}, "tonewright send: missing argument (see tonewright send --help)"},
-    {&bank_form, {"a", "b"}, "tonewright send: unexpected argument 'b' (see tonewright send --help)"},
-    {&library_form, {"a", "b", "c", "d"}, "tonewright find: unexpected argument 'd' (see tonewright find --help)"},
+    {&bank_form,
+     {"a", "b"},
+     "tonewright send: unexpected argument 'b' (see tonewright send --help)"},
+    {&library_form,
+     {"a", "b", "c", "d"},
+     "tonewright find: unexpected argument 'd' (see tonewright find --help)"},
     // The help answers before the count of operands is looked at.
     {&bank_form, {"a", "b", "--help"}, "files=[a][b] --help help"},
 };
@@ -102,7 +124,8 @@ TEST(CommandFront, TheListsOfCommandsFitTheTerminalAndNameEveryCommand) {
     for (std::string line; std::getline(in, line);)
         EXPECT_LE(line.size(), 80u) << line;
     for (const CommandForm* c : all_commands()) {
-        EXPECT_NE(list.find("  tonewright " + std::string(c->name) + " "), std::string::npos) << c->name;
+        EXPECT_NE(list.find("  tonewright " + std::string(c->name) + " "), std::string::npos)
+            << c->name;
         EXPECT_NE(usage_text().find(command_line(*c)), std::string::npos) << c->name;
     }
 }
@@ -113,8 +136,8 @@ TEST(CommandFront, TonewrightLoadsNoLibraryOfTheWindowMidiSoundOrPrinter) {
     test::Ran ldd = test::run_program({test::program_path("ldd"), test::tonewright_program()}, 10s);
     ASSERT_TRUE(ldd.ok()) << ldd.err;
     EXPECT_NE(ldd.out.find("libsqlite3"), std::string::npos) << ldd.out;
-    for (const char* lib : {"libSDL2", "libX11", "libasound", "libjack", "librtmidi", "libpulse", "libcups",
-                            "libsndfile", "libpng", "libwayland"})
+    for (const char* lib : {"libSDL2", "libX11", "libasound", "libjack", "librtmidi", "libpulse",
+                            "libcups", "libsndfile", "libpng", "libwayland"})
         EXPECT_EQ(ldd.out.find(lib), std::string::npos) << lib << " in:\n" << ldd.out;
 }
 
@@ -123,8 +146,16 @@ TEST(CommandFront, TonewrightLoadsNoLibraryOfTheWindowMidiSoundOrPrinter) {
 TEST(CommandFront, TheRestIsTonewrightDevicesWithTheSameArguments) {
     const std::string devices = std::string(TW_BINARY_DIR) + "/tonewright-devices";
     const std::vector<std::vector<std::string>> lines = {
-        {"--help"}, {"--version"}, {"-V"},          {"--bogus"},           {"extra"},
-        {"capture"}, {"send", "--help"}, {"show", "x.syx", "--bogus"}, {"find", "--bogus"}, {"bank", "--help"},
+        {"--help"},
+        {"--version"},
+        {"-V"},
+        {"--bogus"},
+        {"extra"},
+        {"capture"},
+        {"send", "--help"},
+        {"show", "x.syx", "--bogus"},
+        {"find", "--bogus"},
+        {"bank", "--help"},
     };
     const auto env = std::vector{test::quiet_leak_report()};
     for (const auto& args : lines) {
@@ -135,7 +166,8 @@ TEST(CommandFront, TheRestIsTonewrightDevicesWithTheSameArguments) {
         std::vector<std::string> front{test::tonewright_program()}, direct{devices};
         front.insert(front.end(), args.begin(), args.end());
         direct.insert(direct.end(), args.begin(), args.end());
-        const test::Ran a = test::run_program(front, 20s, env), b = test::run_program(direct, 20s, env);
+        const test::Ran a = test::run_program(front, 20s, env),
+                        b = test::run_program(direct, 20s, env);
         ASSERT_TRUE(a.ended && b.ended);
         EXPECT_EQ(a.status, b.status);
         EXPECT_EQ(a.out, b.out);
@@ -160,8 +192,10 @@ TEST(CommandFront, WithoutTonewrightDevicesTheRestSaysWhyAndFails) {
     ASSERT_TRUE(help.ended);
     EXPECT_EQ(test::describe_status(help.status), "exit status 1");
     EXPECT_EQ(help.out, "");
-    EXPECT_NE(help.err.find("tonewright: cannot start " + dir.path()), std::string::npos) << help.err;
-    EXPECT_NE(help.err.find("tonewright-devices: No such file or directory"), std::string::npos) << help.err;
+    EXPECT_NE(help.err.find("tonewright: cannot start " + dir.path()), std::string::npos)
+        << help.err;
+    EXPECT_NE(help.err.find("tonewright-devices: No such file or directory"), std::string::npos)
+        << help.err;
 }
 
 } // namespace

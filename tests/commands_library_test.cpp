@@ -27,14 +27,16 @@ struct Refused {
 // A patch dump for `slot` as the Juno-106 sends it: sliders base .. base + 15, SW1 0x51, SW2 0x18.
 Bytes dump(std::uint8_t slot, std::uint8_t base) {
     Bytes b = {0xF0, 0x41, 0x30, 0x00, slot};
-    for (int k = 0; k < 16; ++k) b.push_back(std::uint8_t(base + k));
+    for (int k = 0; k < 16; ++k)
+        b.push_back(std::uint8_t(base + k));
     b.insert(b.end(), {0x51, 0x18, 0xF7});
     return b;
 }
 
 Bytes cat(std::initializer_list<Bytes> parts) {
     Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
@@ -42,7 +44,8 @@ Bytes cat(std::initializer_list<Bytes> parts) {
 Bytes chunk(const char* type, const Bytes& body) {
     Bytes out(type, type + 4);
     const std::uint32_t n = std::uint32_t(body.size());
-    out.insert(out.end(), {std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)});
+    out.insert(out.end(), {std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8),
+                           std::uint8_t(n)});
     return cat({out, body});
 }
 
@@ -62,7 +65,8 @@ Bytes midi_file() {
                               end_of_track});
     const Bytes track2 = cat({sysex_event(0xF0, Bytes(a14.begin() + 1, a14.begin() + 10)),
                               sysex_event(0xF7, Bytes(a14.begin() + 10, a14.end())), end_of_track});
-    return cat({chunk("MThd", {0x00, 0x01, 0x00, 0x02, 0x00, 0x60}), chunk("MTrk", track1), chunk("MTrk", track2)});
+    return cat({chunk("MThd", {0x00, 0x01, 0x00, 0x02, 0x00, 0x60}), chunk("MTrk", track1),
+                chunk("MTrk", track2)});
 }
 
 struct Lib {
@@ -100,7 +104,8 @@ std::string found_ids(const Lib& lib, const std::vector<std::string>& args) {
     argv.insert(argv.end(), args.begin(), args.end());
     std::istringstream lines(lib.out(argv));
     std::string got;
-    for (std::string line; std::getline(lines, line);) got += line.substr(0, line.find(' ')) + " ";
+    for (std::string line; std::getline(lines, line);)
+        got += line.substr(0, line.find(' ')) + " ";
     return got;
 }
 
@@ -130,53 +135,88 @@ TEST(LibraryCommands, AFolderOfMixedFilesImportsEveryPatchOnceWithEveryPlace) {
         {"song.mid", midi_file()},
         // An amidi recording: P again in A15 and T in A16 with program changes,
         // active sensing and a parameter change between them.
-        {"rec.syx", cat({{0xC0, 0x04, 0xFE}, dump(4, 0x10), {0xFE, 0xC0, 0x05},
-                         {0xF0, 0x41, 0x32, 0x00, 0x06, 0x40, 0xF7}, dump(5, 0x60), {0xFE}})},
+        {"rec.syx", cat({{0xC0, 0x04, 0xFE},
+                         dump(4, 0x10),
+                         {0xFE, 0xC0, 0x05},
+                         {0xF0, 0x41, 0x32, 0x00, 0x06, 0x40, 0xF7},
+                         dump(5, 0x60),
+                         {0xFE}})},
         // Unreadable: a dump cut short.
         {"cut.syx", Bytes(cut_dump.begin(), cut_dump.begin() + 10)},
         // Not a patch file at all, in a folder: passed over.
         {"notes.txt", {'h', 'e', 'l', 'l', 'o', '\n'}},
     };
-    for (const File& f : files) write_file(in + "/" + f.name, f.bytes);
+    for (const File& f : files)
+        write_file(in + "/" + f.name, f.bytes);
 
     Ran r = lib.run({"import", in, lib.dir / "missing.syx"});
     EXPECT_EQ(status_of(r), 1) << r.err; // two files could not be read
     // The 3 found twice here were never in the library before.
     EXPECT_EQ(r.out, "5 files read, 9 patches found, 6 new, 3 found more than once in these files, "
                      "0 already in the library (1 other file in the folders held no patch)\n");
-    EXPECT_NE(r.err.find(in + "/cut.syx: byte 0: the patch dump is cut short"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(lib.dir / "missing.syx: no such file or folder; skipped"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(in + "/cut.syx: byte 0: the patch dump is cut short"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(lib.dir / "missing.syx: no such file or folder; skipped"),
+              std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find(in + "/banks/other.syx: skipped"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(in + "/rec.syx: skipped"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 4) << r.err; // one line a file
 
     const std::string expected =
-        "{\"id\":1,\"name\":\"live A11\",\"tags\":[],\"favourite\":false,\"note\":\"\",\"places\":3,"
+        "{\"id\":1,\"name\":\"live "
+        "A11\",\"tags\":[],\"favourite\":false,\"note\":\"\",\"places\":3,"
         "\"body\":\"101112131415161718191A1B1C1D1E1F5118\",\"sources\":["
-        "{\"file\":\"" + in + "/banks/live.syx\",\"slot\":\"A11\"},"
-        "{\"file\":\"" + in + "/rec.syx\",\"slot\":\"A15\"},"
-        "{\"file\":\"" + in + "/song.mid\",\"slot\":\"A13\"}]}\n"
+        "{\"file\":\"" +
+        in +
+        "/banks/live.syx\",\"slot\":\"A11\"},"
+        "{\"file\":\"" +
+        in +
+        "/rec.syx\",\"slot\":\"A15\"},"
+        "{\"file\":\"" +
+        in +
+        "/song.mid\",\"slot\":\"A13\"}]}\n"
         "{\"id\":2,\"name\":\"STRINGS\",\"tags\":[],\"favourite\":false,\"note\":\"\",\"places\":2,"
         "\"body\":\"202122232425262728292A2B2C2D2E2F5118\",\"sources\":["
-        "{\"file\":\"" + in + "/banks/live.syx\",\"slot\":\"A12\"},"
-        "{\"file\":\"" + in + "/patches/STRINGS.JNO\",\"offset\":0}]}\n"
-        "{\"id\":3,\"name\":\"live B88\",\"tags\":[],\"favourite\":false,\"note\":\"\",\"places\":1,"
+        "{\"file\":\"" +
+        in +
+        "/banks/live.syx\",\"slot\":\"A12\"},"
+        "{\"file\":\"" +
+        in +
+        "/patches/STRINGS.JNO\",\"offset\":0}]}\n"
+        "{\"id\":3,\"name\":\"live "
+        "B88\",\"tags\":[],\"favourite\":false,\"note\":\"\",\"places\":1,"
         "\"body\":\"303132333435363738393A3B3C3D3E3F5118\",\"sources\":["
-        "{\"file\":\"" + in + "/banks/live.syx\",\"slot\":\"B88\"}]}\n"
-        "{\"id\":4,\"name\":\"other A11\",\"tags\":[],\"favourite\":false,\"note\":\"\",\"places\":1,"
+        "{\"file\":\"" +
+        in +
+        "/banks/live.syx\",\"slot\":\"B88\"}]}\n"
+        "{\"id\":4,\"name\":\"other "
+        "A11\",\"tags\":[],\"favourite\":false,\"note\":\"\",\"places\":1,"
         "\"body\":\"404142434445464748494A4B4C4D4E4F5118\",\"sources\":["
-        "{\"file\":\"" + in + "/banks/other.syx\",\"slot\":\"A11\"}]}\n"
+        "{\"file\":\"" +
+        in +
+        "/banks/other.syx\",\"slot\":\"A11\"}]}\n"
         "{\"id\":5,\"name\":\"rec A16\",\"tags\":[],\"favourite\":false,\"note\":\"\",\"places\":1,"
         "\"body\":\"606162636465666768696A6B6C6D6E6F5118\",\"sources\":["
-        "{\"file\":\"" + in + "/rec.syx\",\"slot\":\"A16\"}]}\n"
-        "{\"id\":6,\"name\":\"song A14\",\"tags\":[],\"favourite\":false,\"note\":\"\",\"places\":1,"
+        "{\"file\":\"" +
+        in +
+        "/rec.syx\",\"slot\":\"A16\"}]}\n"
+        "{\"id\":6,\"name\":\"song "
+        "A14\",\"tags\":[],\"favourite\":false,\"note\":\"\",\"places\":1,"
         "\"body\":\"505152535455565758595A5B5C5D5E5F5118\",\"sources\":["
-        "{\"file\":\"" + in + "/song.mid\",\"slot\":\"A14\"}]}\n";
+        "{\"file\":\"" +
+        in + "/song.mid\",\"slot\":\"A14\"}]}\n";
     EXPECT_EQ(without_times(lib.out({"find", "--json", "--limit", "0"})), expected);
-    EXPECT_EQ(lib.out({"bank", "list"}), "live  3 slots  from " + in + "/banks/live.syx\n"
-                                         "other  1 slot  from " + in + "/banks/other.syx\n"
-                                         "rec  2 slots  from " + in + "/rec.syx\n"
-                                         "song  2 slots  from " + in + "/song.mid\n");
+    EXPECT_EQ(lib.out({"bank", "list"}), "live  3 slots  from " + in +
+                                             "/banks/live.syx\n"
+                                             "other  1 slot  from " +
+                                             in +
+                                             "/banks/other.syx\n"
+                                             "rec  2 slots  from " +
+                                             in +
+                                             "/rec.syx\n"
+                                             "song  2 slots  from " +
+                                             in + "/song.mid\n");
 
     // Again: nothing new, no place twice, the banks as they were.
     r = lib.run({"import", in});
@@ -199,7 +239,8 @@ TEST(LibraryCommands, FindByWordsTagsConditionsAndLikeness) {
     Bytes off = dump(3, 0x40);
     off[5 + 16] = 0x31;
     write_file(lib.dir / "b.syx", cat({dump(0, 0x10), dump(1, 0x20), near, off}));
-    ASSERT_EQ(lib.out({"import", lib.dir / "b.syx"}), "1 file read, 4 patches found, 4 new, 0 already in the library\n");
+    ASSERT_EQ(lib.out({"import", lib.dir / "b.syx"}),
+              "1 file read, 4 patches found, 4 new, 0 already in the library\n");
     lib.out({"name", "2", "Strings; 50% \"wide\""});
     lib.out({"tag", lib.dir / "b.syx:A11", "brass", "o'brien"});
     lib.out({"favourite", "lib:4"});
@@ -210,14 +251,14 @@ TEST(LibraryCommands, FindByWordsTagsConditionsAndLikeness) {
         const char* ids;
     } cases[] = {
         {{}, "1 2 3 4 "},
-        {{"b"}, "1 3 4 "},                         // "b A11" ..., but 2 has a name of its own now
+        {{"b"}, "1 3 4 "}, // "b A11" ..., but 2 has a name of its own now
         {{"str"}, "2 "},
         {{"50%"}, "2 "},
         {{"\"wide\""}, "2 "},
         {{"--tag", "o'brien"}, "1 "},
         {{"brass", "--tag", "brass"}, "1 "},
         {{"--favourites"}, "4 "},
-        {{"--where", "VCF Cutoff>=0x20"}, ""},      // not a number: refused below
+        {{"--where", "VCF Cutoff>=0x20"}, ""}, // not a number: refused below
         {{"--where", "VCF Cutoff>30"}, "2 4 "},
         {{"--where", "vcf cutoff = 21", "--where", "Chorus=1"}, "1 3 "},
         {{"--where", "Chorus=OFF"}, "4 "},
@@ -229,11 +270,13 @@ TEST(LibraryCommands, FindByWordsTagsConditionsAndLikeness) {
         if (c.args.size() == 2 && c.args[1] == "VCF Cutoff>=0x20") continue;
         EXPECT_EQ(ids(c.args), c.ids) << c.args[0];
     }
-    EXPECT_NE(lib.out({"find", "str"}).find("2  Strings; 50% \"wide\"  []  1 place  cutoff 37 res 38"),
-              std::string::npos);
+    EXPECT_NE(
+        lib.out({"find", "str"}).find("2  Strings; 50% \"wide\"  []  1 place  cutoff 37 res 38"),
+        std::string::npos);
 
     const Refused refused[] = {
-        {{"find", "--where", "VCF Cutoff>=0x20"}, "\"VCF Cutoff>=0x20\": the value \"0x20\" is not a number"},
+        {{"find", "--where", "VCF Cutoff>=0x20"},
+         "\"VCF Cutoff>=0x20\": the value \"0x20\" is not a number"},
         {{"find", "--where", "Cutoff>3"}, "no parameter \"Cutoff\""},
         {{"find", "--within", "3"}, "--within needs --like"},
         {{"find", "--limit", "-1"}, "bad value '-1' for --limit"},
@@ -259,19 +302,23 @@ TEST(LibraryCommands, NoteSetsTheTextFindSearchesAndSaysWhatItDid) {
     lib.out({"name", "2", "Strings"});
     struct Case {
         std::vector<std::string> args;
-        const char* says;       // standard output
-        const char* found_by;   // find WORD
-        const char* ids;        // what it finds
+        const char* says;     // standard output
+        const char* found_by; // find WORD
+        const char* ids;      // what it finds
     } cases[] = {
         {{"note", "2", "for the live set; 50%"}, "patch 2 \"Strings\": note set\n", "live", "2 "},
-        {{"note", lib.dir / "b.syx:A11", "Live too"}, "patch 1 \"b A11\": note set\n", "live", "1 2 "},
+        {{"note", lib.dir / "b.syx:A11", "Live too"},
+         "patch 1 \"b A11\": note set\n",
+         "live",
+         "1 2 "},
         {{"note", "2", ""}, "patch 2 \"Strings\": note taken away\n", "live", "1 "},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(lib.out(c.args), c.says) << c.args[2];
         std::istringstream lines(lib.out({"find", c.found_by}));
         std::string got;
-        for (std::string line; std::getline(lines, line);) got += line.substr(0, line.find(' ')) + " ";
+        for (std::string line; std::getline(lines, line);)
+            got += line.substr(0, line.find(' ')) + " ";
         EXPECT_EQ(got, c.ids) << c.args[2];
     }
     EXPECT_NE(lib.out({"find", "--json", "live"}).find("\"note\":\"Live too\""), std::string::npos);
@@ -297,20 +344,24 @@ TEST(LibraryCommands, ShowAndDiffPrintTheLibrarysWholeName) {
     lib.out({"import", lib.dir / "b.syx"});
     const std::string long_name = "Brass, brighter -- f\xC3\xBCr Live";
     lib.out({"name", "1", long_name});
-    EXPECT_NE(lib.out({"show", "lib:1"}).find("\n INSTRUMENT NAME - " + long_name + " \n LFO Rate  = 16\n"),
+    EXPECT_NE(lib.out({"show", "lib:1"})
+                  .find("\n INSTRUMENT NAME - " + long_name + " \n LFO Rate  = 16\n"),
               std::string::npos);
-    EXPECT_NE(lib.out({"show", lib.dir / "PIANO1.jno"}).find("\n INSTRUMENT NAME - PIANO1 \n"), std::string::npos);
+    EXPECT_NE(lib.out({"show", lib.dir / "PIANO1.jno"}).find("\n INSTRUMENT NAME - PIANO1 \n"),
+              std::string::npos);
 
     std::istringstream diff(lib.out({"diff", "1", "2"}));
     std::vector<std::string> lines;
-    for (std::string line; std::getline(diff, line);) lines.push_back(line);
+    for (std::string line; std::getline(diff, line);)
+        lines.push_back(line);
     ASSERT_GE(lines.size(), 6u);
     EXPECT_EQ(lines[2], "*  INSTRUMENT NAME - " + long_name);
     EXPECT_EQ(lines[3], std::string(38, ' ') + " INSTRUMENT NAME - b A12");
     EXPECT_EQ(lines[4], "*  LFO Rate  = 16                      LFO Rate  = 32");
     std::istringstream same(lib.out({"diff", "2", lib.dir / "b.syx:A12"}));
     lines.clear();
-    for (std::string line; std::getline(same, line);) lines.push_back(line);
+    for (std::string line; std::getline(same, line);)
+        lines.push_back(line);
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[2], "   INSTRUMENT NAME - b A12             INSTRUMENT NAME - b A12");
     EXPECT_EQ(lines[3], "   LFO Rate  = 32                      LFO Rate  = 32");
@@ -335,12 +386,12 @@ TEST(LibraryCommands, ABankArrangedInTheLibraryExportsAsItsBytes) {
     EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 128);
 
     lib.out({"bank", "export", bank, lib.dir / "out.syx"});
-    const Bytes expected = {
-        0xF0, 0x41, 0x30, 0x00, 0x00, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A,
-        0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x51, 0x18, 0xF7, 0xF0, 0x41, 0x30, 0x00, 0x01, 0x30, 0x31, 0x32,
-        0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x51, 0x18, 0xF7,
-        0xF0, 0x41, 0x30, 0x00, 0x7F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A,
-        0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x51, 0x18, 0xF7};
+    const Bytes expected = {0xF0, 0x41, 0x30, 0x00, 0x00, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26,
+                            0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x51, 0x18, 0xF7,
+                            0xF0, 0x41, 0x30, 0x00, 0x01, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36,
+                            0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x51, 0x18, 0xF7,
+                            0xF0, 0x41, 0x30, 0x00, 0x7F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16,
+                            0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x51, 0x18, 0xF7};
     EXPECT_EQ(read_file(lib.dir / "out.syx"), expected);
 
     struct Refused {
@@ -398,13 +449,15 @@ std::string integrity(const std::string& path) {
 }
 
 // How many places each file of `files` has in the library, and how many patches it holds.
-std::vector<int> places_by_file(const std::string& path, const std::vector<std::string>& files, int& patches) {
+std::vector<int> places_by_file(const std::string& path, const std::vector<std::string>& files,
+                                int& patches) {
     sqlite3* db = nullptr;
     std::vector<int> out;
     patches = -1;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return out;
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM source WHERE file = ?", -1, &s, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM source WHERE file = ?", -1, &s, nullptr) !=
+        SQLITE_OK) {
         // Killed while the first import made the tables: a file with none yet.
         sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema", -1, &s, nullptr);
         if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) == 0) {
@@ -454,7 +507,9 @@ TEST(LibraryCommands, AnImportKilledAtAnyMomentLeavesWholeFilesAndTheNextComplet
     Lib timing;
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_TRUE(timing.run({"import", lib.dir / "in"}).ok());
-    const auto whole_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+    const auto whole_us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
 
     std::mt19937 random(19);
     std::uniform_int_distribution<long> moment(0, whole_us);
@@ -483,7 +538,8 @@ TEST(LibraryCommands, AnImportKilledAtAnyMomentLeavesWholeFilesAndTheNextComplet
     EXPECT_TRUE(r.ok()) << r.err;
     EXPECT_NE(r.out.find("30 files read, 3840 patches found, "), std::string::npos) << r.out;
     int patches = 0;
-    for (int n : places_by_file(lib.library, files, patches)) EXPECT_EQ(n, 128);
+    for (int n : places_by_file(lib.library, files, patches))
+        EXPECT_EQ(n, 128);
     EXPECT_EQ(patches, 3840);
     EXPECT_EQ(integrity(lib.library), "ok");
 }
@@ -494,7 +550,8 @@ TEST(LibraryCommands, TwoImportsAtOnceBothSucceed) {
     std::filesystem::create_directories(lib.dir / "a");
     std::filesystem::create_directories(lib.dir / "b");
     for (std::size_t k = 0; k < files.size(); ++k)
-        std::filesystem::rename(files[k], lib.dir / (k % 2 ? "b" : "a") / std::filesystem::path(files[k]).filename());
+        std::filesystem::rename(files[k], lib.dir / (k % 2 ? "b" : "a") /
+                                              std::filesystem::path(files[k]).filename());
     Child a, b;
     for (auto [child, folder] : {std::pair{&a, "a"}, std::pair{&b, "b"}}) {
         ChildOptions o;
@@ -509,7 +566,8 @@ TEST(LibraryCommands, TwoImportsAtOnceBothSucceed) {
         std::optional<int> st = c->wait_exit(60s);
         ASSERT_TRUE(st.has_value());
         EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << c->err();
-        EXPECT_EQ(c->out(), "15 files read, 1920 patches found, 1920 new, 0 already in the library\n");
+        EXPECT_EQ(c->out(),
+                  "15 files read, 1920 patches found, 1920 new, 0 already in the library\n");
     }
     EXPECT_EQ(integrity(lib.library), "ok");
 }
@@ -523,7 +581,8 @@ TEST(LibraryCommands, AFolderHoldingTheLibraryIsImportedWithoutIt) {
     EXPECT_EQ(first, "1 file read, 1 patch found, 1 new, 0 already in the library\n");
     sqlite3* held = nullptr; // another program has the library open: its -wal and -shm are there
     ASSERT_EQ(sqlite3_open(lib.library.c_str(), &held), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(held, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(held, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     ASSERT_TRUE(std::filesystem::exists(lib.library + "-shm"));
     Ran r = lib.run({"import", lib.dir.path()});
     sqlite3_close(held);
@@ -535,11 +594,13 @@ TEST(LibraryCommands, AFolderHoldingTheLibraryIsImportedWithoutIt) {
 TEST(LibraryCommands, ALibraryThatCannotBeUsedIsNamedAndLeftUntouched) {
     Lib lib;
     write_file(lib.dir / "b.syx", dump(0, 0x10));
-    write_file(lib.dir / "text.sqlite", {'n', 'o', 't', ' ', 'a', ' ', 'd', 'a', 't', 'a', 'b', 'a', 's', 'e', '!', '\n'});
+    write_file(lib.dir / "text.sqlite",
+               {'n', 'o', 't', ' ', 'a', ' ', 'd', 'a', 't', 'a', 'b', 'a', 's', 'e', '!', '\n'});
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open((lib.dir / "newer.sqlite").c_str(), &db), SQLITE_OK);
-        sqlite3_exec(db, "CREATE TABLE patch(x); PRAGMA user_version = 9;", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "CREATE TABLE patch(x); PRAGMA user_version = 9;", nullptr, nullptr,
+                     nullptr);
         sqlite3_close(db);
     }
     struct Case {
@@ -553,7 +614,10 @@ TEST(LibraryCommands, ALibraryThatCannotBeUsedIsNamedAndLeftUntouched) {
         const std::string path = lib.dir / c.file;
         const Bytes before = read_file(path);
         for (const std::vector<std::string>& args :
-             {std::vector<std::string>{"import", lib.dir / "b.syx"}, {"find"}, {"bank", "list"}, {"show", "lib:1"}}) {
+             {std::vector<std::string>{"import", lib.dir / "b.syx"},
+              {"find"},
+              {"bank", "list"},
+              {"show", "lib:1"}}) {
             std::vector<std::string> with = args;
             with.insert(with.end(), {"--library", path});
             Ran r = lib.run(with);
@@ -570,7 +634,8 @@ TEST(LibraryCommands, ALibraryThatCannotBeUsedIsNamedAndLeftUntouched) {
     EXPECT_NE(lib.out({"find"}).find("1  b A11"), std::string::npos);
     Ran r = lib.run({"name", "1", "New"});
     EXPECT_EQ(status_of(r), 2);
-    EXPECT_EQ(r.err, "tonewright name: " + lib.library + ": the library is read-only (the file cannot be written)\n");
+    EXPECT_EQ(r.err, "tonewright name: " + lib.library +
+                         ": the library is read-only (the file cannot be written)\n");
     r = lib.run({"import", lib.dir / "b.syx"});
     EXPECT_EQ(status_of(r), 2);
     EXPECT_NE(r.err.find("read-only"), std::string::npos) << r.err;
@@ -586,8 +651,8 @@ TEST(LibraryCommands, AFullDiskStopsTheImportWithTheLibraryAsBeforeThatFile) {
     // A file size limit stands in for the full disk: writes past it fail (EFBIG).
     const std::string limit = std::to_string((size + 256 * 1024) / 512);
     Ran r = run_program({"/bin/sh", "-c",
-                         "trap '' XFSZ; ulimit -f " + limit + "; exec \"$0\" import \"$1\"", tonewright_program(),
-                         lib.dir / "in"},
+                         "trap '' XFSZ; ulimit -f " + limit + "; exec \"$0\" import \"$1\"",
+                         tonewright_program(), lib.dir / "in"},
                         60s, {{"TONEWRIGHT_LIBRARY", lib.library}, quiet_leak_report()});
     EXPECT_EQ(status_of(r), 1) << r.out << r.err;
     EXPECT_NE(r.err.find("the import stopped at "), std::string::npos) << r.err;
@@ -614,17 +679,19 @@ TEST(LibraryCommands, AFullDiskStopsTheImportWithTheLibraryAsBeforeThatFile) {
 TEST(LibraryCommands, AnImportAgainKeepsABankTheOwnerArrangedAndFollowsOneUntouched) {
     Lib lib;
     Bytes studio;
-    for (std::uint8_t s = 0; s < 16; ++s) studio = cat({studio, dump(s, std::uint8_t(s * 4))});
+    for (std::uint8_t s = 0; s < 16; ++s)
+        studio = cat({studio, dump(s, std::uint8_t(s * 4))});
     write_file(lib.dir / "studio-1986.syx", studio);
     write_file(lib.dir / "other.syx", cat({dump(0, 0x50), dump(1, 0x60)}));
     lib.out({"import", lib.dir / "studio-1986.syx", lib.dir / "other.syx"});
     lib.out({"bank", "swap", "studio-1986", "A12", "A13"});
     lib.out({"bank", "put", "studio-1986", "A14", "17", "--replace"}); // other's A11
     const std::string arranged = lib.out({"bank", "show", "studio-1986"});
-    EXPECT_EQ(arranged.rfind("A11  1  studio-1986 A11\nA12  3  studio-1986 A13\nA13  2  studio-1986 A12\n"
-                             "A14  17  other A11\nA15  5  studio-1986 A15\n",
-                             0),
-              0u)
+    EXPECT_EQ(
+        arranged.rfind("A11  1  studio-1986 A11\nA12  3  studio-1986 A13\nA13  2  studio-1986 A12\n"
+                       "A14  17  other A11\nA15  5  studio-1986 A15\n",
+                       0),
+        0u)
         << arranged;
 
     write_file(lib.dir / "other.syx", cat({dump(0, 0x50), dump(1, 0x60), dump(2, 0x70)}));
@@ -634,9 +701,12 @@ TEST(LibraryCommands, AnImportAgainKeepsABankTheOwnerArrangedAndFollowsOneUntouc
                      "bank studio-1986 was arranged in the library: kept\n");
     EXPECT_EQ(lib.out({"bank", "show", "studio-1986"}), arranged);
     const std::string other = lib.out({"bank", "show", "other"});
-    EXPECT_EQ(other.rfind("A11  17  other A11\nA12  18  other A12\nA13  19  other A13\nA14  -\n", 0), 0u) << other;
+    EXPECT_EQ(
+        other.rfind("A11  17  other A11\nA12  18  other A12\nA13  19  other A13\nA14  -\n", 0), 0u)
+        << other;
     EXPECT_EQ(lib.out({"bank", "list"}), "other  3 slots  from " + lib.dir / "other.syx\n" +
-                                             "studio-1986  16 slots  from " + lib.dir / "studio-1986.syx\n");
+                                             "studio-1986  16 slots  from " +
+                                             lib.dir / "studio-1986.syx\n");
 }
 
 // Each change of a bank says in one line what it did; put into a filled
@@ -648,13 +718,18 @@ TEST(LibraryCommands, EachBankChangeSaysWhatItDid) {
     const struct {
         std::vector<std::string> args;
         int status;
-        const char* says; // the line on standard output, or the beginning of the one on standard error
+        const char*
+            says; // the line on standard output, or the beginning of the one on standard error
     } steps[] = {
         {{"bank", "new", "live"}, 0, "bank live made (128 empty slots)"},
         {{"bank", "put", "live", "A11", "1"}, 0, "live A11: 1 b A11 (the slot was empty)"},
-        {{"bank", "put", "live", "A11", "2"}, 2, "bank \"live\": A11 holds patch 1 (--replace puts the new one there instead)"},
+        {{"bank", "put", "live", "A11", "2"},
+         2,
+         "bank \"live\": A11 holds patch 1 (--replace puts the new one there instead)"},
         {{"bank", "put", "live", "A11", "1"}, 0, "live A11: 1 b A11 (there already)"},
-        {{"bank", "put", "live", "A11", "2", "--replace"}, 0, "live A11: 2 b A12 (in place of 1 b A11)"},
+        {{"bank", "put", "live", "A11", "2", "--replace"},
+         0,
+         "live A11: 2 b A12 (in place of 1 b A11)"},
         {{"bank", "move", "live", "A11", "B88"}, 0, "live: A11 moved to B88"},
         {{"bank", "swap", "live", "B88", "A12"}, 0, "live: B88 and A12 swapped"},
         {{"bank", "clear", "live", "A12"}, 0, "live A12 cleared (it held 2 b A12)"},
@@ -664,7 +739,9 @@ TEST(LibraryCommands, EachBankChangeSaysWhatItDid) {
         {{"bank", "copy", "live", "LIVE 2"}, 2, "a bank \"LIVE 2\" is in the library already"},
         {{"bank", "rename", "live 2", "encore"}, 0, "bank live 2 renamed encore"},
         {{"bank", "rename", "nope", "x"}, 2, "no bank \"nope\" in the library"},
-        {{"bank", "delete", "encore"}, 0, "bank encore deleted (1 slot; its patches stay in the library)"},
+        {{"bank", "delete", "encore"},
+         0,
+         "bank encore deleted (1 slot; its patches stay in the library)"},
         {{"bank", "delete", "encore"}, 2, "no bank \"encore\" in the library"},
         {{"bank", "swap", "live", "A11", "A12", "--replace"}, 2, "--replace is for bank put"},
     };
@@ -691,16 +768,21 @@ TEST(LibraryCommands, EachBankChangeSaysWhatItDid) {
 TEST(LibraryCommands, APartlyDamagedDownloadGivesEveryWholeDump) {
     Lib lib;
     Bytes ten;
-    for (std::uint8_t s = 0; s < 10; ++s) ten = cat({ten, dump(s, std::uint8_t(s * 5))});
+    for (std::uint8_t s = 0; s < 10; ++s)
+        ten = cat({ten, dump(s, std::uint8_t(s * 5))});
     const Bytes eleventh = dump(10, 0x70);
     write_file(lib.dir / "studio.syx", cat({ten, Bytes(eleventh.begin(), eleventh.begin() + 10)}));
     write_file(lib.dir / "whole.syx", dump(0, 0x7));
     Ran r = lib.run({"import", lib.dir / "studio.syx", lib.dir / "whole.syx"});
     EXPECT_EQ(status_of(r), 1) << r.err;
-    EXPECT_EQ(r.out, "2 files read (1 of them partly), 11 patches found, 11 new, 0 already in the library\n");
-    EXPECT_EQ(r.err, "tonewright import: " + lib.dir / "studio.syx" +
-                         ": byte 240: the patch dump is cut short (10 of 24 bytes, then the end of the file); "
-                         "passed over, the 10 whole dumps taken\n");
+    EXPECT_EQ(
+        r.out,
+        "2 files read (1 of them partly), 11 patches found, 11 new, 0 already in the library\n");
+    EXPECT_EQ(
+        r.err,
+        "tonewright import: " + lib.dir / "studio.syx" +
+            ": byte 240: the patch dump is cut short (10 of 24 bytes, then the end of the file); "
+            "passed over, the 10 whole dumps taken\n");
     EXPECT_EQ(lib.out({"bank", "list"}), "studio  10 slots  from " + lib.dir / "studio.syx\n" +
                                              "whole  1 slot  from " + lib.dir / "whole.syx\n");
     // Its slots are named as the import took them; the cut one is said to be damaged.
@@ -708,8 +790,10 @@ TEST(LibraryCommands, APartlyDamagedDownloadGivesEveryWholeDump) {
     EXPECT_NE(lib.out({"find", "--tag", "brass"}).find("2  studio A12"), std::string::npos);
     r = lib.run({"tag", lib.dir / "studio.syx:A23", "brass"});
     EXPECT_EQ(status_of(r), 2);
-    EXPECT_NE(r.err.find("studio.syx holds no patch in A23 (damaged: byte 240: the patch dump is cut short"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find(
+            "studio.syx holds no patch in A23 (damaged: byte 240: the patch dump is cut short"),
+        std::string::npos)
         << r.err;
 }
 
@@ -719,26 +803,43 @@ TEST(LibraryCommands, APartlyDamagedDownloadGivesEveryWholeDump) {
 TEST(LibraryCommands, EveryDumpOfARecordingIsAPatchWithItsPlace) {
     Lib lib;
     // A11, A12, then A11 again with the patch changed meanwhile.
-    write_file(lib.dir / "rec.syx", cat({{0xC0, 0x00}, dump(0, 0x10), {0xC0, 0x01}, dump(1, 0x20), {0xC0, 0x00},
+    write_file(lib.dir / "rec.syx", cat({{0xC0, 0x00},
+                                         dump(0, 0x10),
+                                         {0xC0, 0x01},
+                                         dump(1, 0x20),
+                                         {0xC0, 0x00},
                                          dump(0, 0x30)}));
-    auto track = [](const Bytes& d) { return chunk("MTrk", cat({sysex_event(0xF0, Bytes(d.begin() + 1, d.end())),
-                                                               {0x00, 0xFF, 0x2F, 0x00}})); };
+    auto track = [](const Bytes& d) {
+        return chunk("MTrk", cat({sysex_event(0xF0, Bytes(d.begin() + 1, d.end())),
+                                  {0x00, 0xFF, 0x2F, 0x00}}));
+    };
     write_file(lib.dir / "session.mid", cat({chunk("MThd", {0x00, 0x01, 0x00, 0x02, 0x00, 0x60}),
                                              track(dump(5, 0x40)), track(dump(5, 0x50))}));
     Ran r = lib.run({"import", lib.dir / "rec.syx", lib.dir / "session.mid"});
     EXPECT_TRUE(r.ok()) << r.err;
     EXPECT_EQ(r.out, "2 files read, 5 patches found, 5 new, 0 already in the library\n");
     const std::string rec = lib.dir / "rec.syx", mid = lib.dir / "session.mid";
-    const std::string expected =
-        "{\"id\":1,\"name\":\"rec A11\",\"sources\":[{\"file\":\"" + rec + "\",\"offset\":2}]}\n"
-        "{\"id\":2,\"name\":\"rec A12\",\"sources\":[{\"file\":\"" + rec + "\",\"slot\":\"A12\"}]}\n"
-        "{\"id\":3,\"name\":\"rec A11\",\"sources\":[{\"file\":\"" + rec + "\",\"offset\":54}]}\n"
-        "{\"id\":4,\"name\":\"session A16\",\"sources\":[{\"file\":\"" + mid + "\",\"offset\":23}]}\n"
-        "{\"id\":5,\"name\":\"session A16\",\"sources\":[{\"file\":\"" + mid + "\",\"offset\":61}]}\n"; // 23 + a track of 38 bytes
+    const std::string expected = "{\"id\":1,\"name\":\"rec A11\",\"sources\":[{\"file\":\"" + rec +
+                                 "\",\"offset\":2}]}\n"
+                                 "{\"id\":2,\"name\":\"rec A12\",\"sources\":[{\"file\":\"" +
+                                 rec +
+                                 "\",\"slot\":\"A12\"}]}\n"
+                                 "{\"id\":3,\"name\":\"rec A11\",\"sources\":[{\"file\":\"" +
+                                 rec +
+                                 "\",\"offset\":54}]}\n"
+                                 "{\"id\":4,\"name\":\"session A16\",\"sources\":[{\"file\":\"" +
+                                 mid +
+                                 "\",\"offset\":23}]}\n"
+                                 "{\"id\":5,\"name\":\"session A16\",\"sources\":[{\"file\":\"" +
+                                 mid + "\",\"offset\":61}]}\n"; // 23 + a track of 38 bytes
     const std::string json = without_times(lib.out({"find", "--json", "--limit", "0"}));
-    EXPECT_EQ(std::regex_replace(json, std::regex(",\"tags\".*,\"sources\""), ",\"sources\""), expected);
-    EXPECT_EQ(lib.out({"bank", "show", "rec"}).rfind("A11  3  rec A11\nA12  2  rec A12\nA13  -\n", 0), 0u);
-    EXPECT_NE(lib.out({"bank", "show", "session"}).find("A15  -\nA16  5  session A16\nA17  -\n"), std::string::npos);
+    EXPECT_EQ(std::regex_replace(json, std::regex(",\"tags\".*,\"sources\""), ",\"sources\""),
+              expected);
+    EXPECT_EQ(
+        lib.out({"bank", "show", "rec"}).rfind("A11  3  rec A11\nA12  2  rec A12\nA13  -\n", 0),
+        0u);
+    EXPECT_NE(lib.out({"bank", "show", "session"}).find("A15  -\nA16  5  session A16\nA17  -\n"),
+              std::string::npos);
     // rec.syx:A11 is the patch its bank holds: the last dump of A11.
     lib.out({"tag", rec + ":A11", "again"});
     EXPECT_EQ(lib.out({"find", "--tag", "again"}).substr(0, 12), "3  rec A11  ");
@@ -767,7 +868,8 @@ TEST(LibraryCommands, AFolderOrFileThatCannotBeReadIsNamedAndFailsTheImport) {
     std::vector<std::string> as;
     if (::geteuid() == 0) {
         as = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-        for (const std::string& p : {lib.dir.path(), t, t + "/open", t + "/open/a.syx", t + "/notes.txt"})
+        for (const std::string& p :
+             {lib.dir.path(), t, t + "/open", t + "/open/a.syx", t + "/notes.txt"})
             ::chmod(p.c_str(), std::filesystem::is_directory(p) ? 0755 : 0644);
         ASSERT_EQ(::chown(lib.dir.path().c_str(), 65534, 65534), 0);
     }
@@ -777,8 +879,10 @@ TEST(LibraryCommands, AFolderOrFileThatCannotBeReadIsNamedAndFailsTheImport) {
         argv.push_back("import");
         argv.insert(argv.end(), paths.begin(), paths.end());
         return run_program(argv, 60s,
-                           {{"TONEWRIGHT_LIBRARY", lib.library}, {"HOME", lib.dir.path()},
-                            {"XDG_CONFIG_HOME", lib.dir / "config"}, quiet_leak_report()});
+                           {{"TONEWRIGHT_LIBRARY", lib.library},
+                            {"HOME", lib.dir.path()},
+                            {"XDG_CONFIG_HOME", lib.dir / "config"},
+                            quiet_leak_report()});
     };
     const struct {
         const char* what;
@@ -788,12 +892,17 @@ TEST(LibraryCommands, AFolderOrFileThatCannotBeReadIsNamedAndFailsTheImport) {
     } cases[] = {
         {"a folder holding an unreadable folder and file",
          {t},
-         "1 file read, 1 patch found, 1 new, 0 already in the library (1 other file in the folders held no patch)\n",
+         "1 file read, 1 patch found, 1 new, 0 already in the library (1 other file in the folders "
+         "held no patch)\n",
          {t + "/locked: the folder cannot be read (Permission denied); skipped",
           "cannot read " + t + "/secret.bin: Permission denied; skipped"}},
-        {"the unreadable folder itself", {t + "/locked"}, "0 files read, 0 patches found, 0 new, 0 already in the library\n",
+        {"the unreadable folder itself",
+         {t + "/locked"},
+         "0 files read, 0 patches found, 0 new, 0 already in the library\n",
          {t + "/locked: the folder cannot be read (Permission denied); skipped"}},
-        {"the unreadable file itself", {t + "/secret.bin"}, "0 files read, 0 patches found, 0 new, 0 already in the library\n",
+        {"the unreadable file itself",
+         {t + "/secret.bin"},
+         "0 files read, 0 patches found, 0 new, 0 already in the library\n",
          {"cannot read " + t + "/secret.bin: Permission denied; skipped"}},
     };
     for (const auto& c : cases) {
@@ -803,9 +912,11 @@ TEST(LibraryCommands, AFolderOrFileThatCannotBeReadIsNamedAndFailsTheImport) {
         if (std::string(c.what).find("holding") == std::string::npos)
             EXPECT_EQ(r.out, c.out);
         else
-            EXPECT_EQ(r.out.substr(r.out.find(", ")), std::string(c.out).substr(std::string(c.out).find(", ")));
+            EXPECT_EQ(r.out.substr(r.out.find(", ")),
+                      std::string(c.out).substr(std::string(c.out).find(", ")));
         std::string told;
-        for (const std::string& line : c.told) told += "tonewright import: " + line + "\n";
+        for (const std::string& line : c.told)
+            told += "tonewright import: " + line + "\n";
         EXPECT_EQ(r.err, told);
     }
     ::chmod((t + "/locked").c_str(), 0755);
@@ -819,12 +930,16 @@ TEST(LibraryCommands, JoinOfAFolderWithNoSlotNamedFileIsRefused) {
     write_file(lib.dir / "p/brass.jno", dump(0, 0x10));
     Ran r = lib.run({"join", lib.dir / "p", lib.dir / "out.syx"});
     EXPECT_EQ(status_of(r), 1);
-    EXPECT_NE(r.err.find(lib.dir / "p" + ": no file is named by a slot (A11.jno .. B88.jno, in any case); nothing written"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find(
+            lib.dir / "p" +
+            ": no file is named by a slot (A11.jno .. B88.jno, in any case); nothing written"),
+        std::string::npos)
         << r.err;
     EXPECT_FALSE(std::filesystem::exists(lib.dir / "out.syx"));
     write_file(lib.dir / "p/a12.JNO", dump(0, 0x20));
-    EXPECT_EQ(lib.out({"join", lib.dir / "p", lib.dir / "out.syx"}), lib.dir / "out.syx" + ": 1 slot from " + lib.dir / "p\n");
+    EXPECT_EQ(lib.out({"join", lib.dir / "p", lib.dir / "out.syx"}),
+              lib.dir / "out.syx" + ": 1 slot from " + lib.dir / "p\n");
 }
 
 // A bank file of `n` distinct patches, A11 on.
@@ -832,7 +947,8 @@ Bytes distinct_dumps(int n) {
     Bytes out;
     for (int k = 0; k < n; ++k) {
         Bytes d = dump(std::uint8_t(k), 0);
-        for (int s = 0; s < 16; ++s) d[5 + std::size_t(s)] = std::uint8_t((k * 7 + s * 3) % 128);
+        for (int s = 0; s < 16; ++s)
+            d[5 + std::size_t(s)] = std::uint8_t((k * 7 + s * 3) % 128);
         out.insert(out.end(), d.begin(), d.end());
     }
     return out;
@@ -853,19 +969,30 @@ TEST(LibraryCommands, FindSaysHowManyMoreMatchThanItShows) {
         std::size_t lines;
         const char* err;
     } cases[] = {
-        {{}, 50, "tonewright find: patches 1 to 50 of 60 shown; --limit 0 shows them all, --offset 50 the next\n"},
+        {{},
+         50,
+         "tonewright find: patches 1 to 50 of 60 shown; --limit 0 shows them all, --offset 50 the "
+         "next\n"},
         {{"--offset", "50"}, 10, ""},
         {{"--limit", "0"}, 60, ""},
         {{"--limit", "60"}, 60, ""},
-        {{"--limit", "10", "--offset", "20"}, 10,
-         "tonewright find: patches 21 to 30 of 60 shown; --limit 0 shows them all, --offset 30 the next\n"},
-        {{"--where", "Chorus=1", "--limit", "5"}, 5,
-         "tonewright find: patches 1 to 5 of 60 shown; --limit 0 shows them all, --offset 5 the next\n"},
+        {{"--limit", "10", "--offset", "20"},
+         10,
+         "tonewright find: patches 21 to 30 of 60 shown; --limit 0 shows them all, --offset 30 the "
+         "next\n"},
+        {{"--where", "Chorus=1", "--limit", "5"},
+         5,
+         "tonewright find: patches 1 to 5 of 60 shown; --limit 0 shows them all, --offset 5 the "
+         "next\n"},
         {{"--like", "1", "--within", "0", "--limit", "1"}, 1, ""},
-        {{"--like", "1", "--limit", "3", "--json"}, 3,
-         "tonewright find: patches 1 to 3 of 60 shown; --limit 0 shows them all, --offset 3 the next\n"},
-        {{"b", "--limit", "59"}, 59,
-         "tonewright find: patches 1 to 59 of 60 shown; --limit 0 shows them all, --offset 59 the next\n"},
+        {{"--like", "1", "--limit", "3", "--json"},
+         3,
+         "tonewright find: patches 1 to 3 of 60 shown; --limit 0 shows them all, --offset 3 the "
+         "next\n"},
+        {{"b", "--limit", "59"},
+         59,
+         "tonewright find: patches 1 to 59 of 60 shown; --limit 0 shows them all, --offset 59 the "
+         "next\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {"find"};
@@ -888,14 +1015,23 @@ TEST(LibraryCommands, FindRefusesConditionsThatCanNeverHold) {
         const char* says; // "" when it is taken, and finds the patch or not
         bool finds;
     } cases[] = {
-        {"Chorus=3", "\"Chorus=3\": the value \"3\" is not one of Chorus's values (OFF, 1, 2)", false},
-        {"Chorus<3", "\"Chorus<3\": the value \"3\" is not one of Chorus's values (OFF, 1, 2)", false},
-        {"Range=32", "\"Range=32\": the value \"32\" is not one of Range's values (4, 8, 16)", false},
+        {"Chorus=3", "\"Chorus=3\": the value \"3\" is not one of Chorus's values (OFF, 1, 2)",
+         false},
+        {"Chorus<3", "\"Chorus<3\": the value \"3\" is not one of Chorus's values (OFF, 1, 2)",
+         false},
+        {"Range=32", "\"Range=32\": the value \"32\" is not one of Range's values (4, 8, 16)",
+         false},
         {"Range=5", "\"Range=5\": the value \"5\" is not one of Range's values (4, 8, 16)", false},
-        {"HP Filter=4", "\"HP Filter=4\": the value \"4\" is not one of HP Filter's values (0 to 3)", false},
-        {"Sawtooth=2", "\"Sawtooth=2\": the value \"2\" is not one of Sawtooth's values (OFF, ON)", false},
-        {"PWM=ON", "\"PWM=ON\": the value \"ON\" is not a number or the listing's word (PWM's values: LFO, MAN)", false},
-        {"VCF Cutoff>200", "\"VCF Cutoff>200\": the value \"200\" is not one of VCF Cutoff's values (0 to 127)",
+        {"HP Filter=4",
+         "\"HP Filter=4\": the value \"4\" is not one of HP Filter's values (0 to 3)", false},
+        {"Sawtooth=2", "\"Sawtooth=2\": the value \"2\" is not one of Sawtooth's values (OFF, ON)",
+         false},
+        {"PWM=ON",
+         "\"PWM=ON\": the value \"ON\" is not a number or the listing's word (PWM's values: LFO, "
+         "MAN)",
+         false},
+        {"VCF Cutoff>200",
+         "\"VCF Cutoff>200\": the value \"200\" is not one of VCF Cutoff's values (0 to 127)",
          false},
         {"Chorus=1", "", true},
         {"Chorus=2", "", false},
@@ -911,7 +1047,8 @@ TEST(LibraryCommands, FindRefusesConditionsThatCanNeverHold) {
         Ran r = lib.run({"find", "--where", c.where});
         if (*c.says) {
             EXPECT_EQ(status_of(r), 2) << c.where;
-            EXPECT_EQ(r.err, "tonewright find: " + std::string(c.says) + " (see tonewright find --help)\n");
+            EXPECT_EQ(r.err, "tonewright find: " + std::string(c.says) +
+                                 " (see tonewright find --help)\n");
             EXPECT_EQ(r.out, "");
         } else {
             EXPECT_EQ(status_of(r), 0) << c.where << r.err;
@@ -935,7 +1072,8 @@ TEST(LibraryCommands, TagsAreOneWhateverTheirCaseAndChangesSayWhatTheyDid) {
         {{"tag", "2", "80S"}, "patch 2 \"b A12\": tagged 80S\n"},
         {{"tag", "1", "Ärger"}, "patch 1 \"b A11\": tagged Ärger\n"},
         {{"tag", "1", "äRGER"}, "patch 1 \"b A11\": it had already äRGER\n"},
-        {{"tag", "1", "--remove", "KEYS", "strings"}, "patch 1 \"b A11\": untagged Keys; it had no tag strings\n"},
+        {{"tag", "1", "--remove", "KEYS", "strings"},
+         "patch 1 \"b A11\": untagged Keys; it had no tag strings\n"},
         {{"name", "1", "Grand"}, "patch 1 \"Grand\": named so (it was \"b A11\")\n"},
         {{"name", "1", "Grand"}, "patch 1 \"Grand\": the name it had already\n"},
         {{"favourite", "1"}, "patch 1 \"Grand\": marked a favourite\n"},
@@ -943,25 +1081,33 @@ TEST(LibraryCommands, TagsAreOneWhateverTheirCaseAndChangesSayWhatTheyDid) {
         {{"favourite", "1", "--remove"}, "patch 1 \"Grand\": no longer a favourite\n"},
         {{"favourite", "2", "--remove"}, "patch 2 \"b A12\": not a favourite, as before\n"},
     };
-    for (const Step& s : steps) EXPECT_EQ(lib.out(s.args), s.says) << s.args[0] << " " << s.args[1];
+    for (const Step& s : steps)
+        EXPECT_EQ(lib.out(s.args), s.says) << s.args[0] << " " << s.args[1];
 
     auto ids = [&](const std::vector<std::string>& args) { return found_ids(lib, args); };
     struct Found {
         std::vector<std::string> args;
         const char* ids;
     } found[] = {
-        {{"--tag", "80S"}, "1 2 "}, {{"--tag", "80s"}, "1 2 "},   {{"--tag", "PiAnO"}, "1 "},
-        {{"--tag", "ÄRGER"}, "1 "}, {{"--tag", "keys"}, ""},      {{"--tag", "piano", "--tag", "80S"}, "1 "},
+        {{"--tag", "80S"}, "1 2 "}, {{"--tag", "80s"}, "1 2 "},
+        {{"--tag", "PiAnO"}, "1 "}, {{"--tag", "ÄRGER"}, "1 "},
+        {{"--tag", "keys"}, ""},    {{"--tag", "piano", "--tag", "80S"}, "1 "},
     };
-    for (const Found& f : found) EXPECT_EQ(ids(f.args), f.ids) << f.args[1];
-    EXPECT_NE(lib.out({"find", "grand"}).find("1  Grand  [80s piano Ärger]  1 place"), std::string::npos);
+    for (const Found& f : found)
+        EXPECT_EQ(ids(f.args), f.ids) << f.args[1];
+    EXPECT_NE(lib.out({"find", "grand"}).find("1  Grand  [80s piano Ärger]  1 place"),
+              std::string::npos);
 }
 
 // True when `s` is UTF-8 as a strict JSON reader takes it.
 bool strict_utf8(const std::string& s) {
     for (std::size_t k = 0; k < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[k]);
-        const std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xF0 && c < 0xF5 ? 4 : 0;
+        const std::size_t n = c < 0x80                ? 1
+                              : c >= 0xC2 && c < 0xE0 ? 2
+                              : c >= 0xE0 && c < 0xF0 ? 3
+                              : c >= 0xF0 && c < 0xF5 ? 4
+                                                      : 0;
         if (n == 0 || k + n > s.size()) return false;
         for (std::size_t m = 1; m < n; ++m)
             if ((static_cast<unsigned char>(s[k + m]) & 0xC0) != 0x80) return false;
@@ -989,11 +1135,15 @@ TEST(LibraryCommands, ControlCharactersAreShownEscapedAndJsonIsAlwaysUtf8) {
     const std::string json = lib.out({"find", "--json"});
     EXPECT_TRUE(strict_utf8(json)) << json;
     EXPECT_EQ(lines_of(json), 1u);
-    EXPECT_NE(json.find("\"name\":\"two\\nlines \\u001b[31mred\\r A11\",\"tags\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"name\":\"two\\nlines \\u001b[31mred\\r A11\",\"tags\""),
+              std::string::npos)
+        << json;
     // The path as UTF-8, and beside it a form that keeps every byte: a
     // backslash doubled, the byte 0xFF as \xFF.
-    EXPECT_NE(json.find("\"file\":\"" + lib.dir.path() + "/bad\xEF\xBF\xBD/two\\nlines \\u001b[31mred\\r.syx\"," +
-                        "\"file_escaped\":\"" + lib.dir.path() + "/bad\\\\xFF/two\\nlines \\u001b[31mred\\r.syx\""),
+    EXPECT_NE(json.find("\"file\":\"" + lib.dir.path() +
+                        "/bad\xEF\xBF\xBD/two\\nlines \\u001b[31mred\\r.syx\"," +
+                        "\"file_escaped\":\"" + lib.dir.path() +
+                        "/bad\\\\xFF/two\\nlines \\u001b[31mred\\r.syx\""),
               std::string::npos)
         << json;
 
@@ -1006,11 +1156,15 @@ TEST(LibraryCommands, ControlCharactersAreShownEscapedAndJsonIsAlwaysUtf8) {
     EXPECT_EQ(lines_of(slots), 128u);
 
     const Refused refused[] = {
-        {{"name", "1", "two\nlines"}, "tonewright name: \"two\\nlines\": a name holds no control characters"},
-        {{"name", "1", "a\x1b[2Jb"}, "tonewright name: \"a\\e[2Jb\": a name holds no control characters"},
+        {{"name", "1", "two\nlines"},
+         "tonewright name: \"two\\nlines\": a name holds no control characters"},
+        {{"name", "1", "a\x1b[2Jb"},
+         "tonewright name: \"a\\e[2Jb\": a name holds no control characters"},
         {{"name", "1", "cr\r"}, "tonewright name: \"cr\\r\": a name holds no control characters"},
-        {{"name", "1", "c1\xc2\x9b"}, "tonewright name: \"c1\\u009B\": a name holds no control characters"},
-        {{"tag", "1", "ok", "t\tab"}, "tonewright tag: \"t\\tab\": a tag holds no control characters"},
+        {{"name", "1", "c1\xc2\x9b"},
+         "tonewright name: \"c1\\u009B\": a name holds no control characters"},
+        {{"tag", "1", "ok", "t\tab"},
+         "tonewright tag: \"t\\tab\": a tag holds no control characters"},
         {{"find", "--like", "no\nsuch.jno"}, "tonewright find: no\\nsuch.jno: no such file"},
     };
     for (const Refused& r : refused) {
@@ -1041,15 +1195,38 @@ TEST(LibraryCommands, DeleteRemovesPatchesWithTheirPlacesAndKeepsThoseInBanks) {
         const char* ids_after; // what find lists then
     } steps[] = {
         {{"delete", "4"}, 0, "deleted 1 patch with 2 places: 4 \"solo\"\n", "", "1 2 3 "},
-        {{"delete", "1", "lib:2", "1"}, 1,
-         "deleted nothing; kept 2 patches that stand in a library bank: 1 \"b A11\" (bank b A11), 2 \"b A12\" "
+        {{"delete", "1", "lib:2", "1"},
+         1,
+         "deleted nothing; kept 2 patches that stand in a library bank: 1 \"b A11\" (bank b A11), "
+         "2 \"b A12\" "
          "(bank b A12) (--from-banks deletes them from the banks too)\n",
-         "", "1 2 3 "},
-        {{"delete", "2", "99", "--from-banks"}, 2, "", "tonewright delete: no patch 99 in the library\n", "1 2 3 "},
-        {{"delete", "solo.jno"}, 2, "", "tonewright delete: solo.jno: its patch is not in the library\n", "1 2 3 "},
-        {{"delete", "1", "--from-banks"}, 0, "deleted 1 patch with 1 place: 1 \"b A11\"\n", "", "2 3 "},
-        {{"delete", "b.syx:A13", "--from-banks"}, 0, "deleted 1 patch with 1 place: 3 \"b A13\"\n", "", "2 "},
-        {{"delete"}, 2, "", "tonewright delete: missing argument (see tonewright delete --help)\n", "2 "},
+         "",
+         "1 2 3 "},
+        {{"delete", "2", "99", "--from-banks"},
+         2,
+         "",
+         "tonewright delete: no patch 99 in the library\n",
+         "1 2 3 "},
+        {{"delete", "solo.jno"},
+         2,
+         "",
+         "tonewright delete: solo.jno: its patch is not in the library\n",
+         "1 2 3 "},
+        {{"delete", "1", "--from-banks"},
+         0,
+         "deleted 1 patch with 1 place: 1 \"b A11\"\n",
+         "",
+         "2 3 "},
+        {{"delete", "b.syx:A13", "--from-banks"},
+         0,
+         "deleted 1 patch with 1 place: 3 \"b A13\"\n",
+         "",
+         "2 "},
+        {{"delete"},
+         2,
+         "",
+         "tonewright delete: missing argument (see tonewright delete --help)\n",
+         "2 "},
     };
     for (const Step& s : steps) {
         Ran r = run_program_in(lib, s.args);

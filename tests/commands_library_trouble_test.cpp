@@ -37,7 +37,10 @@ int status_of(const Ran& r) {
 }
 
 std::vector<std::pair<std::string, std::string>> env_for(const std::string& dir) {
-    return {{"HOME", dir}, {"XDG_CONFIG_HOME", dir + "/config"}, {"TONEWRIGHT_LIBRARY", ""}, quiet_leak_report()};
+    return {{"HOME", dir},
+            {"XDG_CONFIG_HOME", dir + "/config"},
+            {"TONEWRIGHT_LIBRARY", ""},
+            quiet_leak_report()};
 }
 
 // tonewright ARGS with the library `library`.
@@ -49,9 +52,10 @@ Ran tonewright(const std::string& library, std::vector<std::string> args, const 
 
 // A shell script run in a mount namespace of its own, "$@" the arguments:
 // the mounts it makes end with it.
-Ran in_namespace(const std::string& script, const std::vector<std::string>& args, const std::string& home) {
-    std::vector<std::string> argv = {"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c", script,
-                                     "sh"};
+Ran in_namespace(const std::string& script, const std::vector<std::string>& args,
+                 const std::string& home) {
+    std::vector<std::string> argv = {"/usr/bin/unshare", "-m", "--propagation", "private",
+                                     "/bin/sh",          "-c", script,          "sh"};
     argv.insert(argv.end(), args.begin(), args.end());
     return run_program(argv, 60s, env_for(home));
 }
@@ -86,14 +90,17 @@ std::string make_library(const TempDir& home, const std::string& folder) {
 TEST(LibraryTrouble, AReadOnlyFileOrFolderStillFindsAndNothingIsWrittenBesideIt) {
     struct Case {
         const char* name;
-        const char* how; // "mount": a read-only bind mount, as root; "user": as nobody, by permission bits
-        bool folder;     // the folder read-only, else the file
+        const char*
+            how; // "mount": a read-only bind mount, as root; "user": as nobody, by permission bits
+        bool folder; // the folder read-only, else the file
         const char* why;
     } cases[] = {
         {"a read-only mount of the file", "mount", false, "it is on a read-only file system"},
         {"a read-only mount of its folder", "mount", true, "it is on a read-only file system"},
-        {"another user's file, read-only, in a folder all may write", "user", false, "the file cannot be written"},
-        {"another user's folder, the file writable by all", "user", true, "its folder cannot be written"},
+        {"another user's file, read-only, in a folder all may write", "user", false,
+         "the file cannot be written"},
+        {"another user's folder, the file writable by all", "user", true,
+         "its folder cannot be written"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,25 +115,29 @@ TEST(LibraryTrouble, AReadOnlyFileOrFolderStillFindsAndNothingIsWrittenBesideIt)
         if (std::string(c.how) == "mount") {
             if (!namespaces_work()) GTEST_SKIP() << "no mount namespace may be made here";
             const std::string target = c.folder ? folder : lib;
-            script = "mount --bind \"$3\" \"$3\" && mount -o remount,bind,ro \"$3\" && "
-                     "\"$1\" find --library \"$2\" --limit 0 && exec \"$1\" name 1 New --library \"$2\"";
+            script =
+                "mount --bind \"$3\" \"$3\" && mount -o remount,bind,ro \"$3\" && "
+                "\"$1\" find --library \"$2\" --limit 0 && exec \"$1\" name 1 New --library \"$2\"";
             args.push_back(target);
         } else {
-            if (!run_program({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                              tonewright_program(), "--version"},
+            if (!run_program({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                              "--clear-groups", tonewright_program(), "--version"},
                              10s)
                      .ok())
                 GTEST_SKIP() << "the user nobody cannot run " << tonewright_program();
             ::chmod(folder.c_str(), c.folder ? 0755 : 0777);
             ::chmod(lib.c_str(), c.folder ? 0666 : 0444);
-            script = "setpriv --reuid=65534 --regid=65534 --clear-groups \"$1\" find --library \"$2\" --limit 0 && "
-                     "exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$1\" name 1 New --library \"$2\"";
+            script = "setpriv --reuid=65534 --regid=65534 --clear-groups \"$1\" find --library "
+                     "\"$2\" --limit 0 && "
+                     "exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$1\" name 1 New "
+                     "--library \"$2\"";
         }
         Ran r = in_namespace(script, args, home.path());
         EXPECT_NE(r.out.find("1  b A11"), std::string::npos) << r.out << r.err;
         EXPECT_NE(r.out.find("2  b A12"), std::string::npos) << r.out << r.err;
         EXPECT_EQ(status_of(r), 2) << r.err; // the name refused
-        EXPECT_EQ(r.err, "tonewright name: " + lib + ": the library is read-only (" + c.why + ")\n");
+        EXPECT_EQ(r.err,
+                  "tonewright name: " + lib + ": the library is read-only (" + c.why + ")\n");
         EXPECT_EQ(read_file(lib), before);
         EXPECT_EQ(names_in(folder), files);
     }
@@ -147,10 +158,10 @@ TEST(LibraryTrouble, AFifoOrADeviceIsRefusedAtOnce) {
     };
     for (const Case& c : cases) {
         for (const std::vector<std::string>& args : {std::vector<std::string>{"find"},
-                                                    {"bank", "list"},
-                                                    {"diff", "1", "2"},
-                                                    {"show", "lib:1"},
-                                                    {"name", "1", "X"}}) {
+                                                     {"bank", "list"},
+                                                     {"diff", "1", "2"},
+                                                     {"show", "lib:1"},
+                                                     {"name", "1", "X"}}) {
             SCOPED_TRACE(c.file + " " + args[0]);
             Ran r = tonewright(c.file, args, home.path());
             EXPECT_TRUE(r.ended) << "still running";
@@ -171,18 +182,22 @@ TEST(LibraryTrouble, AFullDiskAndAFileSizeLimitAreNamed) {
         const char* says;
     } cases[] = {
         {"a new library on a full disk",
-         "mount -t tmpfs -o size=256k tw \"$4\" && { cat /dev/zero >\"$4/fill\" 2>/dev/null; true; } && "
+         "mount -t tmpfs -o size=256k tw \"$4\" && { cat /dev/zero >\"$4/fill\" 2>/dev/null; true; "
+         "} && "
          "exec \"$1\" import \"$3\" --library \"$4/lib.sqlite\"",
          2, "/lib.sqlite: the disk is full"},
         {"a library whose disk fills",
-         "mount -t tmpfs -o size=512k tw \"$4\" && \"$1\" import \"$3\" --library \"$4/lib.sqlite\" >/dev/null && "
+         "mount -t tmpfs -o size=512k tw \"$4\" && \"$1\" import \"$3\" --library "
+         "\"$4/lib.sqlite\" >/dev/null && "
          "\"$1\" find --library \"$4/lib.sqlite\" >/dev/null && "
-         "{ cat /dev/zero >\"$4/fill\" 2>/dev/null; true; } && exec \"$1\" import \"$3.more\" --library "
+         "{ cat /dev/zero >\"$4/fill\" 2>/dev/null; true; } && exec \"$1\" import \"$3.more\" "
+         "--library "
          "\"$4/lib.sqlite\"",
          1, "/lib.sqlite: the disk is full; the library is as it was before"},
         {"a file size limit",
          "ulimit -f 400 && exec \"$1\" import \"$3.more\" --library \"$4/lib.sqlite\"", 1,
-         "/lib.sqlite: the file size limit of this program is reached; the library is as it was before"},
+         "/lib.sqlite: the file size limit of this program is reached; the library is as it was "
+         "before"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,7 +207,8 @@ TEST(LibraryTrouble, AFullDiskAndAFileSizeLimitAreNamed) {
         std::filesystem::create_directories(home / "b.syx.more");
         for (int k = 1; k <= 40; ++k)
             write_file(home / ("b.syx.more/" + std::to_string(k) + ".syx"), bank_of(128, k * 3));
-        Ran r = in_namespace(c.script, {tonewright_program(), "", home / "b.syx", home / "disk"}, home.path());
+        Ran r = in_namespace(c.script, {tonewright_program(), "", home / "b.syx", home / "disk"},
+                             home.path());
         EXPECT_EQ(status_of(r), c.status) << describe_status(r.status) << "\n" << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("disk I/O error"), std::string::npos) << r.err;
@@ -210,12 +226,14 @@ TEST(LibraryTrouble, AChangeWaitsTenSecondsForAnotherProgramThenSaysWhy) {
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     const auto t0 = std::chrono::steady_clock::now();
     Ran r = tonewright(lib, {"name", "1", "New"}, home.path());
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_EQ(status_of(r), 1) << r.err;
     EXPECT_EQ(r.err, "tonewright name: " + lib +
-                         ": another program kept the library locked for 10 seconds; nothing was changed, try again\n");
+                         ": another program kept the library locked for 10 seconds; nothing was "
+                         "changed, try again\n");
     EXPECT_GE(took, 9.5);
     EXPECT_LT(took, 30.0); // ten seconds, and the start of a loaded machine
 }

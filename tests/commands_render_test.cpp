@@ -16,7 +16,8 @@ namespace {
 
 // A bright patch with a short release: sawtooth and pulse, chorus II, HPF flat.
 Bytes bright(std::uint8_t cutoff) {
-    return patch_file({20, 0, 10, 60, 0, cutoff, 30, 40, 0, 40, 100, 10, 60, 80, 40, 60}, 0x18 | 0x02, 0x10);
+    return patch_file({20, 0, 10, 60, 0, cutoff, 30, 40, 0, 40, 100, 10, 60, 80, 40, 60},
+                      0x18 | 0x02, 0x10);
 }
 
 Bytes dump(std::uint8_t slot, std::uint8_t cutoff) {
@@ -33,7 +34,9 @@ Ran tonewright(const std::vector<std::string>& args, const std::string& library 
     return run_program(argv, 60s, env);
 }
 
-int status_of(const Ran& r) { return r.ended && WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1; }
+int status_of(const Ran& r) {
+    return r.ended && WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
+}
 
 struct Sound {
     SF_INFO info{};
@@ -65,9 +68,15 @@ TEST(RenderCommand, TheSameArgumentsGiveTheSameFileBitForBit) {
         SCOPED_TRACE(ext);
         const std::string a = dir / (std::string("a") + ext), b = dir / (std::string("b") + ext),
                           c = dir / (std::string("c") + ext);
-        ASSERT_EQ(status_of(tonewright({"render", dir / "bright.jno", a, "--notes", "C2 C3 G3 E4/700"})), 0);
-        ASSERT_EQ(status_of(tonewright({"render", dir / "bright.jno", b, "--notes", "C2 C3 G3 E4/700"})), 0);
-        ASSERT_EQ(status_of(tonewright({"render", dir / "dull.jno", c, "--notes", "C2 C3 G3 E4/700"})), 0);
+        ASSERT_EQ(
+            status_of(tonewright({"render", dir / "bright.jno", a, "--notes", "C2 C3 G3 E4/700"})),
+            0);
+        ASSERT_EQ(
+            status_of(tonewright({"render", dir / "bright.jno", b, "--notes", "C2 C3 G3 E4/700"})),
+            0);
+        ASSERT_EQ(
+            status_of(tonewright({"render", dir / "dull.jno", c, "--notes", "C2 C3 G3 E4/700"})),
+            0);
         const std::string bytes = read_file_text(a);
         ASSERT_GT(bytes.size(), 1000u);
         EXPECT_EQ(bytes, read_file_text(b));
@@ -75,21 +84,25 @@ TEST(RenderCommand, TheSameArgumentsGiveTheSameFileBitForBit) {
         const Sound s = read_sound(a);
         EXPECT_EQ(s.info.channels, 2);
         EXPECT_EQ(s.info.samplerate, 48000);
-        EXPECT_EQ(s.info.format & SF_FORMAT_TYPEMASK, std::string(ext) == ".wav" ? SF_FORMAT_WAV : SF_FORMAT_FLAC);
+        EXPECT_EQ(s.info.format & SF_FORMAT_TYPEMASK,
+                  std::string(ext) == ".wav" ? SF_FORMAT_WAV : SF_FORMAT_FLAC);
         EXPECT_EQ(s.info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_24);
         // Held 0.7 s, then the release (release 40: about 0.4 s) to silence.
         EXPECT_GT(s.info.frames, 48000 * 7 / 10);
         EXPECT_LT(s.info.frames, 48000 * 2);
         EXPECT_GT(peak(s, 4800, 33600), 0.05);
-        EXPECT_LT(20 * std::log10(peak(s, std::size_t(s.info.frames) - 480, std::size_t(s.info.frames)) + 1e-12),
-                  -80.0);
+        EXPECT_LT(
+            20 * std::log10(peak(s, std::size_t(s.info.frames) - 480, std::size_t(s.info.frames)) +
+                            1e-12),
+            -80.0);
     }
 }
 
 TEST(RenderCommand, SecondsAndRateMakeTheFilesLengthAndRate) {
     TempDir dir("tw-render");
     write_file(dir / "p.jno", bright(90));
-    ASSERT_EQ(status_of(tonewright({"render", dir / "p.jno", dir / "p.wav", "--seconds", "1.5", "--rate", "44100"})),
+    ASSERT_EQ(status_of(tonewright(
+                  {"render", dir / "p.jno", dir / "p.wav", "--seconds", "1.5", "--rate", "44100"})),
               0);
     const Sound s = read_sound(dir / "p.wav");
     EXPECT_EQ(s.info.samplerate, 44100);
@@ -107,7 +120,8 @@ TEST(RenderCommand, ABankGivesOneFileASlotNamedBySlotAndLibraryName) {
     bank.insert(bank.end(), b88.begin(), b88.end());
     write_file(dir / "live.syx", bank);
 
-    ASSERT_EQ(status_of(tonewright({"render", dir / "live.syx", dir / "files/", "--seconds", "0.2"})), 0);
+    ASSERT_EQ(
+        status_of(tonewright({"render", dir / "live.syx", dir / "files/", "--seconds", "0.2"})), 0);
     EXPECT_EQ(names_in(dir / "files"), (std::vector<std::string>{"A11.wav", "A12.wav", "B88.wav"}));
 
     ASSERT_TRUE(tonewright({"import", dir / "live.syx"}, library).ok());
@@ -115,15 +129,18 @@ TEST(RenderCommand, ABankGivesOneFileASlotNamedBySlotAndLibraryName) {
     ASSERT_EQ(status_of(r), 2) << "an OUT that is no folder yet and no sound file: " << r.err;
     r = tonewright({"render", "lib:live", dir / "sounds/", "--seconds", "0.2"}, library);
     ASSERT_EQ(status_of(r), 0) << r.err;
-    EXPECT_EQ(names_in(dir / "sounds"),
-              (std::vector<std::string>{"A11 live A11.wav", "A12 live A12.wav", "B88 live B88.wav"}));
-    EXPECT_EQ(read_file_text(dir / "sounds/A12 live A12.wav"), read_file_text(dir / "files/A12.wav"));
+    EXPECT_EQ(
+        names_in(dir / "sounds"),
+        (std::vector<std::string>{"A11 live A11.wav", "A12 live A12.wav", "B88 live B88.wav"}));
+    EXPECT_EQ(read_file_text(dir / "sounds/A12 live A12.wav"),
+              read_file_text(dir / "files/A12.wav"));
     r = tonewright({"render", "lib:2", dir / "two.wav", "--seconds", "0.2"}, library);
     ASSERT_EQ(status_of(r), 0) << r.err;
     EXPECT_EQ(read_file_text(dir / "two.wav"), read_file_text(dir / "files/A12.wav"))
         << "lib:2 is the second patch imported, A12";
 
-    r = tonewright({"render", dir / "live.syx", dir / "one.wav", "--patch", "B88", "--seconds", "0.2"});
+    r = tonewright(
+        {"render", dir / "live.syx", dir / "one.wav", "--patch", "B88", "--seconds", "0.2"});
     ASSERT_EQ(status_of(r), 0) << r.err;
     EXPECT_EQ(read_file_text(dir / "one.wav"), read_file_text(dir / "files/B88.wav"));
 }

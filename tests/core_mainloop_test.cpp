@@ -24,7 +24,7 @@ using test::patch_send_of;
 constexpr std::int64_t MS = 1000;
 
 class MainLoopTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         tw::test::reset_pc();
         transport = std::make_unique<test::ScriptTransport>();
@@ -86,7 +86,8 @@ TEST_F(MainLoopTest, AReceivedDumpIsShownAndNotSentBackWithoutAnExtendedKey) {
     Bytes d = dump_message(5, 10, 0x11, 0x00);
     transport->paced(1000 * MS, d);
     EXPECT_EQ(run_until(3000 * MS), 0);
-    for (int k = 1; k <= 16; ++k) EXPECT_EQ(data[k], 10 + k - 1) << k;
+    for (int k = 1; k <= 16; ++k)
+        EXPECT_EQ(data[k], 10 + k - 1) << k;
     EXPECT_EQ(data[0], 5);
     EXPECT_EQ(data[26], 0x11);
     EXPECT_EQ(mdata[2], 0); // handled once
@@ -115,15 +116,17 @@ TEST_F(MainLoopTest, AnExtendedKeySendsTheNextDumpBackOnce) {
         SetUp();
         test::pc().keyboard.push(' ');
         std::int64_t t = 500 * MS;
-        for (auto [code, ext] : c.keys) key_at(t += 100 * MS, code, ext);
+        for (auto [code, ext] : c.keys)
+            key_at(t += 100 * MS, code, ext);
         Bytes first = dump_message(1, 20, 0x12, 0x03), second = dump_message(2, 40, 0x14, 0x05);
         transport->paced(2000 * MS, first);
         transport->paced(3000 * MS, second);
         EXPECT_EQ(run_until(4000 * MS), 0);
         auto s = sends();
         ASSERT_EQ(int(s.size()), c.sends_before_dumps + 1);
-        EXPECT_EQ(s.back(), patch_send_of(first, 1)); // the first dump went back, the second did not
-        EXPECT_EQ(data[1], 40);                 // both were taken in
+        EXPECT_EQ(s.back(),
+                  patch_send_of(first, 1)); // the first dump went back, the second did not
+        EXPECT_EQ(data[1], 40);             // both were taken in
         TearDown();
     }
 }
@@ -177,7 +180,8 @@ TEST_F(MainLoopTest, AParameterNumberWithoutAFieldStoresNothing) {
         transport->paced(1200 * MS, change_message(pp, 0x66));
         EXPECT_EQ(run_until(2000 * MS), 0);
         std::uint8_t expect[28] = {3};
-        for (int k = 1; k <= 16; ++k) expect[k] = std::uint8_t(50 + k - 1);
+        for (int k = 1; k <= 16; ++k)
+            expect[k] = std::uint8_t(50 + k - 1);
         mdata[21] = 0x15;
         mdata[22] = 0x0A;
         std::uint8_t saved[28];
@@ -331,7 +335,8 @@ TEST_F(MainLoopTest, OnlyWholeMessagesReachTheRecordTheScreenAndTheSynthesizer) 
         key_at(3000 * MS, SCAN_F6, true); // sends the record
         EXPECT_EQ(run_until(3500 * MS), 0);
         Outcome o{std::vector<std::uint8_t>(data, data + 28),
-                  std::vector<std::uint8_t>(&test::pc().ega.page[0][0][0], &test::pc().ega.page[0][0][0] + 640 * 350),
+                  std::vector<std::uint8_t>(&test::pc().ega.page[0][0][0],
+                                            &test::pc().ega.page[0][0][0] + 640 * 350),
                   sends(), patchname};
         TearDown();
         return o;

@@ -64,7 +64,8 @@ int save_with_keys(const char* name) {
     std::string keys = std::string(name) + "\rY";
     for (std::size_t k = 0; k < keys.size(); ++k) {
         std::uint8_t code = std::uint8_t(keys[k]);
-        headless_host().after(std::int64_t(k + 1) * 1'000, [code] { test::pc().keyboard.push(code); });
+        headless_host().after(std::int64_t(k + 1) * 1'000,
+                              [code] { test::pc().keyboard.push(code); });
     }
     return writeinst();
 }

@@ -23,9 +23,7 @@ struct PortSpy : PortDevice {
 
 class SetupTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        tw::test::reset_pc();
-    }
+    void SetUp() override { tw::test::reset_pc(); }
 };
 
 void expect_intro_on_page_1() {

@@ -116,7 +116,8 @@ TEST(Package, HoldsTheProgramsAndDependsOnRuntimeLibrariesOnly) {
     ASSERT_TRUE(depends.ok()) << show(depends);
     std::vector<std::string> names = package_names(depends.out);
     std::set<std::string> got(names.begin(), names.end());
-    for (const char* lib : {"libsdl2-2.0-0", "librtmidi6", "libpng16-16", "libcups2", "libsndfile1"})
+    for (const char* lib :
+         {"libsdl2-2.0-0", "librtmidi6", "libpng16-16", "libcups2", "libsndfile1"})
         EXPECT_TRUE(got.count(lib)) << lib << " missing from: " << depends.out;
     for (const std::string& n : names) {
         EXPECT_EQ(n.rfind("lib", 0), 0u) << n << " is no runtime library: " << depends.out;

@@ -47,7 +47,9 @@ struct Ending {
     std::vector<MidiMessage> offs; // what follows the three note-ons
 };
 
-void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+void PrintTo(const Ending& e, std::ostream* os) {
+    *os << e.name;
+}
 
 class AuditionHeard : public WindowTest, public ::testing::WithParamInterface<Ending> {};
 
@@ -89,11 +91,16 @@ TEST_P(AuditionHeard, OnTheSynthesizer) {
 
 const Ending endings[] = {
     {"TheHoldRunsOut", 800, {}, {NOTE_OFF_C3, NOTE_OFF_E3, NOTE_OFF_G3}},
-    {"Esc", 30000, [](WindowEditor& ed, Junosim&) { ASSERT_TRUE(ed.keys({"Escape"})); },
+    {"Esc",
+     30000,
+     [](WindowEditor& ed, Junosim&) { ASSERT_TRUE(ed.keys({"Escape"})); },
      {NOTE_OFF_C3, NOTE_OFF_E3, NOTE_OFF_G3, ALL_NOTES_OFF}},
-    {"Sigterm", 30000, [](WindowEditor& ed, Junosim&) { ed.child().signal(SIGTERM); },
+    {"Sigterm",
+     30000,
+     [](WindowEditor& ed, Junosim&) { ed.child().signal(SIGTERM); },
      {NOTE_OFF_C3, NOTE_OFF_E3, NOTE_OFF_G3, ALL_NOTES_OFF}},
-    {"TheLineHangsUpAndComesBack", 30000,
+    {"TheLineHangsUpAndComesBack",
+     30000,
      [](WindowEditor&, Junosim& j) { ASSERT_TRUE(j.command("hangup 1500")); },
      {NOTE_OFF_C3, NOTE_OFF_E3, NOTE_OFF_G3, ALL_NOTES_OFF}},
 };
@@ -111,8 +118,8 @@ TEST(PlayCommand, SendsThePatchThenPlaysTheNotesAndASignalEndsThem) {
     const std::string patch = dir.path() + "/BRASS.jno";
     {
         std::ofstream f(patch, std::ios::binary);
-        const MidiMessage dump = {0xF0, 0x41, 0x30, 0x00, 0x00, 1, 2, 3, 4, 5, 6, 7, 8,
-                                  9,    10,   11,   12,   13,   14, 15, 16, 0x51, 0x18, 0xF7};
+        const MidiMessage dump = {0xF0, 0x41, 0x30, 0x00, 0x00, 1,  2,  3,  4,  5,    6,    7,
+                                  8,    9,    10,   11,   12,   13, 14, 15, 16, 0x51, 0x18, 0xF7};
         f.write(reinterpret_cast<const char*>(dump.data()), std::streamsize(dump.size()));
     }
     const std::string program = std::string(TW_BINARY_DIR) + "/tonewright";
@@ -120,8 +127,8 @@ TEST(PlayCommand, SendsThePatchThenPlaysTheNotesAndASignalEndsThem) {
                            "C2 G2/300", "--channel", "3"},
                           WAIT, {{"XDG_CONFIG_HOME", dir.path()}});
     ASSERT_TRUE(ran.ok()) << describe_status(ran.status) << ran.err;
-    const MidiMessage sent = {0xF0, 0x41, 0x31, 0x02, 0x00, 1, 2, 3, 4, 5, 6, 7, 8,
-                              9,    10,   11,   12,   13,   14, 15, 16, 0x51, 0x18, 0xF7};
+    const MidiMessage sent = {0xF0, 0x41, 0x31, 0x02, 0x00, 1,  2,  3,  4,  5,    6,    7,
+                              8,    9,    10,   11,   12,   13, 14, 15, 16, 0x51, 0x18, 0xF7};
     const std::vector<MidiMessage> played = {
         sent, {0x92, 0x24, 0x64}, {0x92, 0x2B, 0x64}, {0x92, 0x24, 0x00}, {0x92, 0x2B, 0x00}};
     ASSERT_TRUE(poll_until([&] { return synth.received().size() >= played.size(); }, WAIT));
@@ -140,8 +147,8 @@ TEST(PlayCommand, SendsThePatchThenPlaysTheNotesAndASignalEndsThem) {
     ASSERT_TRUE(poll_until([&] { return synth.received().size() >= played.size() + 4; }, WAIT));
     const std::vector<MidiMessage> got = synth.received();
     const std::vector<MidiMessage> tail(got.begin() + long(played.size()) + 1, got.end());
-    EXPECT_EQ(tail, (std::vector<MidiMessage>{{0x90, 0x45, 0x64}, {0x90, 0x45, 0x00},
-                                              {0xB0, 0x7B, 0x00}}));
+    EXPECT_EQ(tail, (std::vector<MidiMessage>{
+                        {0x90, 0x45, 0x64}, {0x90, 0x45, 0x00}, {0xB0, 0x7B, 0x00}}));
 }
 
 } // namespace

@@ -44,8 +44,8 @@ TEST_P(UnderAWindowManager, TheWindowAndItsFrameFitTheScreen) {
     WindowEditor editor;
     std::vector<std::string> args = {"--midi", "sim", "--printer", "none"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    ASSERT_TRUE(editor.start(display.name(), dir.path(), args, {{"XDG_RUNTIME_DIR", dir.path()}},
-                             error))
+    ASSERT_TRUE(
+        editor.start(display.name(), dir.path(), args, {{"XDG_RUNTIME_DIR", dir.path()}}, error))
         << error;
     // Placed and sized once the window manager has framed it and the program
     // has fitted it: the same geometry twice in a row.
@@ -54,8 +54,8 @@ TEST_P(UnderAWindowManager, TheWindowAndItsFrameFitTheScreen) {
         [&] {
             last = f;
             if (!window_frame(display.name(), editor.window(), f, error)) return false;
-            return (f.top > 0 || !c.wm) && f.x == last.x && f.y == last.y && f.width == last.width &&
-                   f.height == last.height;
+            return (f.top > 0 || !c.wm) && f.x == last.x && f.y == last.y &&
+                   f.width == last.width && f.height == last.height;
         },
         30s, 200ms); // a window manager on a loaded machine frames a window late
     ASSERT_TRUE(settled) << error << " (frame top " << f.top << ")"
@@ -100,7 +100,14 @@ const Desktop desktops[] = {
      "tonewright: --scale 3 is larger than the screen (1280 x 1024): using --scale 2\n"},
     // No window manager, no frame: all of the screen is room.
     {"FullHdWithoutAWindowManager", false, "1920x1080x24", {}, 1280, 1050, 640, 350, ""},
-    {"ScaleTwoWithoutAWindowManager", false, "1280x1024x24", {"--scale", "2"}, 1280, 960, 640, 350,
+    {"ScaleTwoWithoutAWindowManager",
+     false,
+     "1280x1024x24",
+     {"--scale", "2"},
+     1280,
+     960,
+     640,
+     350,
      ""},
 };
 

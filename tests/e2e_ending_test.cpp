@@ -45,7 +45,8 @@ constexpr Millis end_within = 15s;
 constexpr Millis end_within = 2s;
 #endif
 
-class SignalAndDisplayLoss : public WindowTest, public ::testing::WithParamInterface<CloseTogether> {};
+class SignalAndDisplayLoss : public WindowTest,
+                             public ::testing::WithParamInterface<CloseTogether> {};
 
 TEST_P(SignalAndDisplayLoss, EndWithinTwoSecondsAfterTheExitSequence) {
     const CloseTogether& c = GetParam();
@@ -92,16 +93,11 @@ TEST_P(SignalAndDisplayLoss, EndWithinTwoSecondsAfterTheExitSequence) {
 }
 
 const CloseTogether close_together[] = {
-    {"SignalThenLossAtOnce", true, 0},
-    {"SignalThenLossAfter200us", true, 200},
-    {"SignalThenLossAfter400us", true, 400},
-    {"SignalThenLossAfter700us", true, 700},
-    {"SignalThenLossAfter2ms", true, 2'000},
-    {"SignalThenLossAfter20ms", true, 20'000},
-    {"LossThenSignalAtOnce", false, 0},
-    {"LossThenSignalAfter400us", false, 400},
-    {"LossThenSignalAfter2ms", false, 2'000},
-    {"LossThenSignalAfter20ms", false, 20'000},
+    {"SignalThenLossAtOnce", true, 0},        {"SignalThenLossAfter200us", true, 200},
+    {"SignalThenLossAfter400us", true, 400},  {"SignalThenLossAfter700us", true, 700},
+    {"SignalThenLossAfter2ms", true, 2'000},  {"SignalThenLossAfter20ms", true, 20'000},
+    {"LossThenSignalAtOnce", false, 0},       {"LossThenSignalAfter400us", false, 400},
+    {"LossThenSignalAfter2ms", false, 2'000}, {"LossThenSignalAfter20ms", false, 20'000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ending, SignalAndDisplayLoss, ::testing::ValuesIn(close_together),
@@ -137,8 +133,8 @@ TEST_F(StartUp, ASignalEndsAStartUpThatDoesNotComeBack) {
         ASSERT_TRUE(editor.start(o, error)) << error;
         // In its wait for the display once its connection lies in the paused
         // server's queue; the signals' handlers were set before it connected.
-        bool waiting = poll_until(
-            [&] { return display.connections_waiting() > 0 || !editor.running(); }, 60s);
+        bool waiting =
+            poll_until([&] { return display.connections_waiting() > 0 || !editor.running(); }, 60s);
         ASSERT_TRUE(waiting && editor.running())
             << "the editor did not reach its wait for the display: " << editor.err();
         editor.signal(c.sig);
@@ -182,7 +178,8 @@ TEST_F(LibraryHeld, F10AndSigtermAreTakenAtOnceAndTheWaitingPatchGetsItsTenSecon
     ASSERT_TRUE(editor.keys({"F10"}));
     Page prompt; // the name prompt shown: the keys typed next are the name's
     ASSERT_TRUE(poll_until(
-        [&] { return editor.screenshot(prompt, error) && !page_difference(page, prompt).empty(); }, 30s))
+        [&] { return editor.screenshot(prompt, error) && !page_difference(page, prompt).empty(); },
+        30s))
         << error;
     ASSERT_TRUE(editor.keys({"h", "e", "l", "d"}));
     using Clock = std::chrono::steady_clock;
@@ -194,7 +191,8 @@ TEST_F(LibraryHeld, F10AndSigtermAreTakenAtOnceAndTheWaitingPatchGetsItsTenSecon
     ASSERT_TRUE(editor.keys({"Down"}));
     Page moved;
     EXPECT_TRUE(poll_until(
-        [&] { return editor.screenshot(moved, error) && !page_difference(page, moved).empty(); }, 30s))
+        [&] { return editor.screenshot(moved, error) && !page_difference(page, moved).empty(); },
+        30s))
         << error;
     // A write held up on the editor's own thread would take its ten seconds here.
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - pressed).count(), 8.0);
@@ -207,10 +205,12 @@ TEST_F(LibraryHeld, F10AndSigtermAreTakenAtOnceAndTheWaitingPatchGetsItsTenSecon
     sqlite3_close(other);
     ASSERT_TRUE(status.has_value()) << "the editor did not end";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe_status(*status);
-    EXPECT_LT(took, 13.0 + double(end_within.count()) / 1000); // one wait of ten seconds at most, not one a change
+    EXPECT_LT(took, 13.0 + double(end_within.count()) /
+                               1000); // one wait of ten seconds at most, not one a change
     EXPECT_EQ(without_alsa_noise(editor.errors()),
               "tonewright: patch library not written: " + library +
-                  ": another program kept the library locked for 10 seconds; nothing was changed, try again\n");
+                  ": another program kept the library locked for 10 seconds; nothing was changed, "
+                  "try again\n");
 }
 
 } // namespace

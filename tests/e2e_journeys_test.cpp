@@ -394,7 +394,7 @@ void fill_library(const std::string& path) {
     auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_write, error);
     ASSERT_TRUE(lib) << error;
     const char* const names[] = {"Warm Brass", "Glass Bell", "Slow Strings", "Brass Stab",
-                                 "Sub Bass", "Hollow Pad", "Bright Lead", "Brassy Sweep"};
+                                 "Sub Bass",   "Hollow Pad", "Bright Lead",  "Brassy Sweep"};
     for (int k = 0; k < 40; ++k) {
         const JunoPanel& p = juno_bank_patch(k);
         PatchBody body{};
@@ -419,8 +419,8 @@ std::function<::testing::AssertionResult(JourneyRun&)> library_holds(PatchId id,
                                                                      bool favourite) {
     return [id, name, favourite](JourneyRun& run) -> ::testing::AssertionResult {
         std::string error;
-        auto lib = PatchLibrary::open(run.dir / "library.sqlite", PatchLibrary::Access::read_only,
-                                      error);
+        auto lib =
+            PatchLibrary::open(run.dir / "library.sqlite", PatchLibrary::Access::read_only, error);
         LibraryPatch p;
         if (!lib || !lib->get(id, p, error)) return ::testing::AssertionFailure() << error;
         if (p.name == name && p.favourite == favourite) return ::testing::AssertionSuccess();
@@ -442,26 +442,21 @@ TEST_F(Journeys, TheLibraryScreenFindsNamesMarksAndBringsAPatchToTheSynthesizer)
     named.check = library_holds(9, "Warm Brass Horns", true);
     Step heard = synth("junosim's panel holds the patch sent", "panel");
     heard.check = panel_holds(want);
-    run_journey({keys("start", {"space"}),
-                 synth("patch button A11", "patch A11"),
+    run_journey({keys("start", {"space"}), synth("patch button A11", "patch A11"),
                  keys("Shift+F2 opens the library screen", {"shift+F2"}),
                  keys("Down and PgDn move the cursor", {"Down", "Down", "Next"}),
                  keys("ESC: the patch screen as it was", {"Escape"}),
                  keys("Shift+F2 opens it where it was left", {"shift+F2"}),
                  keys("typed words find", typed("warm")),
-                 keys("Down to the second found, Ins marks it", {"Down", "Insert"}),
-                 named,
-                 keys("Enter shows it on the patch screen and sends it", {"Return"}),
-                 heard,
+                 keys("Down to the second found, Ins marks it", {"Down", "Insert"}), named,
+                 keys("Enter shows it on the patch screen and sends it", {"Return"}), heard,
                  keys("Shift+F2 and ESC again", {"shift+F2", "Escape"})},
                 o);
 }
 
 TEST_F(Journeys, ALibraryThatCannotBeWrittenIsSaidInTheTitleAndTheEditorGoesOn) {
     JourneyOptions o;
-    o.library = [](const std::string& path) {
-        std::ofstream(path) << "not a database\n";
-    };
+    o.library = [](const std::string& path) { std::ofstream(path) << "not a database\n"; };
     Step saved = keys("Enter saves it; the title says the library was not written", {"Return"});
     saved.check = [](JourneyRun& run) -> ::testing::AssertionResult {
         ::testing::AssertionResult said = title_says("patch library not written")(run);
@@ -469,13 +464,11 @@ TEST_F(Journeys, ALibraryThatCannotBeWrittenIsSaidInTheTitleAndTheEditorGoesOn) 
         return file_holds("PIANO1.jno", patch_file(std::vector<std::uint8_t>(16, 0), 0, 0))(run);
     };
     // No patch arrives: the recorder of received patches has nothing to complain of.
-    run_journey({keys("start", {"space"}),
-                 keys("F10 and a name", with({"F10"}, typed("piano1"))),
-                 saved,
-                 keys("F9 loads it back, shown and sent", with({"F9"}, with(typed("piano1"), {"Return"})))},
-                o);
+    run_journey(
+        {keys("start", {"space"}), keys("F10 and a name", with({"F10"}, typed("piano1"))), saved,
+         keys("F9 loads it back, shown and sent", with({"F9"}, with(typed("piano1"), {"Return"})))},
+        o);
 }
-
 
 } // namespace
 } // namespace tw::test

@@ -172,7 +172,9 @@ TEST(ProgramOptions, NoDisplayEndsWithTheGraphicsErrorAndStatusOne) {
         std::vector<std::pair<std::string, std::string>> env;
         const char* said;
     } cases[] = {
-        {"no DISPLAY", {}, "Error initializing graphics: no X display was found (DISPLAY is not set)\n"},
+        {"no DISPLAY",
+         {},
+         "Error initializing graphics: no X display was found (DISPLAY is not set)\n"},
         {"a DISPLAY with no server",
          {{"DISPLAY", ":9999"}},
          "Error initializing graphics: no X display was found at ':9999' (cannot connect)\n"},
@@ -200,15 +202,23 @@ TEST(ProgramOptions, ThePreferencesSetTheDefaultsAndTheCommandLineWins) {
         const char* said; // on standard error (the file's path stands for PREFS)
         const char* not_said;
     } cases[] = {
-        {"the port of the preferences", "midi = raw:/nonexistent/pref-midi\n", {}, 2,
-         "/nonexistent/pref-midi", nullptr},
+        {"the port of the preferences",
+         "midi = raw:/nonexistent/pref-midi\n",
+         {},
+         2,
+         "/nonexistent/pref-midi",
+         nullptr},
         {"the port of the command line",
          "midi = raw:/nonexistent/pref-midi\n",
          {"--midi", "raw:/nonexistent/line-midi"},
          2,
          "/nonexistent/line-midi",
          "pref-midi"},
-        {"a bad line", "# mine\nscale = 9\n", {}, 2, "tonewright: PREFS:2: bad scale '9': 1 to 8\n",
+        {"a bad line",
+         "# mine\nscale = 9\n",
+         {},
+         2,
+         "tonewright: PREFS:2: bad scale '9': 1 to 8\n",
          nullptr},
         {"a bad line and --help", "scale = 9\n", {"--help"}, 0, "", nullptr},
         {"a bad line and -V", "scale = 9\n", {"--version"}, 0, "", nullptr},
@@ -298,7 +308,8 @@ TEST_F(WithoutDevices, TheSimulationsPatchesGoIntoALibraryOnlyWhenAsked) {
             << error;
         ASSERT_TRUE(editor.keys({"space"}));
         // The simulated synthesizer sends its first patch a second after the interface starts.
-        EXPECT_TRUE(poll_until([&] { return file_exists(dir / "seen.syx"); }, 20s)) << editor.errors();
+        EXPECT_TRUE(poll_until([&] { return file_exists(dir / "seen.syx"); }, 20s))
+            << editor.errors();
         editor.keys({"F1"}); // may be told the window is gone: F1 ends the editor at once
         std::optional<int> status = editor.child().wait_exit(10s);
         ASSERT_TRUE(status.has_value()) << "F1 did not end the editor";

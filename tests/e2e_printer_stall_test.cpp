@@ -6,9 +6,9 @@
 // ends the program as F1 does.
 #include "pc/ega.h"
 #include "tests/support/e2e_journey.h"
+#include "tests/support/pc_reset.h"
 #include "tests/support/screen.h"
 #include "tests/support/stalled_printers.h"
-#include "tests/support/pc_reset.h"
 
 #include <sys/wait.h>
 

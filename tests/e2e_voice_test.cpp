@@ -42,7 +42,8 @@ std::vector<float> left_side(const std::string& path) {
 }
 
 double rms(const std::vector<float>& s, double from_s, double to_s) {
-    const std::size_t a = std::size_t(from_s * RATE), b = std::min(s.size(), std::size_t(to_s * RATE));
+    const std::size_t a = std::size_t(from_s * RATE),
+                      b = std::min(s.size(), std::size_t(to_s * RATE));
     if (b <= a) return -1;
     double sum = 0;
     for (std::size_t k = a; k < b; ++k)
@@ -76,13 +77,12 @@ TEST_F(VoiceHeard, TheAuditionOfASimulatedPatchIsInTheSoundFile) {
     TempDir dir("tw-voice");
     const std::string file = dir.path() + "/sound.raw";
     WindowEditor editor;
-    ASSERT_TRUE(editor.start(display.name(), dir.path(),
-                             {"--midi", "sim", "--printer", "none", "--no-library", "--audition",
-                              "C3 E3 G3/" + std::to_string(HOLD_MS)},
-                             {{"XDG_RUNTIME_DIR", dir.path()},
-                              {"SDL_AUDIODRIVER", "disk"},
-                              {"SDL_DISKAUDIOFILE", file}},
-                             error))
+    ASSERT_TRUE(editor.start(
+        display.name(), dir.path(),
+        {"--midi", "sim", "--printer", "none", "--no-library", "--audition",
+         "C3 E3 G3/" + std::to_string(HOLD_MS)},
+        {{"XDG_RUNTIME_DIR", dir.path()}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", file}},
+        error))
         << error;
     ASSERT_TRUE(patch_from_the_simulation(editor));
     EXPECT_FALSE(std::filesystem::exists(file)) << "no sound device before the first note";
@@ -123,9 +123,9 @@ TEST(PlayHeard, TheSimulationPlaysThePatchSentToIt) {
     const std::string file = dir.path() + "/sound.raw";
     {
         // Sawtooth at 8', the filter open, the VCA at its top, a short release.
-        const std::vector<std::uint8_t> dump = {0xF0, 0x41, 0x30, 0x00, 0x00, 0, 0, 0, 0, 0, 127,
-                                                0,    0,    0,    0,    127,  0, 0, 127, 20, 0,
-                                                0x12, 0x18, 0xF7};
+        const std::vector<std::uint8_t> dump = {0xF0, 0x41, 0x30, 0x00, 0x00, 0,    0,    0,
+                                                0,    0,    127,  0,    0,    0,    0,    127,
+                                                0,    0,    127,  20,   0,    0x12, 0x18, 0xF7};
         std::ofstream f(patch, std::ios::binary);
         f.write(reinterpret_cast<const char*>(dump.data()), std::streamsize(dump.size()));
     }
@@ -149,11 +149,10 @@ TEST_F(VoiceHeard, WithoutAnAudioDeviceItIsSaidOnceAndTheEditorGoesOn) {
     ASSERT_TRUE(display.start(error)) << error;
     TempDir dir("tw-voice");
     WindowEditor editor;
-    ASSERT_TRUE(editor.start(display.name(), dir.path(),
-                             {"--midi", "sim", "--printer", "none", "--no-library", "--audition",
-                              "C3/200"},
-                             {{"XDG_RUNTIME_DIR", dir.path()}, {"SDL_AUDIODRIVER", "no-such-driver"}},
-                             error))
+    ASSERT_TRUE(editor.start(
+        display.name(), dir.path(),
+        {"--midi", "sim", "--printer", "none", "--no-library", "--audition", "C3/200"},
+        {{"XDG_RUNTIME_DIR", dir.path()}, {"SDL_AUDIODRIVER", "no-such-driver"}}, error))
         << error;
     ASSERT_TRUE(editor.keys({"space", "shift+F6"}));
     EXPECT_TRUE(poll_until(

@@ -59,7 +59,7 @@ struct After {
     std::array<std::uint8_t, 28> record;
     std::vector<Bytes> sent;
     std::vector<std::int64_t> sent_at; // when each of them was sent
-    std::vector<std::uint8_t> page; // page 0
+    std::vector<std::uint8_t> page;    // page 0
 };
 
 class EditKeysTest : public ::testing::Test {
@@ -110,7 +110,8 @@ class EditKeysTest : public ::testing::Test {
     }
 
     std::unique_ptr<test::ScriptTransport> line; // the line to the synthesizer
-    std::unique_ptr<test::FakeLibrary> library;  // behind the library port, when a test puts one there
+    std::unique_ptr<test::FakeLibrary>
+        library; // behind the library port, when a test puts one there
     std::size_t seen = 0;
 };
 
@@ -601,7 +602,8 @@ TEST_F(EditKeysTest, WhatIsSentStaysWithin0To127) {
 using Params = std::array<int, 18>;
 Params params(const After& a) {
     Params p{};
-    for (int k = 0; k < 16; ++k) p[std::size_t(k)] = a.record[std::size_t(1 + k)];
+    for (int k = 0; k < 16; ++k)
+        p[std::size_t(k)] = a.record[std::size_t(1 + k)];
     p[16] = a.record[26];
     p[17] = a.record[27];
     return p;
@@ -631,7 +633,8 @@ int settings_changed(const Params& a, const Params& b) {
                                             {17, 0x04}, {17, 0x02}, {17, 0x01}};
     auto chorus = [](int sw1) { return (sw1 & 0x20) ? 0x20 : sw1 & 0x60; };
     int n = chorus(a[16]) != chorus(b[16]);
-    for (auto [byte, bits] : settings) n += (a[std::size_t(byte)] & bits) != (b[std::size_t(byte)] & bits);
+    for (auto [byte, bits] : settings)
+        n += (a[std::size_t(byte)] & bits) != (b[std::size_t(byte)] & bits);
     return n;
 }
 
@@ -658,9 +661,12 @@ TEST_F(EditKeysTest, VariationsStayWithinTheAmountAndUndoAsOneEdit) {
         SCOPED_TRACE(c.name);
         again();
         const Bytes d = dump_message(3, 0x30, 0x51, 0x18);
-        std::vector<Action> steps = {keys(std::vector<std::uint8_t>(std::size_t(c.ctrl_f8), SCAN_CTRL_F8))};
-        for (int k = 0; k < 8; ++k) steps.push_back(keys({SCAN_SHIFT_F8}));
-        for (int k = 0; k < 9; ++k) steps.push_back(keys({SCAN_F12}));
+        std::vector<Action> steps = {
+            keys(std::vector<std::uint8_t>(std::size_t(c.ctrl_f8), SCAN_CTRL_F8))};
+        for (int k = 0; k < 8; ++k)
+            steps.push_back(keys({SCAN_SHIFT_F8}));
+        for (int k = 0; k < 9; ++k)
+            steps.push_back(keys({SCAN_F12}));
         steps.push_back(keys({SCAN_SHIFT_F12}));
         bool tag_shown = c.tag == nullptr;
         if (c.tag)
@@ -671,11 +677,12 @@ TEST_F(EditKeysTest, VariationsStayWithinTheAmountAndUndoAsOneEdit) {
         EXPECT_TRUE(tag_shown) << c.tag;
         EXPECT_TRUE(after[0].sent.empty());
         Params start = params(after[0]);
-        EXPECT_EQ(start, (Params{0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C,
-                                 0x3D, 0x3E, 0x3F, 0x51, 0x18}));
+        EXPECT_EQ(start, (Params{0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A,
+                                 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x51, 0x18}));
         for (int v = 1; v <= 8; ++v) {
             SCOPED_TRACE("variation " + std::to_string(v));
-            const Params was = params(after[std::size_t(v - 1)]), now = params(after[std::size_t(v)]);
+            const Params was = params(after[std::size_t(v - 1)]),
+                         now = params(after[std::size_t(v)]);
             int moved = 0;
             for (int k = 0; k < 16; ++k) {
                 const int by = std::abs(now[std::size_t(k)] - was[std::size_t(k)]);
@@ -692,7 +699,8 @@ TEST_F(EditKeysTest, VariationsStayWithinTheAmountAndUndoAsOneEdit) {
             SCOPED_TRACE("undo " + std::to_string(u));
             const After& undone = after[std::size_t(8 + u)];
             EXPECT_EQ(params(undone), params(after[std::size_t(8 - u)]));
-            EXPECT_EQ(undone.sent, changes(params(after[std::size_t(9 - u)]), params(undone), true));
+            EXPECT_EQ(undone.sent,
+                      changes(params(after[std::size_t(9 - u)]), params(undone), true));
         }
         EXPECT_EQ(params(after[16]), start) << "back to the bytes received";
         EXPECT_TRUE(after[17].sent.empty()) << "nothing left to undo";
@@ -717,9 +725,11 @@ TEST_F(EditKeysTest, AMorphWalksToTheSecondPatchAndBackExactly) {
     std::memcpy(library->patches[std::size_t(id - 1)].body, b, 18);
     const Bytes d = dump_message(3, 0x30, 0x51, 0x18);
     std::vector<Action> steps = {keys({SCAN_SHIFT_F2}), keys({SCAN_SHIFT_F9}), typing("\x1b")};
-    for (int k = 0; k < 17; ++k) steps.push_back(keys({SCAN_SHIFT_F10}));
+    for (int k = 0; k < 17; ++k)
+        steps.push_back(keys({SCAN_SHIFT_F10}));
     steps.push_back(keys({SCAN_F12}));
-    for (int k = 0; k < 16; ++k) steps.push_back(keys({SCAN_SHIFT_F9}));
+    for (int k = 0; k < 16; ++k)
+        steps.push_back(keys({SCAN_SHIFT_F9}));
     bool target_said = false, step_said = false;
     headless_host().at(FIRST_STEP_US + STEP_US + STEP_US / 2, [&target_said] {
         target_said = bool(test::text_at(1, 10, 340, "Morph Target = Strings", 3));
@@ -732,8 +742,10 @@ TEST_F(EditKeysTest, AMorphWalksToTheSecondPatchAndBackExactly) {
     EXPECT_TRUE(step_said);
     const Params a = params(after[2]);
     Params target{};
-    for (int k = 0; k < 18; ++k) target[std::size_t(k)] = b[k];
-    for (int s = 0; s < 3; ++s) EXPECT_TRUE(after[std::size_t(s)].sent.empty()) << s;
+    for (int k = 0; k < 18; ++k)
+        target[std::size_t(k)] = b[k];
+    for (int s = 0; s < 3; ++s)
+        EXPECT_TRUE(after[std::size_t(s)].sent.empty()) << s;
     for (int k = 1; k <= 16; ++k) {
         SCOPED_TRACE("step " + std::to_string(k));
         const After& at = after[std::size_t(2 + k)];
@@ -743,7 +755,9 @@ TEST_F(EditKeysTest, AMorphWalksToTheSecondPatchAndBackExactly) {
             const int hi = std::max(a[std::size_t(p)], target[std::size_t(p)]);
             EXPECT_GE(now[std::size_t(p)], lo) << p;
             EXPECT_LE(now[std::size_t(p)], hi) << p;
-            EXPECT_GE((now[std::size_t(p)] - was[std::size_t(p)]) * (target[std::size_t(p)] - a[std::size_t(p)]), 0)
+            EXPECT_GE((now[std::size_t(p)] - was[std::size_t(p)]) *
+                          (target[std::size_t(p)] - a[std::size_t(p)]),
+                      0)
                 << "slider " << p << " goes one way";
         }
         EXPECT_EQ(now[16], k < 8 ? 0x51 : 0x2A);
@@ -778,7 +792,8 @@ TEST_F(EditKeysTest, F10KeepsWhereAMadePatchCameFrom) {
     const Bytes d = dump_message(3, 0x30, 0x51, 0x18);
     const std::vector<After> after =
         run(d, {keys({SCAN_SHIFT_F8}), keys({SCAN_F10}), typing("varied\r"), keys({SCAN_SHIFT_F10}),
-                keys({SCAN_F10}), typing("morphed\r"), keys({SCAN_F11}), keys({SCAN_F10}), typing("orig\r")});
+                keys({SCAN_F10}), typing("morphed\r"), keys({SCAN_F11}), keys({SCAN_F10}),
+                typing("orig\r")});
     std::filesystem::current_path(home);
     ASSERT_EQ(library->added.size(), 3u);
     const test::Body received = {0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38,

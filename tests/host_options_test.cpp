@@ -36,7 +36,8 @@ const OptionsCase options_cases[] = {
     {{"--list-ports"}, "in=auto out= printer=auto scale=0 list-ports"},
     {{"--help"}, "in=auto out= printer=auto scale=0 help"},
     {{"--version"}, "in=auto out= printer=auto scale=0 version"},
-    {{"--library", "/tmp/it's; 50%.sqlite"}, "in=auto out= printer=auto scale=0 library=/tmp/it's; 50%.sqlite"},
+    {{"--library", "/tmp/it's; 50%.sqlite"},
+     "in=auto out= printer=auto scale=0 library=/tmp/it's; 50%.sqlite"},
     {{"--no-library"}, "in=auto out= printer=auto scale=0 no-library"},
     {{"--audition", "C2 G2/300"}, "in=auto out= printer=auto scale=0 audition=C2 G2/300"},
     {{"--audition=C9 C10"},
@@ -49,7 +50,8 @@ const OptionsCase options_cases[] = {
      "tonewright: bad value 'pulse' for --audio: auto, sdl, jack or none (see --help)"},
     {{"--library"}, "tonewright: option '--library' needs a value (see --help)"},
     {{"--no-library=1"}, "tonewright: option '--no-library' takes no value (see --help)"},
-    {{"--no-library", "--library=x"}, "tonewright: --library cannot be combined with --no-library (see --help)"},
+    {{"--no-library", "--library=x"},
+     "tonewright: --library cannot be combined with --no-library (see --help)"},
     // The short forms of those two, and no other short options.
     {{"-h"}, "in=auto out= printer=auto scale=0 help"},
     {{"-V"}, "in=auto out= printer=auto scale=0 version"},
@@ -136,7 +138,8 @@ TEST(HostOptions, DefaultsGiveWayToTheCommandLine) {
     defaults.exact_aspect = true;
     defaults.library = "/home/me/juno.sqlite";
     const OptionsCase cases[] = {
-        {{}, "in=UM-ONE out= printer=cups:Brother scale=2 exact-aspect library=/home/me/juno.sqlite"},
+        {{},
+         "in=UM-ONE out= printer=cups:Brother scale=2 exact-aspect library=/home/me/juno.sqlite"},
         {{"--midi", "sim", "--printer", "none", "--scale", "3"},
          "in=sim out= printer=none scale=3 exact-aspect library=/home/me/juno.sqlite"},
         {{"--midi-in", "1", "--midi-out", "2"},

@@ -1,10 +1,10 @@
 // The window's picture of the EGA page without a window: the changed
 // rectangles a present redraws give the same pixels as a full repaint, the
 // picture's shape and factors for a screen, and the sharp exact-4:3 scaling.
-#include "pc/ega.h"
-#include "tests/support/pc_reset.h"
 #include "host/window/picture.h"
 #include "host/window/shown_page.h"
+#include "pc/ega.h"
+#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -201,8 +201,8 @@ TEST(PictureDamageRects, HeldAgainstTheShownPageOnlyThePixelsThatDifferRemain) {
     const struct {
         const char* what;
         void (*draw)();
-        EgaRect want;         // around all that is sent; empty: nothing
-        long most_pixels = 0; // the pieces' area at most (0: their box's)
+        EgaRect want;               // around all that is sent; empty: nothing
+        long most_pixels = 0;       // the pieces' area at most (0: their box's)
         bool on_a_triangle = false; // drawn over a triangle already shown
     } cases[] = {
         {"a bar drawn and cleared again",
@@ -236,9 +236,12 @@ TEST(PictureDamageRects, HeldAgainstTheShownPageOnlyThePixelsThatDifferRemain) {
              putpixel(31, 10, 5);
          },
          {8, 10, 32, 11}},
-        {"a triangle filled again one pixel to the right", [] { triangle_in_a_cleared_box(401); },
+        {"a triangle filled again one pixel to the right",
+         [] { triangle_in_a_cleared_box(401); },
          // Only where the long edge's pixels fall otherwise, and the old right edge.
-         {327, 281, 401, 330}, 74L * 49 / 2, true},
+         {327, 281, 401, 330},
+         74L * 49 / 2,
+         true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);

@@ -73,7 +73,8 @@ const PreferencesCase preference_cases[] = {
     {"channel 0", "channel = 0", "tonewright: /c/tw.conf:1: bad channel '0': 1 to 16"},
     {"channel 17", "channel = 17", "tonewright: /c/tw.conf:1: bad channel '17': 1 to 16"},
     {"a scale of 9", "scale = 9", "tonewright: /c/tw.conf:1: bad scale '9': 1 to 8"},
-    {"a scale that is no number", "scale = two", "tonewright: /c/tw.conf:1: bad scale 'two': 1 to 8"},
+    {"a scale that is no number", "scale = two",
+     "tonewright: /c/tw.conf:1: bad scale 'two': 1 to 8"},
     {"exact-aspect neither yes nor no", "exact-aspect = maybe",
      "tonewright: /c/tw.conf:1: bad exact-aspect 'maybe': yes or no"},
     {"a printer of no kind", "printer = lpt1",
@@ -157,7 +158,8 @@ TEST(Preferences, AFileThatCannotBeReadIsRefusedWithoutWaiting) {
         std::string text;
         std::string said;
     } cases[] = {
-        {"a FIFO with no writer", true, "", "tonewright: cannot read " + path + ": not a regular file"},
+        {"a FIFO with no writer", true, "",
+         "tonewright: cannot read " + path + ": not a regular file"},
         {"a bad line", false, "midi = sim\nscale = 0\n",
          "tonewright: " + path + ":2: bad scale '0': 1 to 8"},
         {"far too large", false, std::string(100'000, '#'),
@@ -180,7 +182,8 @@ TEST(Preferences, AFileThatCannotBeReadIsRefusedWithoutWaiting) {
 // The commands' --midi and --channel: the preferences under the command
 // line, and `midi = sim` never for a command.
 TEST(Preferences, CommandsTakeTheirDefaultsUnderTheirCommandLine) {
-    const CommandForm send_form{.name = "send", .usage = "", .status = "", .files = 1, .options = "--midi --channel"};
+    const CommandForm send_form{
+        .name = "send", .usage = "", .status = "", .files = 1, .options = "--midi --channel"};
     const CommandForm split_form{.name = "split", .usage = "", .status = "", .files = 2};
     const struct {
         const char* why;
@@ -194,16 +197,46 @@ TEST(Preferences, CommandsTakeTheirDefaultsUnderTheirCommandLine) {
 
     } cases[] = {
         {"no preferences", &send_form, nullptr, {"a.jno"}, "auto", "", 1, false},
-        {"the port and the channel", &send_form, "midi = UM-ONE\nchannel = 5\n", {"a.jno"},
-         "UM-ONE", "", 5, true},
-        {"the command line wins", &send_form, "midi = UM-ONE\nchannel = 5\n",
-         {"a.jno", "--midi", "raw:/dev/ttyUSB0", "--channel", "2"}, "raw:/dev/ttyUSB0", "", 2, false},
-        {"an input and output port on the command line", &send_form, "midi = UM-ONE\n",
-         {"a.jno", "--midi-in", "1", "--midi-out", "2"}, "1", "2", 1, false},
-        {"the simulation is the editor's only", &send_form, "midi = sim\n", {"a.jno"}, "auto", "",
-         1, false},
-        {"a command without ports takes none", &split_form, "midi = UM-ONE\nchannel = 5\n",
-         {"a.syx", "out"}, "auto", "", 1, false},
+        {"the port and the channel",
+         &send_form,
+         "midi = UM-ONE\nchannel = 5\n",
+         {"a.jno"},
+         "UM-ONE",
+         "",
+         5,
+         true},
+        {"the command line wins",
+         &send_form,
+         "midi = UM-ONE\nchannel = 5\n",
+         {"a.jno", "--midi", "raw:/dev/ttyUSB0", "--channel", "2"},
+         "raw:/dev/ttyUSB0",
+         "",
+         2,
+         false},
+        {"an input and output port on the command line",
+         &send_form,
+         "midi = UM-ONE\n",
+         {"a.jno", "--midi-in", "1", "--midi-out", "2"},
+         "1",
+         "2",
+         1,
+         false},
+        {"the simulation is the editor's only",
+         &send_form,
+         "midi = sim\n",
+         {"a.jno"},
+         "auto",
+         "",
+         1,
+         false},
+        {"a command without ports takes none",
+         &split_form,
+         "midi = UM-ONE\nchannel = 5\n",
+         {"a.syx", "out"},
+         "auto",
+         "",
+         1,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -230,13 +263,17 @@ TEST(Preferences, ABadLineStopsACommandButNotItsHelp) {
     env.set("XDG_CONFIG_HOME", dir.path());
     ASSERT_EQ(::mkdir((dir / "tonewright").c_str(), 0755), 0);
     test::write_text_file(dir / "tonewright/tonewright.conf", "channel = 99\n");
-    const CommandForm form{.name = "send", .usage = "Usage: tonewright send FILE\n",
-                           .status = "0 done", .files = 1, .options = "--midi --channel"};
+    const CommandForm form{.name = "send",
+                           .usage = "Usage: tonewright send FILE\n",
+                           .status = "0 done",
+                           .files = 1,
+                           .options = "--midi --channel"};
     CommandArgs a;
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(begin_command(form, {"a.jno"}, a), 2);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "tonewright: " + dir / "tonewright/tonewright.conf" + ":1: bad channel '99': 1 to 16\n");
+              "tonewright: " + dir / "tonewright/tonewright.conf" +
+                  ":1: bad channel '99': 1 to 16\n");
     CommandArgs h;
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(begin_command(form, {"--help"}, h), 0);

@@ -1,9 +1,9 @@
 // The names PrtSc saves its pictures under, and the picture itself.
-#include "pc/ega.h"
 #include "host/window/screenshot.h"
+#include "pc/ega.h"
+#include "tests/support/pc_reset.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 // The SDL host in a real window: keys typed into it, PrtSc, the one wait and
 // what ends it, presenting the visible page, the title, the beep. Needs an X
 // display (the test command starts one) and xdotool; skipped without them.
-#include "pc/ega.h"
-#include "pc/ega_palette.h"
 #include "host/midi/raw/raw_transport.h"
 #include "host/window/sdl_host.h"
+#include "pc/ega.h"
+#include "pc/ega_palette.h"
 #include "pc/keyboard.h"
-#include "pc/midi_transport.h"
 #include "pc/machine.h"
+#include "pc/midi_transport.h"
 #include "tests/support/e2e_x11.h"
+#include "tests/support/pc_reset.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +23,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <pty.h>
 #include <filesystem>
 #include <memory>
+#include <pty.h>
 #include <string>
 #include <sys/file.h>
 #include <thread>
@@ -360,11 +360,12 @@ void expect_window_shows_page(const std::string& window, const PictureLayout& l,
             host.wait(end);
     }
     if (wrong > 0) {
-        std::string path = ::testing::TempDir() + "tw-window-" + std::to_string(::getpid()) + ".png";
+        std::string path =
+            ::testing::TempDir() + "tw-window-" + std::to_string(::getpid()) + ".png";
         test::write_window_png(shot, path);
         // What else is on the display, top last, for a window in front of this one.
-        const std::string windows = command_output(
-            "xwininfo -root -children 2>/dev/null | grep -E '^ +0x' | head -20");
+        const std::string windows =
+            command_output("xwininfo -root -children 2>/dev/null | grep -E '^ +0x' | head -20");
         ADD_FAILURE() << wrong << " pixels differ, the first at " << first_x << ", " << first_y
                       << "; the window's picture: " << path << "; the display's windows:\n"
                       << windows;
@@ -432,9 +433,8 @@ TEST_F(SdlHostTest, WindowShowsThePageAtWholeFactorsThroughChangesAndFlips) {
 
     // Made taller (on the screen, where X can read it back): whole factors
     // still, letterboxed in black.
-    ASSERT_EQ(run_x_tool("xdotool windowmove " + window() + " 0 0 windowsize " + window() +
-                         " " + std::to_string(l.window_w) + " " +
-                         std::to_string(l.window_h + 100)),
+    ASSERT_EQ(run_x_tool("xdotool windowmove " + window() + " 0 0 windowsize " + window() + " " +
+                         std::to_string(l.window_w) + " " + std::to_string(l.window_h + 100)),
               0);
     for (int k = 0; k < 50 && host_->layout().window_h != l.window_h + 100; ++k)
         run_for(20'000);
@@ -466,8 +466,7 @@ TEST_F(SdlHostTest, AStreamReadByTheWaitIsTakenWholeAndItsLastChangeShown) {
     std::thread writer([&] {
         auto at = std::chrono::steady_clock::now();
         for (int k = 0; k < changes; ++k) {
-            const std::uint8_t msg[7] = {0xF0, 0x41, 0x32, 0x00, 0x05, std::uint8_t(k % 128),
-                                         0xF7};
+            const std::uint8_t msg[7] = {0xF0, 0x41, 0x32, 0x00, 0x05, std::uint8_t(k % 128), 0xF7};
             std::this_thread::sleep_until(at += std::chrono::microseconds(2240));
             ASSERT_EQ(::write(master, msg, sizeof msg), 7);
         }

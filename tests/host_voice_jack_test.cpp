@@ -55,22 +55,22 @@ TEST(VoiceOnJack, TheFirstNoteConnectsItAndItIsHeardThenItLeavesTheCycle) {
             [&] {
                 std::string c = connections(env);
                 std::size_t at = c.find("TONEWRIGHT-voice:left\n");
-                return at != std::string::npos && c.find("system:playback_1", at) != std::string::npos;
+                return at != std::string::npos &&
+                       c.find("system:playback_1", at) != std::string::npos;
             },
             10s))
             << connections(env);
-        Ran rec = run_program({program_path("jack_rec"), "-f", wav, "-d", "1",
-                               "TONEWRIGHT-voice:left"},
-                              20s, env);
+        Ran rec = run_program(
+            {program_path("jack_rec"), "-f", wav, "-d", "1", "TONEWRIGHT-voice:left"}, 20s, env);
         EXPECT_TRUE(rec.ended) << rec.err;
         out.note_off(57);
         EXPECT_TRUE(poll_until([&] { return !out.running(); }, 20s))
             << "the client leaves the cycle after the silence";
         const std::string after = connections(env);
         const std::size_t at = after.find("TONEWRIGHT-voice:left\n");
-        EXPECT_TRUE(at == std::string::npos ||
-                    after.compare(at + 22, 3, "   ") != 0)
-            << "no connection left while it is paused:\n" << after;
+        EXPECT_TRUE(at == std::string::npos || after.compare(at + 22, 3, "   ") != 0)
+            << "no connection left while it is paused:\n"
+            << after;
     }
     for (const auto& [name, value] : env)
         unsetenv(name.c_str());

@@ -140,14 +140,15 @@ TEST(VoiceOutput, AParameterChangedUnderAHeldNoteIsHeardAtOnce) {
         // the chorus off: its moving delay beats against the note and swings
         // the level of one channel by half, which a level measured 10 ms at a
         // time would take for the fall.
-        const std::uint8_t open[18] = {0, 0, 0, 0, 0, 127, 0, 0, 0, 0, 127, 0, 0, 127, 20, 0,
-                                       0x32, 0x18};
+        const std::uint8_t open[18] = {0, 0,   0, 0, 0,   127, 0, 0,    0,
+                                       0, 127, 0, 0, 127, 20,  0, 0x32, 0x18};
         out.patch(open);
         const auto struck = std::chrono::steady_clock::now();
         out.note_on(45, 100);
         std::this_thread::sleep_for(600ms);
         // A loaded machine may oversleep: the change is timed from when it came.
-        moved_after = std::chrono::duration<double>(std::chrono::steady_clock::now() - struck).count();
+        moved_after =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - struck).count();
         out.parameter(5, 0);
         std::this_thread::sleep_for(600ms);
         out.note_off(45);

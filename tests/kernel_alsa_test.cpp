@@ -8,13 +8,13 @@
 #include "bank/patch.h"
 #include "bank/slot.h"
 #include "core/state.h"
+#include "host/midi/alsa_seq/alsa_seq_transport.h"
 #include "mainloop/mainloop.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
-#include "host/midi/alsa_seq/alsa_seq_transport.h"
+#include "pc/machine.h"
 #include "pc/mpu401.h"
 #include "pc/pc.h"
-#include "pc/machine.h"
 #include "sim/hex_line.h"
 #include "sim/juno.h"
 #include "tests/support/command_run.h"
@@ -23,8 +23,8 @@
 #include "tests/support/e2e_process.h"
 #include "tests/support/heap.h"
 #include "tests/support/patch_files.h"
-#include "tests/support/windowless_host.h"
 #include "tests/support/pc_reset.h"
+#include "tests/support/windowless_host.h"
 
 #include <alsa/asoundlib.h>
 
@@ -73,10 +73,11 @@ class InKernel : public InKernelOf<::testing::Test> {
 TEST_F(InKernel, ListPortsNamesTheSequencerPortsAndTheRawDevices) {
     CommandResult r = run(dir, {"--list-ports"});
     EXPECT_EQ(r.status, 0) << r.err;
-    for (const char* line : {" in  Virtual Raw MIDI 0-0:VirMIDI 0-0 16:0  [ALSA]\n",
-                             " out Virtual Raw MIDI 0-0:VirMIDI 0-0 16:0  [ALSA]\n",
-                             " in  Virtual Raw MIDI 0-3:VirMIDI 0-3 19:0  [ALSA]\n",
-                             "- in/out raw:/dev/snd/midiC0D0\n", "- in/out raw:/dev/snd/midiC0D3\n"})
+    for (const char* line :
+         {" in  Virtual Raw MIDI 0-0:VirMIDI 0-0 16:0  [ALSA]\n",
+          " out Virtual Raw MIDI 0-0:VirMIDI 0-0 16:0  [ALSA]\n",
+          " in  Virtual Raw MIDI 0-3:VirMIDI 0-3 19:0  [ALSA]\n",
+          "- in/out raw:/dev/snd/midiC0D0\n", "- in/out raw:/dev/snd/midiC0D3\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "in:\n" << r.out;
     EXPECT_EQ(r.out.find("ALSA sequencer:"), std::string::npos) << r.out;
 }
@@ -110,9 +111,9 @@ TEST_F(InKernel, AUserWithoutAccessIsToldOfTheAudioGroup) {
     ASSERT_EQ(stat("/dev/snd/seq", &st), 0);
     ASSERT_EQ(chmod("/dev/snd/seq", 0600), 0);
     ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-    CommandResult r = run(
-        dir, {"--list-ports"},
-        {program_path("setpriv"), "--reuid=65534", "--regid=65534", "--clear-groups"});
+    CommandResult r =
+        run(dir, {"--list-ports"},
+            {program_path("setpriv"), "--reuid=65534", "--regid=65534", "--clear-groups"});
     chmod("/dev/snd/seq", st.st_mode & 07777);
     EXPECT_NE(r.out.find("ALSA sequencer: refused"), std::string::npos) << r.out << r.err;
     EXPECT_NE(r.out.find("audio group"), std::string::npos) << r.out << r.err;

@@ -48,7 +48,8 @@ class InKernelLibrary : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!std::getenv("TW_IN_KERNEL"))
-            GTEST_SKIP() << "runs in a kernel of its own, with a writable 9p share (tools/kernel/run.sh)";
+            GTEST_SKIP()
+                << "runs in a kernel of its own, with a writable 9p share (tools/kernel/run.sh)";
         share_ = writable_9p_mount();
         if (share_.empty()) GTEST_SKIP() << "no writable 9p share in this kernel";
         std::string tmpl = share_ + "/tw-library-XXXXXX";
@@ -62,7 +63,8 @@ class InKernelLibrary : public ::testing::Test {
     Ran tonewright(std::vector<std::string> args) const {
         args.insert(args.begin(), tonewright_program());
         args.insert(args.end(), {"--library", dir_ + "/lib.sqlite"});
-        return run_program(args, 120s, {{"HOME", dir_}, {"XDG_CONFIG_HOME", dir_}, quiet_leak_report()});
+        return run_program(args, 120s,
+                           {{"HOME", dir_}, {"XDG_CONFIG_HOME", dir_}, quiet_leak_report()});
     }
     std::string share_, dir_;
 };
@@ -70,8 +72,8 @@ class InKernelLibrary : public ::testing::Test {
 TEST_F(InKernelLibrary, OnA9pShareTheLibraryKeepsARollbackJournalAndWorks) {
     write_file(dir_ + "/b.syx", bank_of(128));
     const std::string library = dir_ + "/lib.sqlite";
-    const std::string notice =
-        library + ": a rollback journal, not a WAL (9p): a change waits until no other program reads the library\n";
+    const std::string notice = library + ": a rollback journal, not a WAL (9p): a change waits "
+                                         "until no other program reads the library\n";
 
     Ran r = tonewright({"import", dir_ + "/b.syx"});
     EXPECT_EQ(status_of(r), 0) << r.err;
@@ -97,10 +99,12 @@ TEST_F(InKernelLibrary, OnA9pShareTheLibraryKeepsARollbackJournalAndWorks) {
     ASSERT_EQ(sqlite3_open_v2(library.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     std::string check, mode;
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
         check = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
     sqlite3_finalize(s);
-    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
         mode = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
     sqlite3_finalize(s);
     sqlite3_close(db);
@@ -117,11 +121,12 @@ TEST_F(InKernelLibrary, OnA9pShareTheLibraryKeepsARollbackJournalAndWorks) {
 // as it is (its index cannot be mapped there), and changed after its journal
 // is made a rollback journal, its patches kept.
 TEST_F(InKernelLibrary, AWalLibraryBroughtOntoA9pShareIsReadAndTakenIntoARollbackJournal) {
-    const std::string local = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/tw-wal.sqlite";
+    const std::string local =
+        std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/tw-wal.sqlite";
     write_file(dir_ + "/b.syx", bank_of(128));
     std::filesystem::remove(local);
-    Ran made = run_program({tonewright_program(), "import", dir_ + "/b.syx", "--library", local}, 120s,
-                           {{"HOME", dir_}, {"XDG_CONFIG_HOME", dir_}, quiet_leak_report()});
+    Ran made = run_program({tonewright_program(), "import", dir_ + "/b.syx", "--library", local},
+                           120s, {{"HOME", dir_}, {"XDG_CONFIG_HOME", dir_}, quiet_leak_report()});
     ASSERT_EQ(status_of(made), 0) << made.err;
     std::filesystem::copy_file(local, dir_ + "/lib.sqlite");
     std::filesystem::remove(local);
@@ -134,7 +139,9 @@ TEST_F(InKernelLibrary, AWalLibraryBroughtOntoA9pShareIsReadAndTakenIntoARollbac
 
     r = tonewright({"favourite", "5"});
     EXPECT_EQ(status_of(r), 0) << r.err;
-    EXPECT_EQ(r.err.rfind("tonewright favourite: " + library + ": a rollback journal, not a WAL (9p)", 0), 0u)
+    EXPECT_EQ(
+        r.err.rfind("tonewright favourite: " + library + ": a rollback journal, not a WAL (9p)", 0),
+        0u)
         << r.err;
     r = tonewright({"find", "--favourites"});
     EXPECT_EQ(status_of(r), 0) << r.err;

@@ -170,10 +170,11 @@ const LoadCase load_cases[] = {
     {"the editor's own", patch_file(40, 0x19, 0x0A), patch_file(40, 0x19, 0x0A)},
     {"a .syx of one patch send", patch_send(7, 0x05), patch_send(7, 0x05)},
     {"a bank: its first patch",
-     joined({dump_message(0, 30, 0x11, 0x01), dump_message(1, 50, 0x12, 0x02), dump_message(2, 60, 0x14, 0x03)}),
+     joined({dump_message(0, 30, 0x11, 0x01), dump_message(1, 50, 0x12, 0x02),
+             dump_message(2, 60, 0x14, 0x03)}),
      dump_message(0, 30, 0x11, 0x01)},
-    {"a header before the first patch", joined({text_bytes("JUNO BANK\n"), dump_message(0, 9, 1, 2)}),
-     dump_message(0, 9, 1, 2)},
+    {"a header before the first patch",
+     joined({text_bytes("JUNO BANK\n"), dump_message(0, 9, 1, 2)}), dump_message(0, 9, 1, 2)},
     {"empty", {}, {}},
     {"10 bytes", own_bytes(0, 10), {}},
     {"24 bytes of 0xFF", Bytes(24, 0xFF), {}},
@@ -205,7 +206,8 @@ TEST_F(LibraryLoopTest, F9ShowsAndSendsOnlyAWholePatch) {
         bool refused = false;
         Script(2 * SECOND)
             .then([&] {
-                before.assign(&test::pc().ega.page[0][0][0], &test::pc().ega.page[0][0][0] + 640 * 350);
+                before.assign(&test::pc().ega.page[0][0][0],
+                              &test::pc().ega.page[0][0][0] + 640 * 350);
                 test::pc().keyboard.push_extended(SCAN_F9);
             })
             .type("odd")
@@ -222,7 +224,8 @@ TEST_F(LibraryLoopTest, F9ShowsAndSendsOnlyAWholePatch) {
             EXPECT_EQ(headless_host().beeps(), 1);
             EXPECT_STREQ(patchname, "NO NAME");
             EXPECT_TRUE(std::vector<std::uint8_t>(&test::pc().ega.page[0][0][0],
-                                                  &test::pc().ega.page[0][0][0] + 640 * 350) == before)
+                                                  &test::pc().ega.page[0][0][0] + 640 * 350) ==
+                        before)
                 << "the screen changed";
             for (int k = 1; k <= 16; ++k)
                 EXPECT_EQ(data[k], received[k + 4]) << k;

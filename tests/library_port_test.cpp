@@ -29,10 +29,10 @@ struct Text {
 TEST(LibraryPortText, NamesBetweenThePcsCharactersAndUtf8) {
     const Text both_ways[] = {
         {"Warm Brass 2", "Warm Brass 2"},
-        {"Fl\xC3\xBCgel", "Fl\x81gel"},         // u with diaeresis, 0x81
-        {"\xC3\xA9t\xC3\xA9", "\x82t\x82"},     // e acute, 0x82
-        {"\xCE\xA9 bass", "\xEA bass"},         // Omega, 0xEA
-        {"\xC2\xBD step", "\xAB step"},         // one half, 0xAB
+        {"Fl\xC3\xBCgel", "Fl\x81gel"},     // u with diaeresis, 0x81
+        {"\xC3\xA9t\xC3\xA9", "\x82t\x82"}, // e acute, 0x82
+        {"\xCE\xA9 bass", "\xEA bass"},     // Omega, 0xEA
+        {"\xC2\xBD step", "\xAB step"},     // one half, 0xAB
     };
     for (const Text& t : both_ways) {
         EXPECT_EQ(pc_text_of(t.utf8), t.pc) << t.utf8;
@@ -47,16 +47,19 @@ TEST(LibraryPortText, NamesBetweenThePcsCharactersAndUtf8) {
         EXPECT_EQ(pc_text_of(t.utf8), t.pc) << t.utf8;
     // The shapes the PC shows for its low codes and 0x7F are characters of its set too.
     const Text shapes[] = {
-        {"\xE2\x98\xBA smile", "\x01 smile"},   // white smiling face, 0x01
-        {"\xE2\x99\xAA tune", "\x0D tune"},     // eighth note, 0x0D
-        {"\xE2\x8C\x82 home", "\x7F home"},     // house, 0x7F
+        {"\xE2\x98\xBA smile", "\x01 smile"},     // white smiling face, 0x01
+        {"\xE2\x99\xAA tune", "\x0D tune"},       // eighth note, 0x0D
+        {"\xE2\x8C\x82 home", "\x7F home"},       // house, 0x7F
         {"\xE2\x96\x88\xE2\x96\x91", "\xDB\xB0"}, // full block, light shade
     };
     for (const Text& t : shapes) {
         EXPECT_EQ(pc_text_of(t.utf8), t.pc) << t.utf8;
         EXPECT_EQ(utf8_of(t.pc), t.utf8) << t.utf8;
     }
-    EXPECT_EQ(pc_text_of("\xCE\xB2" "eta \xCE\xBC"), "\xE1" "eta \xE6"); // Greek beta and mu as the PC draws them
+    EXPECT_EQ(pc_text_of("\xCE\xB2"
+                         "eta \xCE\xBC"),
+              "\xE1"
+              "eta \xE6"); // Greek beta and mu as the PC draws them
 }
 
 // An edited text keeps the library's own characters where the owner did not
@@ -169,7 +172,8 @@ TEST_F(LibraryPortTest, TagsNotesBanksLikenessAndDeleting) {
     std::uint8_t b[LIB_BODY_SIZE];
     for (int k = 1; k <= 5; ++k) {
         body_of(k * 2, b);
-        ASSERT_TRUE(port.add(b, LibrarySource{"bank.syx", 24L * k}, "P" + std::to_string(k), error)) << error;
+        ASSERT_TRUE(port.add(b, LibrarySource{"bank.syx", 24L * k}, "P" + std::to_string(k), error))
+            << error;
     }
     port.drain(); // the adds are made on the writer's thread
     {
@@ -243,7 +247,8 @@ TEST_F(LibraryPortTest, ALibraryThatCannotBeUsedFailsEveryCallWithWhy) {
     std::ofstream(path_) << "not a database\n";
     LibraryPort port(path_);
     EXPECT_FALSE(port.opened());
-    EXPECT_NE(port.open_error().find("not a patch library"), std::string::npos) << port.open_error();
+    EXPECT_NE(port.open_error().find("not a patch library"), std::string::npos)
+        << port.open_error();
     std::uint8_t b[LIB_BODY_SIZE] = {};
     std::vector<LibraryEntry> page;
     LibraryEntry e;
@@ -269,7 +274,8 @@ TEST_F(LibraryPortTest, AMadePatchIsKeptWithItsParentsNamed) {
     LibraryPort port(path_);
     ASSERT_TRUE(port.opened()) << port.open_error();
     std::string error;
-    std::uint8_t brass[LIB_BODY_SIZE], strings[LIB_BODY_SIZE], child[LIB_BODY_SIZE], stray[LIB_BODY_SIZE];
+    std::uint8_t brass[LIB_BODY_SIZE], strings[LIB_BODY_SIZE], child[LIB_BODY_SIZE],
+        stray[LIB_BODY_SIZE];
     body_of(1, brass);
     body_of(40, strings);
     body_of(2, child);
@@ -308,8 +314,13 @@ TEST_F(LibraryPortTest, AMadePatchIsKeptWithItsParentsNamed) {
     const struct {
         LibraryId id;
         const char* made;
-    } cases[] = {{1, ""}, {2, ""}, {3, "variation of Brass"}, {4, "morph Brass2 -> Strings, step 5 of 16"}, {5, ""},
-                 {6, "variation of Brass"}, {7, "morph Walk start -> Strings, step 3 of 16"}};
+    } cases[] = {{1, ""},
+                 {2, ""},
+                 {3, "variation of Brass"},
+                 {4, "morph Brass2 -> Strings, step 5 of 16"},
+                 {5, ""},
+                 {6, "variation of Brass"},
+                 {7, "morph Walk start -> Strings, step 3 of 16"}};
     for (const auto& c : cases) {
         LibraryEntry e;
         ASSERT_TRUE(port.get(c.id, e, error)) << error;

@@ -32,8 +32,9 @@ class SaveTest : public LibraryTest {
     // writeinst of a patch with slider k at k under `name`, where a file of
     // that name stands: the overwrite question is on the message line when
     // `at_question` runs, and `answer` follows it.
-    int save_over(const char* name, const std::vector<Key>& answer,
-                  std::function<void()> at_question = [] {}) {
+    int save_over(
+        const char* name, const std::vector<Key>& answer,
+        std::function<void()> at_question = [] {}) {
         headless_host().tones.clear();
         for (int k = 1; k <= 16; ++k)
             data[k] = std::uint8_t(k);

@@ -25,7 +25,9 @@ const Key LIBRARY = ext(SCAN_SHIFT_F2);
 constexpr std::int64_t SECOND = 1'000'000;
 
 // The y of list row k (0 the first) and the x of its columns.
-int row_y(int k) { return 30 + 10 * k; }
+int row_y(int k) {
+    return 30 + 10 * k;
+}
 constexpr int MARK_X = 10, NAME_X = 26, TAGS_X = 362;
 
 class LibraryScreenTest : public LibraryTest {
@@ -81,8 +83,10 @@ TEST_F(LibraryScreenTest, ShowsNamesTagsAndFavouritesWithTheCursorOnTheFirst) {
             EXPECT_TRUE(text_at(1, TAGS_X, 20, "Tags", color::light_red));
             // The cursor row: black on light green, as a live-change cell.
             EXPECT_TRUE(text_at(1, MARK_X, row_y(0), "*", color::black, color::light_green));
-            EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "Warm Brass", color::black, color::light_green));
-            EXPECT_TRUE(text_at(1, TAGS_X, row_y(0), "brass pad", color::black, color::light_green));
+            EXPECT_TRUE(
+                text_at(1, NAME_X, row_y(0), "Warm Brass", color::black, color::light_green));
+            EXPECT_TRUE(
+                text_at(1, TAGS_X, row_y(0), "brass pad", color::black, color::light_green));
             EXPECT_TRUE(region_is(1, 8, row_y(0) - 1, 633, row_y(0) - 1, color::light_green));
             EXPECT_TRUE(text_at(1, NAME_X, row_y(1), "Glass Bell", color::light_cyan));
             EXPECT_TRUE(text_at(1, TAGS_X, row_y(1), "bell", color::light_cyan));
@@ -149,19 +153,26 @@ const MoveCase move_cases[] = {
     {"Up at the first stays", {ext(SCAN_UP)}, "1", 0},
     {"PgDn a page on, the cursor on its row", {ext(SCAN_DOWN), ext(SCAN_PAGE_DOWN)}, "29", 1},
     {"PgDn, PgUp back", {ext(SCAN_PAGE_DOWN), ext(SCAN_PAGE_UP)}, "1", 0},
-    {"PgUp on the first page: to its first row", {ext(SCAN_DOWN), ext(SCAN_DOWN), ext(SCAN_PAGE_UP)}, "1", 0},
+    {"PgUp on the first page: to its first row",
+     {ext(SCAN_DOWN), ext(SCAN_DOWN), ext(SCAN_PAGE_UP)},
+     "1",
+     0},
     {"Down past the page scrolls one row", std::vector<Key>(27, ext(SCAN_DOWN)), "28", 26},
-    {"Up past the page scrolls back one row",
-     {ext(SCAN_PAGE_DOWN), ext(SCAN_UP)}, "27", 0},
+    {"Up past the page scrolls back one row", {ext(SCAN_PAGE_DOWN), ext(SCAN_UP)}, "27", 0},
     {"PgDn on the last page: to its last row",
      {ext(SCAN_PAGE_DOWN), ext(SCAN_PAGE_DOWN), ext(SCAN_PAGE_DOWN), ext(SCAN_PAGE_DOWN),
       ext(SCAN_PAGE_DOWN)},
-     "100", 18},
+     "100",
+     18},
     {"Down at the very last stays",
      {ext(SCAN_PAGE_DOWN), ext(SCAN_PAGE_DOWN), ext(SCAN_PAGE_DOWN), ext(SCAN_PAGE_DOWN),
       ext(SCAN_PAGE_DOWN), ext(SCAN_DOWN)},
-     "100", 18},
-    {"Home from the third page", {ext(SCAN_PAGE_DOWN), ext(SCAN_PAGE_DOWN), ext(SCAN_HOME)}, "1", 0},
+     "100",
+     18},
+    {"Home from the third page",
+     {ext(SCAN_PAGE_DOWN), ext(SCAN_PAGE_DOWN), ext(SCAN_HOME)},
+     "1",
+     0},
 };
 
 TEST_F(LibraryScreenTest, CursorKeysAndPagesMove) {
@@ -173,8 +184,8 @@ TEST_F(LibraryScreenTest, CursorKeysAndPagesMove) {
         Script(SECOND).key(LIBRARY).keys(c.keys).then([&] {
             EXPECT_TRUE(text_at(1, 552, 0, c.number, color::white));
             const std::string name = std::string("PATCH ") + c.number;
-            EXPECT_TRUE(text_at(1, NAME_X, row_y(c.row), name.c_str(), color::black,
-                                color::light_green));
+            EXPECT_TRUE(
+                text_at(1, NAME_X, row_y(c.row), name.c_str(), color::black, color::light_green));
             // Only a page is asked for, never the whole library.
             for (const LibraryPage& a : library.asked)
                 EXPECT_LE(a.limit, 28);
@@ -206,13 +217,19 @@ TEST_F(LibraryScreenTest, PagesOfWhatTheWordsFoundGoOnAndBack) {
         for (int k = 1; k <= 100; ++k)
             library.put("PATCH " + std::to_string(k), k % 2 ? "odd" : "even");
         power_on(&library);
-        Script(SECOND).key(LIBRARY).type("odd").keys(c.keys).then([&] {
-            EXPECT_TRUE(text_at(1, 552, 0, c.number, color::white));
-            bool found = false;
-            for (int k = 0; k < 27 && !found; ++k)
-                found = text_at(1, NAME_X, row_y(k), c.name, color::black, color::light_green);
-            EXPECT_TRUE(found) << c.name << " is not under the cursor";
-        }).key(ESC).key(ext(SCAN_F1));
+        Script(SECOND)
+            .key(LIBRARY)
+            .type("odd")
+            .keys(c.keys)
+            .then([&] {
+                EXPECT_TRUE(text_at(1, 552, 0, c.number, color::white));
+                bool found = false;
+                for (int k = 0; k < 27 && !found; ++k)
+                    found = text_at(1, NAME_X, row_y(k), c.name, color::black, color::light_green);
+                EXPECT_TRUE(found) << c.name << " is not under the cursor";
+            })
+            .key(ESC)
+            .key(ext(SCAN_F1));
         EXPECT_EQ(editor_main(), 0);
     }
 }
@@ -231,8 +248,8 @@ TEST_F(LibraryScreenTest, MovingWithinThePageRedrawsTwoRowsAndAsksNothing) {
         .then([&] {
             EXPECT_EQ(library.asked.size(), asked);
             // The two rows and the number; nothing else of the page.
-            EXPECT_TRUE(unchanged_outside(before, 1,
-                                          {{8, row_y(0) - 1, 633, row_y(1) + 8}, {552, 0, 639, 9}}));
+            EXPECT_TRUE(unchanged_outside(
+                before, 1, {{8, row_y(0) - 1, 633, row_y(1) + 8}, {552, 0, 639, 9}}));
             EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "PATCH 1", color::light_cyan));
             EXPECT_TRUE(text_at(1, NAME_X, row_y(1), "PATCH 2", color::black, color::light_green));
         })
@@ -250,7 +267,8 @@ TEST_F(LibraryScreenTest, TypedWordsFindAsFindDoes) {
         .type("brass")
         .then([this] {
             EXPECT_TRUE(text_at(1, 114, 0, "brass_", color::white));
-            EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "Warm Brass", color::black, color::light_green));
+            EXPECT_TRUE(
+                text_at(1, NAME_X, row_y(0), "Warm Brass", color::black, color::light_green));
             EXPECT_TRUE(text_at(1, NAME_X, row_y(1), "Brass Stab", color::light_cyan));
             EXPECT_TRUE(region_is(1, 8, row_y(2) - 1, 633, row_y(2) + 8, color::black));
             EXPECT_EQ(library.asked.back().words, "brass");
@@ -258,7 +276,8 @@ TEST_F(LibraryScreenTest, TypedWordsFindAsFindDoes) {
         })
         .type(" pad")
         .then([] {
-            EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "Warm Brass", color::black, color::light_green));
+            EXPECT_TRUE(
+                text_at(1, NAME_X, row_y(0), "Warm Brass", color::black, color::light_green));
             EXPECT_TRUE(region_is(1, 8, row_y(1) - 1, 633, row_y(1) + 8, color::black));
         })
         .type("x")
@@ -298,7 +317,8 @@ TEST_F(LibraryScreenTest, LettersTypedAheadAreOneLookUp) {
             ASSERT_EQ(library.asked.size(), asked + 1);
             EXPECT_EQ(library.asked.back().words, "bel");
             EXPECT_TRUE(text_at(1, 114, 0, "bel_", color::white));
-            EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "Glass Bell", color::black, color::light_green));
+            EXPECT_TRUE(
+                text_at(1, NAME_X, row_y(0), "Glass Bell", color::black, color::light_green));
             EXPECT_TRUE(region_is(1, 8, row_y(1) - 1, 633, row_y(1) + 8, color::black));
         })
         .key(ESC)
@@ -309,8 +329,8 @@ TEST_F(LibraryScreenTest, LettersTypedAheadAreOneLookUp) {
 TEST_F(LibraryScreenTest, EnterShowsThePatchOnThePatchScreenAndSendsIt) {
     library.put("Warm Brass");
     const LibraryId id = library.put("Glass Bell Long Name");
-    const std::uint8_t body[18] = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
-                                   20, 21, 22, 23, 24, 25, 0x11, 0x05};
+    const std::uint8_t body[18] = {10, 11, 12, 13, 14, 15, 16, 17,   18,
+                                   19, 20, 21, 22, 23, 24, 25, 0x11, 0x05};
     std::memcpy(library.patches[std::size_t(id - 1)].body, body, 18);
     channel = 3;
     Script(SECOND)
@@ -320,15 +340,15 @@ TEST_F(LibraryScreenTest, EnterShowsThePatchOnThePatchScreenAndSendsIt) {
         .then([] {
             EXPECT_EQ(test::pc().ega.visual, 0);
             EXPECT_TRUE(text_at(0, 220, 0, "Glass B~", color::white));
-            EXPECT_TRUE(text_at(0, 110, 10, "10", color::light_cyan)); // LFO Rate
+            EXPECT_TRUE(text_at(0, 110, 10, "10", color::light_cyan));  // LFO Rate
             EXPECT_TRUE(text_at(0, 110, 160, "25", color::light_cyan)); // Sub Level
             EXPECT_TRUE(text_at(0, 10, 180, "Sawtooth  = ON", color::light_cyan));
             EXPECT_EQ(sp, 0); // sent, as F9 sends
         })
         .key(ext(SCAN_F1));
     EXPECT_EQ(editor_main(), 0);
-    const Bytes sent = {0xF0, 0x41, 0x31, 0x02, 0x00, 10, 11, 12, 13, 14, 15, 16, 17,
-                        18,   19,   20,   21,   22,   23, 24, 25, 0x11, 0x05, 0xF7};
+    const Bytes sent = {0xF0, 0x41, 0x31, 0x02, 0x00, 10, 11, 12, 13, 14,   15,   16,
+                        17,   18,   19,   20,   21,   22, 23, 24, 25, 0x11, 0x05, 0xF7};
     ASSERT_EQ(patch_sends().size(), 1u);
     EXPECT_EQ(patch_sends()[0], sent);
     EXPECT_STREQ(patchname, "Glass B~");
@@ -338,8 +358,8 @@ TEST_F(LibraryScreenTest, EnterShowsThePatchOnThePatchScreenAndSendsIt) {
 TEST_F(LibraryScreenTest, TheChosenNameAsThePatchScreenHoldsIt) {
     struct Case {
         const char* name;
-        const char* shown;   // in the name field
-        const char* kept;    // in patchname
+        const char* shown; // in the name field
+        const char* kept;  // in patchname
     };
     const Case cases[] = {
         {"PIANO 12", "PIANO 12", "PIANO 12"},
@@ -351,9 +371,11 @@ TEST_F(LibraryScreenTest, TheChosenNameAsThePatchScreenHoldsIt) {
         library = FakeLibrary{};
         library.put(c.name);
         power_on(&library);
-        Script(SECOND).key(LIBRARY).key(ENTER).then([&] {
-            EXPECT_TRUE(text_at(0, 220, 0, c.shown, color::white));
-        }).key(ext(SCAN_F1));
+        Script(SECOND)
+            .key(LIBRARY)
+            .key(ENTER)
+            .then([&] { EXPECT_TRUE(text_at(0, 220, 0, c.shown, color::white)); })
+            .key(ext(SCAN_F1));
         EXPECT_EQ(editor_main(), 0);
         EXPECT_STREQ(patchname, c.kept);
     }
@@ -381,7 +403,8 @@ TEST_F(LibraryScreenTest, F10NamesAndInsMarksTheChosenPatch) {
         .key(ENTER)
         .then([this] {
             EXPECT_EQ(library.patches[1].name, "Glass Pad 2");
-            EXPECT_TRUE(text_at(1, NAME_X, row_y(1), "Glass Pad 2", color::black, color::light_green));
+            EXPECT_TRUE(
+                text_at(1, NAME_X, row_y(1), "Glass Pad 2", color::black, color::light_green));
             EXPECT_TRUE(region_is(1, 0, 335, 639, 348, color::black));
         })
         .key(ext(SCAN_F10))
@@ -394,7 +417,8 @@ TEST_F(LibraryScreenTest, F10NamesAndInsMarksTheChosenPatch) {
         .key(ext(SCAN_INSERT))
         .then([this] {
             EXPECT_FALSE(library.patches[1].favourite);
-            EXPECT_TRUE(region_is(1, MARK_X, row_y(1), MARK_X + 7, row_y(1) + 7, color::light_green));
+            EXPECT_TRUE(
+                region_is(1, MARK_X, row_y(1), MARK_X + 7, row_y(1) + 7, color::light_green));
         })
         .key(ESC)
         .key(ext(SCAN_F1));
@@ -411,9 +435,8 @@ TEST_F(LibraryScreenTest, ALibraryThatFailsIsSaidOnTheScreenAndTheTitleOnce) {
             library.fail_reads = true;
         })
         .key(ext(SCAN_INSERT))
-        .then([] {
-            EXPECT_TRUE(text_at(1, 10, 340, "Library Error: disk I/O error", color::cyan));
-        })
+        .then(
+            [] { EXPECT_TRUE(text_at(1, 10, 340, "Library Error: disk I/O error", color::cyan)); })
         .type("w")
         .then([] {
             EXPECT_TRUE(text_at(1, 10, 340, "Library Error: disk I/O error", color::cyan));
@@ -474,7 +497,8 @@ TEST_F(LibraryScreenTest, F9AndF10KeepTheirPatchInTheLibrary) {
     EXPECT_EQ(editor_main(), 0);
 
     ASSERT_EQ(library.added.size(), 2u);
-    const Body loaded = {40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 0x19, 0x0A};
+    const Body loaded = {40, 41, 42, 43, 44, 45, 46, 47,   48,
+                         49, 50, 51, 52, 53, 54, 55, 0x19, 0x0A};
     EXPECT_EQ(library.added[0].body, loaded);
     EXPECT_EQ(library.added[0].where.file, "Bank.JNO");
     EXPECT_EQ(library.added[0].where.offset, 5);
@@ -512,7 +536,8 @@ TEST_F(LibraryScreenTest, TheMessageLineSaysWhatThePatchUnderTheCursorWasMadeFro
         .key(LIBRARY)
         .then([] { EXPECT_TRUE(region_is(1, 0, 335, 639, 348, color::black)); })
         .key(ext(SCAN_DOWN))
-        .then([] { EXPECT_TRUE(text_at(1, 10, 340, "Made From: variation of Brass", color::cyan)); })
+        .then(
+            [] { EXPECT_TRUE(text_at(1, 10, 340, "Made From: variation of Brass", color::cyan)); })
         .key(ext(SCAN_UP))
         .then([] { EXPECT_TRUE(region_is(1, 0, 335, 639, 348, color::black)); })
         .key(ESC)
@@ -531,11 +556,13 @@ TEST_F(LibraryScreenTest, TheNumberIsTheLibrarysIdAndTheKeyLinesNameTheNewKeys) 
         .type("brass")
         .key(ext(SCAN_DOWN))
         .then([] {
-            EXPECT_TRUE(text_at(1, NAME_X, row_y(1), "Brass Stab", color::black, color::light_green));
+            EXPECT_TRUE(
+                text_at(1, NAME_X, row_y(1), "Brass Stab", color::black, color::light_green));
             EXPECT_TRUE(text_at(1, 552, 0, "3", color::white)); // its id, not its place (2)
-            EXPECT_TRUE(text_at(1, 10, 301,
-                                "F2 - TAG   F3 - NOTE   F4 - INTO BANK   F5 - LIKE / ALL   DEL - DELETE",
-                                color::light_red));
+            EXPECT_TRUE(
+                text_at(1, 10, 301,
+                        "F2 - TAG   F3 - NOTE   F4 - INTO BANK   F5 - LIKE / ALL   DEL - DELETE",
+                        color::light_red));
         })
         .key(ESC)
         .key(ext(SCAN_F1));
@@ -595,7 +622,8 @@ TEST_F(LibraryScreenTest, ALongNoteIsKeptWholeAndShowsItsEnd) {
         .key(LIBRARY)
         .key(ext(SCAN_F3))
         .then([&] {
-            EXPECT_TRUE(text_at(1, 114, 340, (note.substr(note.size() - 64) + "_").c_str(), color::cyan));
+            EXPECT_TRUE(
+                text_at(1, 114, 340, (note.substr(note.size() - 64) + "_").c_str(), color::cyan));
         })
         .key(ENTER)
         .key(ESC)
@@ -634,7 +662,8 @@ TEST_F(LibraryScreenTest, F4PutsThePatchIntoTheBankAndSlotChosen) {
         .type("2")
         .key(ENTER)
         .then([] {
-            EXPECT_TRUE(text_at(1, 10, 340, "\"Live\" A12 holds patch 1: put this one there instead? (Y/N)",
+            EXPECT_TRUE(text_at(1, 10, 340,
+                                "\"Live\" A12 holds patch 1: put this one there instead? (Y/N)",
                                 color::cyan));
         })
         .type("n")
@@ -668,10 +697,12 @@ TEST_F(LibraryScreenTest, F4MakesANewBankWhenAskedTo) {
         .key(LIBRARY)
         .key(ext(SCAN_F4))
         .then([] { EXPECT_TRUE(text_at(1, 114, 340, "_", color::cyan)); }) // no bank yet
-        .key(ENTER) // a bank needs a name
+        .key(ENTER)                                                        // a bank needs a name
         .type("Gig")
         .key(ENTER)
-        .then([] { EXPECT_TRUE(text_at(1, 10, 340, "No bank \"Gig\" yet: make it? (Y/N)", color::cyan)); })
+        .then([] {
+            EXPECT_TRUE(text_at(1, 10, 340, "No bank \"Gig\" yet: make it? (Y/N)", color::cyan));
+        })
         .key({'x'}) // only Y, N or ESC answer
         .type("Y")
         .key({'b'})
@@ -697,7 +728,8 @@ TEST_F(LibraryScreenTest, F5ListsTheLikePatchesNearestFirstAndBackToAll) {
         .key(ext(SCAN_F5))
         .then([this] {
             EXPECT_EQ(library.asked.back().like, 10);
-            EXPECT_TRUE(text_at(1, NAME_X, 20, "Name - Like Patch 10, Nearest First", color::light_red));
+            EXPECT_TRUE(
+                text_at(1, NAME_X, 20, "Name - Like Patch 10, Nearest First", color::light_red));
             EXPECT_TRUE(text_at(1, 602, 20, "Dist", color::light_red));
             EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "PATCH 10", color::black, color::light_green));
             EXPECT_TRUE(text_at(1, 626, row_y(0), "0", color::black, color::light_green));
@@ -722,10 +754,13 @@ TEST_F(LibraryScreenTest, F5ListsTheLikePatchesNearestFirstAndBackToAll) {
             EXPECT_TRUE(region_is(1, 600, 20, 633, 27, color::black));
             EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "PATCH 11", color::black, color::light_green));
             EXPECT_TRUE(text_at(1, NAME_X, row_y(1), "PATCH 12", color::light_cyan));
-            EXPECT_TRUE(region_is(1, 600, row_y(1), 633, row_y(1) + 7, color::black)); // no distance
+            EXPECT_TRUE(
+                region_is(1, 600, row_y(1), 633, row_y(1) + 7, color::black)); // no distance
         })
         .key(ext(SCAN_UP)) // the patch before it
-        .then([] { EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "PATCH 10", color::black, color::light_green)); })
+        .then([] {
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "PATCH 10", color::black, color::light_green));
+        })
         .key(ESC)
         .key(ext(SCAN_F1));
     EXPECT_EQ(editor_main(), 0);
@@ -740,7 +775,9 @@ TEST_F(LibraryScreenTest, DelDeletesThePatchAfterAskingAndSaysItsBanks) {
     Script(SECOND)
         .key(LIBRARY)
         .key(DEL_KEY)
-        .then([] { EXPECT_TRUE(text_at(1, 10, 340, "Delete patch 1 \"Warm Brass\"? (Y/N)", color::cyan)); })
+        .then([] {
+            EXPECT_TRUE(text_at(1, 10, 340, "Delete patch 1 \"Warm Brass\"? (Y/N)", color::cyan));
+        })
         .key(ESC)
         .then([this] {
             EXPECT_TRUE(library.deleted.empty());
@@ -751,13 +788,15 @@ TEST_F(LibraryScreenTest, DelDeletesThePatchAfterAskingAndSaysItsBanks) {
         .then([this] {
             EXPECT_EQ(library.deleted, std::vector<LibraryId>{1});
             EXPECT_TRUE(text_at(1, 10, 340, "Patch 1 deleted", color::cyan));
-            EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "Glass Bell", color::black, color::light_green));
+            EXPECT_TRUE(
+                text_at(1, NAME_X, row_y(0), "Glass Bell", color::black, color::light_green));
             EXPECT_TRUE(text_at(1, NAME_X, row_y(1), "Brass Stab", color::light_cyan));
             EXPECT_TRUE(region_is(1, 8, row_y(2) - 1, 633, row_y(2) + 8, color::black));
         })
         .key(DEL_KEY)
         .then([] {
-            EXPECT_TRUE(text_at(1, 10, 340, "Delete patch 2 \"Glass Bell\", also from \"Live\" A21? (Y/N)",
+            EXPECT_TRUE(text_at(1, 10, 340,
+                                "Delete patch 2 \"Glass Bell\", also from \"Live\" A21? (Y/N)",
                                 color::cyan));
         })
         .type("n")
@@ -780,7 +819,8 @@ TEST_F(LibraryScreenTest, ANameChangedHereChangesThePatchScreensNameLine) {
         bool shown;
         const char* name_line; // on the patch screen after the renaming
     };
-    const Case cases[] = {{"the shown patch", true, "Organ 2~"}, {"another patch", false, "Warm Br~"}};
+    const Case cases[] = {{"the shown patch", true, "Organ 2~"},
+                          {"another patch", false, "Warm Br~"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         library = FakeLibrary{};
@@ -822,7 +862,8 @@ TEST_F(LibraryScreenTest, NamesShowInThePcsLettersAndARenameKeepsWhatItCannotSho
     {
         auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_write, error);
         ASSERT_TRUE(lib) << error;
-        ASSERT_TRUE(lib->set_name(1, "Bl\xC3\xA4ser \xC3\x9F \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xCE\xB3", error));
+        ASSERT_TRUE(lib->set_name(
+            1, "Bl\xC3\xA4ser \xC3\x9F \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xCE\xB3", error));
         ASSERT_TRUE(lib->set_name(2, "\xF0\x9F\x8E\xB9 pad", error));
     }
     power_on(&port);
@@ -837,7 +878,9 @@ TEST_F(LibraryScreenTest, NamesShowInThePcsLettersAndARenameKeepsWhatItCannotSho
         .key(ext(SCAN_F10))
         .type(" 2")
         .key(ENTER)
-        .then([] { EXPECT_TRUE(text_at(1, NAME_X, row_y(1), "? pad 2", color::black, color::light_green)); })
+        .then([] {
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(1), "? pad 2", color::black, color::light_green));
+        })
         .key(ESC)
         .key(ext(SCAN_F1));
     EXPECT_EQ(editor_main(), 0);
@@ -891,7 +934,9 @@ TEST_F(LibraryScreenTest, DeletingThePatchTheListIsLikeGoesBackToAll) {
         })
         .key(ESC)
         .key(LIBRARY) // and it opens again on all the patches
-        .then([] { EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "PATCH 1", color::black, color::light_green)); })
+        .then([] {
+            EXPECT_TRUE(text_at(1, NAME_X, row_y(0), "PATCH 1", color::black, color::light_green));
+        })
         .key(ESC)
         .key(ext(SCAN_F1));
     EXPECT_EQ(editor_main(), 0);

@@ -2,10 +2,10 @@
 // messages only and gets back in step at the next status byte, and what the
 // interface and the editor's read hold stays bounded however long it goes on.
 #include "core/state.h"
+#include "host/midi/midi_receive_queue.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
 #include "pc/midi_framer.h"
-#include "host/midi/midi_receive_queue.h"
 #include "pc/mpu401.h"
 #include "pc/pc.h"
 #include "tests/support/heap.h"

@@ -2,9 +2,9 @@
 // mode, one whole message per read, sleeping instead of spinning, and the
 // bounded wait for the first byte at start-up.
 #include "core/state.h"
+#include "host/midi/raw/raw_transport.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
-#include "host/midi/raw/raw_transport.h"
 #include "pc/mpu401.h"
 #include "pc/pc.h"
 #include "tests/support/headless_host.h"
@@ -170,14 +170,15 @@ TEST_F(Mpu401Test, TheWaitAfterAMessageReportsNothingForAllItsReads) {
         const char* name;
         int reads; // status reads of the wait after the message
         Then then;
-        std::uint8_t want; // what the access after them gives
+        std::uint8_t want;        // what the access after them gives
         std::uint8_t want_status; // the status read after that
     } cases[] = {
         {"all 255, then the next wait's first read", 255, Then::status, 0x00, 0x00},
         {"254, then the wait's last read", 254, Then::status, 0x80, 0x00},
         {"one, then a data read", 1, Then::data, 0xF0, 0x00},
         {"a hundred, then a data read", 100, Then::data, 0xF0, 0x00},
-        {"a hundred, then a reset", 100, Then::reset, 0x00, 0x80}, // nothing comes outside UART mode
+        {"a hundred, then a reset", 100, Then::reset, 0x00,
+         0x80}, // nothing comes outside UART mode
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);

@@ -20,7 +20,8 @@ namespace {
 
 PatchBody body_of(std::uint8_t base, std::uint8_t sw1 = 0x51, std::uint8_t sw2 = 0x18) {
     PatchBody b{};
-    for (int k = 0; k < 16; ++k) b[std::size_t(k)] = std::uint8_t(base + k);
+    for (int k = 0; k < 16; ++k)
+        b[std::size_t(k)] = std::uint8_t(base + k);
     b[16] = sw1;
     b[17] = sw2;
     return b;
@@ -43,10 +44,14 @@ TEST(PatchLibrary, OnePatchForTheSameBytesAndEveryPlaceKeptOnce) {
     ASSERT_TRUE(lib);
     std::string error;
     PatchLibrary::Added a, b, c, again;
-    ASSERT_TRUE(lib->add(body_of(10), slot_place("/x/one.syx", 0), "one A11", false, a, error)) << error;
-    ASSERT_TRUE(lib->add(body_of(10), slot_place("/x/two.syx", 5), "two A16", false, b, error)) << error;
-    ASSERT_TRUE(lib->add(body_of(20), slot_place("/x/two.syx", 6), "two A17", false, c, error)) << error;
-    ASSERT_TRUE(lib->add(body_of(10), slot_place("/x/one.syx", 0), "one A11", false, again, error)) << error;
+    ASSERT_TRUE(lib->add(body_of(10), slot_place("/x/one.syx", 0), "one A11", false, a, error))
+        << error;
+    ASSERT_TRUE(lib->add(body_of(10), slot_place("/x/two.syx", 5), "two A16", false, b, error))
+        << error;
+    ASSERT_TRUE(lib->add(body_of(20), slot_place("/x/two.syx", 6), "two A17", false, c, error))
+        << error;
+    ASSERT_TRUE(lib->add(body_of(10), slot_place("/x/one.syx", 0), "one A11", false, again, error))
+        << error;
     EXPECT_TRUE(a.is_new);
     EXPECT_FALSE(b.is_new);
     EXPECT_TRUE(c.is_new);
@@ -132,7 +137,9 @@ TEST(PatchLibrary, FindsByWordsTagsConditionsAndLikeness) {
     std::vector<PatchId> ids;
     for (const Row& r : rows) {
         PatchLibrary::Added a;
-        ASSERT_TRUE(lib->add(body_of(r.base), slot_place("/b.syx", r.base), r.name, false, a, error)) << error;
+        ASSERT_TRUE(
+            lib->add(body_of(r.base), slot_place("/b.syx", r.base), r.name, false, a, error))
+            << error;
         ASSERT_TRUE(lib->add_tags(a.id, r.tags, error)) << error;
         ids.push_back(a.id);
     }
@@ -173,18 +180,24 @@ TEST(PatchLibrary, FindsByWordsTagsConditionsAndLikeness) {
     q = {}, q.where = {parse("VCF Cutoff>30")}, cases.push_back({"a slider", q, {ids[2], ids[3]}});
     q = {}, q.where = {parse("vcf cutoff >= 35"), parse("Resonance<40")},
     cases.push_back({"two conditions", q, {ids[2]}});
-    q = {}, q.words = {"bra"}, q.where = {parse("VCF Cutoff=15")}, cases.push_back({"words and a slider", q, {ids[0]}});
-    q = {}, q.where = {parse("Chorus=1")}, cases.push_back({"chorus I", q, {ids[0], ids[1], ids[2], ids[3], n.id}});
+    q = {}, q.words = {"bra"}, q.where = {parse("VCF Cutoff=15")},
+    cases.push_back({"words and a slider", q, {ids[0]}});
+    q = {}, q.where = {parse("Chorus=1")},
+    cases.push_back({"chorus I", q, {ids[0], ids[1], ids[2], ids[3], n.id}});
     q = {}, q.where = {parse("Chorus=OFF")}, cases.push_back({"chorus off", q, {}});
-    q = {}, q.like = body_of(10), cases.push_back({"nearest first", q, {ids[0], n.id, ids[1], ids[2], ids[3]}});
-    q = {}, q.like = body_of(10), q.within = 5, cases.push_back({"within a distance", q, {ids[0], n.id}});
-    q = {}, q.like = body_of(10), q.limit = 2, q.offset = 1, cases.push_back({"limit and offset", q, {n.id, ids[1]}});
+    q = {}, q.like = body_of(10),
+    cases.push_back({"nearest first", q, {ids[0], n.id, ids[1], ids[2], ids[3]}});
+    q = {}, q.like = body_of(10), q.within = 5,
+    cases.push_back({"within a distance", q, {ids[0], n.id}});
+    q = {}, q.like = body_of(10), q.limit = 2, q.offset = 1,
+    cases.push_back({"limit and offset", q, {n.id, ids[1]}});
     q = {}, q.limit = 2, q.offset = 3, cases.push_back({"pages of all", q, {ids[3], n.id}});
     for (const Case& c : cases) {
         std::vector<LibraryPatch> found;
         ASSERT_TRUE(lib->find(c.query, found, error)) << c.what << ": " << error;
         std::vector<PatchId> got;
-        for (const LibraryPatch& p : found) got.push_back(p.id);
+        for (const LibraryPatch& p : found)
+            got.push_back(p.id);
         EXPECT_EQ(got, c.expected) << c.what;
     }
 }
@@ -195,8 +208,9 @@ TEST(PatchLibrary, ParameterValuesAsTheListingShowsThem) {
     struct {
         const char* name;
         int value;
-    } expected[] = {{"VCF Cutoff", 5}, {"Sub Level", 15}, {"Chorus", 0}, {"Sawtooth", 0}, {"Pulse", 1},
-                    {"Range", 16},     {"HP Filter", 3},  {"VCA", 1},    {"ENV", 1},      {"PWM", 1}};
+    } expected[] = {{"VCF Cutoff", 5}, {"Sub Level", 15}, {"Chorus", 0},    {"Sawtooth", 0},
+                    {"Pulse", 1},      {"Range", 16},     {"HP Filter", 3}, {"VCA", 1},
+                    {"ENV", 1},        {"PWM", 1}};
     for (const auto& e : expected) {
         ParameterCondition c;
         std::string error;
@@ -210,7 +224,8 @@ TEST(PatchLibrary, ParameterValuesAsTheListingShowsThem) {
     EXPECT_EQ(parameter_value(body_of(0, 0x12, 0x18), 19), 8);
     EXPECT_EQ(parameter_value(body_of(0, 0x12, 0x18), 20), 0);
 
-    const char* bad[] = {"Cutoff>80", "VCF Cutoff", "VCF Cutoff>", "VCF Cutoff>200", "VCA=MAYBE", "=3"};
+    const char* bad[] = {"Cutoff>80",      "VCF Cutoff", "VCF Cutoff>",
+                         "VCF Cutoff>200", "VCA=MAYBE",  "=3"};
     for (const char* text : bad) {
         ParameterCondition c;
         std::string error;
@@ -225,11 +240,11 @@ TEST(PatchLibrary, ParameterValuesAsTheListingShowsThem) {
     } distances[] = {
         {body_of(10), body_of(10), 0},
         {body_of(10), body_of(11), 16},
-        {body_of(10, 0x51), body_of(10, 0x41), 32},        // sawtooth off
-        {body_of(10, 0x51), body_of(10, 0x11), 32},        // chorus I to II
-        {body_of(10, 0x31), body_of(10, 0x71), 0},         // chorus off either way
-        {body_of(10, 0x51), body_of(10, 0x31), 32},        // chorus I to off
-        {body_of(10, 0x56), body_of(10, 0x57), 0},         // ranges 6 and 7: both 2 feet
+        {body_of(10, 0x51), body_of(10, 0x41), 32},             // sawtooth off
+        {body_of(10, 0x51), body_of(10, 0x11), 32},             // chorus I to II
+        {body_of(10, 0x31), body_of(10, 0x71), 0},              // chorus off either way
+        {body_of(10, 0x51), body_of(10, 0x31), 32},             // chorus I to off
+        {body_of(10, 0x56), body_of(10, 0x57), 0},              // ranges 6 and 7: both 2 feet
         {body_of(10, 0x51, 0x18), body_of(10, 0x51, 0x1F), 96}, // VCA, ENV, PWM
         {body_of(10, 0x51, 0x18), body_of(10, 0x51, 0x00), 32}, // HP filter
         {body_of(0, 0x00, 0x00), body_of(127, 0x7F, 0x1F), 16 * 127 + 8 * 32},
@@ -267,7 +282,8 @@ TEST(PatchLibrary, AFileThatIsNoLibraryOfOursIsNamedAndLeftUntouched) {
     ASSERT_NO_FATAL_FAILURE(one_patch_library(good));
     test::Bytes damaged = test::read_file(good);
     ASSERT_GT(damaged.size(), 4096u);
-    for (std::size_t k = 100; k < 4096; ++k) damaged[k] = std::uint8_t(k * 7);
+    for (std::size_t k = 100; k < 4096; ++k)
+        damaged[k] = std::uint8_t(k * 7);
     test::write_file(dir / "damaged.sqlite", damaged);
     test::write_file(dir / "text.sqlite", {'h', 'e', 'l', 'l', 'o', '\n'});
     make_database(dir / "newer.sqlite", "CREATE TABLE t(x); PRAGMA user_version = 7;");
@@ -280,7 +296,8 @@ TEST(PatchLibrary, AFileThatIsNoLibraryOfOursIsNamedAndLeftUntouched) {
         {"text.sqlite", "text.sqlite: is not a patch library (not an SQLite database)"},
         {"damaged.sqlite", "damaged.sqlite: the library is damaged"},
         {"newer.sqlite", "newer.sqlite: the library was made by a newer TONEWRIGHT (schema 7"},
-        {"other.sqlite", "other.sqlite: is not a patch library (an SQLite database of another program)"},
+        {"other.sqlite",
+         "other.sqlite: is not a patch library (an SQLite database of another program)"},
     };
     for (const Case& c : cases) {
         for (auto access : {PatchLibrary::Access::read_write, PatchLibrary::Access::read_only}) {
@@ -379,10 +396,14 @@ TEST(PatchLibrary, ABankTheOwnerArrangedIsKeptWhenItsFileComesAgain) {
         const char* change;
         bool (*arrange)(PatchLibrary&, const std::string&, PatchId, std::string&);
     } changes[] = {
-        {"put", [](PatchLibrary& l, const std::string& n, PatchId p, std::string& e) { return l.bank_put(n, 5, p, e); }},
-        {"move", [](PatchLibrary& l, const std::string& n, PatchId, std::string& e) { return l.bank_move(n, 0, 9, e); }},
-        {"swap", [](PatchLibrary& l, const std::string& n, PatchId, std::string& e) { return l.bank_swap(n, 0, 1, e); }},
-        {"clear", [](PatchLibrary& l, const std::string& n, PatchId, std::string& e) { return l.bank_clear(n, 1, e); }},
+        {"put", [](PatchLibrary& l, const std::string& n, PatchId p,
+                   std::string& e) { return l.bank_put(n, 5, p, e); }},
+        {"move", [](PatchLibrary& l, const std::string& n, PatchId,
+                    std::string& e) { return l.bank_move(n, 0, 9, e); }},
+        {"swap", [](PatchLibrary& l, const std::string& n, PatchId,
+                    std::string& e) { return l.bank_swap(n, 0, 1, e); }},
+        {"clear", [](PatchLibrary& l, const std::string& n, PatchId,
+                     std::string& e) { return l.bank_clear(n, 1, e); }},
     };
     for (const auto& c : changes) {
         SCOPED_TRACE(c.change);
@@ -459,7 +480,8 @@ TEST(PatchLibrary, BanksAreCopiedRenamedAndDeletedWithoutTheirPatches) {
     ASSERT_TRUE(lib->bank_rename("s", "Studio 1986", error)) << error;
     ASSERT_TRUE(lib->bank_of_file("/s.syx", "s", file, made, error)) << error;
     EXPECT_EQ(made, "Studio 1986");
-    ASSERT_TRUE(lib->bank_rename("Studio 1986", "studio 1986", error)) << error; // its own name in other case
+    ASSERT_TRUE(lib->bank_rename("Studio 1986", "studio 1986", error))
+        << error; // its own name in other case
 
     PatchLibrary& l = *lib;
     const struct {
@@ -469,7 +491,8 @@ TEST(PatchLibrary, BanksAreCopiedRenamedAndDeletedWithoutTheirPatches) {
     } refused[] = {
         {"copy onto a name taken", [&](std::string& e) { return l.bank_copy("live", "OTHER", e); },
          "a bank \"OTHER\" is in the library already"},
-        {"rename onto a name taken", [&](std::string& e) { return l.bank_rename("live", "other", e); },
+        {"rename onto a name taken",
+         [&](std::string& e) { return l.bank_rename("live", "other", e); },
          "a bank \"other\" is in the library already"},
         {"copy of no bank", [&](std::string& e) { return l.bank_copy("nope", "x", e); },
          "no bank \"nope\" in the library"},
@@ -551,7 +574,9 @@ TEST(PatchLibrary, ALibraryOfTheFirstVersionIsTakenUpInPlace) {
         EXPECT_EQ(sqlite3_exec(
                       db, q,
                       [](void* out, int n, char** v, char**) {
-                          for (int k = 0; k < n; ++k) *static_cast<std::string*>(out) += (v[k] ? v[k] : "NULL") + std::string(" ");
+                          for (int k = 0; k < n; ++k)
+                              *static_cast<std::string*>(out) +=
+                                  (v[k] ? v[k] : "NULL") + std::string(" ");
                           return 0;
                       },
                       &got, &e),
@@ -562,7 +587,8 @@ TEST(PatchLibrary, ALibraryOfTheFirstVersionIsTakenUpInPlace) {
         return got;
     };
     // The tables as the first version made them.
-    sql("DROP TABLE patch_ids; DROP INDEX bank_of_source; ALTER TABLE bank DROP COLUMN arranged; DROP TABLE lineage; "
+    sql("DROP TABLE patch_ids; DROP INDEX bank_of_source; ALTER TABLE bank DROP COLUMN arranged; "
+        "DROP TABLE lineage; "
         "PRAGMA user_version = 1");
     ASSERT_EQ(sql("PRAGMA user_version"), "1 ");
     {
@@ -625,12 +651,14 @@ TEST(PatchLibrary, DeleteTakesThePatchWithItsPlacesAndKeepsOneThatStandsInABank)
     tags.tags = {"80s"};
     where.where = {ParameterCondition{0, ParameterCondition::lt, 5}};
     like.like = body_of(1);
-    const Search searches[] = {{"words", words}, {"tag", tags}, {"condition", where}, {"likeness", like}};
+    const Search searches[] = {
+        {"words", words}, {"tag", tags}, {"condition", where}, {"likeness", like}};
     for (const Search& s : searches) {
         SCOPED_TRACE(s.what);
         std::vector<LibraryPatch> found;
         ASSERT_TRUE(lib->find(s.q, found, error)) << error;
-        for (const LibraryPatch& f : found) EXPECT_NE(f.id, a.id);
+        for (const LibraryPatch& f : found)
+            EXPECT_NE(f.id, a.id);
     }
     std::vector<LibraryPatch> found;
     ASSERT_TRUE(lib->find(like, found, error));

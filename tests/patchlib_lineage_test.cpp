@@ -32,7 +32,8 @@ int user_version(const std::string& path) {
 
 PatchBody hex_body(const char* hex) {
     PatchBody b{};
-    for (std::size_t k = 0; k < b.size(); ++k) b[k] = std::uint8_t(std::stoi(std::string(hex + 2 * k, 2), nullptr, 16));
+    for (std::size_t k = 0; k < b.size(); ++k)
+        b[k] = std::uint8_t(std::stoi(std::string(hex + 2 * k, 2), nullptr, 16));
     return b;
 }
 
@@ -46,9 +47,21 @@ struct OldPatch {
     int slot; // -1: at offset 0
 };
 const OldPatch old_patches[] = {
-    {1, "Brass Section", {"80s", "brass"}, false, "00070E151C232A31383F464D545B62693905", "/tmp/fx/studio.syx", 0},
+    {1,
+     "Brass Section",
+     {"80s", "brass"},
+     false,
+     "00070E151C232A31383F464D545B62693905",
+     "/tmp/fx/studio.syx",
+     0},
     {2, "studio A12", {}, true, "11181F262D343B424950575E656C737A5218", "/tmp/fx/studio.syx", 1},
-    {3, "studio A13", {"pad"}, false, "222930373E454C535A61686F767D040B2400", "/tmp/fx/studio.syx", 2},
+    {3,
+     "studio A13",
+     {"pad"},
+     false,
+     "222930373E454C535A61686F767D040B2400",
+     "/tmp/fx/studio.syx",
+     2},
     {4, "studio A14", {}, false, "333A41484F565D646B727900070E151C611B", "/tmp/fx/studio.syx", 3},
     {5, "studio A15", {}, false, "444B525960676E757C030A11181F262D0A02", "/tmp/fx/studio.syx", 4},
     {6, "studio A16", {}, false, "555C636A71787F060D141B222930373E310C", "/tmp/fx/studio.syx", 5},
@@ -108,7 +121,8 @@ void expect_old_contents(PatchLibrary& lib) {
     ASSERT_TRUE(lib.bank("studio", bank, slots, error)) << error;
     EXPECT_EQ(bank.count, 6);
     EXPECT_EQ(bank.source_file, "/tmp/fx/studio.syx");
-    for (int s = 0; s < 6; ++s) EXPECT_EQ(slots[std::size_t(s)], PatchId(s + 1)) << s;
+    for (int s = 0; s < 6; ++s)
+        EXPECT_EQ(slots[std::size_t(s)], PatchId(s + 1)) << s;
 }
 
 // Opened for writing, the old library is upgraded in place and keeps every
@@ -141,7 +155,8 @@ TEST(LibraryUpgrade, AnOlderLibraryIsUpgradedInPlaceKeepingEverything) {
     PatchBody child = hex_body(old_patches[0].body);
     child[5] = 99;
     PatchLibrary::Added made;
-    ASSERT_TRUE(lib->add_made(child, "Brass Section v1", {PatchLineage::variation, 1}, made, error)) << error;
+    ASSERT_TRUE(lib->add_made(child, "Brass Section v1", {PatchLineage::variation, 1}, made, error))
+        << error;
     EXPECT_EQ(made.id, 8);
     LibraryPatch p;
     ASSERT_TRUE(lib->get(8, p, error)) << error;
@@ -172,15 +187,22 @@ TEST(LibraryLineage, ParentsAndFamily) {
     ASSERT_TRUE(lib->add(body(10), place, "A", true, a, error)) << error;
     place.file = "/x/b.jno";
     ASSERT_TRUE(lib->add(body(50), place, "B", true, b, error)) << error;
-    ASSERT_TRUE(lib->add_made(body(11), "A v1", {PatchLineage::variation, a.id}, v, error)) << error;
-    ASSERT_TRUE(lib->add_made(body(30), "A > B 8", {PatchLineage::morph, a.id, b.id, 8, 16}, m, error)) << error;
-    ASSERT_TRUE(lib->add_made(body(40), "A x B", {PatchLineage::cross, v.id, b.id}, x, error)) << error;
-    ASSERT_TRUE(lib->add_made(body(41), "x v", {PatchLineage::variation, x.id}, vv, error)) << error;
+    ASSERT_TRUE(lib->add_made(body(11), "A v1", {PatchLineage::variation, a.id}, v, error))
+        << error;
+    ASSERT_TRUE(
+        lib->add_made(body(30), "A > B 8", {PatchLineage::morph, a.id, b.id, 8, 16}, m, error))
+        << error;
+    ASSERT_TRUE(lib->add_made(body(40), "A x B", {PatchLineage::cross, v.id, b.id}, x, error))
+        << error;
+    ASSERT_TRUE(lib->add_made(body(41), "x v", {PatchLineage::variation, x.id}, vv, error))
+        << error;
     // Made again, or made to the bytes of a parent: the first lineage stays.
-    ASSERT_TRUE(lib->add_made(body(11), "again", {PatchLineage::variation, b.id}, same, error)) << error;
+    ASSERT_TRUE(lib->add_made(body(11), "again", {PatchLineage::variation, b.id}, same, error))
+        << error;
     EXPECT_EQ(same.id, v.id);
     EXPECT_FALSE(same.is_new);
-    ASSERT_TRUE(lib->add_made(body(10), "A itself", {PatchLineage::variation, a.id}, same, error)) << error;
+    ASSERT_TRUE(lib->add_made(body(10), "A itself", {PatchLineage::variation, a.id}, same, error))
+        << error;
     EXPECT_EQ(same.id, a.id);
 
     const struct {

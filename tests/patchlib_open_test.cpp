@@ -27,7 +27,8 @@ namespace {
 
 PatchBody body_of(int base) {
     PatchBody b{};
-    for (int k = 0; k < 16; ++k) b[std::size_t(k)] = std::uint8_t((base + k) & 0x7F);
+    for (int k = 0; k < 16; ++k)
+        b[std::size_t(k)] = std::uint8_t((base + k) & 0x7F);
     b[16] = 0x51;
     b[17] = 0x18;
     return b;
@@ -49,7 +50,9 @@ void make_library(const std::string& path, int n) {
     ASSERT_TRUE(lib->begin(error)) << error;
     for (int k = 0; k < n; ++k) {
         PatchLibrary::Added a;
-        ASSERT_TRUE(lib->add(body_of(k), slot_place(k % 128), "b " + std::to_string(k), false, a, error)) << error;
+        ASSERT_TRUE(
+            lib->add(body_of(k), slot_place(k % 128), "b " + std::to_string(k), false, a, error))
+            << error;
     }
     ASSERT_TRUE(lib->commit(error)) << error;
 }
@@ -77,8 +80,10 @@ TEST(LibraryOpen, AChangeWaitsTenSecondsInAllForAnotherProgramsLock) {
         const char* name;
         std::function<bool(PatchLibrary&, std::string&)> change;
     } cases[] = {
-        {"a change of its own (a name)", [](PatchLibrary& l, std::string& e) { return l.set_name(1, "New", e); }},
-        {"the transaction of an import", [](PatchLibrary& l, std::string& e) { return l.begin(e); }},
+        {"a change of its own (a name)",
+         [](PatchLibrary& l, std::string& e) { return l.set_name(1, "New", e); }},
+        {"the transaction of an import",
+         [](PatchLibrary& l, std::string& e) { return l.begin(e); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,7 +107,8 @@ TEST(LibraryOpen, AChangeWaitsTenSecondsInAllForAnotherProgramsLock) {
         EXPECT_LT(waited, 15.0);
         failed.set_value();
         EXPECT_TRUE(lib->busy());
-        EXPECT_EQ(error, path + ": another program kept the library locked for 10 seconds; nothing was changed, try again");
+        EXPECT_EQ(error, path + ": another program kept the library locked for 10 seconds; nothing "
+                                "was changed, try again");
         release.join();
         sqlite3_close(other);
         lib->rollback();
@@ -133,7 +139,8 @@ TEST(LibraryOpen, ADamagedLibraryIsNeverWrittenTo) {
         {"favourite", [](PatchLibrary& l, std::string& e) { return l.set_favourite(1, true, e); }},
         {"note", [](PatchLibrary& l, std::string& e) { return l.set_note(1, "n", e); }},
         {"bank new", [](PatchLibrary& l, std::string& e) { return l.bank_new("zz", e); }},
-        {"add", [](PatchLibrary& l, std::string& e) {
+        {"add",
+         [](PatchLibrary& l, std::string& e) {
              PatchLibrary::Added a;
              return l.add(body_of(1000), slot_place(3), "x", false, a, e);
          }},
@@ -197,13 +204,19 @@ struct SharedMemoryRefused {
 TEST(LibraryOpen, WhereSharedMemoryIsRefusedTheLibraryKeepsARollbackJournal) {
     struct Case {
         const char* name;
-        int made_before; // patches, in WAL mode before the refusal; 0: none, the library is made under it
+        int made_before; // patches, in WAL mode before the refusal; 0: none, the library is made
+                         // under it
         PatchLibrary::Access access;
         const char* notice;
     } cases[] = {
-        {"a new library", 0, PatchLibrary::Access::read_write, ": a rollback journal, not a WAL (the file system refuses shared memory): a change waits until no other program reads the library"},
-        {"a library made in WAL mode", 5, PatchLibrary::Access::read_write, ": a rollback journal, not a WAL (the file system refuses shared memory): a change waits until no other program reads the library"},
-        {"a library made in WAL mode, read", 5, PatchLibrary::Access::read_only, ": read as it is, without locks (the file system refuses shared memory)"},
+        {"a new library", 0, PatchLibrary::Access::read_write,
+         ": a rollback journal, not a WAL (the file system refuses shared memory): a change waits "
+         "until no other program reads the library"},
+        {"a library made in WAL mode", 5, PatchLibrary::Access::read_write,
+         ": a rollback journal, not a WAL (the file system refuses shared memory): a change waits "
+         "until no other program reads the library"},
+        {"a library made in WAL mode, read", 5, PatchLibrary::Access::read_only,
+         ": read as it is, without locks (the file system refuses shared memory)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,7 +248,8 @@ TEST(LibraryOpen, WhereSharedMemoryIsRefusedTheLibraryKeepsARollbackJournal) {
                 EXPECT_EQ(n, c.made_before);
             }
         }
-        EXPECT_EQ(journal_mode(path), c.access == PatchLibrary::Access::read_write ? "delete" : "wal");
+        EXPECT_EQ(journal_mode(path),
+                  c.access == PatchLibrary::Access::read_write ? "delete" : "wal");
         EXPECT_FALSE(std::filesystem::exists(path + "-shm"));
         EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
     }
@@ -248,8 +262,9 @@ TEST(LibraryOpen, ANewerLibraryIsRefusedWithNothingMadeBesideIt) {
     const std::string path = dir / "newer.sqlite";
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = WAL; CREATE TABLE patch(x); PRAGMA user_version = 5;", nullptr,
-                           nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(
+                  db, "PRAGMA journal_mode = WAL; CREATE TABLE patch(x); PRAGMA user_version = 5;",
+                  nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
     ASSERT_EQ(dir.files(), std::vector<std::string>{"newer.sqlite"});
@@ -257,7 +272,8 @@ TEST(LibraryOpen, ANewerLibraryIsRefusedWithNothingMadeBesideIt) {
     for (auto access : {PatchLibrary::Access::read_only, PatchLibrary::Access::read_write}) {
         std::string error;
         EXPECT_FALSE(PatchLibrary::open(path, access, error));
-        EXPECT_EQ(error, path + ": the library was made by a newer TONEWRIGHT (schema 5, this one knows 4); it is left as it is");
+        EXPECT_EQ(error, path + ": the library was made by a newer TONEWRIGHT (schema 5, this one "
+                                "knows 4); it is left as it is");
         EXPECT_EQ(dir.files(), std::vector<std::string>{"newer.sqlite"});
         EXPECT_EQ(test::read_file(path), before);
     }
@@ -299,7 +315,8 @@ const KilledWriter killed_writers[] = {
          make_library(path, KEPT);
          sqlite3* db = nullptr;
          ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-         ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+         ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr),
+                   SQLITE_OK);
          sqlite3_close(db);
          const test::Bytes before = test::read_file(path);
          killed_while(path, half_renamed);
@@ -362,7 +379,8 @@ TEST_P(LibraryAfterAKilledWriter, OpensAsTheLastWholeChangeLeftIt) {
         }
         if (access == PatchLibrary::Access::read_write) {
             PatchLibrary::Added a;
-            EXPECT_TRUE(lib->add(body_of(KEPT + 1), slot_place(0), "after", false, a, error)) << error;
+            EXPECT_TRUE(lib->add(body_of(KEPT + 1), slot_place(0), "after", false, a, error))
+                << error;
         }
         lib.reset();
         EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
@@ -371,7 +389,9 @@ TEST_P(LibraryAfterAKilledWriter, OpensAsTheLastWholeChangeLeftIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, LibraryAfterAKilledWriter, ::testing::ValuesIn(killed_writers),
-                         [](const ::testing::TestParamInfo<KilledWriter>& info) { return test::case_name(info.param.what); });
+                         [](const ::testing::TestParamInfo<KilledWriter>& info) {
+                             return test::case_name(info.param.what);
+                         });
 
 } // namespace
 } // namespace tw

@@ -1,11 +1,11 @@
 // The editor's received patches go into the library in front of the port:
 // the editor gets every byte as it came, and a library that cannot be
 // written is told once while the editor goes on.
-#include "patchlib/library_recorder.h"
 #include "bank/slot.h"
-#include "host/midi/raw/raw_transport.h"
 #include "host/midi/midi_receive_queue.h"
+#include "host/midi/raw/raw_transport.h"
 #include "mainloop/mainloop.h"
+#include "patchlib/library_recorder.h"
 #include "patchlib/patch_library.h"
 #include "pc/keyboard.h"
 #include "pc/mpu401.h"
@@ -44,16 +44,17 @@ struct Told {
 // Every byte the recorder has for the editor, onto `passed`; then its writes wait to land.
 void read_all(LibraryRecorder& recorder, test::Bytes& passed) {
     std::uint8_t byte = 0;
-    while (recorder.receive(byte)) passed.push_back(byte);
+    while (recorder.receive(byte))
+        passed.push_back(byte);
     recorder.drain();
 }
 
 test::Bytes received_stream() {
-    test::Bytes s = {0xC0, 0x08, 0xFE};                                     // program change, active sensing
-    const test::Bytes dump = {0xF0, 0x41, 0x30, 0x00, 0x08, 1, 2,  3,  4,  5,  6,  7, 8, 9,
-                              10,   11,   12,   13,   14,   15, 16, 0x51, 0x18, 0xF7}; // A21
-    const test::Bytes send = {0xF0, 0x41, 0x31, 0x00, 0x00, 9, 9, 9, 9, 9, 9, 9, 9, 9,
-                              9,    9,    9,    9,    9,    9, 9, 0x51, 0x18, 0xF7};
+    test::Bytes s = {0xC0, 0x08, 0xFE}; // program change, active sensing
+    const test::Bytes dump = {0xF0, 0x41, 0x30, 0x00, 0x08, 1,  2,  3,  4,    5,    6,   7, 8,
+                              9,    10,   11,   12,   13,   14, 15, 16, 0x51, 0x18, 0xF7}; // A21
+    const test::Bytes send = {0xF0, 0x41, 0x31, 0x00, 0x00, 9, 9, 9, 9, 9,    9,    9,
+                              9,    9,    9,    9,    9,    9, 9, 9, 9, 0x51, 0x18, 0xF7};
     s.insert(s.end(), dump.begin(), dump.end());
     s.insert(s.end(), {0xF0, 0x43, 0x10, 0x01, 0xF7});       // another maker's
     s.insert(s.end(), {0xF0, 0x41, 0x30, 0x00, 0x09, 0x01}); // cut short by ...
@@ -99,7 +100,8 @@ TEST(LibraryRecorder, KeepsEveryReceivedPatchWithItsPortAndPassesEveryByte) {
 TEST(LibraryRecorder, ALibraryThatCannotBeWrittenIsToldOnceAndTheBytesGoOn) {
     test::TempDir dir("tw-librec");
     const std::string path = dir / "lib.sqlite";
-    test::write_file(path, {'n', 'o', 't', ' ', 'a', ' ', 'l', 'i', 'b', 'r', 'a', 'r', 'y', '!', '!', '!', '!'});
+    test::write_file(path, {'n', 'o', 't', ' ', 'a', ' ', 'l', 'i', 'b', 'r', 'a', 'r', 'y', '!',
+                            '!', '!', '!'});
     const test::Bytes stream = received_stream();
     auto script = std::make_unique<test::ScriptTransport>();
     test::ScriptTransport* port = script.get();
@@ -160,7 +162,8 @@ TEST(LibraryRecorder, TakesEveryDumpAsItArrivesWhileNothingReadsThePort) {
         // The port itself kept what its queue holds, and lost the rest of the flood.
         std::size_t read = 0;
         std::uint8_t byte = 0;
-        while (recorder.receive(byte)) ++read;
+        while (recorder.receive(byte))
+            ++read;
         EXPECT_LE(read, MIDI_RECEIVE_LIMIT);
     }
     const std::vector<LibraryPatch> found = received_patches(path);
@@ -181,7 +184,8 @@ TEST(LibraryRecorder, TakesEveryDumpAsItArrivesWhileNothingReadsThePort) {
 TEST(LibraryRecorder, DumpsAWriteFailedOnAreTriedAgainUntilTheyLand) {
     test::TempDir dir("tw-librec");
     const std::string path = dir / "lib.sqlite";
-    test::write_file(path, {'n', 'o', 't', ' ', 'a', ' ', 'l', 'i', 'b', 'r', 'a', 'r', 'y', '!', '!', '!', '!'});
+    test::write_file(path, {'n', 'o', 't', ' ', 'a', ' ', 'l', 'i', 'b', 'r', 'a', 'r', 'y', '!',
+                            '!', '!', '!'});
     auto script = std::make_unique<test::ScriptTransport>();
     test::Bytes stream = test::numbered_dump(1, 0);
     const test::Bytes second = test::numbered_dump(2, 1);
@@ -196,12 +200,14 @@ TEST(LibraryRecorder, DumpsAWriteFailedOnAreTriedAgainUntilTheyLand) {
     recorder.drain();
     EXPECT_EQ(test::read_file(path).size(), 17u);
     std::filesystem::remove(path);
-    EXPECT_TRUE(test::poll_until([&] { return received_patches(path).size() == 2; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(test::poll_until([&] { return received_patches(path).size() == 2; },
+                                 std::chrono::seconds(10)));
     const std::vector<LibraryPatch> found = received_patches(path);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].name, "received A11");
     EXPECT_EQ(found[1].name, "received A12");
-    for (const LibraryPatch& p : found) EXPECT_GE(p.sources[0].time, start);
+    for (const LibraryPatch& p : found)
+        EXPECT_GE(p.sources[0].time, start);
     std::lock_guard<std::mutex> lock(told.m);
     EXPECT_EQ(told.lines.size(), 1u);
 }

@@ -1,10 +1,10 @@
 // The pixels that the EGA's graphics operations set, as the editor's screens
 // rely on them: corners, clipping, outlines, text cells, pages, polygons,
 // the mode switch, and pictures of a page.
+#include "host/window/png_writer.h"
 #include "pc/ega.h"
 #include "pc/ega_palette.h"
 #include "pc/host.h"
-#include "host/window/png_writer.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/pc_reset.h"
 #include "tests/support/png_reader.h"
@@ -293,7 +293,8 @@ void text(Page& p, int x, int y, const char* s, int c) {
     for (; *s; ++s, x += 8)
         for (int row = 0; row < 8; ++row)
             for (int col = 0; col < 8; ++col)
-                if (glyph_bit(static_cast<unsigned char>(*s), col, row)) plot(p, x + col, y + row, c);
+                if (glyph_bit(static_cast<unsigned char>(*s), col, row))
+                    plot(p, x + col, y + row, c);
 }
 
 } // namespace pixel_model
@@ -320,8 +321,8 @@ TEST_F(EgaTest, DrawingSetsThePixelsOfAPixelByPixelModelAndRecordsWhereTheyChang
          nullptr},
         {"bar over dots, the first pixel of another colour last in a word",
          Ground::drawing_colour_with_dots, Op::bar, 0, 20, 47, 20, nullptr},
-        {"bar wholly of the drawing colour already", Ground::drawing_colour_with_dots, Op::bar,
-         7, 20, 36, 24, nullptr},
+        {"bar wholly of the drawing colour already", Ground::drawing_colour_with_dots, Op::bar, 7,
+         20, 36, 24, nullptr},
         {"the envelope box", Ground::stripes, Op::bar, 250, 280, 550, 330, nullptr},
         {"horizontal line to the right", Ground::stripes, Op::line, 5, 30, 301, 30, nullptr},
         {"horizontal line to the left", Ground::stripes, Op::line, 301, 31, 5, 31, nullptr},
@@ -352,10 +353,10 @@ TEST_F(EgaTest, DrawingSetsThePixelsOfAPixelByPixelModelAndRecordsWhereTheyChang
         pixel_model::Page want(std::size_t(W * H));
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
-                want[std::size_t(y * W + x)] =
-                    k.ground == Ground::stripes ? std::uint8_t((x / 3 + y) % 16)
-                    : (x * 7 + y) % 41 == 0     ? std::uint8_t(colour + 1)
-                                                : std::uint8_t(colour);
+                want[std::size_t(y * W + x)] = k.ground == Ground::stripes
+                                                   ? std::uint8_t((x / 3 + y) % 16)
+                                               : (x * 7 + y) % 41 == 0 ? std::uint8_t(colour + 1)
+                                                                       : std::uint8_t(colour);
         std::memcpy(test::pc().ega.page[0], want.data(), want.size());
         const pixel_model::Page before = want;
         bool whole = false;
@@ -440,7 +441,8 @@ TEST_F(EgaTest, FontHasADistinctGlyphForEveryCodeOfThePcsSet) {
         EXPECT_EQ(rows('g')[7] != 0, true);
     }
     // An accented letter is its letter under the accent (rows 2 on).
-    const std::pair<int, char> accented[] = {{0x81, 'u'}, {0x82, 'e'}, {0x84, 'a'}, {0x94, 'o'}, {0xA4, 'n'}};
+    const std::pair<int, char> accented[] = {
+        {0x81, 'u'}, {0x82, 'e'}, {0x84, 'a'}, {0x94, 'o'}, {0xA4, 'n'}};
     for (const auto& [code, letter] : accented)
         EXPECT_EQ(rows(code).substr(2), rows(letter).substr(2)) << code;
 }
@@ -455,17 +457,20 @@ TEST_F(EgaTest, BoxDrawingPiecesMeetAtTheCellsEdges) {
         int up, down, left, right;
     };
     const Piece pieces[] = {
-        {0xB3, 1, 1, 0, 0}, {0xB4, 1, 1, 1, 0}, {0xB5, 1, 1, 2, 0}, {0xB6, 2, 2, 1, 0}, {0xB7, 0, 2, 1, 0},
-        {0xB8, 0, 1, 2, 0}, {0xB9, 2, 2, 2, 0}, {0xBA, 2, 2, 0, 0}, {0xBB, 0, 2, 2, 0}, {0xBC, 2, 0, 2, 0},
-        {0xBD, 2, 0, 1, 0}, {0xBE, 1, 0, 2, 0}, {0xBF, 0, 1, 1, 0}, {0xC0, 1, 0, 0, 1}, {0xC1, 1, 0, 1, 1},
-        {0xC2, 0, 1, 1, 1}, {0xC3, 1, 1, 0, 1}, {0xC4, 0, 0, 1, 1}, {0xC5, 1, 1, 1, 1}, {0xC6, 1, 1, 0, 2},
-        {0xC7, 2, 2, 0, 1}, {0xC8, 2, 0, 0, 2}, {0xC9, 0, 2, 0, 2}, {0xCA, 2, 0, 2, 2}, {0xCB, 0, 2, 2, 2},
-        {0xCC, 2, 2, 0, 2}, {0xCD, 0, 0, 2, 2}, {0xCE, 2, 2, 2, 2}, {0xCF, 1, 0, 2, 2}, {0xD0, 2, 0, 1, 1},
-        {0xD1, 0, 1, 2, 2}, {0xD2, 0, 2, 1, 1}, {0xD3, 2, 0, 0, 1}, {0xD4, 1, 0, 0, 2}, {0xD5, 0, 1, 0, 2},
-        {0xD6, 0, 2, 0, 1}, {0xD7, 2, 2, 1, 1}, {0xD8, 1, 1, 2, 2}, {0xD9, 1, 0, 1, 0}, {0xDA, 0, 1, 0, 1},
+        {0xB3, 1, 1, 0, 0}, {0xB4, 1, 1, 1, 0}, {0xB5, 1, 1, 2, 0}, {0xB6, 2, 2, 1, 0},
+        {0xB7, 0, 2, 1, 0}, {0xB8, 0, 1, 2, 0}, {0xB9, 2, 2, 2, 0}, {0xBA, 2, 2, 0, 0},
+        {0xBB, 0, 2, 2, 0}, {0xBC, 2, 0, 2, 0}, {0xBD, 2, 0, 1, 0}, {0xBE, 1, 0, 2, 0},
+        {0xBF, 0, 1, 1, 0}, {0xC0, 1, 0, 0, 1}, {0xC1, 1, 0, 1, 1}, {0xC2, 0, 1, 1, 1},
+        {0xC3, 1, 1, 0, 1}, {0xC4, 0, 0, 1, 1}, {0xC5, 1, 1, 1, 1}, {0xC6, 1, 1, 0, 2},
+        {0xC7, 2, 2, 0, 1}, {0xC8, 2, 0, 0, 2}, {0xC9, 0, 2, 0, 2}, {0xCA, 2, 0, 2, 2},
+        {0xCB, 0, 2, 2, 2}, {0xCC, 2, 2, 0, 2}, {0xCD, 0, 0, 2, 2}, {0xCE, 2, 2, 2, 2},
+        {0xCF, 1, 0, 2, 2}, {0xD0, 2, 0, 1, 1}, {0xD1, 0, 1, 2, 2}, {0xD2, 0, 2, 1, 1},
+        {0xD3, 2, 0, 0, 1}, {0xD4, 1, 0, 0, 2}, {0xD5, 0, 1, 0, 2}, {0xD6, 0, 2, 0, 1},
+        {0xD7, 2, 2, 1, 1}, {0xD8, 1, 1, 2, 2}, {0xD9, 1, 0, 1, 0}, {0xDA, 0, 1, 0, 1},
     };
     const std::uint8_t column_bits[3] = {0x00, 0x18, 0x66}; // a row across a vertical line
-    const std::uint8_t row_bits[3] = {0x00, 0x10, 0x28};    // a column across a horizontal one, row 0 the top bit
+    const std::uint8_t row_bits[3] = {0x00, 0x10,
+                                      0x28}; // a column across a horizontal one, row 0 the top bit
     for (const Piece& p : pieces) {
         SCOPED_TRACE(p.code);
         const std::uint8_t* g = font8x8_glyph(static_cast<unsigned char>(p.code));

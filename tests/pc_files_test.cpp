@@ -292,7 +292,8 @@ TEST_F(FilesTest, SaveRemovesTheTemporariesThatKilledSavesOfThatNameLeft) {
     const std::string mine = ".P1.jno.tw" + std::to_string(::getpid()) + "-7";
     const std::vector<std::string> kept = {mine, ".P2.jno.tw999999999-1", ".P1.jno.tw999999999-x",
                                            ".P1.jno.twabc-1"};
-    for (const auto& n : kept) write_file(n, old_content);
+    for (const auto& n : kept)
+        write_file(n, old_content);
     write_file(".P1.jno.tw999999999-3", old_content); // a dead save's
     write_file(".P1.jno.tw999999998-0", old_content);
     ASSERT_TRUE(safe_write("P1.jno", new_content.data(), new_content.size()));
@@ -324,8 +325,14 @@ TEST_F(FilesTest, SaveThroughALinkWritesTheFileItPointsTo) {
          {{"LINK.jno", "bank/MID.jno"}, {"bank/MID.jno", "NEW.jno"}},
          "LINK.jno",
          "bank/NEW.jno"},
-        {"into a directory that is not there", {{"LINK.jno", "nowhere/NEW.jno"}}, "LINK.jno", nullptr},
-        {"round in a loop", {{"LINK.jno", "LOOP.jno"}, {"LOOP.jno", "LINK.jno"}}, "LINK.jno", nullptr},
+        {"into a directory that is not there",
+         {{"LINK.jno", "nowhere/NEW.jno"}},
+         "LINK.jno",
+         nullptr},
+        {"round in a loop",
+         {{"LINK.jno", "LOOP.jno"}, {"LOOP.jno", "LINK.jno"}},
+         "LINK.jno",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

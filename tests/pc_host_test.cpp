@@ -3,8 +3,8 @@
 // are due, and throws the quit once; timed objects added or removed while
 // others are served.
 #include "pc/host.h"
-#include "pc/midi_transport.h"
 #include "pc/machine.h"
+#include "pc/midi_transport.h"
 #include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>

@@ -9,10 +9,8 @@ namespace tw {
 namespace {
 
 class PcTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        test::reset_pc();
-    }
+  protected:
+    void SetUp() override { test::reset_pc(); }
 };
 
 TEST_F(PcTest, ExtendedKeyIsZeroThenScanCode) {
@@ -50,7 +48,8 @@ TEST_F(PcTest, ToupperMapsOnlySmallLetters) {
         int in, out;
     } cases[] = {{'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {'`', '`'}, {'{', '{'}, {'0', '0'},
                  {0, 0},     {121, 89},  {110, 78},  {27, 27},   {255, 255}, {-3, -3}};
-    for (const auto& t : cases) EXPECT_EQ(toupper(t.in), t.out) << t.in;
+    for (const auto& t : cases)
+        EXPECT_EQ(toupper(t.in), t.out) << t.in;
 }
 
 TEST_F(PcTest, RandIsTheSameSequenceForTheSameSeedEverywhere) {
@@ -64,9 +63,11 @@ TEST_F(PcTest, RandIsTheSameSequenceForTheSameSeedEverywhere) {
     EXPECT_EQ(rand(), 16838);
     srand(0xBEEF);
     int first[50];
-    for (int& v : first) v = rand();
+    for (int& v : first)
+        v = rand();
     srand(0xBEEF);
-    for (int v : first) EXPECT_EQ(rand(), v);
+    for (int v : first)
+        EXPECT_EQ(rand(), v);
     for (int k = 0; k < 100000; ++k) {
         int v = rand();
         ASSERT_GE(v, 0);

@@ -5,9 +5,9 @@
 #include "tests/support/printer_cups_server.h"
 
 #include "core/state.h"
-#include "panel/panel.h"
 #include "host/printer/printer_destinations.h"
 #include "host/printer/printer_open.h"
+#include "panel/panel.h"
 #include "pc/pc.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/pc_reset.h"
@@ -76,7 +76,8 @@ TEST_F(CupsPrintTest, StoppedQueueOffersRetryAndYPrintsOnceItIsStarted) {
     EXPECT_NE(biosprint(2, 0x20, 0), 0x90);
 
     // A second apart on the virtual clock (each beep takes 10 ms of it).
-    headless_host().at(1'000'000, [] { test::pc().keyboard.push('Y'); }); // still stopped: the prompt again
+    headless_host().at(1'000'000,
+                       [] { test::pc().keyboard.push('Y'); }); // still stopped: the prompt again
     headless_host().at(2'000'000, [this] {
         admin("cupsenable");
         test::pc().keyboard.push('y');

@@ -3,12 +3,12 @@
 // the connection and never answers. Each counts as a printer that refused
 // once it has kept the editor waiting for its bound, and a request to end
 // the program is taken while it waits.
+#include "host/printer/printer_destinations.h"
 #include "pc/host.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/pc_reset.h"
-#include "host/printer/printer_destinations.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/stalled_printers.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,7 @@ const std::string listing = " VCA       = ENV\n ENV       =   +\n PWM       = LF
 struct Stall {
     const char* name;
     // Makes the stalled printer and the destination in front of it.
-    std::function<std::unique_ptr<PrinterDestination>(TempDir&, std::shared_ptr<void>&)>
-        make;
+    std::function<std::unique_ptr<PrinterDestination>(TempDir&, std::shared_ptr<void>&)> make;
     // The call that waits on the printer; its result when the printer refused.
     std::function<bool(PrinterDestination&)> waits;
 };

@@ -11,7 +11,8 @@ namespace {
 
 MidiBytes dump_of(std::uint8_t channel, std::uint8_t number, const JunoPanel& p) {
     MidiBytes m = {0xF0, 0x41, 0x30, channel, number};
-    for (std::uint8_t v : p.slider) m.push_back(v);
+    for (std::uint8_t v : p.slider)
+        m.push_back(v);
     m.push_back(p.sw1);
     m.push_back(p.sw2);
     m.push_back(0xF7);

@@ -57,14 +57,21 @@ const SoundCase sound_cases[] = {
     {"a note on another channel", {0x90, 60, 100}, {}, {}},
     {"All Notes Off on another channel", {0xB0, 0x7B, 0}, {}, {}},
     {"a parameter change: that parameter alone",
-     {0xF0, 0x41, 0x32, 0x02, 0x05, 87, 0xF7}, {}, {"param 5 87"}},
+     {0xF0, 0x41, 0x32, 0x02, 0x05, 87, 0xF7},
+     {},
+     {"param 5 87"}},
     {"a patch send: the panel whole",
-     {0xF0, 0x41, 0x31, 0x02, 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 0x51,
-      0x18, 0xF7},
-     {}, {patch_line(1, 0x51, 0x18)}},
-    {"a slider moved on the panel", {}, [](Juno& j) { juno_move_slider(j, 6, 99); },
+     {0xF0, 0x41, 0x31, 0x02, 0x00, 1,  2,  3,  4,  5,    6,    7,
+      8,    9,    10,   11,   12,   13, 14, 15, 16, 0x51, 0x18, 0xF7},
+     {},
+     {patch_line(1, 0x51, 0x18)}},
+    {"a slider moved on the panel",
+     {},
+     [](Juno& j) { juno_move_slider(j, 6, 99); },
      {"param 6 99"}},
-    {"a switch pressed on the panel", {}, [](Juno& j) { juno_set_switch(j, 0x11, 0x10); },
+    {"a switch pressed on the panel",
+     {},
+     [](Juno& j) { juno_set_switch(j, 0x11, 0x10); },
      {"param 17 16"}},
 };
 
@@ -124,8 +131,8 @@ TEST(JunoSound, JunosimPlaysWhatItReceivesAndItsOwnPanel) {
     session.received(on, sizeof on);
     EXPECT_EQ(session.run("slider 6 87"), "");
     session.received(off, sizeof off);
-    EXPECT_EQ(sound.calls, (std::vector<std::string>{sound.calls[0], "on 48 100", "param 5 87",
-                                                     "off 48"}));
+    EXPECT_EQ(sound.calls,
+              (std::vector<std::string>{sound.calls[0], "on 48 100", "param 5 87", "off 48"}));
     session.sound(nullptr);
     session.received(on, sizeof on);
     EXPECT_EQ(sound.calls.size(), 4u);

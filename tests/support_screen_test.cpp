@@ -1,8 +1,8 @@
 // The pixel-check helpers that every screen test relies on: they must fail
 // on a wrong picture and say where.
 #include "pc/ega.h"
-#include "tests/support/screen.h"
 #include "tests/support/pc_reset.h"
+#include "tests/support/screen.h"
 
 #include <gtest/gtest.h>
 

@@ -109,7 +109,8 @@ const Call take_ready = [](MidiTransport& t) {
 };
 const Call simulated = [](MidiTransport& t) { return std::string(t.simulated() ? "yes" : "no"); };
 const Call tap = [](MidiTransport& t) {
-    return std::string(t.tap_arrivals([](const std::uint8_t*, std::size_t) {}) ? "tapped" : "not tapped");
+    return std::string(t.tap_arrivals([](const std::uint8_t*, std::size_t) {}) ? "tapped"
+                                                                               : "not tapped");
 };
 const Call last_arrival = [](MidiTransport& t) {
     return via_host_wait(t, [](MidiHostWait& w) { return std::to_string(w.last_arrival_ns()); });
@@ -122,12 +123,24 @@ const Case cases[] = {
     {"BankRecorder", bank_recorder, true, "send", send, "", {"send C0 08"}, {}},
     {"BankRecorder", bank_recorder, true, "uart_mode", uart_on, "", {"uart_mode on"}, {}},
     {"BankRecorder", bank_recorder, true, "take_held", take_held, "", {"take_held"}, {}},
-    {"BankRecorder", bank_recorder, true, "read_in_host_wait", read_in_wait, "read",
-     {"read_in_host_wait on"}, {}},
+    {"BankRecorder",
+     bank_recorder,
+     true,
+     "read_in_host_wait",
+     read_in_wait,
+     "read",
+     {"read_in_host_wait on"},
+     {}},
     {"BankRecorder", bank_recorder, true, "ready_fd", ready_fd, "42", {"ready_fd"}, {}},
     {"BankRecorder", bank_recorder, true, "take_ready", take_ready, "taken", {"take_ready 1"}, {}},
-    {"BankRecorder", bank_recorder, true, "last_arrival_ns", last_arrival, "123456789",
-     {"last_arrival_ns"}, {}},
+    {"BankRecorder",
+     bank_recorder,
+     true,
+     "last_arrival_ns",
+     last_arrival,
+     "123456789",
+     {"last_arrival_ns"},
+     {}},
     {"BankRecorder", bank_recorder, false, "host_wait", ready_fd, "no host wait", {}, {}},
     {"BankRecorder", bank_recorder, true, "simulated", simulated, "yes", {"simulated"}, {}},
     {"BankRecorder", bank_recorder, true, "tap_arrivals", tap, "tapped", {"tap_arrivals"}, {}},
@@ -138,12 +151,24 @@ const Case cases[] = {
     {"SplitTransport", split, true, "send", send, "", {}, {"send C0 08"}},
     {"SplitTransport", split, true, "uart_mode", uart_on, "", {"uart_mode on"}, {"uart_mode on"}},
     {"SplitTransport", split, true, "take_held", take_held, "", {"take_held"}, {}},
-    {"SplitTransport", split, true, "read_in_host_wait", read_in_wait, "read",
-     {"read_in_host_wait on"}, {}},
+    {"SplitTransport",
+     split,
+     true,
+     "read_in_host_wait",
+     read_in_wait,
+     "read",
+     {"read_in_host_wait on"},
+     {}},
     {"SplitTransport", split, true, "ready_fd", ready_fd, "42", {"ready_fd"}, {}},
     {"SplitTransport", split, true, "take_ready", take_ready, "taken", {"take_ready 1"}, {}},
-    {"SplitTransport", split, true, "last_arrival_ns", last_arrival, "123456789",
-     {"last_arrival_ns"}, {}},
+    {"SplitTransport",
+     split,
+     true,
+     "last_arrival_ns",
+     last_arrival,
+     "123456789",
+     {"last_arrival_ns"},
+     {}},
     {"SplitTransport", split, false, "host_wait", ready_fd, "no host wait", {}, {}},
     // What is received is the input's: whether it is simulated, and its arrivals.
     {"SplitTransport", split, true, "simulated", simulated, "yes", {"simulated"}, {}},

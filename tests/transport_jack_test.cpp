@@ -3,24 +3,24 @@
 // through the MPU-401, and the editor's patch send reaching junosim. Skips
 // when no JACK server runs (tools/test.sh starts one).
 #include "core/state.h"
+#include "host/midi/jack/jack_server.h"
+#include "host/midi/jack/jack_transport.h"
+#include "host/midi/open/midi_open.h"
+#include "host/midi/rtmidi/rtmidi_ports.h"
 #include "mainloop/mainloop.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
-#include "host/midi/jack/jack_transport.h"
-#include "host/midi/open/midi_open.h"
-#include "host/midi/jack/jack_server.h"
-#include "host/midi/rtmidi/rtmidi_ports.h"
+#include "pc/machine.h"
 #include "pc/mpu401.h"
 #include "pc/pc.h"
-#include "pc/machine.h"
 #include "sim/hex_line.h"
 #include "sim/juno.h"
+#include "sim/sim_transport.h"
 #include "tests/support/e2e_process.h"
 #include "tests/support/headless_host.h"
+#include "tests/support/pc_reset.h"
 #include "tests/support/transport_junosim.h"
 #include "tests/support/windowless_host.h"
-#include "sim/sim_transport.h"
-#include "tests/support/pc_reset.h"
 
 #include <RtMidi.h>
 #include <gtest/gtest.h>
@@ -71,7 +71,8 @@ TEST(JackTransport, JunosimDumpReachesThePatchRecordAndTheSendComesBack) {
     EXPECT_NE(listed.str().find(" out JUNOSIM"), std::string::npos) << listed.str();
 
     std::string error, notice;
-    std::unique_ptr<MidiTransport> port = open_midi(real, "JUNOSIM", "", error, notice, open_simulation);
+    std::unique_ptr<MidiTransport> port =
+        open_midi(real, "JUNOSIM", "", error, notice, open_simulation);
     ASSERT_TRUE(port) << error;
     EXPECT_TRUE(port->connected());
     test::pc().mpu.connect(port.get());
@@ -117,8 +118,9 @@ TEST(JackTransport, APortThatGoesAwayIsReopenedWhenBack) {
     const MidiPortInfo* out = find_port(ports, false, name);
     ASSERT_TRUE(in && out);
     std::string error;
-    auto port = JackTransport::open(nullptr, PortDesc{in->name, out->name, name, MidiDirection::Both, "TONEWRIGHT", [] {}},
-                               error);
+    auto port = JackTransport::open(
+        nullptr, PortDesc{in->name, out->name, name, MidiDirection::Both, "TONEWRIGHT", [] {}},
+        error);
     ASSERT_TRUE(port) << error;
     EXPECT_TRUE(port->check());
 
@@ -165,7 +167,8 @@ struct JackPair {
     std::unique_ptr<JackTransport> synth, editor;
     std::string error;
     explicit JackPair(const std::string& name) {
-        synth = JackTransport::open(nullptr, PortDesc{"", "", "virtual", MidiDirection::Both, name, [] {}}, error);
+        synth = JackTransport::open(
+            nullptr, PortDesc{"", "", "virtual", MidiDirection::Both, name, [] {}}, error);
         if (!synth) return;
         std::vector<MidiPortInfo> ports = midi_ports();
         const MidiPortInfo* in = find_port(ports, true, name);
@@ -174,8 +177,9 @@ struct JackPair {
             error = "the virtual pair is not listed";
             return;
         }
-        editor = JackTransport::open(nullptr, PortDesc{in->name, out->name, name, MidiDirection::Both, "TONEWRIGHT", [] {}},
-                               error);
+        editor = JackTransport::open(
+            nullptr, PortDesc{in->name, out->name, name, MidiDirection::Both, "TONEWRIGHT", [] {}},
+            error);
     }
     // What `to` receives until `count` bytes came or 10 s passed.
     static std::vector<std::uint8_t> take(JackTransport& to, std::size_t count) {
@@ -204,15 +208,15 @@ TEST(JackTransport, MessagesArriveWholeAndInOrderWithoutClockOrSensing) {
         {0x90, 0x3C, 0x40},
         {0xFE},
         {0xC0, 0x11},
-        {0xF0, 0x41, 0x30, 0x00, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A,
-         0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0xF7},
+        {0xF0, 0x41, 0x30, 0x00, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+         0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0xF7},
     };
     for (const auto& m : sent)
         pair.synth->send(m.data(), m.size());
-    const std::vector<std::uint8_t> expect = {
-        0xF0, 0x41, 0x32, 0x00, 0x05, 0x63, 0xF7, 0x90, 0x3C, 0x40, 0xC0, 0x11, 0xF0, 0x41, 0x30,
-        0x00, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D,
-        0x0E, 0x0F, 0x10, 0x11, 0x12, 0xF7};
+    const std::vector<std::uint8_t> expect = {0xF0, 0x41, 0x32, 0x00, 0x05, 0x63, 0xF7, 0x90, 0x3C,
+                                              0x40, 0xC0, 0x11, 0xF0, 0x41, 0x30, 0x00, 0x00, 0x01,
+                                              0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A,
+                                              0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0xF7};
     EXPECT_EQ(JackPair::take(*pair.editor, expect.size()), expect);
     // The other way, to the virtual pair.
     const std::uint8_t patch[] = {0xC0, 0x05};
@@ -277,7 +281,8 @@ TEST(JackTransport, ATapGetsEveryByteAsItComesAndTheReadsGetThemToo) {
     std::vector<std::uint8_t> sent;
     for (int k = 0; k < 50; ++k) {
         std::vector<std::uint8_t> dump = {0xF0, 0x41, 0x30, 0x00, std::uint8_t(k)};
-        for (int s = 0; s < 18; ++s) dump.push_back(std::uint8_t((k + s) % 128));
+        for (int s = 0; s < 18; ++s)
+            dump.push_back(std::uint8_t((k + s) % 128));
         dump.push_back(0xF7);
         const std::uint8_t note[] = {0x90, 0x3C, std::uint8_t(k + 1)};
         pair.synth->send(dump.data(), dump.size());

@@ -3,20 +3,20 @@
 // editor's read, the editor's patch send reaches junosim, and a hang-up of
 // the line is survived.
 #include "core/state.h"
+#include "host/midi/raw/raw_transport.h"
 #include "mainloop/mainloop.h"
 #include "midi/io401.h"
 #include "midi/midi.h"
-#include "host/midi/raw/raw_transport.h"
+#include "pc/machine.h"
 #include "pc/mpu401.h"
 #include "pc/pc.h"
-#include "pc/machine.h"
 #include "sim/hex_line.h"
 #include "sim/juno.h"
 #include "tests/support/headless_host.h"
+#include "tests/support/pc_reset.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/transport_junosim.h"
 #include "tests/support/windowless_host.h"
-#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 

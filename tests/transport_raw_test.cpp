@@ -3,9 +3,9 @@
 // reopening of a device that hung up.
 #include "host/midi/open/midi_open.h"
 #include "host/midi/raw/raw_transport.h"
+#include "sim/sim_transport.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/temp_dir.h"
-#include "sim/sim_transport.h"
 
 #include <gtest/gtest.h>
 
@@ -192,9 +192,9 @@ TEST(RawTransport, TheHostsWaitReadsTheDeviceInOrderAcrossAHangUp) {
     ASSERT_GE(t->ready_fd(), 0);
     // In pieces: the transport's thread takes none of them.
     for (std::size_t at = 0; at < dump.size(); at += 10)
-        ASSERT_GT(::write(first->master, dump.data() + at,
-                          std::min<std::size_t>(10, dump.size() - at)),
-                  0);
+        ASSERT_GT(
+            ::write(first->master, dump.data() + at, std::min<std::size_t>(10, dump.size() - at)),
+            0);
     EXPECT_EQ(host_receive_n(*t, dump.size()), dump);
     EXPECT_GT(t->last_arrival_ns(), 0);
 
@@ -241,7 +241,8 @@ TEST(RawTransport, FifoIsReadOnlyWhenNamedForBothDirections) {
 TEST(RawTransport, SeparateDevicesForInAndOut) {
     Pty in, out;
     std::string error, notice;
-    auto t = open_midi(headless_host(), "raw:" + in.path, "raw:" + out.path, error, notice, open_simulation);
+    auto t = open_midi(headless_host(), "raw:" + in.path, "raw:" + out.path, error, notice,
+                       open_simulation);
     ASSERT_TRUE(t) << error;
     EXPECT_EQ(t->name(), "raw:" + in.path + " / raw:" + out.path);
     ASSERT_EQ(::write(in.master, dump.data(), dump.size()), ssize_t(dump.size()));

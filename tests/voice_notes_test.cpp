@@ -24,9 +24,9 @@ const PhraseCase phrase_cases[] = {
     {"  c4\tf#4  bb3 /250", {60, 66, 58}, 250, ""},
     {"C-1 G9/60000", {0, 127}, 60000, ""},
     {"Cb4 B#3", {59, 60}, 1000, ""},
-    {"C4 B#3", {}, 0, "twice"}, // B#3 is C4: the same key twice
-    {"G#9", {}, 0, "bad note 'G#9'"},     // above note 127
-    {"Cb-1", {}, 0, "bad note 'Cb-1'"},   // below note 0
+    {"C4 B#3", {}, 0, "twice"},         // B#3 is C4: the same key twice
+    {"G#9", {}, 0, "bad note 'G#9'"},   // above note 127
+    {"Cb-1", {}, 0, "bad note 'Cb-1'"}, // below note 0
     {"H3", {}, 0, "bad note 'H3'"},
     {"C", {}, 0, "bad note 'C'"},
     {"C33", {}, 0, "bad note 'C33'"},

@@ -24,13 +24,34 @@ using test::db;
 constexpr int RATE = 48000;
 
 // The switch bits, as the Juno-106 sends them.
-constexpr std::uint8_t FT16 = 0x01, FT8 = 0x02, FT4 = 0x04, PULSE = 0x08, SAW = 0x10, CHORUS_OFF = 0x20,
-                       CHORUS_I = 0x40;
+constexpr std::uint8_t FT16 = 0x01, FT8 = 0x02, FT4 = 0x04, PULSE = 0x08, SAW = 0x10,
+                       CHORUS_OFF = 0x20, CHORUS_I = 0x40;
 constexpr std::uint8_t PWM_MAN = 0x01, ENV_NEG = 0x02, VCA_GATE = 0x04;
-constexpr std::uint8_t hpf_bits(int position) { return std::uint8_t((3 - position) << 3); }
+constexpr std::uint8_t hpf_bits(int position) {
+    return std::uint8_t((3 - position) << 3);
+}
 
 // The sliders by their parameter numbers.
-enum { RATE_, DELAY, DCO_LFO, PWM, NOISE, CUTOFF, RES, VCF_ENV, VCF_LFO, KYBD, LEVEL, A, D, S, R, SUB, SW1, SW2 };
+enum {
+    RATE_,
+    DELAY,
+    DCO_LFO,
+    PWM,
+    NOISE,
+    CUTOFF,
+    RES,
+    VCF_ENV,
+    VCF_LFO,
+    KYBD,
+    LEVEL,
+    A,
+    D,
+    S,
+    R,
+    SUB,
+    SW1,
+    SW2
+};
 
 struct Patch {
     std::uint8_t b[PATCH_BYTES];
@@ -63,7 +84,8 @@ Take play(const Patch& p, std::vector<Event> events, double seconds, int rate = 
     synth.set_patch(p.b);
     const std::size_t total = std::size_t(seconds * rate);
     Take t{std::vector<float>(total), std::vector<float>(total)};
-    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.at_s < b.at_s; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event& a, const Event& b) { return a.at_s < b.at_s; });
     std::size_t done = 0, next = 0;
     while (done < total) {
         while (next < events.size() && std::size_t(events[next].at_s * rate) <= done) {
@@ -82,9 +104,13 @@ Take play(const Patch& p, std::vector<Event> events, double seconds, int rate = 
     return t;
 }
 
-Take hold(const Patch& p, int note, double seconds) { return play(p, {{0.0, note, true}}, seconds); }
+Take hold(const Patch& p, int note, double seconds) {
+    return play(p, {{0.0, note, true}}, seconds);
+}
 
-double note_hz(int note) { return 440.0 * std::exp2((note - 69) / 12.0); }
+double note_hz(int note) {
+    return 440.0 * std::exp2((note - 69) / 12.0);
+}
 
 // --- Pitch --------------------------------------------------------------
 
@@ -167,7 +193,8 @@ TEST(VoiceSound, ThePulseSweptByTheLfoMovesBetweenASquareAndItsSlidersWidth) {
 
 // The part of the sound's energy within 30 cents of `hz`, over a stretch.
 double share_near(const std::vector<float>& x, double from_s, double seconds, double hz) {
-    const auto s = test::spectrum_of(x, std::size_t(from_s * RATE), std::size_t(seconds * RATE), RATE, 131072);
+    const auto s =
+        test::spectrum_of(x, std::size_t(from_s * RATE), std::size_t(seconds * RATE), RATE, 131072);
     double near = 0, all = 0;
     for (std::size_t k = s.bin(20); k <= s.bin(20000); ++k) {
         const double e = s.mag[k] * s.mag[k];
@@ -183,7 +210,7 @@ TEST(VoiceSound, TheLfoSwingsThePitchOnceItsDelayHasPassed) {
         Patch p = plain();
         p.b[CUTOFF] = 60; // little more than the first partial
         p.b[DCO_LFO] = 64;
-        p.b[RATE_] = 90; // about 4.3 Hz
+        p.b[RATE_] = 90;                  // about 4.3 Hz
         p.b[DELAY] = std::uint8_t(delay); // 127: 3 s, nothing for the first half
         p.b[SW2] |= VCA_GATE;
         const Take t = hold(p, 57, 5.0);
@@ -305,7 +332,8 @@ TEST(VoiceSound, TheLfoSwingsTheCutoff) {
     const Take t = hold(p, 60, 5.0);
     double lowest = 1e9, highest = 0;
     for (double at = 1.0; at + 0.2 <= 5.0; at += 0.2) {
-        const double hz = test::spectrum_of(t.left, std::size_t(at * RATE), 4800, RATE, 32768).peak_hz(20, 20000);
+        const double hz =
+            test::spectrum_of(t.left, std::size_t(at * RATE), 4800, RATE, 32768).peak_hz(20, 20000);
         lowest = std::min(lowest, hz);
         highest = std::max(highest, hz);
     }
@@ -329,13 +357,14 @@ double crossing_s(const std::vector<double>& rms, double level, double from_s, b
 
 struct EnvelopeCase {
     const char* what;
-    int stage;  // A, D or R
+    int stage; // A, D or R
     int slider;
 };
 
 const EnvelopeCase envelope_cases[] = {
-    {"attack", A, 64}, {"attack", A, 96},  {"attack", A, 127},  {"decay", D, 64},    {"decay", D, 96},
-    {"decay", D, 127}, {"release", R, 64}, {"release", R, 96}, {"release", R, 127},
+    {"attack", A, 64},  {"attack", A, 96},  {"attack", A, 127},
+    {"decay", D, 64},   {"decay", D, 96},   {"decay", D, 127},
+    {"release", R, 64}, {"release", R, 96}, {"release", R, 127},
 };
 
 TEST(VoiceSound, EnvelopeTimesWithinFivePercentOfTheTable) {
@@ -345,7 +374,9 @@ TEST(VoiceSound, EnvelopeTimesWithinFivePercentOfTheTable) {
         p.b[c.stage] = std::uint8_t(c.slider);
         if (c.stage == D) p.b[S] = 0;
         const double release_at = 0.2;
-        const double table = c.stage == A ? attack_s(c.slider) : c.stage == D ? decay_s(c.slider) : release_s(c.slider);
+        const double table = c.stage == A   ? attack_s(c.slider)
+                             : c.stage == D ? decay_s(c.slider)
+                                            : release_s(c.slider);
         const double seconds = 0.3 + (c.stage == A ? table : table * 0.85);
         std::vector<Event> ev{{0.0, 69, true}};
         if (c.stage == R) ev.push_back({release_at, 69, false});
@@ -356,12 +387,14 @@ TEST(VoiceSound, EnvelopeTimesWithinFivePercentOfTheTable) {
         double measured = 0;
         if (c.stage == A) {
             // A straight rise: from 10% to 90% is 80% of its time.
-            measured = (crossing_s(rms, 0.9 * full, 0, true) - crossing_s(rms, 0.1 * full, 0, true)) / 0.8;
+            measured =
+                (crossing_s(rms, 0.9 * full, 0, true) - crossing_s(rms, 0.1 * full, 0, true)) / 0.8;
         } else {
             // An exponential fall to within -60 dB: -6 dB to -46 dB is two thirds of it.
             const double from = c.stage == R ? release_at : double(top - rms.begin()) * CYCLE_S;
             measured = (crossing_s(rms, full * std::pow(10, -46 / 20.0), from, false) -
-                        crossing_s(rms, full * std::pow(10, -6 / 20.0), from, false)) * 1.5;
+                        crossing_s(rms, full * std::pow(10, -6 / 20.0), from, false)) *
+                       1.5;
         }
         EXPECT_NEAR(measured / table, 1.0, 0.05) << measured << " s against " << table << " s";
     }
@@ -376,7 +409,7 @@ TEST(VoiceSound, GateModeOpensAndClosesWithTheKeyWhateverTheEnvelope) {
         if (gate) p.b[SW2] |= VCA_GATE;
         const Take t = play(p, {{0.0, 69, true}, {3.5, 69, false}}, 3.6);
         const std::vector<double> rms = test::rms_track(t.left, RATE / 100); // 10 ms
-        const double steady = rms[340];                                       // 3.4 s
+        const double steady = rms[340];                                      // 3.4 s
         if (gate) {
             EXPECT_GT(rms[2], 0.95 * steady) << "20 ms after the key";
             EXPECT_LT(rms[352], steady * 1e-3) << "20 ms after letting go";
@@ -410,7 +443,8 @@ TEST(VoiceSound, TheFourHpfPositionsFromBassLiftToThinnest) {
 // The strongest rate at which the RMS level (windows of `w` samples) swings,
 // 0.2 to 20 Hz.
 double swing_hz(const std::vector<float>& x, std::size_t from, std::size_t w) {
-    std::vector<double> env = test::rms_track(std::vector<float>(x.begin() + long(from), x.end()), w);
+    std::vector<double> env =
+        test::rms_track(std::vector<float>(x.begin() + long(from), x.end()), w);
     double mean = 0;
     for (double e : env)
         mean += e / double(env.size());
@@ -419,7 +453,8 @@ double swing_hz(const std::vector<float>& x, std::size_t from, std::size_t w) {
     for (double hz = 0.2; hz <= 20.0; hz += 0.002) {
         std::complex<double> sum = 0;
         for (std::size_t k = 0; k < env.size(); ++k)
-            sum += (env[k] - mean) * std::polar(1.0, -2.0 * std::numbers::pi * hz * double(k) / env_rate);
+            sum += (env[k] - mean) *
+                   std::polar(1.0, -2.0 * std::numbers::pi * hz * double(k) / env_rate);
         if (std::abs(sum) > best) best = std::abs(sum), best_hz = hz;
     }
     return best_hz;
@@ -447,8 +482,9 @@ TEST(VoiceSound, EachChorusModeSwingsAtItsRate) {
         chorus.set(c.mode);
         std::vector<float> left(RATE * 10), right(RATE * 10);
         for (std::size_t k = 0; k < left.size(); ++k)
-            chorus.process(0.25f * float(std::sin(2.0 * std::numbers::pi * 80.0 * double(k) / RATE)), left[k],
-                           right[k]);
+            chorus.process(0.25f *
+                               float(std::sin(2.0 * std::numbers::pi * 80.0 * double(k) / RATE)),
+                           left[k], right[k]);
         for (const std::vector<float>* side : {&left, &right}) {
             const std::vector<double> env = test::rms_track(*side, 600);
             const auto [lo, hi] = std::minmax_element(env.begin() + 10, env.end());
@@ -575,10 +611,11 @@ TEST(VoiceSound, SixVoicesWithEveryLevelAtTheTopStayBelowFullScale) {
     Patch p{};
     for (int k = 0; k < 16; ++k)
         p.b[k] = 127;
-    p.b[A] = 0; // at once at the peak
+    p.b[A] = 0;                        // at once at the peak
     p.b[SW1] = FT16 | SAW | PULSE;     // chorus II on
     p.b[SW2] = hpf_bits(0) | VCA_GATE; // the bass lifted
-    for (std::uint8_t sw1 : {std::uint8_t(FT16 | SAW | PULSE), std::uint8_t(FT16 | SAW | PULSE | CHORUS_OFF)}) {
+    for (std::uint8_t sw1 :
+         {std::uint8_t(FT16 | SAW | PULSE), std::uint8_t(FT16 | SAW | PULSE | CHORUS_OFF)}) {
         p.b[SW1] = sw1;
         std::vector<Event> ev;
         for (int note : {24, 36, 43, 48, 52, 55})
@@ -619,14 +656,21 @@ TEST(VoiceSound, NoClickWhenANoteStartsEndsOrTakesAVoice) {
         {"start", {{0.1, 48, true}}, 0.05, 0.2},
         {"end", {{0.0, 48, true}, {0.3, 48, false}}, 0.25, 0.4},
         {"a voice taken while it sounds",
-         {{0.0, 36, true}, {0.0, 40, true}, {0.0, 43, true}, {0.0, 48, true}, {0.0, 52, true}, {0.0, 55, true},
+         {{0.0, 36, true},
+          {0.0, 40, true},
+          {0.0, 43, true},
+          {0.0, 48, true},
+          {0.0, 52, true},
+          {0.0, 55, true},
           {0.3, 60, true}},
-         0.25, 0.4},
+         0.25,
+         0.4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Take t = play(p, c.events, 0.5);
-        EXPECT_LT(roughness(t.left, std::size_t(c.from_s * RATE), std::size_t(c.to_s * RATE)), 0.02);
+        EXPECT_LT(roughness(t.left, std::size_t(c.from_s * RATE), std::size_t(c.to_s * RATE)),
+                  0.02);
     }
 }
 
@@ -639,7 +683,8 @@ TEST(VoiceSound, NoClickWhenTheChorusOrTheHpfIsSwitchedWhileANoteSounds) {
         {"chorus I to off", FT8 | SAW | CHORUS_I, FT8 | SAW | CHORUS_OFF, hpf_bits(1), hpf_bits(1)},
         {"HPF 1 to 3", FT8 | SAW | CHORUS_OFF, FT8 | SAW | CHORUS_OFF, hpf_bits(1), hpf_bits(3)},
         {"HPF 3 to 0", FT8 | SAW | CHORUS_OFF, FT8 | SAW | CHORUS_OFF, hpf_bits(3), hpf_bits(0)},
-        {"sawtooth off", FT8 | SAW | PULSE | CHORUS_OFF, FT8 | PULSE | CHORUS_OFF, hpf_bits(1), hpf_bits(1)},
+        {"sawtooth off", FT8 | SAW | PULSE | CHORUS_OFF, FT8 | PULSE | CHORUS_OFF, hpf_bits(1),
+         hpf_bits(1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -666,7 +711,8 @@ TEST(VoiceSound, TheSameInputGivesTheSameSamplesAndSilenceAfterTheRelease) {
     p.b[SW1] = FT8 | SAW | PULSE; // chorus II
     p.b[DCO_LFO] = 30;
     p.b[R] = 40;
-    const std::vector<Event> ev{{0.0, 48, true}, {0.0, 55, true}, {0.5, 48, false}, {0.5, 55, false}};
+    const std::vector<Event> ev{
+        {0.0, 48, true}, {0.0, 55, true}, {0.5, 48, false}, {0.5, 55, false}};
     const Take a = play(p, ev, 2.0), b = play(p, ev, 2.0);
     EXPECT_EQ(a.left, b.left);
     EXPECT_EQ(a.right, b.right);

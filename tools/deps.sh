@@ -10,7 +10,7 @@ run_pkgs=(cmake g++ make pkg-config libsdl2-dev libx11-dev libxext-dev librtmidi
 deb_pkgs=(dpkg-dev file)
 test_pkgs=(clang libclang-rt-14-dev libgtest-dev libgmock-dev jackd2 cups cups-client
            cups-bsd xvfb xdotool x11-utils desktop-file-utils groff-base lintian openbox
-           qemu-system-x86 linux-image-amd64 busybox-static cpio file sqlite3)
+           qemu-system-x86 linux-image-amd64 busybox-static cpio file sqlite3 clang-format)
 # librtmidi-dev, the JACK development files and jackd2 go in one apt-get call:
 # installing jackd2 on its own afterwards removes librtmidi-dev. So whenever
 # jackd2 is installed, the other two are named in the same call.

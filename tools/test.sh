@@ -65,6 +65,11 @@ if [ -z "${TW_TEST_ONLY:-}" ] && [ "${TW_KERNEL_TESTS:-1}" != 0 ]; then
   tools/kernel/run.sh "$root/build" || status=1
 fi
 if [ -z "${TW_TEST_ONLY:-}" ] && [ -x tools/fuzz.sh ]; then tools/fuzz.sh || status=1; fi
+# The sources laid out as .clang-format says (tools/check_format.sh --fix lays them out).
+if [ -z "${TW_TEST_ONLY:-}" ]; then
+  echo "== layout of the sources"
+  tools/check_format.sh || status=1
+fi
 # What the run's JACK server said, for a failed JACK test.
 if [ $status != 0 ] && [ -s "$run_dir/jackd.log" ]; then
   echo "== the test run's JACK server said (last lines):"

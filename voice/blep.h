@@ -9,7 +9,7 @@
 
 namespace tw::voice {
 
-constexpr int BLEP_HALF = 16;      // samples on each side of a jump
+constexpr int BLEP_HALF = 16;       // samples on each side of a jump
 constexpr int BLEP_OVERSAMPLE = 64; // table points a sample
 constexpr int BLEP_POINTS = 2 * BLEP_HALF * BLEP_OVERSAMPLE + 1;
 

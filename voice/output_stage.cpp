@@ -12,9 +12,13 @@ namespace {
 
 constexpr double GLIDE_S = 0.005; // a switch's change reaches the sound over about this
 
-float glide_share(double sample_rate) { return float(1.0 - std::exp(-1.0 / (GLIDE_S * sample_rate))); }
+float glide_share(double sample_rate) {
+    return float(1.0 - std::exp(-1.0 / (GLIDE_S * sample_rate)));
+}
 
-float tuning(double hz, double sample_rate) { return float(std::tan(std::numbers::pi * hz / sample_rate)); }
+float tuning(double hz, double sample_rate) {
+    return float(std::tan(std::numbers::pi * hz / sample_rate));
+}
 
 } // namespace
 
@@ -112,6 +116,8 @@ void Chorus::process(float x, float& left, float& right) {
     ++write_;
 }
 
-float soft_limit(float x) { return knee_clip(x, 0.7f, 0.999f); }
+float soft_limit(float x) {
+    return knee_clip(x, 0.7f, 0.999f);
+}
 
 } // namespace tw::voice

@@ -27,10 +27,10 @@ class Hpf {
     double rate_;
     Svf shelf_, high_;
     float shelf_gain_ = 0;
-    float glide_ = 0;                    // a sample's share of the way to the new position
-    float lift_ = 0, lift_to_ = 0;       // how much of the bass shelf
-    float cut_ = 0, cut_to_ = 0;         // how much of the high-pass
-    float g_ = 0, g_to_ = 0;             // the high-pass's tuning
+    float glide_ = 0;              // a sample's share of the way to the new position
+    float lift_ = 0, lift_to_ = 0; // how much of the bass shelf
+    float cut_ = 0, cut_to_ = 0;   // how much of the high-pass
+    float g_ = 0, g_to_ = 0;       // the high-pass's tuning
 };
 
 // The bucket-brigade chorus: one delay line read at two points swept by a

@@ -9,11 +9,13 @@ namespace tw::voice {
 
 namespace {
 
-constexpr int CHUNK = 1024; // frames rendered at a time; fixed, so that the end is the same every time
+constexpr int CHUNK =
+    1024; // frames rendered at a time; fixed, so that the end is the same every time
 
 } // namespace
 
-std::vector<float> render_phrase(const std::uint8_t body[18], const Phrase& phrase, double seconds, int rate) {
+std::vector<float> render_phrase(const std::uint8_t body[18], const Phrase& phrase, double seconds,
+                                 int rate) {
     Synth synth(rate);
     synth.set_patch(body);
     for (int note : phrase.notes)

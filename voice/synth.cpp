@@ -21,8 +21,22 @@ namespace {
 // The sliders' places in a patch, in the dump's order (the parameter
 // change's numbers).
 enum Slider {
-    LFO_RATE, LFO_DELAY, DCO_LFO, DCO_PWM, DCO_NOISE, VCF_FREQ, VCF_RES, VCF_ENV, VCF_LFO,
-    VCF_KYBD, VCA_LEVEL, ENV_A, ENV_D, ENV_S, ENV_R, DCO_SUB
+    LFO_RATE,
+    LFO_DELAY,
+    DCO_LFO,
+    DCO_PWM,
+    DCO_NOISE,
+    VCF_FREQ,
+    VCF_RES,
+    VCF_ENV,
+    VCF_LFO,
+    VCF_KYBD,
+    VCA_LEVEL,
+    ENV_A,
+    ENV_D,
+    ENV_S,
+    ENV_R,
+    DCO_SUB
 };
 
 // The switch bytes' bits.
@@ -64,7 +78,9 @@ struct Smooth {
     float at(int i, int n) const { return before + (now - before) * float(i + 1) / float(n); }
 };
 
-float pitch_ratio(double semitones) { return float(std::exp2(semitones / 12.0)); }
+float pitch_ratio(double semitones) {
+    return float(std::exp2(semitones / 12.0));
+}
 
 } // namespace
 
@@ -104,13 +120,16 @@ Synth::Synth(double sample_rate) : s_(std::make_unique<SynthState>(sample_rate))
     blep_table(); // made here, not in the first render
     // Until a patch comes: a plain sawtooth, the filter open, HPF flat.
     const std::uint8_t initial[PATCH_BYTES] = {
-        0, 0, 0, 0, 0, 127, 0, 0, 0, 0, 90, 0, 0, 127, 0, 0, SW1_8FT | SW1_SAW | SW1_CHORUS_OFF, 0x10};
+        0,   0, 0, 0, 0, 127, 0, 0, 0, 0, 90, 0, 0, 127, 0, 0, SW1_8FT | SW1_SAW | SW1_CHORUS_OFF,
+        0x10};
     set_patch(initial);
 }
 
 Synth::~Synth() = default;
 
-double Synth::sample_rate() const { return s_->rate; }
+double Synth::sample_rate() const {
+    return s_->rate;
+}
 
 void Synth::set_patch(const std::uint8_t body[PATCH_BYTES]) {
     for (int k = 0; k < PATCH_BYTES; ++k)
@@ -240,13 +259,16 @@ void SynthState::block(float* left, float* right, int n) {
     }
     const double since = lfo_since + n * 0.5;
     const float fade = delay <= 0.0 || since >= delay ? 1.0f
-                       : since <= delay * 0.5     ? 0.0f
-                                                  : float((since - delay * 0.5) / (delay * 0.5));
+                       : since <= delay * 0.5         ? 0.0f
+                                              : float((since - delay * 0.5) / (delay * 0.5));
     lfo_since += n;
     const float lfo_now = lfo[n - 1] * fade;
     const float vibrato = pitch_ratio(dco_lfo_cents(slider(DCO_LFO)) / 100.0 * lfo_now);
 
-    const double range = (sw1 & SW1_16FT) ? 0.5 : (sw1 & SW1_8FT) ? 1.0 : (sw1 & SW1_4FT) ? 2.0 : 1.0;
+    const double range = (sw1 & SW1_16FT)  ? 0.5
+                         : (sw1 & SW1_8FT) ? 1.0
+                         : (sw1 & SW1_4FT) ? 2.0
+                                           : 1.0;
     const bool manual = sw2 & SW2_PWM_MANUAL;
     const bool gated = sw2 & SW2_VCA_GATE;
     const float polarity = (sw2 & SW2_ENV_NEGATIVE) ? -1.0f : 1.0f;
@@ -277,11 +299,13 @@ void SynthState::block(float* left, float* right, int n) {
         // The cutoff at the block's end, in octaves above CUTOFF_LOW_HZ.
         const float octaves = cutoff.now + env_octaves * env[n - 1] + lfo_octaves +
                               follow * float(v.note - KEY_FOLLOW_CENTRE) / 12.0f;
-        const float hz = std::clamp(float(CUTOFF_LOW_HZ) * std::exp2(octaves), float(CUTOFF_LOW_HZ), top);
+        const float hz =
+            std::clamp(float(CUTOFF_LOW_HZ) * std::exp2(octaves), float(CUTOFF_LOW_HZ), top);
         const float g_end = float(std::tan(std::numbers::pi * hz / rate));
         const float g_start = v.g > 0.0f ? v.g : g_end;
         v.g = g_end;
-        const double step = std::min(0.49, A4_HZ * range * pitch_ratio(v.note - A4_NOTE) * vibrato / rate);
+        const double step =
+            std::min(0.49, A4_HZ * range * pitch_ratio(v.note - A4_NOTE) * vibrato / rate);
         const float target_gate = v.held && v.wait == 0 ? 1.0f : 0.0f;
         for (int i = 0; i < n; ++i) {
             const float depth = manual ? width.at(i, n) : width.at(i, n) * (0.5f + 0.5f * lfo[i]);

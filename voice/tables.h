@@ -28,18 +28,24 @@ inline double exponential(int v, double lo, double hi) {
 
 // LFO Rate: 0.1 Hz to 20 Hz, exponential. Chosen.
 constexpr double LFO_RATE_LOW_HZ = 0.1, LFO_RATE_HIGH_HZ = 20.0;
-inline double lfo_rate_hz(int v) { return exponential(v, LFO_RATE_LOW_HZ, LFO_RATE_HIGH_HZ); }
+inline double lfo_rate_hz(int v) {
+    return exponential(v, LFO_RATE_LOW_HZ, LFO_RATE_HIGH_HZ);
+}
 
 // LFO Delay: 0 to 3 s after a note starts with no other key held; the LFO's
 // depth stays at nothing for the first half of it and rises in a straight
 // line to full over the second half. Chosen (curve: square law).
 constexpr double LFO_DELAY_MAX_S = 3.0;
-constexpr double lfo_delay_s(int v) { return LFO_DELAY_MAX_S * travel(v) * travel(v); }
+constexpr double lfo_delay_s(int v) {
+    return LFO_DELAY_MAX_S * travel(v) * travel(v);
+}
 
 // DCO LFO: the pitch swing at the LFO's peaks, up to +-400 cents at the top
 // (owners). Linear in the slider: chosen.
 constexpr double DCO_LFO_MAX_CENTS = 400.0;
-constexpr double dco_lfo_cents(int v) { return DCO_LFO_MAX_CENTS * travel(v); }
+constexpr double dco_lfo_cents(int v) {
+    return DCO_LFO_MAX_CENTS * travel(v);
+}
 
 // PWM: the pulse's width (the part of the cycle it is high). With PWM MAN the
 // slider sets it from a square (50%) at 0 to 5% at the top; with PWM LFO the
@@ -48,22 +54,32 @@ constexpr double PULSE_WIDTH_SQUARE = 0.5, PULSE_WIDTH_NARROWEST = 0.05;
 constexpr double pulse_width(double depth) {
     return PULSE_WIDTH_SQUARE - (PULSE_WIDTH_SQUARE - PULSE_WIDTH_NARROWEST) * depth;
 }
-constexpr double pwm_depth(int v) { return travel(v); }
+constexpr double pwm_depth(int v) {
+    return travel(v);
+}
 
 // Noise level and Sub Level: 0 to the sawtooth's own level, linear. Chosen.
-constexpr double noise_level(int v) { return travel(v); }
-constexpr double sub_level(int v) { return travel(v); }
+constexpr double noise_level(int v) {
+    return travel(v);
+}
+constexpr double sub_level(int v) {
+    return travel(v);
+}
 
 // VCF Cutoff: about 5 Hz to 50 kHz over the slider's travel (service notes),
 // exponential (chosen). Above the audio band it is held below half the
 // sample rate.
 constexpr double CUTOFF_LOW_HZ = 5.0, CUTOFF_HIGH_HZ = 50000.0;
-inline double cutoff_octaves(int v) { return std::log2(CUTOFF_HIGH_HZ / CUTOFF_LOW_HZ) * travel(v); }
+inline double cutoff_octaves(int v) {
+    return std::log2(CUTOFF_HIGH_HZ / CUTOFF_LOW_HZ) * travel(v);
+}
 
 // Resonance: the ladder's feedback, 0 to 4.3; the filter rings into a sine
 // at 4 and above (the top tenth of the slider). Linear: chosen.
 constexpr double RESONANCE_MAX = 4.3;
-constexpr double resonance(int v) { return RESONANCE_MAX * travel(v); }
+constexpr double resonance(int v) {
+    return RESONANCE_MAX * travel(v);
+}
 // The ladder loses its pass band's level as the resonance rises, by 1 / (1 +
 // feedback); half of that is made up at the filter's input. Chosen.
 constexpr double RESONANCE_MAKEUP = 0.5;
@@ -75,14 +91,22 @@ constexpr double RESONANCE_MAKEUP = 0.5;
 constexpr double VCF_ENV_MAX_OCTAVES = 10.0;
 constexpr double VCF_LFO_MAX_OCTAVES = 3.0;
 constexpr int KEY_FOLLOW_CENTRE = 60; // C4
-constexpr double vcf_env_octaves(int v) { return VCF_ENV_MAX_OCTAVES * travel(v); }
-constexpr double vcf_lfo_octaves(int v) { return VCF_LFO_MAX_OCTAVES * travel(v); }
-constexpr double vcf_key_follow(int v) { return travel(v); }
+constexpr double vcf_env_octaves(int v) {
+    return VCF_ENV_MAX_OCTAVES * travel(v);
+}
+constexpr double vcf_lfo_octaves(int v) {
+    return VCF_LFO_MAX_OCTAVES * travel(v);
+}
+constexpr double vcf_key_follow(int v) {
+    return travel(v);
+}
 
 // VCA Level: the voice's gain, -20 dB at 0 to 0 dB at the top, even in dB.
 // Chosen.
 constexpr double VCA_LEVEL_RANGE_DB = 20.0;
-inline double vca_level(int v) { return std::pow(10.0, (travel(v) - 1.0) * VCA_LEVEL_RANGE_DB / 20.0); }
+inline double vca_level(int v) {
+    return std::pow(10.0, (travel(v) - 1.0) * VCA_LEVEL_RANGE_DB / 20.0);
+}
 
 // Attack: about 1.5 ms to 3 s from nothing to the peak, in a straight line.
 // Decay and Release: about 1.5 ms to 12 s (the specifications as usually
@@ -93,12 +117,20 @@ constexpr double ATTACK_LOW_S = 0.0015, ATTACK_HIGH_S = 3.0;
 constexpr double DECAY_LOW_S = 0.0015, DECAY_HIGH_S = 12.0;
 constexpr double RELEASE_LOW_S = 0.0015, RELEASE_HIGH_S = 12.0;
 constexpr double FALL_RATIO = 1e-3; // what "come within" means for decay and release
-inline double attack_s(int v) { return exponential(v, ATTACK_LOW_S, ATTACK_HIGH_S); }
-inline double decay_s(int v) { return exponential(v, DECAY_LOW_S, DECAY_HIGH_S); }
-inline double release_s(int v) { return exponential(v, RELEASE_LOW_S, RELEASE_HIGH_S); }
+inline double attack_s(int v) {
+    return exponential(v, ATTACK_LOW_S, ATTACK_HIGH_S);
+}
+inline double decay_s(int v) {
+    return exponential(v, DECAY_LOW_S, DECAY_HIGH_S);
+}
+inline double release_s(int v) {
+    return exponential(v, RELEASE_LOW_S, RELEASE_HIGH_S);
+}
 
 // Sustain: the level the decay falls to, 0 to the peak, linear. Chosen.
-constexpr double sustain_level(int v) { return travel(v); }
+constexpr double sustain_level(int v) {
+    return travel(v);
+}
 
 // VCA GATE: the VCA opens and closes with the key, in 2 ms either way so
 // that neither clicks. Chosen.

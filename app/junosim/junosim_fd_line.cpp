@@ -1,9 +1,9 @@
 #include "app/junosim/junosim_fd_line.h"
 
-#include "midi/messages.h"
 #include "host/fd_io.h"
 #include "host/midi/raw/raw_transport.h"
 #include "host/monotonic.h"
+#include "midi/messages.h"
 #include "pc/midi_framer.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 // virtual port pair, driven by commands on standard input (one a line) and
 // printing every message it receives as one line of hex bytes.
 #include "app/junosim/junosim_fd_line.h"
-#include "midi/messages.h"
 #include "host/audio/voice_output.h"
 #include "host/midi/open/midi_open.h"
+#include "midi/messages.h"
 #include "pc/midi_framer.h"
 #include "sim/hex_line.h"
 #include "sim/junosim_session.h"
@@ -281,9 +281,8 @@ int main(int argc, char** argv) {
                          : port && port->name().find("JACK") != std::string::npos
                              ? tw::AudioKind::jack
                              : tw::AudioKind::sdl;
-    tw::VoiceOutput voice(kind, [](const std::string& l) {
-        std::fprintf(stderr, "junosim: %s\n", l.c_str());
-    });
+    tw::VoiceOutput voice(
+        kind, [](const std::string& l) { std::fprintf(stderr, "junosim: %s\n", l.c_str()); });
     session.sound(&voice);
     int status = serve(session, o.stay);
     session.sound(nullptr);

@@ -34,8 +34,8 @@ int become_devices_program(char** argv) {
         // Not there: the next place. There but not startable: that is the fault to name.
         if (!first_error || first_error == ENOENT) first_error = errno, tried = program;
     }
-    std::fprintf(stderr, "tonewright: cannot start %s: %s (the installation is not whole)\n", tried.c_str(),
-                 std::strerror(first_error));
+    std::fprintf(stderr, "tonewright: cannot start %s: %s (the installation is not whole)\n",
+                 tried.c_str(), std::strerror(first_error));
     return 1;
 }
 

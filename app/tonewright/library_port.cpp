@@ -20,8 +20,11 @@ std::u32string code_points(const std::string& utf8) {
     std::u32string out;
     for (std::size_t k = 0; k < utf8.size();) {
         const auto lead = static_cast<unsigned char>(utf8[k]);
-        const int n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
-                                    : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        const int n = lead < 0x80             ? 1
+                      : (lead & 0xE0) == 0xC0 ? 2
+                      : (lead & 0xF0) == 0xE0 ? 3
+                      : (lead & 0xF8) == 0xF0 ? 4
+                                              : 0;
         char32_t u = n == 1 ? lead : n == 2 ? lead & 0x1F : n == 3 ? lead & 0x0F : lead & 0x07;
         bool whole = n > 0 && k + std::size_t(n) <= utf8.size();
         for (int m = 1; whole && m < n; ++m) {
@@ -108,10 +111,10 @@ LibraryPort::LibraryPort(const std::string& path, LibraryWriter::Trouble trouble
     // writer's thread: a large library takes a moment, which no key waits for.
     if (library_ && !library_->read_only())
         writer_.ask([](PatchLibrary& lib, std::string&) {
-        std::string ignored; // a change that cannot be made says why when it is asked for
-        lib.ready_to_change(ignored);
-        return true;
-    });
+            std::string ignored; // a change that cannot be made says why when it is asked for
+            lib.ready_to_change(ignored);
+            return true;
+        });
 }
 
 bool LibraryPort::change(const LibraryWriter::Change& change, const LibraryWriter::Done& done,
@@ -160,19 +163,20 @@ PatchPlace place_of(const LibrarySource& where) {
 // A made patch kept, with its lineage when the library holds what it was
 // made from (found by their bytes); one made from a patch that was never
 // kept is kept without it.
-bool keep_made(PatchLibrary& lib, const PatchBody& body, const PatchPlace& place, const std::string& name,
-               const LibraryMaking& how, std::string& error) {
+bool keep_made(PatchLibrary& lib, const PatchBody& body, const PatchPlace& place,
+               const std::string& name, const LibraryMaking& how, std::string& error) {
     std::optional<PatchId> first, second, origin;
     if (!lib.lookup(genes(how.first), first, error)) return false;
-    if (how.how == LibraryMaking::morph && !lib.lookup(genes(how.second), second, error)) return false;
+    if (how.how == LibraryMaking::morph && !lib.lookup(genes(how.second), second, error))
+        return false;
     if (!first && how.first_made && !lib.lookup(genes(how.origin), origin, error)) return false;
     if (!lib.begin(error)) return false;
     bool ok = true;
     if (!first && origin) {
         // The morph's start, kept as what it is: a variation of the patch it came from.
         PatchLibrary::Added start;
-        ok = lib.add_made(genes(how.first), name + " start", PatchLineage{PatchLineage::variation, *origin}, start,
-                          error);
+        ok = lib.add_made(genes(how.first), name + " start",
+                          PatchLineage{PatchLineage::variation, *origin}, start, error);
         first = start.id;
     }
     PatchLibrary::Added added;
@@ -201,7 +205,8 @@ bool LibraryPort::add(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySourc
     if (!usable(error)) return false;
     // A name the owner typed (F10's, or a patch file's F9 loads) is the owner's.
     return change(
-        [b = genes(body), place = place_of(where), name = utf8_of(name)](PatchLibrary& lib, std::string& e) {
+        [b = genes(body), place = place_of(where), name = utf8_of(name)](PatchLibrary& lib,
+                                                                         std::string& e) {
             PatchLibrary::Added added;
             return lib.add(b, place, name, true, added, e);
         },
@@ -212,9 +217,8 @@ bool LibraryPort::add_made(const std::uint8_t body[LIB_BODY_SIZE], const Library
                            const std::string& name, const LibraryMaking& how, std::string& error) {
     if (!usable(error)) return false;
     return change(
-        [b = genes(body), place = place_of(where), name = utf8_of(name), how](PatchLibrary& lib, std::string& e) {
-            return keep_made(lib, b, place, name, how, e);
-        },
+        [b = genes(body), place = place_of(where), name = utf8_of(name),
+         how](PatchLibrary& lib, std::string& e) { return keep_made(lib, b, place, name, how, e); },
         {}, error);
 }
 
@@ -255,12 +259,16 @@ LibraryEntry LibraryPort::entry_of(const LibraryPatch& p) {
         const PatchLineage& l = *p.lineage;
         std::string made;
         switch (l.how) {
-        case PatchLineage::variation: made = "variation of " + name(l.first); break;
-        case PatchLineage::morph:
-            made = "morph " + name(l.first) + " -> " + name(l.second) + ", step " + std::to_string(l.step) +
-                   " of " + std::to_string(l.steps);
+        case PatchLineage::variation:
+            made = "variation of " + name(l.first);
             break;
-        case PatchLineage::cross: made = "cross of " + name(l.first) + " and " + name(l.second); break;
+        case PatchLineage::morph:
+            made = "morph " + name(l.first) + " -> " + name(l.second) + ", step " +
+                   std::to_string(l.step) + " of " + std::to_string(l.steps);
+            break;
+        case PatchLineage::cross:
+            made = "cross of " + name(l.first) + " and " + name(l.second);
+            break;
         }
         e.made = pc_text_of(made);
     }
@@ -362,8 +370,8 @@ std::uint64_t LibraryPort::ask_text(LibraryId id, Field field, const std::string
 // The library's text of the patch as it will be once what was asked is
 // made, edited on the PC into `edited`: the characters the PC cannot show
 // kept where the owner did not change them.
-bool LibraryPort::edited_text(LibraryId id, Field field, const std::string& edited, std::string& out,
-                              std::string& error) {
+bool LibraryPort::edited_text(LibraryId id, Field field, const std::string& edited,
+                              std::string& out, std::string& error) {
     std::string was;
     if (!pending_text(id, field, was)) {
         LibraryPatch p;
@@ -383,8 +391,9 @@ bool LibraryPort::set_name(LibraryId id, const std::string& name, std::string& e
         return false;
     }
     const std::uint64_t asked = ask_text(id, NAME, utf8);
-    return change([id, utf8](PatchLibrary& lib, std::string& e) { return lib.set_name(id, utf8, e); },
-                [this, id, asked](bool) { settle(id, asked, NAME); }, error);
+    return change(
+        [id, utf8](PatchLibrary& lib, std::string& e) { return lib.set_name(id, utf8, e); },
+        [this, id, asked](bool) { settle(id, asked, NAME); }, error);
 }
 
 bool LibraryPort::set_favourite(LibraryId id, bool on, std::string& error) {
@@ -396,8 +405,9 @@ bool LibraryPort::set_favourite(LibraryId id, bool on, std::string& error) {
         pending_[id].asked[FAVOURITE] = asked;
         pending_[id].favourite = on ? 1 : 0;
     }
-    return change([id, on](PatchLibrary& lib, std::string& e) { return lib.set_favourite(id, on, e); },
-                [this, id, asked](bool) { settle(id, asked, FAVOURITE); }, error);
+    return change(
+        [id, on](PatchLibrary& lib, std::string& e) { return lib.set_favourite(id, on, e); },
+        [this, id, asked](bool) { settle(id, asked, FAVOURITE); }, error);
 }
 
 bool LibraryPort::set_tags(LibraryId id, const std::string& tags, std::string& error) {
@@ -415,8 +425,8 @@ bool LibraryPort::set_tags(LibraryId id, const std::string& tags, std::string& e
             for (const std::string& t : p.tags)
                 if (std::find(now.begin(), now.end(), t) == now.end()) gone.push_back(t);
             if (!lib.begin(e)) return false;
-            if ((!gone.empty() && !lib.remove_tags(id, gone, e)) || (!now.empty() && !lib.add_tags(id, now, e)) ||
-                !lib.commit(e)) {
+            if ((!gone.empty() && !lib.remove_tags(id, gone, e)) ||
+                (!now.empty() && !lib.add_tags(id, now, e)) || !lib.commit(e)) {
                 lib.rollback();
                 return false;
             }
@@ -430,8 +440,9 @@ bool LibraryPort::set_note(LibraryId id, const std::string& note, std::string& e
     std::string utf8;
     if (!edited_text(id, NOTE, note, utf8, error)) return false;
     const std::uint64_t asked = ask_text(id, NOTE, utf8);
-    return change([id, utf8](PatchLibrary& lib, std::string& e) { return lib.set_note(id, utf8, e); },
-                [this, id, asked](bool) { settle(id, asked, NOTE); }, error);
+    return change(
+        [id, utf8](PatchLibrary& lib, std::string& e) { return lib.set_note(id, utf8, e); },
+        [this, id, asked](bool) { settle(id, asked, NOTE); }, error);
 }
 
 std::string LibraryPort::bank_named(const std::string& pc) {
@@ -471,10 +482,11 @@ bool LibraryPort::bank_new(const std::string& name, std::string& error) {
         ++new_banks_[utf8];
     }
     return change([utf8](PatchLibrary& lib, std::string& e) { return lib.bank_new(utf8, e); },
-                [this, utf8](bool) {
-                    std::lock_guard<std::mutex> lock(pending_mutex_);
-                    if (--new_banks_[utf8] == 0) new_banks_.erase(utf8);
-                }, error);
+                  [this, utf8](bool) {
+                      std::lock_guard<std::mutex> lock(pending_mutex_);
+                      if (--new_banks_[utf8] == 0) new_banks_.erase(utf8);
+                  },
+                  error);
 }
 
 bool LibraryPort::bank_slot(const std::string& bank, int slot, LibraryId& out, std::string& error) {
@@ -512,15 +524,18 @@ bool LibraryPort::bank_put(const std::string& bank, int slot, LibraryId id, std:
         asked = ++asked_;
         puts_[{name, slot}] = Put{id, asked};
     }
-    return change([name, slot, id](PatchLibrary& lib, std::string& e) { return lib.bank_put(name, slot, id, e); },
-                [this, name, slot, asked](bool) {
-                    std::lock_guard<std::mutex> lock(pending_mutex_);
-                    auto it = puts_.find({name, slot});
-                    if (it != puts_.end() && it->second.asked == asked) puts_.erase(it);
-                }, error);
+    return change([name, slot, id](PatchLibrary& lib,
+                                   std::string& e) { return lib.bank_put(name, slot, id, e); },
+                  [this, name, slot, asked](bool) {
+                      std::lock_guard<std::mutex> lock(pending_mutex_);
+                      auto it = puts_.find({name, slot});
+                      if (it != puts_.end() && it->second.asked == asked) puts_.erase(it);
+                  },
+                  error);
 }
 
-bool LibraryPort::banks_holding(LibraryId id, std::vector<LibraryBankSlot>& out, std::string& error) {
+bool LibraryPort::banks_holding(LibraryId id, std::vector<LibraryBankSlot>& out,
+                                std::string& error) {
     std::map<std::pair<std::string, int>, Put> asked; // taken before the library is read
     {
         std::lock_guard<std::mutex> lock(pending_mutex_);
@@ -535,7 +550,8 @@ bool LibraryPort::banks_holding(LibraryId id, std::vector<LibraryBankSlot>& out,
         const bool listed = std::any_of(out.begin(), out.end(), [&](const LibraryBankSlot& b) {
             return b.bank == pc_text_of(where.first) && b.slot == where.second;
         });
-        if (put.id == id && !listed) out.push_back(LibraryBankSlot{pc_text_of(where.first), where.second});
+        if (put.id == id && !listed)
+            out.push_back(LibraryBankSlot{pc_text_of(where.first), where.second});
     }
     return true;
 }
@@ -554,11 +570,13 @@ bool LibraryPort::remove(LibraryId id, bool from_banks, std::string& error) {
         std::lock_guard<std::mutex> lock(pending_mutex_);
         deleting_.insert(id);
     }
-    return change([id, from_banks](PatchLibrary& lib, std::string& e) { return lib.remove(id, from_banks, e); },
-                [this, id](bool) {
-                    std::lock_guard<std::mutex> lock(pending_mutex_);
-                    deleting_.erase(id);
-                }, error);
+    return change([id, from_banks](PatchLibrary& lib,
+                                   std::string& e) { return lib.remove(id, from_banks, e); },
+                  [this, id](bool) {
+                      std::lock_guard<std::mutex> lock(pending_mutex_);
+                      deleting_.erase(id);
+                  },
+                  error);
 }
 
 } // namespace tw

@@ -43,8 +43,7 @@ class LibraryPort : public PatchLibraryPort {
              const std::string& name, std::string& error) override;
     bool add_made(const std::uint8_t body[LIB_BODY_SIZE], const LibrarySource& where,
                   const std::string& name, const LibraryMaking& how, std::string& error) override;
-    bool find(const LibraryPage& page, std::vector<LibraryEntry>& out,
-              std::string& error) override;
+    bool find(const LibraryPage& page, std::vector<LibraryEntry>& out, std::string& error) override;
     bool get(LibraryId id, LibraryEntry& out, std::string& error) override;
     bool set_name(LibraryId id, const std::string& name, std::string& error) override;
     bool set_favourite(LibraryId id, bool on, std::string& error) override;
@@ -54,7 +53,8 @@ class LibraryPort : public PatchLibraryPort {
     bool bank_new(const std::string& name, std::string& error) override;
     bool bank_slot(const std::string& bank, int slot, LibraryId& out, std::string& error) override;
     bool bank_put(const std::string& bank, int slot, LibraryId id, std::string& error) override;
-    bool banks_holding(LibraryId id, std::vector<LibraryBankSlot>& out, std::string& error) override;
+    bool banks_holding(LibraryId id, std::vector<LibraryBankSlot>& out,
+                       std::string& error) override;
     bool remove(LibraryId id, bool from_banks, std::string& error) override;
 
   private:
@@ -62,13 +62,14 @@ class LibraryPort : public PatchLibraryPort {
     // The entry of a library patch, with what it was made from named.
     LibraryEntry entry_of(const LibraryPatch& p);
     // Makes `change` now, or asks the writer for it (see above).
-    bool change(const LibraryWriter::Change& change, const LibraryWriter::Done& done, std::string& error);
+    bool change(const LibraryWriter::Change& change, const LibraryWriter::Done& done,
+                std::string& error);
     // What is asked of a patch, shown until the library holds it.
     enum Field { NAME, TAGS, NOTE, FAVOURITE, FIELDS };
     struct Pending {
-        std::string text[FIELDS];            // UTF-8: the name, the tags (one space between two), the note
-        int favourite = -1;                  // 0, 1; -1 for none
-        std::uint64_t asked[FIELDS] = {};    // which request set each; 0 for none
+        std::string text[FIELDS]; // UTF-8: the name, the tags (one space between two), the note
+        int favourite = -1;       // 0, 1; -1 for none
+        std::uint64_t asked[FIELDS] = {}; // which request set each; 0 for none
     };
     struct Put {
         LibraryId id = 0;
@@ -93,9 +94,9 @@ class LibraryPort : public PatchLibraryPort {
     std::string open_error_;
     mutable std::mutex pending_mutex_;
     std::map<LibraryId, Pending> pending_;
-    std::map<std::string, int> new_banks_;           // banks asked to be made, by UTF-8 name
+    std::map<std::string, int> new_banks_;            // banks asked to be made, by UTF-8 name
     std::map<std::pair<std::string, int>, Put> puts_; // slots asked to be filled
-    std::set<LibraryId> deleting_;                   // patches asked to go
+    std::set<LibraryId> deleting_;                    // patches asked to go
     std::uint64_t asked_ = 0;
     LibraryWriter writer_; // last: it ends, and its changes settle, before the rest goes
 };

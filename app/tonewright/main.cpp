@@ -7,20 +7,20 @@
 #include "bank/bank_keeper.h"
 #include "commands/bank_recorder.h"
 #include "commands/commands.h"
-#include "mainloop/mainloop.h"
-#include "patchlib/library_recorder.h"
-#include "patchlib/patch_library.h"
+#include "edit/breed_keys.h"
 #include "host/audio/keyboard_input.h"
 #include "host/audio/voice_output.h"
 #include "host/midi/open/midi_open.h"
 #include "host/preferences.h"
 #include "host/printer/printer_open.h"
 #include "host/window/sdl_host.h"
+#include "mainloop/mainloop.h"
+#include "patchlib/library_recorder.h"
+#include "patchlib/patch_library.h"
+#include "pc/audition.h"
 #include "pc/machine.h"
 #include "pc/printer.h"
 #include "sim/sim_transport.h"
-#include "edit/breed_keys.h"
-#include "pc/audition.h"
 #include "voice/notes.h"
 
 #include <csignal>
@@ -116,11 +116,11 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
         return 2;
     }
     if (sim) {
-        voice = std::make_unique<tw::VoiceOutput>(
-            audio_kind(o.audio, *midi, keyboard.on_jack()), [&host](const std::string& line) {
-                tell(line);
-                host.title_note(line);
-            });
+        voice = std::make_unique<tw::VoiceOutput>(audio_kind(o.audio, *midi, keyboard.on_jack()),
+                                                  [&host](const std::string& line) {
+                                                      tell(line);
+                                                      host.title_note(line);
+                                                  });
         sim->juno().sound = voice.get();
         keyboard.plays_into(&voice->keyboard());
     }
@@ -133,7 +133,8 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     // patches (--midi sim, or auto with no interface) go in only when
     // --library asks: trying the simulation leaves the owner's library as it was.
     if (!o.no_library && (!midi->simulated() || o.library_given))
-        midi = std::make_unique<tw::LibraryRecorder>(std::move(midi), library_path, library_trouble);
+        midi =
+            std::make_unique<tw::LibraryRecorder>(std::move(midi), library_path, library_trouble);
     // Behind the PC's library port: F9's and F10's patches, the library screen.
     std::unique_ptr<tw::LibraryPort> library;
     if (!o.no_library) {
@@ -143,7 +144,8 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
 
     auto pc = std::make_unique<tw::Pc>(host, tw::PcDesc{midi.get(), printer.get(), library.get()});
     tw::voice::Phrase phrase;
-    if (!o.audition.empty()) tw::voice::parse_phrase(o.audition, phrase, error); // checked by parse_options
+    if (!o.audition.empty())
+        tw::voice::parse_phrase(o.audition, phrase, error); // checked by parse_options
     tw::audition_phrase(phrase.notes, phrase.hold_ms);
     if (auto amount = tw::parse_vary_amount(o.vary_amount)) tw::set_vary_amount(*amount);
     int status = tw::editor_main();

@@ -8,13 +8,15 @@ namespace {
 
 // The editor's form: the command line without a command.
 const CommandForm EDITOR = {
-    .usage = "Usage: tonewright [--midi PORT | --midi-in PORT --midi-out PORT] [--list-ports]\n"
-             "                  [--printer DEST] [--bank BANK.syx] [--library FILE | --no-library]\n"
-             "                  [--audition NOTES] [--audio OUT] [--keyboard PORT]\n"
-             "                  [--scale N] [--fullscreen] [--exact-aspect] [--vary-amount A]\n"
-             "                  [--help] [--version]\n",
-    .options = "--midi --list-ports --printer --bank --library --no-library --audition --audio --keyboard "
-               "--scale --fullscreen --exact-aspect --vary-amount --version",
+    .usage =
+        "Usage: tonewright [--midi PORT | --midi-in PORT --midi-out PORT] [--list-ports]\n"
+        "                  [--printer DEST] [--bank BANK.syx] [--library FILE | --no-library]\n"
+        "                  [--audition NOTES] [--audio OUT] [--keyboard PORT]\n"
+        "                  [--scale N] [--fullscreen] [--exact-aspect] [--vary-amount A]\n"
+        "                  [--help] [--version]\n",
+    .options =
+        "--midi --list-ports --printer --bank --library --no-library --audition --audio --keyboard "
+        "--scale --fullscreen --exact-aspect --vary-amount --version",
 };
 
 } // namespace
@@ -52,14 +54,13 @@ OptionsResult parse_options(const std::vector<std::string>& args, const HostOpti
 }
 
 std::string usage_text() {
-    return std::string(EDITOR.usage) +
-           "       tonewright " +
-           command_names(false) +
+    return std::string(EDITOR.usage) + "       tonewright " + command_names(false) +
            " ... (see below)\n"
            "       tonewright " +
            command_names(true) +
            // The library's list has grown past a line's 80 columns.
-           (command_names(true).size() > 46 ? "\n                  ... (see below)\n" : " ... (see below)\n") +
+           (command_names(true).size() > 46 ? "\n                  ... (see below)\n"
+                                            : " ... (see below)\n") +
            "\n"
            "A patch editor and librarian for the Roland Juno-106.\n"
            "\n" +
@@ -108,8 +109,7 @@ std::string usage_text() {
            "  unless --no-library is given.\n"
            "\n"
            "The patch library (each with --help and --library FILE):\n" +
-           commands_usage(Section::library) +
-           "  PATCH: a library id, a .jno file or FILE:A11.\n";
+           commands_usage(Section::library) + "  PATCH: a library id, a .jno file or FILE:A11.\n";
 }
 
 } // namespace tw

@@ -12,13 +12,14 @@ struct HostOptions {
     std::string printer = "auto"; // --printer
     std::string bank;             // --bank: the bank file every received dump goes into
     std::string library;          // --library: the patch library's file; empty: the default
-    bool library_given = false;   // --library on the command line (not the preferences' or the environment's)
-    bool no_library = false;      // --no-library: received patches are not kept in a library
-    std::string audio = "auto";   // --audio: where the simulation sounds (auto, sdl, jack, none)
-    std::string keyboard;         // --keyboard: a MIDI port whose notes play the simulation
-    std::string audition;         // --audition: the notes Shift+F6 plays; empty: the default
+    bool library_given =
+        false; // --library on the command line (not the preferences' or the environment's)
+    bool no_library = false;    // --no-library: received patches are not kept in a library
+    std::string audio = "auto"; // --audio: where the simulation sounds (auto, sdl, jack, none)
+    std::string keyboard;       // --keyboard: a MIDI port whose notes play the simulation
+    std::string audition;       // --audition: the notes Shift+F6 plays; empty: the default
     std::string vary_amount = "small"; // --vary-amount: how far Shift+F8 goes
-    int scale = 0;                // --scale; 0: fit the screen
+    int scale = 0;                     // --scale; 0: fit the screen
     bool fullscreen = false;
     bool exact_aspect = false; // --exact-aspect: exactly 4:3 at any size, area-weighted
     bool list_ports = false;

@@ -83,8 +83,7 @@ bool QuitSignals::end_a_stuck_start_up(int sig) {
         if (started_()) return true;
         pollfd pf{pipe_[0], POLLIN, 0};
         unsigned char b = 0;
-        if (::poll(&pf, 1, int(step.count())) > 0 && ::read(pipe_[0], &b, 1) == 1 &&
-            b == stop_byte)
+        if (::poll(&pf, 1, int(step.count())) > 0 && ::read(pipe_[0], &b, 1) == 1 && b == stop_byte)
             return false;
     }
     if (started_()) return true;

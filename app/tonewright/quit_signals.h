@@ -23,7 +23,7 @@ class QuitSignals {
   public:
     // Installs the handlers; `started` says whether the start-up is over.
     QuitSignals(Host& host, std::function<bool()> started);
-    ~QuitSignals();                   // puts the previous ones back
+    ~QuitSignals(); // puts the previous ones back
     QuitSignals(const QuitSignals&) = delete;
     QuitSignals& operator=(const QuitSignals&) = delete;
 

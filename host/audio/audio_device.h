@@ -27,6 +27,7 @@ struct AudioDevice {
 std::unique_ptr<AudioDevice> open_sdl_audio(AudioDevice::Pull pull, void* user, std::string& error);
 // The same as AudioDevice::leave_thread, for SDL when no device could be had.
 void leave_sdl_thread();
-std::unique_ptr<AudioDevice> open_jack_audio(AudioDevice::Pull pull, void* user, std::string& error);
+std::unique_ptr<AudioDevice> open_jack_audio(AudioDevice::Pull pull, void* user,
+                                             std::string& error);
 
 } // namespace tw

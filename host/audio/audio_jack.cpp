@@ -74,7 +74,8 @@ class JackAudio : public AudioDevice {
 
 } // namespace
 
-std::unique_ptr<AudioDevice> open_jack_audio(AudioDevice::Pull pull, void* user, std::string& error) {
+std::unique_ptr<AudioDevice> open_jack_audio(AudioDevice::Pull pull, void* user,
+                                             std::string& error) {
     auto a = std::make_unique<JackAudio>(pull, user);
     if (!a->open(error)) return nullptr;
     return a;

@@ -109,9 +109,12 @@ class SdlAudio : public AudioDevice {
 
 } // namespace
 
-void leave_sdl_thread() { SDL_TLSCleanup(); }
+void leave_sdl_thread() {
+    SDL_TLSCleanup();
+}
 
-std::unique_ptr<AudioDevice> open_sdl_audio(AudioDevice::Pull pull, void* user, std::string& error) {
+std::unique_ptr<AudioDevice> open_sdl_audio(AudioDevice::Pull pull, void* user,
+                                            std::string& error) {
     auto a = std::make_unique<SdlAudio>(pull, user);
     if (!a->open(error)) return nullptr;
     return a;

@@ -30,7 +30,8 @@ class KeyboardInput {
     void take();
     void play(const std::vector<std::uint8_t>& m, SoundSink& sound);
     std::unique_ptr<MidiTransport> port_;
-    std::atomic<MidiTransport*> open_{nullptr}; // port_ once open() has it: the port's thread reads it
+    std::atomic<MidiTransport*> open_{
+        nullptr}; // port_ once open() has it: the port's thread reads it
     std::atomic<SoundSink*> sound_{nullptr};
     MidiFramer framer_{64}; // the port's thread's own
     // The port's thread's own: the last of its threads made real-time.

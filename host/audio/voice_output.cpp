@@ -109,8 +109,12 @@ VoiceEvent note_event(VoiceEvent::Kind kind, int note = 0, int velocity = 0) {
 void VoiceOutput::note_on(int note, int velocity) {
     hand(from_sim_, note_event(VoiceEvent::NOTE_ON, note, velocity), false);
 }
-void VoiceOutput::note_off(int note) { hand(from_sim_, note_event(VoiceEvent::NOTE_OFF, note), false); }
-void VoiceOutput::all_notes_off() { hand(from_sim_, note_event(VoiceEvent::ALL_OFF), false); }
+void VoiceOutput::note_off(int note) {
+    hand(from_sim_, note_event(VoiceEvent::NOTE_OFF, note), false);
+}
+void VoiceOutput::all_notes_off() {
+    hand(from_sim_, note_event(VoiceEvent::ALL_OFF), false);
+}
 
 void VoiceOutput::Keyboard::note_on(int note, int velocity) {
     out->hand(out->from_keyboard_, note_event(VoiceEvent::NOTE_ON, note, velocity), true);
@@ -127,7 +131,9 @@ void VoiceOutput::take(Ring& ring, std::int64_t pull_ns) {
     VoiceEvent e;
     while (ring.pop(e)) {
         switch (e.kind) {
-        case VoiceEvent::PATCH: synth_->set_patch(e.body); break;
+        case VoiceEvent::PATCH:
+            synth_->set_patch(e.body);
+            break;
         case VoiceEvent::PARAMETER:
             synth_->set_parameter(e.a, e.b);
             traced(e, pull_ns);
@@ -136,8 +142,12 @@ void VoiceOutput::take(Ring& ring, std::int64_t pull_ns) {
             synth_->note_on(e.a, e.b);
             traced(e, pull_ns);
             break;
-        case VoiceEvent::NOTE_OFF: synth_->note_off(e.a); break;
-        case VoiceEvent::ALL_OFF: synth_->all_notes_off(); break;
+        case VoiceEvent::NOTE_OFF:
+            synth_->note_off(e.a);
+            break;
+        case VoiceEvent::ALL_OFF:
+            synth_->all_notes_off();
+            break;
         }
         silent_frames_ = 0;
     }

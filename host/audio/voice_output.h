@@ -79,7 +79,6 @@ class VoiceOutput : public SoundSink {
     bool start(); // the device open and running; false when there is none
     void watch(); // the watcher thread: pauses the device after the silence
 
-
     AudioKind kind_;
     std::function<void(const std::string&)> tell_;
     Keyboard keyboard_;
@@ -87,7 +86,8 @@ class VoiceOutput : public SoundSink {
     std::unique_ptr<AudioDevice> device_;
     std::unique_ptr<voice::Synth> synth_;
     bool failed_ = false;
-    std::uint8_t panel_[SOUND_PATCH_BYTES] = {}; // the simulation's panel, for a device opened later
+    std::uint8_t panel_[SOUND_PATCH_BYTES] =
+        {}; // the simulation's panel, for a device opened later
     Ring from_sim_, from_keyboard_;
     std::atomic<bool> resync_{false}; // a parameter was dropped: the whole panel goes next
     std::atomic<bool> running_{false};

@@ -3,8 +3,8 @@
 // SIGTERM end. On a terminal, keys can be taken one at a time, unechoed.
 #pragma once
 
-#include "pc/host.h"
 #include "host/monotonic.h"
+#include "pc/host.h"
 
 #include <cstdint>
 #include <string>

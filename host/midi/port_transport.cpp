@@ -8,7 +8,9 @@ namespace tw {
 PortTransport::PortTransport(Host* host, PortDesc desc, std::string system)
     : host_(host), desc_(std::move(desc)), system_(std::move(system)) {}
 
-PortTransport::~PortTransport() { end_checks(); }
+PortTransport::~PortTransport() {
+    end_checks();
+}
 
 std::string PortTransport::name() const {
     return port_title(desc_.is_virtual(), desc_.own_name, system_, desc_.in_name, desc_.out_name);

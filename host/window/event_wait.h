@@ -19,7 +19,7 @@ class EventWait {
     EventWait& operator=(const EventWait&) = delete;
     bool ready() const { return epoll_ >= 0 && wake_ >= 0; }
 
-    void watch_x(int fd);    // -1: none
+    void watch_x(int fd); // -1: none
     // The MIDI device's descriptor; -1: none. A new device under the number
     // of one that went away is told by forget_midi() first.
     void watch_midi(int fd);
@@ -35,7 +35,7 @@ class EventWait {
 
     struct Seen {
         bool x = false, woken = false, interrupted = false; // interrupted: by a signal
-        short midi = 0; // poll events of the MIDI device
+        short midi = 0;                                     // poll events of the MIDI device
         bool any() const { return x || woken || interrupted || midi != 0; }
     };
     // Waits up to timeout_us microseconds (< 0: without end; 0: only looks).

@@ -100,7 +100,8 @@ void Picture::draw_all(const Ega& ega, int page, std::uint32_t* pixels, int pitc
     draw(ega, page, {0, 0, Ega::width, Ega::height}, pixels, pitch);
 }
 
-WindowRect Picture::draw(const Ega& ega, int page, const EgaRect& r, std::uint32_t* pixels, int pitch) const {
+WindowRect Picture::draw(const Ega& ega, int page, const EgaRect& r, std::uint32_t* pixels,
+                         int pitch) const {
     const PictureLayout& l = layout_;
     if (r.x0 >= r.x1 || r.y0 >= r.y1 || l.w <= 0 || l.h <= 0) return {};
     // Picture columns and rows that show the rectangle, inside the window.

@@ -49,7 +49,8 @@ class Picture {
     void draw_all(const Ega& ega, int page, std::uint32_t* pixels, int pitch) const;
     // The window pixels that show rectangle r of the page, drawn; returns
     // them (w = 0 when none are inside the window).
-    WindowRect draw(const Ega& ega, int page, const EgaRect& r, std::uint32_t* pixels, int pitch) const;
+    WindowRect draw(const Ega& ega, int page, const EgaRect& r, std::uint32_t* pixels,
+                    int pitch) const;
 
   private:
     struct Tap {

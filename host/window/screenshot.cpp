@@ -1,7 +1,7 @@
 #include "host/window/screenshot.h"
 
-#include "pc/ega.h"
 #include "host/window/png_writer.h"
+#include "pc/ega.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -307,8 +307,7 @@ void SdlHost::pump() {
     if (poll_x_) {
         watch_midi();
         look_without_waiting();
-    }
-    else
+    } else
         SDL_PumpEvents();
     drain();
     update_title();
@@ -346,8 +345,9 @@ void SdlHost::handle(const SDL_Event& e) {
         if (e.key.keysym.sym == SDLK_PRINTSCREEN) {
             // The host's key: a picture of the screen, nothing for the editor.
             if (!e.key.repeat && pc())
-                std::fprintf(stderr, "%s\n",
-                             save_screenshot(pc()->ega, screenshot_dir_, std::time(nullptr)).c_str());
+                std::fprintf(
+                    stderr, "%s\n",
+                    save_screenshot(pc()->ega, screenshot_dir_, std::time(nullptr)).c_str());
             break;
         }
         if (pc()) keys_.handle(e, pc()->keyboard);

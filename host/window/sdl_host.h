@@ -9,11 +9,11 @@
 // for each, with the time from the last MIDI byte it shows to its end.
 #pragma once
 
-#include "pc/host.h"
 #include "host/window/event_wait.h"
 #include "host/window/sdl_beep.h"
 #include "host/window/sdl_keys.h"
 #include "host/window/sdl_screen.h"
+#include "pc/host.h"
 
 #include <atomic>
 #include <cstdint>
@@ -71,15 +71,15 @@ class SdlHost : public Host {
 
   private:
     void handle(const SDL_Event& e);
-    void drain();  // the events SDL holds, without asking the X server for more
-    void pump_x(); // what the X server sent, into SDL's queue
+    void drain();                // the events SDL holds, without asking the X server for more
+    void pump_x();               // what the X server sent, into SDL's queue
     bool x_events_may_be_held(); // Xlib may hold events the connection no longer shows
-    bool poll_x_wait(std::int64_t deadline_us);        // false: the deadline passed
-    std::int64_t watch_midi(); // the device watched, or when it is to be again
-    bool gather_for_frame();   // what came within a frame, taken before the next present
+    bool poll_x_wait(std::int64_t deadline_us); // false: the deadline passed
+    std::int64_t watch_midi();                  // the device watched, or when it is to be again
+    bool gather_for_frame();       // what came within a frame, taken before the next present
     void take_midi(short revents); // what a look at the MIDI device saw, read
-    void look_without_waiting(); // the X connection and the MIDI device, at once
-    bool take(const EventWait::Seen& seen); // what a wait saw, taken in; true: anything
+    void look_without_waiting();   // the X connection and the MIDI device, at once
+    bool take(const EventWait::Seen& seen);            // what a wait saw, taken in; true: anything
     void sdl_wait(std::int64_t deadline_us);           // without an X connection to poll
     std::int64_t pace_frame(std::int64_t deadline_us); // present, or the time to present
     void present();
@@ -90,30 +90,30 @@ class SdlHost : public Host {
     SdlScreen screen_;
     SdlKeys keys_;
     SdlBeep beep_{*this};
-    bool events_ = false;             // SDL's event subsystem is up
-    std::uint32_t wake_event_ = 0;    // SDL event type of wake() while there is no X connection
+    bool events_ = false;          // SDL's event subsystem is up
+    std::uint32_t wake_event_ = 0; // SDL event type of wake() while there is no X connection
     EventWait events_wait_;
     std::atomic<bool> poll_x_{false}; // the wait is events_wait_
     std::atomic<bool> wake_pending_{false};
     bool x_touched_ = false; // requests went to the X server since its events were last read
     bool x_synced_ = false;  // a present's round trip read the X server's replies since then
     std::int64_t last_x_check_us_ = -1'000'000;
-    std::int64_t start_ns_ = 0; // the clock's zero
+    std::int64_t start_ns_ = 0;                 // the clock's zero
     std::int64_t last_present_us_ = -1'000'000; // when the last present began
-    bool gathered_ = false; // what came within the last present's frame was read
-    std::FILE* trace_ = nullptr; // TW_TRACE_PRESENTS
+    bool gathered_ = false;               // what came within the last present's frame was read
+    std::FILE* trace_ = nullptr;          // TW_TRACE_PRESENTS
     std::int64_t traced_arrival_ns_ = -1; // the last MIDI byte's arrival a traced present showed
     MidiTransport* transport_ = nullptr;
-    MidiHostWait* fast_ = nullptr; // transport_'s host-wait reading; nullptr: it has none
+    MidiHostWait* fast_ = nullptr;     // transport_'s host-wait reading; nullptr: it has none
     void read_transport_here(bool on); // the wait reads transport_ (when it can)
-    std::string title_; // the title last set
+    std::string title_;                // the title last set
     std::mutex note_mutex_;
-    std::string note_;                    // title_note's words, under note_mutex_
+    std::string note_;                      // title_note's words, under note_mutex_
     std::atomic<bool> note_changed_{false}; // the title is to show new words
-    bool title_asked_ = true;     // its parts were set since it was built
-    bool title_connected_ = true; // the transport's state it shows
+    bool title_asked_ = true;               // its parts were set since it was built
+    bool title_connected_ = true;           // the transport's state it shows
     std::string screenshot_dir_ = ".";
-    std::string graphics_problem_; // why the window could not be opened
+    std::string graphics_problem_;          // why the window could not be opened
     std::atomic<bool> display_lost_{false}; // set on whichever thread noticed
     std::atomic<bool> graphics_started_{false};
 };

@@ -1,9 +1,9 @@
 #include "host/window/sdl_screen.h"
 
-#include "pc/ega.h"
-#include "pc/ega_palette.h"
 #include "host/window/x11_connection.h"
 #include "host/window/x11_frame.h"
+#include "pc/ega.h"
+#include "pc/ega_palette.h"
 
 #include <SDL.h>
 
@@ -103,7 +103,8 @@ int fitting_scale(int w, int h) {
 }
 
 // The window's size for a room of room_w x room_h (the work area, less the
-// frame's title bar and bottom edge in height); `scale_used` is the --scale given, made smaller when it does not fit.
+// frame's title bar and bottom edge in height); `scale_used` is the --scale given, made smaller
+// when it does not fit.
 SDL_Point window_size(const SdlScreenOptions& o, int room_w, int room_h, int& scale_used) {
     scale_used = 0;
     if (o.scale > 0) {

@@ -68,7 +68,7 @@ class SdlScreen {
     X11Image image_;                 // the window's pixels shared with a local X server
     bool image_laid_out_ = false;    // the picture is laid out for the image as it is
     Picture picture_;
-    ShownPage shown_; // what the window shows, pixel for pixel
+    ShownPage shown_;              // what the window shows, pixel for pixel
     std::vector<EgaRect> changed_; // where a present finds it differs from the page
     int x11_fd_ = -1;
     int shown_page_ = -1;             // page last presented; -1: none yet

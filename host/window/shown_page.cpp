@@ -30,7 +30,8 @@ void ShownPage::take_all(const Ega& ega, int page) {
     std::memcpy(px_.data(), ega.page[page == 1 ? 1 : 0], px_.size());
 }
 
-void ShownPage::take_changes(const Ega& ega, int page, const EgaRect& r, std::vector<EgaRect>& out) {
+void ShownPage::take_changes(const Ega& ega, int page, const EgaRect& r,
+                             std::vector<EgaRect>& out) {
     const std::uint8_t(*src)[Ega::width] = ega.page[page == 1 ? 1 : 0];
     const int x0 = std::max(r.x0, 0), x1 = std::min(r.x1, Ega::width) - 1;
     const int y0 = std::max(r.y0, 0), y1 = std::min(r.y1, Ega::height);
@@ -60,7 +61,8 @@ void ShownPage::take_changes(const Ega& ega, int page, const EgaRect& r, std::ve
             // Stretches of differing words, one clean word between them at least.
             for (int w = w0; w <= w1; ++w) {
                 if (!differs[w]) continue;
-                EgaRect s{8 * w + std::countr_zero(differs[w]) / 8, first_row[w], 0, last_row[w] + 1};
+                EgaRect s{8 * w + std::countr_zero(differs[w]) / 8, first_row[w], 0,
+                          last_row[w] + 1};
                 int last = w;
                 for (int k = w + 1; k <= w1 && k <= last + 1; ++k)
                     if (differs[k]) {

@@ -17,8 +17,8 @@ namespace tw {
 
 class ShownPage {
   public:
-    static constexpr int band_rows = 8;      // rows gathered into one band
-    static constexpr int max_rects = 48;     // from one changed rectangle, else the box around them
+    static constexpr int band_rows = 8;  // rows gathered into one band
+    static constexpr int max_rects = 48; // from one changed rectangle, else the box around them
     ShownPage() : px_(std::size_t(Ega::width) * Ega::height) {}
     // All of the page is shown now.
     void take_all(const Ega& ega, int page);

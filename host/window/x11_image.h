@@ -55,7 +55,7 @@ class X11Image {
 
   private:
     bool make(int w, int h);
-    void drop(); // the image, after a round trip
+    void drop();              // the image, after a round trip
     void* display_ = nullptr; // Xlib's Display, SDL's connection
     unsigned long window_ = 0;
     void* gc_ = nullptr;

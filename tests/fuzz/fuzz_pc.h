@@ -37,15 +37,16 @@ inline void power_on(MidiTransport* t) {
     int driver = 3, gmode = 1;
     initgraph(&driver, &gmode, "");
     if (graphresult() != 0) violated("graphics did not start on the headless host");
-    test::pc().clock.fixed_time = 1'000'000; // ranpatch seeds from the clock: keep inputs reproducible
+    test::pc().clock.fixed_time =
+        1'000'000; // ranpatch seeds from the clock: keep inputs reproducible
 }
 
 // Reset and UART mode as initmpu leaves the interface, without its wait for
 // a first byte (which would take the input's first byte away).
 inline void uart_mode() {
     outportb(MPU401_STATUS_PORT, 0x3F);
-    (void)inportb(MPU401_DATA_PORT); // the acknowledge
-    test::pc().mpu.first_byte_deadline = -1;    // as after initmpu's wait for that first byte
+    (void)inportb(MPU401_DATA_PORT);         // the acknowledge
+    test::pc().mpu.first_byte_deadline = -1; // as after initmpu's wait for that first byte
 }
 
 // What must hold after every turn of the loop, whatever came in.
@@ -56,7 +57,8 @@ inline void check_state() {
     if (sp != 0 && sp != 1) violated("sp neither 0 nor 1");
     if (fr != 0 && fr != 1) violated("fr neither 0 nor 1");
     if (patchname[sizeof patchname - 1] != '\0') violated("patchname not terminated");
-    if (test::pc().ega.active < 0 || test::pc().ega.active > 1 || test::pc().ega.visual < 0 || test::pc().ega.visual > 1)
+    if (test::pc().ega.active < 0 || test::pc().ega.active > 1 || test::pc().ega.visual < 0 ||
+        test::pc().ega.visual > 1)
         violated("a page number outside 0..1");
     // Only whole messages and patches reach the record: every slider and both
     // raw switch bytes are MIDI data bytes, so each send and save is whole.

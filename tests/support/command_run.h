@@ -103,9 +103,9 @@ inline CommandResult run(const TempDir& dir, const std::vector<std::string>& arg
 // `restore r.syx --from B87` through `port`, junosim the synthesizer: each
 // patch send taken (a JACK port delivers it in its next cycle), then WRITE
 // and the slot's button, and each slot verified.
-inline void restore_two_slots_verified(
-    const TempDir& dir, Junosim& juno, const std::string& port,
-    const std::vector<std::pair<std::string, std::string>>& env = {}) {
+inline void
+restore_two_slots_verified(const TempDir& dir, Junosim& juno, const std::string& port,
+                           const std::vector<std::pair<std::string, std::string>>& env = {}) {
     Command r;
     ASSERT_TRUE(
         r.start(dir, "restore", {"restore", "r.syx", "--from", "B87", "--midi", port}, true, env));

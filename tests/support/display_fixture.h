@@ -64,13 +64,15 @@ inline ::testing::AssertionResult unchanged_outside(const std::vector<std::uint8
             for (const Box& box : boxes)
                 skip = skip || box.holds(x, y);
             if (skip) continue;
-            if (test::pc().ega.page[page][y][x] != before[y * Ega::width + x] && differ++ == 0) fx = x, fy = y;
+            if (test::pc().ega.page[page][y][x] != before[y * Ega::width + x] && differ++ == 0)
+                fx = x, fy = y;
         }
     if (differ == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << differ << " pixel(s) of page " << page
            << " changed where nothing should; the first is (" << fx << ", " << fy << "), was "
-           << int(before[fy * Ega::width + fx]) << ", now " << int(test::pc().ega.page[page][fy][fx]);
+           << int(before[fy * Ega::width + fx]) << ", now "
+           << int(test::pc().ega.page[page][fy][fx]);
 }
 
 inline ::testing::AssertionResult unchanged(const std::vector<std::uint8_t>& before, int page) {

@@ -125,7 +125,8 @@ bool WindowEditor::screenshot(Page& page, std::string& error, const std::string&
         const std::string err = child_.err();
         std::size_t n = 0;
         for (const char* line : {"tonewright: screen saved as ", "tonewright: screen not saved"})
-            for (std::size_t at = err.find(line); at != std::string::npos; at = err.find(line, at + 1))
+            for (std::size_t at = err.find(line); at != std::string::npos;
+                 at = err.find(line, at + 1))
                 ++n;
         return n;
     };

@@ -25,9 +25,9 @@ class Junosim {
     Junosim(const Junosim&) = delete;
     Junosim& operator=(const Junosim&) = delete;
 
-    // `mode` is "--pty", "--virtual", "--port PORT" or "--raw PATH"; `link`, when given, is a symbolic link
-    // junosim keeps pointing at its pseudo-terminal, also across hang-ups.
-    // Its output goes to files named `stem`.out and `stem`.err in `dir`.
+    // `mode` is "--pty", "--virtual", "--port PORT" or "--raw PATH"; `link`, when given, is a
+    // symbolic link junosim keeps pointing at its pseudo-terminal, also across hang-ups. Its output
+    // goes to files named `stem`.out and `stem`.err in `dir`.
     bool start(const std::string& dir, const std::string& stem, const std::string& mode,
                const std::string& link, const std::vector<std::pair<std::string, std::string>>& env,
                std::string& error);

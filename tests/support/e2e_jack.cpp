@@ -81,8 +81,18 @@ bool PrivateJack::start_once(std::string& error) {
     ChildOptions o;
     // Buffers of 1024 frames: smaller ones lose System Exclusive messages.
     // Real-time where allowed, as tools/services/jackd.start says why.
-    o.argv = {program_path("jackd"), "-n",    name_,   "-R", "-p",   "256", "-d",
-              "dummy",               "-r",    "48000", "-p", "1024"};
+    o.argv = {program_path("jackd"),
+              "-n",
+              name_,
+              "-R",
+              "-p",
+              "256",
+              "-d",
+              "dummy",
+              "-r",
+              "48000",
+              "-p",
+              "1024"};
     o.env = env();
     o.out_path = dir_ / "jackd.out";
     o.err_path = dir_ / "jackd.err";
@@ -93,7 +103,8 @@ bool PrivateJack::start_once(std::string& error) {
     // server runs.
     const auto until = std::chrono::steady_clock::now() + 60s;
     for (;;) {
-        auto up = run_output({program_path("jack_wait"), "-s", name_, "-w", "-t", "10"}, 15s, env());
+        auto up =
+            run_output({program_path("jack_wait"), "-s", name_, "-w", "-t", "10"}, 15s, env());
         if (up && up->find("server is available") != std::string::npos && server_->running())
             return true;
         if (!server_->running() || std::chrono::steady_clock::now() > until) break;

@@ -37,7 +37,8 @@ constexpr std::int64_t KEY_GAP_US = 20'000;     // keys of one step, as xdotool 
 constexpr Millis STEP_TIMEOUT = 15s;            // the real editor's time to match a step
 constexpr Millis SETTLE = 300ms;                // and how long the match must then hold
 constexpr const char* VIRTUAL_PORT = "JUNOSIM"; // junosim --virtual's port, by name
-constexpr const char* LIBRARY_FILE = "library.sqlite"; // JourneyOptions::library's, in each directory
+constexpr const char* LIBRARY_FILE =
+    "library.sqlite"; // JourneyOptions::library's, in each directory
 
 void write_files(const std::string& dir, const JourneyOptions& o) {
     for (const auto& [name, bytes] : o.files) {
@@ -125,7 +126,9 @@ TwinRun run_twin(const std::vector<Step>& steps, const JourneyOptions& o,
             line_free = t;
         }
     };
-    io.sleep = [&](std::int64_t us) { line_free = std::max(headless_host().now_us(), line_free) + us; };
+    io.sleep = [&](std::int64_t us) {
+        line_free = std::max(headless_host().now_us(), line_free) + us;
+    };
     io.hangup = [](std::int64_t) { return std::string(); };
     JunosimSession session(io);
     line.session = &session;

@@ -60,7 +60,8 @@ struct JourneyOptions {
     bool junosim_link = false; // junosim keeps a link to its pseudo-terminal (for hang-ups)
     bool virtual_port = false; // junosim --virtual, the editor on its port (JACK)
     std::vector<std::pair<std::string, std::string>> env; // for both programs
-    std::vector<std::string> editor_args; // more options for the real editor, none changing its screen
+    std::vector<std::string>
+        editor_args; // more options for the real editor, none changing its screen
     // A patch library, made by this at the path given in each program's
     // directory: the real editor's --library, the twin's library port.
     std::function<void(const std::string& path)> library;

@@ -2,8 +2,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <png.h>
 #include <dlfcn.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -58,8 +58,7 @@ int PrivateDisplay::connections_waiting() const {
         std::string num, refs, protocol, flags, type, state, inode, address;
         if (!(fields >> num >> refs >> protocol >> flags >> type >> state >> inode >> address))
             continue;
-        if (flags == "00000000" && state == "02" &&
-            (address == path || address == "@" + path))
+        if (flags == "00000000" && state == "02" && (address == path || address == "@" + path))
             ++waiting;
     }
     return waiting;
@@ -67,8 +66,8 @@ int PrivateDisplay::connections_waiting() const {
 
 bool PrivateDisplay::start(std::string& error, const std::string& screen) {
     ChildOptions o;
-    o.argv = {program_path("Xvfb"), "-displayfd", "1",   "-screen", "0",
-              screen,               "-nolisten",  "tcp", "-noreset"};
+    o.argv = {program_path("Xvfb"), "-displayfd", "1",       "-screen", "0", screen,
+              "-nolisten",          "tcp",        "-noreset"};
     if (o.argv[0].empty()) {
         error = "Xvfb is not installed";
         return false;
@@ -169,9 +168,9 @@ class WindowManagerProbe {
   public:
     explicit WindowManagerProbe(const std::string& display) {
         atom_ = x_.fn<Atom (*)(Display*, const char*, Bool)>("XInternAtom");
-        property_ = x_.fn<int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
-                                  unsigned long*, unsigned long*, unsigned char**)>(
-            "XGetWindowProperty");
+        property_ =
+            x_.fn<int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                          unsigned long*, unsigned long*, unsigned char**)>("XGetWindowProperty");
         release_ = x_.fn<int (*)(void*)>("XFree");
         root_ = x_.fn<Window (*)(Display*)>("XDefaultRootWindow");
         select_ = x_.fn<int (*)(Display*, Window, long)>("XSelectInput");
@@ -204,10 +203,8 @@ class WindowManagerProbe {
         if (!dpy_) return "the display cannot be opened";
         if (!names_a_window_that_exists())
             return "it has not named itself on the root window (_NET_SUPPORTING_WM_CHECK)";
-        if (!holds_the_redirect())
-            return "it does not hold the root window's SubstructureRedirect";
-        if (!answered_frame_extents())
-            return "it has not answered a request for frame extents";
+        if (!holds_the_redirect()) return "it does not hold the root window's SubstructureRedirect";
+        if (!answered_frame_extents()) return "it has not answered a request for frame extents";
         return {};
     }
 
@@ -320,8 +317,7 @@ bool WindowManager::start(const std::string& display, std::string& error) {
         },
         60s, 50ms); // a loaded machine starts it late
     if (!up || !wm_.running()) {
-        error = "openbox is not ready (" +
-                (wm_.running() ? missing : std::string("it ended")) +
+        error = "openbox is not ready (" + (wm_.running() ? missing : std::string("it ended")) +
                 "): " + read_file_text(dir_ / "log");
         return false;
     }
@@ -337,18 +333,18 @@ std::string WindowManager::state() {
 
 bool window_frame(const std::string& display, WindowId w, WindowFrame& out, std::string& error) {
     Xlib x;
-    auto attributes = x.fn<Status (*)(Display*, Window, XWindowAttributes*)>("XGetWindowAttributes");
+    auto attributes =
+        x.fn<Status (*)(Display*, Window, XWindowAttributes*)>("XGetWindowAttributes");
     auto translate = x.fn<Bool (*)(Display*, Window, Window, int, int, int*, int*, Window*)>(
         "XTranslateCoordinates");
     auto atom = x.fn<Atom (*)(Display*, const char*, Bool)>("XInternAtom");
-    auto property = x.fn<int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
-                                 unsigned long*, unsigned long*, unsigned char**)>(
-        "XGetWindowProperty");
+    auto property =
+        x.fn<int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                     unsigned long*, unsigned char**)>("XGetWindowProperty");
     auto release = x.fn<int (*)(void*)>("XFree");
     auto hints = x.fn<Status (*)(Display*, Window, XSizeHints*, long*)>("XGetWMNormalHints");
-    Display* dpy = x.connect(display,
-                             attributes && translate && atom && property && release && hints,
-                             error);
+    Display* dpy =
+        x.connect(display, attributes && translate && atom && property && release && hints, error);
     if (!dpy) return false;
     XWindowAttributes a{};
     Window child = 0;
@@ -404,9 +400,11 @@ bool press_close_button(const std::string& display, WindowId w, std::string& err
 bool capture_window(const std::string& display, WindowId w, WindowPicture& out,
                     std::string& error) {
     Xlib x;
-    auto attributes = x.fn<Status (*)(Display*, Window, XWindowAttributes*)>("XGetWindowAttributes");
-    auto get = x.fn<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long,
-                                int)>("XGetImage");
+    auto attributes =
+        x.fn<Status (*)(Display*, Window, XWindowAttributes*)>("XGetWindowAttributes");
+    auto get =
+        x.fn<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int)>(
+            "XGetImage");
     using Handler = int (*)(Display*, XErrorEvent*);
     auto on_error = x.fn<Handler (*)(Handler)>("XSetErrorHandler");
     auto sync = x.fn<int (*)(Display*, Bool)>("XSync");
@@ -442,7 +440,8 @@ bool capture_window(const std::string& display, WindowId w, WindowPicture& out,
             unsigned long p = XGetPixel(img, xx, y);
             auto part = [p](unsigned long mask) {
                 int shift = 0;
-                while (mask && !(mask & 1)) mask >>= 1, ++shift;
+                while (mask && !(mask & 1))
+                    mask >>= 1, ++shift;
                 return std::uint32_t(((p >> shift) & mask) * 255 / (mask ? mask : 1));
             };
             out.rgb[std::size_t(y) * a.width + xx] =

@@ -24,8 +24,8 @@ class PrivateDisplay {
 
     // `screen`: its size and depth, as Xvfb takes it ("1920x1080x24").
     bool start(std::string& error, const std::string& screen = "1024x768x24");
-    void stop(); // the server goes away, as when the user's X session ends
-    void kill(); // the server is gone at once (SIGKILL), as when it crashes
+    void stop();             // the server goes away, as when the user's X session ends
+    void kill();             // the server is gone at once (SIGKILL), as when it crashes
     void pause(bool paused); // the server stops answering (SIGSTOP), or goes on (SIGCONT)
     // Connections made to the server that it has not yet taken (accept()ed):
     // while it is paused, each client that has reached its wait for the server.
@@ -67,9 +67,9 @@ class WindowManager {
 
 // Where a window is on the screen and what its window manager put around it.
 struct WindowFrame {
-    int x = 0, y = 0, width = 0, height = 0;       // the window's inside, on the screen
-    int left = 0, right = 0, top = 0, bottom = 0;  // _NET_FRAME_EXTENTS (0 without a frame)
-    int min_width = 0, min_height = 0;             // its minimum size hint (0: none)
+    int x = 0, y = 0, width = 0, height = 0;      // the window's inside, on the screen
+    int left = 0, right = 0, top = 0, bottom = 0; // _NET_FRAME_EXTENTS (0 without a frame)
+    int min_width = 0, min_height = 0;            // its minimum size hint (0: none)
     int screen_width = 0, screen_height = 0;
 };
 bool window_frame(const std::string& display, WindowId w, WindowFrame& out, std::string& error);
@@ -84,8 +84,7 @@ struct WindowPicture {
     std::vector<std::uint32_t> rgb;
     std::uint32_t at(int x, int y) const { return rgb[std::size_t(y) * width + x]; }
 };
-bool capture_window(const std::string& display, WindowId w, WindowPicture& out,
-                    std::string& error);
+bool capture_window(const std::string& display, WindowId w, WindowPicture& out, std::string& error);
 // Saves such a picture as an RGB PNG (to look at when a test fails).
 bool write_window_png(const WindowPicture& p, const std::string& path);
 

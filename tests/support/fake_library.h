@@ -33,10 +33,10 @@ class FakeLibrary : public PatchLibraryPort {
         std::string name;
         std::array<LibraryId, 128> slots{}; // 0: empty
     };
-    std::vector<Bank> bank_list;       // in the order made
-    std::vector<LibraryId> deleted;    // every remove(), in order
-    bool fail_writes = false;          // every change refuses
-    bool fail_reads = false;           // find and get refuse
+    std::vector<Bank> bank_list;    // in the order made
+    std::vector<LibraryId> deleted; // every remove(), in order
+    bool fail_writes = false;       // every change refuses
+    bool fail_reads = false;        // find and get refuse
     std::string failure = "disk I/O error";
 
     // A patch put in directly, as if imported before; returns its id.
@@ -113,10 +113,12 @@ class FakeLibrary : public PatchLibraryPort {
             }
         }
         if (like) {
-            std::stable_sort(found.begin(), found.end(), [](const LibraryEntry& a, const LibraryEntry& b) {
-                return a.distance < b.distance;
-            });
-            found.erase(found.begin(), found.begin() + std::min(found.size(), std::size_t(page.offset)));
+            std::stable_sort(found.begin(), found.end(),
+                             [](const LibraryEntry& a, const LibraryEntry& b) {
+                                 return a.distance < b.distance;
+                             });
+            found.erase(found.begin(),
+                        found.begin() + std::min(found.size(), std::size_t(page.offset)));
         }
         std::size_t n = std::min(found.size(), std::size_t(page.limit));
         if (page.before > 0)
@@ -159,10 +161,12 @@ class FakeLibrary : public PatchLibraryPort {
         if (fail_reads) return refuse(error);
         out.clear();
         for (const Bank& b : bank_list)
-            out.push_back(LibraryBankEntry{b.name, int(std::count_if(b.slots.begin(), b.slots.end(),
-                                                                     [](LibraryId i) { return i != 0; }))});
-        std::sort(out.begin(), out.end(),
-                  [](const LibraryBankEntry& a, const LibraryBankEntry& b) { return a.name < b.name; });
+            out.push_back(
+                LibraryBankEntry{b.name, int(std::count_if(b.slots.begin(), b.slots.end(),
+                                                           [](LibraryId i) { return i != 0; }))});
+        std::sort(out.begin(), out.end(), [](const LibraryBankEntry& a, const LibraryBankEntry& b) {
+            return a.name < b.name;
+        });
         return true;
     }
 
@@ -193,7 +197,8 @@ class FakeLibrary : public PatchLibraryPort {
         return true;
     }
 
-    bool banks_holding(LibraryId id, std::vector<LibraryBankSlot>& out, std::string& error) override {
+    bool banks_holding(LibraryId id, std::vector<LibraryBankSlot>& out,
+                       std::string& error) override {
         if (fail_reads) return refuse(error);
         out.clear();
         for (const Bank& b : bank_list)
@@ -243,7 +248,8 @@ class FakeLibrary : public PatchLibraryPort {
         return true;
     }
     bool exists(LibraryId id, std::string& error) const {
-        if (id >= 1 && id <= LibraryId(patches.size()) && patches[std::size_t(id - 1)].id == id) return true;
+        if (id >= 1 && id <= LibraryId(patches.size()) && patches[std::size_t(id - 1)].id == id)
+            return true;
         error = "no patch " + std::to_string(id);
         return false;
     }

@@ -9,12 +9,14 @@ HeadlessHost& headless_host() {
     return h;
 }
 
-
-void HeadlessHost::tone(unsigned hz) { tones.push_back(hz); }
+void HeadlessHost::tone(unsigned hz) {
+    tones.push_back(hz);
+}
 
 int HeadlessHost::beeps() const {
     int n = 0;
-    for (unsigned t : tones) n += (t == 100);
+    for (unsigned t : tones)
+        n += (t == 100);
     return n;
 }
 
@@ -55,7 +57,8 @@ void HeadlessHost::block(std::int64_t deadline_us) {
         return;
     }
     std::int64_t next = deadline_us;
-    if (!script_.empty() && (next < 0 || script_.begin()->first < next)) next = script_.begin()->first;
+    if (!script_.empty() && (next < 0 || script_.begin()->first < next))
+        next = script_.begin()->first;
     if (next < 0 || next - now_ > max_block_us)
         throw HeadlessStall("the program waits for an event that the test never scripted");
     if (next > now_) now_ = next;

@@ -20,7 +20,7 @@ struct HeadlessStall : std::runtime_error {
 };
 
 class HeadlessHost : public Host {
-public:
+  public:
     std::int64_t now_us() override { return now_; }
     void wake() override { woken_ = true; }
     void tone(unsigned hz) override;
@@ -34,24 +34,26 @@ public:
 
     // Run `action` when the clock reaches `at_us` (a key typed later, bytes arriving ...).
     void at(std::int64_t at_us, std::function<void()> action);
-    void after(std::int64_t delay_us, std::function<void()> action) { at(now_ + delay_us, std::move(action)); }
+    void after(std::int64_t delay_us, std::function<void()> action) {
+        at(now_ + delay_us, std::move(action));
+    }
     void set_now(std::int64_t us) { now_ = us; }
     void reset(); // clock to 0, nothing scheduled, records cleared
 
     // Records for tests.
-    std::vector<unsigned> tones;     // every tone() call, 0 for silence
-    int beeps() const;               // tones of 100 Hz started
-    int blocks = 0;                  // how often a wait slept
-    bool fail_graphics = false;      // make start_graphics fail
+    std::vector<unsigned> tones; // every tone() call, 0 for silence
+    int beeps() const;           // tones of 100 Hz started
+    int blocks = 0;              // how often a wait slept
+    bool fail_graphics = false;  // make start_graphics fail
     bool graphics_stopped = false;
-    std::vector<std::string> title_notes; // every title_note(), in order
+    std::vector<std::string> title_notes;   // every title_note(), in order
     std::int64_t max_block_us = 60'000'000; // a wait longer than this with nothing due is a stall
 
-protected:
+  protected:
     void block(std::int64_t deadline_us) override;
     void pump() override { run_due(); }
 
-private:
+  private:
     void run_due();
     std::int64_t now_ = 0;
     std::atomic<bool> woken_{false};

@@ -19,7 +19,7 @@ inline bool damage_middle_page(Bytes& file) {
             if (page == 0 || page >= pages) continue;
             std::uint8_t* p = file.data() + page * LIBRARY_PAGE;
             if (p[0] != 0x0D && p[0] != 0x0A) continue; // a table or index leaf
-            p[3] = 0xFF; // its number of cells
+            p[3] = 0xFF;                                // its number of cells
             p[4] = 0xFF;
             return true;
         }

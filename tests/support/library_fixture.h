@@ -10,9 +10,9 @@
 #include "tests/support/display_fixture.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/patch_files.h"
+#include "tests/support/pc_reset.h"
 #include "tests/support/screen.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/pc_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +106,5 @@ class LibraryTest : public ScreenTest {
   private:
     std::filesystem::path home_;
 };
-
 
 } // namespace tw::test

@@ -32,7 +32,9 @@ inline Pc& switch_on(MidiTransport* midi = nullptr, PrinterDestination* printer 
     return *test_pc_slot();
 }
 
-inline void switch_off() { test_pc_slot().reset(); }
+inline void switch_off() {
+    test_pc_slot().reset();
+}
 
 // A test from its start: the headless host at its start (its clock at 0,
 // nothing scripted, records cleared), a new PC on it, and the editor's patch
@@ -49,7 +51,9 @@ inline Pc& reset_pc(MidiTransport* midi = nullptr, PrinterDestination* printer =
 }
 
 // The PC the test switched on last.
-inline Pc& pc() { return bound_pc("test's PC"); }
+inline Pc& pc() {
+    return bound_pc("test's PC");
+}
 
 // No device at any I/O port of the test's PC, the interrupt flag set.
 inline void empty_ports() {

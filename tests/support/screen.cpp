@@ -1,8 +1,8 @@
 #include "tests/support/screen.h"
 
 #include "pc/ega.h"
-#include "tests/support/png_reader.h"
 #include "tests/support/pc_reset.h"
+#include "tests/support/png_reader.h"
 
 #include <algorithm>
 #include <memory>

@@ -2,9 +2,13 @@
 
 namespace tw::test {
 
-ScriptTransport::ScriptTransport(Host& host) : host_(host) { host_.add_timed(this); }
+ScriptTransport::ScriptTransport(Host& host) : host_(host) {
+    host_.add_timed(this);
+}
 
-ScriptTransport::~ScriptTransport() { host_.remove_timed(this); }
+ScriptTransport::~ScriptTransport() {
+    host_.remove_timed(this);
+}
 
 void ScriptTransport::at(std::int64_t t_us, const Bytes& bytes) {
     for (std::uint8_t b : bytes)

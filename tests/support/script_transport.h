@@ -19,7 +19,6 @@ namespace tw::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-
 class ScriptTransport : public MidiTransport, public Timed {
   public:
     // Registers with `host` as a Timed object: its bytes arrive in its waits.

@@ -16,8 +16,8 @@ inline std::vector<double> windowed(const std::vector<float>& x, std::size_t fro
     std::vector<double> w(n);
     for (std::size_t k = 0; k < n; ++k) {
         const double t = 2.0 * std::numbers::pi * double(k) / double(n);
-        const double win = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) -
-                           0.01168 * std::cos(3 * t);
+        const double win =
+            0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
         w[k] = win * x[from + k];
     }
     return w;
@@ -86,13 +86,17 @@ struct Spectrum {
 };
 
 // `n` samples from `from`, windowed, zero-padded to `size`.
-inline Spectrum spectrum_of(const std::vector<float>& x, std::size_t from, std::size_t n, double rate,
-                            std::size_t size) {
+inline Spectrum spectrum_of(const std::vector<float>& x, std::size_t from, std::size_t n,
+                            double rate, std::size_t size) {
     return {magnitudes(windowed(x, from, n), size), rate / double(size)};
 }
 
-inline double db(double ratio) { return 20.0 * std::log10(ratio); }
-inline double cents(double hz, double reference) { return 1200.0 * std::log2(hz / reference); }
+inline double db(double ratio) {
+    return 20.0 * std::log10(ratio);
+}
+inline double cents(double hz, double reference) {
+    return 1200.0 * std::log2(hz / reference);
+}
 
 // The RMS of each window of `w` samples.
 inline std::vector<double> rms_track(const std::vector<float>& x, std::size_t w) {

@@ -1,6 +1,5 @@
 #include "host/midi/alsa_seq/alsa_seq_transport.h"
 
-
 #include <alsa/asoundlib.h>
 
 #include <cerrno>
@@ -50,7 +49,9 @@ std::vector<AlsaSeqPort> list_ports(_snd_seq* seq, bool input, int own_client) {
 
 } // namespace
 
-bool alsa_seq_present() { return access(ALSA_SEQ_DEVICE, R_OK | W_OK) == 0; }
+bool alsa_seq_present() {
+    return access(ALSA_SEQ_DEVICE, R_OK | W_OK) == 0;
+}
 
 std::vector<MidiPortInfo> alsa_seq_ports() {
     std::vector<MidiPortInfo> listed;
@@ -113,11 +114,12 @@ bool AlsaSeqTransport::start(std::string& error) {
     snd_seq_set_client_name(seq_, desc_.own_name.c_str());
     client_ = snd_seq_client_id(seq_);
     // Writable always: the announcements come in through it.
-    unsigned caps = SND_SEQ_PORT_CAP_WRITE | (receives(desc_.dir) ? SND_SEQ_PORT_CAP_SUBS_WRITE : 0u) |
+    unsigned caps = SND_SEQ_PORT_CAP_WRITE |
+                    (receives(desc_.dir) ? SND_SEQ_PORT_CAP_SUBS_WRITE : 0u) |
                     (sends(desc_.dir) ? IN_CAPS : 0u);
-    port_ = snd_seq_create_simple_port(seq_, desc_.own_name.c_str(), caps,
-                                       SND_SEQ_PORT_TYPE_MIDI_GENERIC |
-                                           SND_SEQ_PORT_TYPE_APPLICATION);
+    port_ =
+        snd_seq_create_simple_port(seq_, desc_.own_name.c_str(), caps,
+                                   SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
     if (port_ < 0 || snd_midi_event_new(EVENT_BYTES, &decoder_) < 0 ||
         snd_midi_event_new(EVENT_BYTES, &encoder_) < 0) {
         error = "cannot make a port of the ALSA sequencer (see --list-ports)";
@@ -162,7 +164,8 @@ bool AlsaSeqTransport::connect() {
     AlsaSeqPort in, out;
     if (receives(desc_.dir) && !find(true, desc_.in_name, in)) return false;
     if (sends(desc_.dir) && !find(false, desc_.out_name, out)) return false;
-    if (receives(desc_.dir) && snd_seq_connect_from(seq_, port_, in.client, in.port) < 0) return false;
+    if (receives(desc_.dir) && snd_seq_connect_from(seq_, port_, in.client, in.port) < 0)
+        return false;
     if (sends(desc_.dir) && snd_seq_connect_to(seq_, port_, out.client, out.port) < 0) {
         if (receives(desc_.dir)) snd_seq_disconnect_from(seq_, port_, in.client, in.port);
         return false;
@@ -232,8 +235,7 @@ void AlsaSeqTransport::take(const snd_seq_event* ev) {
         return;
     }
     unsigned char bytes[EVENT_BYTES];
-    long n = snd_midi_event_decode(decoder_, bytes, sizeof bytes,
-                                   const_cast<snd_seq_event_t*>(ev));
+    long n = snd_midi_event_decode(decoder_, bytes, sizeof bytes, const_cast<snd_seq_event_t*>(ev));
     if (n <= 0) return; // not a MIDI message (a note with a duration, a queue event ...)
     std::lock_guard<std::mutex> lock(queue_mutex_);
     queue_.push(bytes, std::size_t(n));

@@ -53,7 +53,9 @@ class AlsaSeqTransport : public PortTransport {
     bool receive(std::uint8_t& byte) override;
     void send(const std::uint8_t* msg, std::size_t n) override;
     void take_held() override;
-    bool tap_arrivals(ArrivalTap tap) override { return tap_queue(queue_mutex_, queue_, std::move(tap)); }
+    bool tap_arrivals(ArrivalTap tap) override {
+        return tap_queue(queue_mutex_, queue_, std::move(tap));
+    }
     // Bytes the receive queue dropped so far (a flood, an endless message).
     std::uint64_t dropped();
 
@@ -65,9 +67,9 @@ class AlsaSeqTransport : public PortTransport {
     void let_go() override;      // under seq_mutex_
     bool check_due() const override { return recheck_; }
     void look() override;
-    void drain();      // under seq_mutex_: every event waiting, into the queue
+    void drain(); // under seq_mutex_: every event waiting, into the queue
     void take(const snd_seq_event* ev);
-    void run();        // the reader thread
+    void run(); // the reader thread
 
     AlsaSeqPort in_, out_; // the peers while connected
 

@@ -289,12 +289,18 @@ bool JackTransport::connect() {
     return linked() || link();
 }
 
-bool JackTransport::still_there() { return linked(); }
+bool JackTransport::still_there() {
+    return linked();
+}
 
 // What waited for a peer that went away is not for the one that comes.
-void JackTransport::let_go() { rt_->flush_out = true; }
+void JackTransport::let_go() {
+    rt_->flush_out = true;
+}
 
-bool JackTransport::check_due() const { return connected_ && !rt_->alive; }
+bool JackTransport::check_due() const {
+    return connected_ && !rt_->alive;
+}
 
 std::uint64_t JackTransport::dropped() const {
     return rt_->dropped + tapped_dropped_;

@@ -80,7 +80,7 @@ class JackTransport : public PortTransport {
     std::mutex receive_mutex_; // readers, one at a time, from the input ring
     std::uint8_t taken_[512];  // under receive_mutex_: bytes out of the ring, not yet read
     std::size_t taken_at_ = 0, taken_end_ = 0;
-    bool tapped_ = false;         // under receive_mutex_: the ring is read into tapped_queue_
+    bool tapped_ = false;           // under receive_mutex_: the ring is read into tapped_queue_
     MidiReceiveQueue tapped_queue_; // under receive_mutex_
     std::atomic<std::uint64_t> tapped_dropped_{0}; // what tapped_queue_ lost to overflow
     int event_fd_ = -1; // written when bytes came or the server went away

@@ -130,10 +130,12 @@ std::unique_ptr<MidiTransport> open_auto(Host& host, MidiDirection dir, NoInterf
     std::string e;
     if (in && out && in->name != out->name) {
         auto a = open_listed(&host, in->name, MidiDirection::In, e, OWN_PORT_NAME, {});
-        auto b = a ? open_listed(&host, out->name, MidiDirection::Out, e, OWN_PORT_NAME, {}) : nullptr;
+        auto b =
+            a ? open_listed(&host, out->name, MidiDirection::Out, e, OWN_PORT_NAME, {}) : nullptr;
         if (a && b) return std::make_unique<SplitTransport>(std::move(a), std::move(b));
     } else if (in || out) {
-        if (auto t = open_listed(&host, in ? in->name : out->name, dir, e, OWN_PORT_NAME, {})) return t;
+        if (auto t = open_listed(&host, in ? in->name : out->name, dir, e, OWN_PORT_NAME, {}))
+            return t;
     }
     std::string raw_notice; // a device node is never a one-way FIFO
     for (const std::string& path : system_midi_probe().raw_devices())

@@ -22,8 +22,8 @@ namespace tw {
 
 class Host;
 
-constexpr int RAW_REOPEN_INTERVAL_MS = 1000;     // between attempts while the device is gone
-constexpr int RAW_WRITE_WAIT_MS = 100;           // how long a full device may hold up a message
+constexpr int RAW_REOPEN_INTERVAL_MS = 1000; // between attempts while the device is gone
+constexpr int RAW_WRITE_WAIT_MS = 100;       // how long a full device may hold up a message
 
 class RawTransport : public MidiTransport, public MidiHostWait {
   public:
@@ -46,7 +46,9 @@ class RawTransport : public MidiTransport, public MidiHostWait {
     void take_held() override;
     void send(const std::uint8_t* msg, std::size_t n) override;
     MidiHostWait* host_wait() override { return this; }
-    bool tap_arrivals(ArrivalTap tap) override { return tap_queue(queue_mutex_, queue_, std::move(tap)); }
+    bool tap_arrivals(ArrivalTap tap) override {
+        return tap_queue(queue_mutex_, queue_, std::move(tap));
+    }
 
     std::int64_t last_arrival_ns() const override { return last_arrival_ns_; }
     void read_in_host_wait(bool on) override;
@@ -56,11 +58,11 @@ class RawTransport : public MidiTransport, public MidiHostWait {
   private:
     RawTransport(std::string path, MidiDirection dir, bool fifo, int fd,
                  std::function<void()> on_event);
-    void run();                  // the reader thread
-    void poke();                 // the reader thread looks at its state again
-    bool read_available(int fd); // false when the device is gone
+    void run();                           // the reader thread
+    void poke();                          // the reader thread looks at its state again
+    bool read_available(int fd);          // false when the device is gone
     bool readable(int fd, short revents); // reads what came; false when the device is gone
-    void lose();                 // the device went away
+    void lose();                          // the device went away
     bool reopen();
     void tell();
 
@@ -80,7 +82,7 @@ class RawTransport : public MidiTransport, public MidiHostWait {
     // after each, and when it returned.
     std::deque<std::pair<std::uint64_t, std::int64_t>> arrivals_;
     std::uint64_t queued_total_ = 0, taken_total_ = 0; // received; taken by the interface
-    std::int64_t last_arrival_ns_ = -1; // of the last byte taken
+    std::int64_t last_arrival_ns_ = -1;                // of the last byte taken
     std::function<void()> on_event_;
     std::thread reader_;
 };

@@ -27,7 +27,9 @@ class RtMidiTransport : public PortTransport {
 
     bool receive(std::uint8_t& byte) override;
     void send(const std::uint8_t* msg, std::size_t n) override;
-    bool tap_arrivals(ArrivalTap tap) override { return tap_queue(queue_mutex_, queue_, std::move(tap)); }
+    bool tap_arrivals(ArrivalTap tap) override {
+        return tap_queue(queue_mutex_, queue_, std::move(tap));
+    }
 
   private:
     RtMidiTransport(Host* host, PortDesc desc, int api);
@@ -42,7 +44,7 @@ class RtMidiTransport : public PortTransport {
     std::unique_ptr<RtMidiOut> out_;
     std::mutex queue_mutex_; // taken on RtMidi's thread too
     MidiReceiveQueue queue_;
-    bool failed_ = false;  // an error reported by this transport's RtMidi objects
+    bool failed_ = false; // an error reported by this transport's RtMidi objects
 };
 
 } // namespace tw
