@@ -92,7 +92,9 @@ const CommandForm CROSS = {
 
 namespace {
 
-bool whole_number(const std::string& text, std::uint64_t most, std::uint64_t& out) {
+// A count, a step or a seed: up to 19 digits, so that a 64-bit seed fits
+// (host/preferences' whole_number reads into an int).
+bool unsigned_number(const std::string& text, std::uint64_t most, std::uint64_t& out) {
     if (text.empty() || text.size() > 19) return false;
     out = 0;
     for (char ch : text) {
@@ -119,14 +121,14 @@ struct Common {
 int common_options(const CommandForm& form, const CommandArgs& a, Common& out) {
     std::uint64_t n = 0;
     if (a.has("--count")) {
-        if (!whole_number(a.last("--count"), MOST_PATCHES, n) || n == 0)
+        if (!unsigned_number(a.last("--count"), MOST_PATCHES, n) || n == 0)
             return library_usage_error(form, "bad value '" + a.last("--count") +
                                                  "' for --count: 1 to " +
                                                  std::to_string(MOST_PATCHES));
         out.count = int(n);
     }
     if (a.has("--seed")) {
-        if (!whole_number(a.last("--seed"), UINT64_MAX / 10, out.seed))
+        if (!unsigned_number(a.last("--seed"), UINT64_MAX / 10, out.seed))
             return library_usage_error(form, "bad value '" + a.last("--seed") +
                                                  "' for --seed: a whole number");
     } else {
@@ -266,7 +268,7 @@ int morph_command(const std::vector<std::string>& args) {
     int steps = DEFAULT_STEPS;
     if (a.has("--steps")) {
         std::uint64_t n = 0;
-        if (!whole_number(a.last("--steps"), MOST_PATCHES - 1, n) || n == 0)
+        if (!unsigned_number(a.last("--steps"), MOST_PATCHES - 1, n) || n == 0)
             return library_usage_error(MORPH, "bad value '" + a.last("--steps") +
                                                   "' for --steps: 1 to " +
                                                   std::to_string(MOST_PATCHES - 1));

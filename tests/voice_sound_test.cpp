@@ -1,7 +1,7 @@
 // The simulated Juno-106's sound, rendered offline and measured as it is
 // heard: pitch, the pulse's width, brightness, resonance, envelope times,
 // the HPF, the chorus, voice assignment, aliasing, headroom, clicks.
-#include "support/spectrum.h"
+#include "support/sound_measures.h"
 #include "voice/output_stage.h"
 #include "voice/tables.h"
 #include "voice/voice.h"
