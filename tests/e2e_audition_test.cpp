@@ -51,13 +51,11 @@ void PrintTo(const Ending& e, std::ostream* os) {
     *os << e.name;
 }
 
-class AuditionHeard : public WindowTest, public ::testing::WithParamInterface<Ending> {};
+class AuditionHeard : public DisplayTest, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(AuditionHeard, OnTheSynthesizer) {
     const Ending& e = GetParam();
     std::string error;
-    PrivateDisplay display;
-    ASSERT_TRUE(display.start(error)) << error;
     TempDir dir("tw-audition");
     const std::string link = dir.path() + "/juno-line";
     Junosim synth;

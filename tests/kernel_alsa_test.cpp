@@ -201,24 +201,14 @@ TEST_F(InKernel, CaptureReconnectsWhenTheInterfaceComesBack) {
 class InKernelEditor : public InKernelOf<WindowTest> {};
 
 TEST_F(InKernelEditor, OverASequencerPortAndThroughItsGoingAwayAndComingBack) {
-    JourneyOptions o;
-    o.virtual_port = true;
-    Step start = keys("start", {"space"});
-    start.check = title_says("TONEWRIGHT - JUNOSIM");
     Step gone = keys("junosim ends", {});
     gone.real_only = [](JourneyRun& run) {
         run.junosim().child().close_stdin();
         run.junosim().child().wait_exit(5s);
     };
-    gone.check = title_says("(MIDI disconnected)");
     Step back = keys("junosim starts again", {});
     back.real_only = [](JourneyRun& run) { ASSERT_TRUE(run.restart_junosim(true)); };
-    back.check = title_says("(MIDI disconnected)", false);
-    run_journey({start, synth("patch button A11 through the sequencer", "patch A11"),
-                 keys("F6 sends it back", {"F6"}), gone, back,
-                 synth("dumps are taken again", "patch A12"),
-                 keys("and F6 reaches the synthesizer", {"F6"})},
-                o);
+    run_port_away_and_back({}, "through the sequencer", gone, back);
 }
 
 // A client of the test's own on the sequencer, with one port to send from.
