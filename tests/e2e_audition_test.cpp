@@ -56,15 +56,14 @@ class AuditionHeard : public DisplayTest, public ::testing::WithParamInterface<E
 TEST_P(AuditionHeard, OnTheSynthesizer) {
     const Ending& e = GetParam();
     std::string error;
-    TempDir dir("tw-audition");
     const std::string link = dir.path() + "/juno-line";
     Junosim synth;
     ASSERT_TRUE(synth.start(dir.path(), "junosim", "--pty", link, {}, error)) << error;
     WindowEditor editor;
-    ASSERT_TRUE(editor.start(display.name(), dir.path(),
+    ASSERT_TRUE(start_editor(editor,
                              {"--midi", "raw:" + link, "--printer", "none", "--no-library",
                               "--audition", "C3 E3 G3/" + std::to_string(e.hold_ms)},
-                             {{"XDG_RUNTIME_DIR", dir.path()}}, error))
+                             {}, error))
         << error;
     ASSERT_TRUE(editor.keys({"space", "shift+F6"}));
     ASSERT_TRUE(poll_until([&] { return notes_received(synth).size() >= 3; }, WAIT))

@@ -59,15 +59,12 @@ using VoiceHeard = DisplayTest;
 
 TEST_F(VoiceHeard, TheAuditionOfASimulatedPatchIsInTheSoundFile) {
     std::string error;
-    TempDir dir("tw-voice");
     const std::string file = dir.path() + "/sound.raw";
     WindowEditor editor;
-    ASSERT_TRUE(editor.start(
-        display.name(), dir.path(),
-        {"--midi", "sim", "--printer", "none", "--no-library", "--audition",
-         "C3 E3 G3/" + std::to_string(HOLD_MS)},
-        {{"XDG_RUNTIME_DIR", dir.path()}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", file}},
-        error))
+    ASSERT_TRUE(start_editor(editor,
+                             {"--midi", "sim", "--printer", "none", "--no-library", "--audition",
+                              "C3 E3 G3/" + std::to_string(HOLD_MS)},
+                             {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", file}}, error))
         << error;
     ASSERT_TRUE(patch_from_the_simulation(editor));
     EXPECT_FALSE(std::filesystem::exists(file)) << "no sound device before the first note";
@@ -130,12 +127,10 @@ TEST(PlayHeard, TheSimulationPlaysThePatchSentToIt) {
 
 TEST_F(VoiceHeard, WithoutAnAudioDeviceItIsSaidOnceAndTheEditorGoesOn) {
     std::string error;
-    TempDir dir("tw-voice");
     WindowEditor editor;
-    ASSERT_TRUE(editor.start(
-        display.name(), dir.path(),
-        {"--midi", "sim", "--printer", "none", "--no-library", "--audition", "C3/200"},
-        {{"XDG_RUNTIME_DIR", dir.path()}, {"SDL_AUDIODRIVER", "no-such-driver"}}, error))
+    ASSERT_TRUE(start_editor(
+        editor, {"--midi", "sim", "--printer", "none", "--no-library", "--audition", "C3/200"},
+        {{"SDL_AUDIODRIVER", "no-such-driver"}}, error))
         << error;
     ASSERT_TRUE(editor.keys({"space", "shift+F6"}));
     EXPECT_TRUE(poll_until(
@@ -235,19 +230,15 @@ class HeldNoteEdited : public DisplayTest, public ::testing::WithParamInterface<
 TEST_P(HeldNoteEdited, TheSoundChangesAtOnce) {
     const HeldNoteEdit& c = GetParam();
     std::string error;
-    TempDir dir("tw-voice-edit");
     const std::string file = dir.path() + "/sound.raw";
     RawLine keyboard;
     ASSERT_TRUE(keyboard.opened());
     WindowEditor editor;
-    ASSERT_TRUE(editor.start(display.name(), dir.path(),
-                             {"--midi", "sim", "--printer", "none", "--no-library", "--keyboard",
-                              "raw:" + keyboard.name},
-                             {{"XDG_RUNTIME_DIR", dir.path()},
-                              {"SDL_AUDIODRIVER", "disk"},
-                              {"SDL_DISKAUDIOFILE", file},
-                              {"TW_TRACE_AUDIO", "1"}},
-                             error))
+    ASSERT_TRUE(start_editor(
+        editor,
+        {"--midi", "sim", "--printer", "none", "--no-library", "--keyboard",
+         "raw:" + keyboard.name},
+        {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", file}, {"TW_TRACE_AUDIO", "1"}}, error))
         << error;
     ASSERT_TRUE(patch_from_the_simulation(editor));
     std::vector<std::string> keys;
@@ -355,13 +346,11 @@ TEST_F(VoiceHeard, TheAuditionIsHeardOnJack) {
     std::string error;
     PrivateJack jack;
     ASSERT_TRUE(jack.start(error)) << error;
-    TempDir dir("tw-voice-jack");
     const std::string wav = dir.path() + "/left.wav";
-    std::vector<std::pair<std::string, std::string>> env = jack.env();
-    env.emplace_back("XDG_RUNTIME_DIR", dir.path());
+    const std::vector<std::pair<std::string, std::string>> env = jack.env();
     constexpr int HOLD = 4000; // ms: time to see the client and record a second
     WindowEditor editor;
-    ASSERT_TRUE(editor.start(display.name(), dir.path(),
+    ASSERT_TRUE(start_editor(editor,
                              {"--midi", "sim", "--audio", "jack", "--printer", "none",
                               "--no-library", "--audition", "C3 E3 G3/" + std::to_string(HOLD)},
                              env, error))

@@ -21,6 +21,7 @@
 #include "tests/support/e2e_editor.h"
 #include "tests/support/e2e_journey.h"
 #include "tests/support/e2e_process.h"
+#include "tests/support/e2e_seq_sysex.h"
 #include "tests/support/heap.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/pc_reset.h"
@@ -237,14 +238,8 @@ class SeqSender {
     // hands it over; while the receiver's pool is full, again a moment later
     // (the sequencer tells the sender so). 0 or the negative error code.
     int sysex(const std::uint8_t* b, std::size_t n) {
-        snd_seq_event_t ev;
-        snd_seq_ev_clear(&ev);
-        snd_seq_ev_set_source(&ev, port_);
-        snd_seq_ev_set_subs(&ev);
-        snd_seq_ev_set_direct(&ev);
-        snd_seq_ev_set_sysex(&ev, unsigned(n), const_cast<std::uint8_t*>(b));
         int r = 0;
-        while ((r = snd_seq_event_output_direct(seq_, &ev)) == -EAGAIN)
+        while ((r = send_sysex_direct(seq_, port_, b, n)) == -EAGAIN)
             usleep(200);
         return r < 0 ? r : 0;
     }

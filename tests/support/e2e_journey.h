@@ -118,8 +118,8 @@ class WindowTest : public ::testing::Test {
     }
 };
 
-// A window test with an X server of its own, started before the test's body
-// and stopped after all the body made has ended.
+// A window test with an X server and a directory of its own, made before
+// the test's body and gone after all the body made has ended.
 class DisplayTest : public WindowTest {
   protected:
     void SetUp() override {
@@ -128,7 +128,15 @@ class DisplayTest : public WindowTest {
         std::string error;
         ASSERT_TRUE(display.start(error)) << error;
     }
+    // The editor in its window on the display, working in the directory
+    // (also its XDG_RUNTIME_DIR, where PrtSc pictures go).
+    bool start_editor(WindowEditor& editor, const std::vector<std::string>& args,
+                      std::vector<std::pair<std::string, std::string>> env, std::string& error) {
+        env.emplace_back("XDG_RUNTIME_DIR", dir.path());
+        return editor.start(display.name(), dir.path(), args, env, error);
+    }
     PrivateDisplay display;
+    TempDir dir{"tw-window"};
 };
 
 // Runs the journey (the first step's key ends the intro) and then ends the
