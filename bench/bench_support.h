@@ -90,13 +90,9 @@ struct Pty {
 // the sixteen.
 inline std::array<std::uint8_t, 7> slider_change(long i) {
     const long step = (i / 16) % 254;
-    return {0xF0,
-            0x41,
-            0x32,
-            0x00,
-            std::uint8_t(i % 16),
-            std::uint8_t(step < 128 ? step : 253 - step),
-            0xF7};
+    return {
+        0xF0, 0x41, 0x32, 0x00, std::uint8_t(i % 16), std::uint8_t(step < 128 ? step : 253 - step),
+        0xF7};
 }
 
 // A run's times, sorted: the middle one, the one nine tenths and the one 99
