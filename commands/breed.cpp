@@ -235,9 +235,7 @@ int keep(const CommandForm& form, PatchLibrary& lib, const std::vector<Made>& ma
 
 } // namespace
 
-int vary_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(VARY, args, a); status >= 0) return status;
+int vary_command(const CommandArgs& a) {
     Common c;
     if (int status = common_options(VARY, a, c); status >= 0) return status;
     VaryAmount amount = vary_amount(VarySize::small);
@@ -260,9 +258,7 @@ int vary_command(const std::vector<std::string>& args) {
     return keep(VARY, *lib, made, c.into);
 }
 
-int morph_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(MORPH, args, a); status >= 0) return status;
+int morph_command(const CommandArgs& a) {
     Common c;
     if (int status = common_options(MORPH, a, c); status >= 0) return status;
     int steps = DEFAULT_STEPS;
@@ -290,9 +286,7 @@ int morph_command(const std::vector<std::string>& args) {
     return keep(MORPH, *lib, made, c.into);
 }
 
-int cross_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(CROSS, args, a); status >= 0) return status;
+int cross_command(const CommandArgs& a) {
     Common c;
     if (int status = common_options(CROSS, a, c); status >= 0) return status;
     std::unique_ptr<PatchLibrary> lib;

@@ -90,9 +90,7 @@ const CommandForm CAPTURE = {
     .run = capture_command,
 };
 
-int capture_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(CAPTURE, args, a); status >= 0) return status;
+int capture_command(const CommandArgs& a) {
     std::string error, skipped;
     Capture c{{}, CaptureView(stdout, isatty(STDOUT_FILENO) == 1, a.files[0]), 0, 0, {}};
     if (!c.keeper.open(a.files[0], error, skipped)) {

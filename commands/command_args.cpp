@@ -484,6 +484,12 @@ int begin_command(const CommandForm& form, const std::vector<std::string>& args,
     return -1;
 }
 
+int run_form(const CommandForm& form, const std::vector<std::string>& args) {
+    CommandArgs a;
+    if (int status = begin_command(form, args, a); status >= 0) return status;
+    return form.run(a);
+}
+
 void command_tell(const CommandForm& form, const std::string& line) {
     std::fprintf(stderr, "tonewright %s: %s\n", form.name, line.c_str());
 }

@@ -19,6 +19,8 @@
 
 namespace tw {
 
+struct CommandArgs;
+
 // Where tonewright --help lists a command.
 enum class Section { bank, library };
 
@@ -37,7 +39,8 @@ struct CommandForm {
     // "--patch --midi --channel --library". --help (and -h) every form takes.
     const char* options = "";
     const char* channel_default = "1"; // what the send channel is without --channel
-    int (*run)(const std::vector<std::string>& args) = nullptr; // the arguments after its name
+    int (*run)(const CommandArgs& a) =
+        nullptr; // the arguments after its name, as begin_command left them
 };
 
 // The options `form` takes, --help last, as they are written (--midi takes
@@ -108,6 +111,10 @@ std::string command_line(const CommandForm& form);
 // end with (0 after the help, 2 after the one line on standard error), or -1
 // to go on.
 int begin_command(const CommandForm& form, const std::vector<std::string>& args, CommandArgs& out);
+
+// The command of `form` on the arguments after its name: begin_command, then
+// its run. The exit status.
+int run_form(const CommandForm& form, const std::vector<std::string>& args);
 
 // "tonewright capture: LINE" on standard error.
 void command_tell(const CommandForm& form, const std::string& line);

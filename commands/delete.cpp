@@ -57,9 +57,7 @@ std::string counted(std::size_t n, const char* one, const char* many) {
 
 } // namespace
 
-int delete_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(DELETE, args, a); status >= 0) return status;
+int delete_command(const CommandArgs& a) {
     auto lib = open_command_library(DELETE, a, PatchLibrary::Access::read_write);
     if (!lib) return 2;
     if (lib->read_only()) {

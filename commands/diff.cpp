@@ -48,9 +48,7 @@ std::string trimmed(std::string s) {
 
 } // namespace
 
-int diff_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(DIFF, args, a); status >= 0) return status;
+int diff_command(const CommandArgs& a) {
     std::unique_ptr<PatchLibrary> lib;
     PatchRef p[2];
     for (int k = 0; k < 2; ++k) {

@@ -91,9 +91,7 @@ int family(PatchLibrary& lib, const CommandArgs& a) {
 
 } // namespace
 
-int find_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(FIND, args, a); status >= 0) return status;
+int find_command(const CommandArgs& a) {
     PatchQuery q;
     q.words = a.files;
     q.tags = a.all("--tag");

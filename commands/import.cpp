@@ -147,9 +147,7 @@ bool is_library_file(const std::string& path, const std::string& library) {
 
 } // namespace
 
-int import_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(IMPORT, args, a); status >= 0) return status;
+int import_command(const CommandArgs& a) {
     std::vector<Candidate> files;
     bool failed = false;
     for (const std::string& given : a.files) {

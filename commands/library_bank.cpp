@@ -149,9 +149,7 @@ int bank_export(PatchLibrary& lib, const std::string& name, const std::string& p
 
 } // namespace
 
-int bank_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(BANK, args, a); status >= 0) return status;
+int bank_command(const CommandArgs& a) {
     const Action* act = nullptr;
     for (const Action& x : actions)
         if (a.files[0] == x.name) act = &x;

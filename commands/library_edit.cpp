@@ -153,9 +153,7 @@ bool before_change(const CommandForm& form, PatchLibrary& lib, PatchId id, Libra
 
 } // namespace
 
-int name_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(NAME, args, a); status >= 0) return status;
+int name_command(const CommandArgs& a) {
     const std::string& name = a.files[1];
     std::unique_ptr<PatchLibrary> lib;
     PatchRef patch;
@@ -171,9 +169,7 @@ int name_command(const std::vector<std::string>& args) {
                                           shown(was.name) + "\")");
 }
 
-int tag_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(TAG, args, a); status >= 0) return status;
+int tag_command(const CommandArgs& a) {
     std::unique_ptr<PatchLibrary> lib;
     PatchRef patch;
     if (int status = patch_for_change(TAG, a, lib, patch); status >= 0) return status;
@@ -195,9 +191,7 @@ int tag_command(const std::vector<std::string>& args) {
     return changed(TAG, ok, error, line);
 }
 
-int note_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(NOTE, args, a); status >= 0) return status;
+int note_command(const CommandArgs& a) {
     const std::string& note = a.files[1];
     std::unique_ptr<PatchLibrary> lib;
     PatchRef patch;
@@ -213,9 +207,7 @@ int note_command(const std::vector<std::string>& args) {
     return changed(NOTE, ok, error, patch_called(*patch.id, was.name) + ": " + what);
 }
 
-int favourite_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(FAVOURITE, args, a); status >= 0) return status;
+int favourite_command(const CommandArgs& a) {
     std::unique_ptr<PatchLibrary> lib;
     PatchRef patch;
     if (int status = patch_for_change(FAVOURITE, a, lib, patch); status >= 0) return status;

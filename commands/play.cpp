@@ -76,9 +76,7 @@ const CommandForm PLAY = {
     .run = play_command,
 };
 
-int play_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(PLAY, args, a); status >= 0) return status;
+int play_command(const CommandArgs& a) {
     BankRead read;
     const int slot = load_command_patch(PLAY, a, read);
     if (slot < 0) return 2;

@@ -86,9 +86,7 @@ const CommandForm RENDER = {
     .run = render_command,
 };
 
-int render_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(RENDER, args, a); status >= 0) return status;
+int render_command(const CommandArgs& a) {
     const std::string &ref = a.files[0], &out = a.files[1];
     const bool to_folder = (!out.empty() && out.back() == '/') || is_directory(out);
     if (!to_folder && !sound_file_name(out)) {

@@ -198,9 +198,7 @@ const CommandForm RESTORE = {
     .run = restore_command,
 };
 
-int restore_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(RESTORE, args, a); status >= 0) return status;
+int restore_command(const CommandArgs& a) {
     BankRead read;
     if (!load_command_bank(RESTORE, a, a.files[0], read)) return 2;
     int first = a.from, total = 0, last = 0;

@@ -34,9 +34,7 @@ const CommandForm SEND = {
     .run = send_command,
 };
 
-int send_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(SEND, args, a); status >= 0) return status;
+int send_command(const CommandArgs& a) {
     BankRead read;
     const int slot = load_command_patch(SEND, a, read);
     if (slot < 0) return 2;

@@ -78,9 +78,7 @@ const CommandForm SHOW = {
     .run = show_command,
 };
 
-int show_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(SHOW, args, a); status >= 0) return status;
+int show_command(const CommandArgs& a) {
     const std::string& path = a.files[0];
     BankRead read;
     std::string name; // the instrument name, as an editor name of at most eight characters

@@ -66,9 +66,7 @@ const CommandForm JOIN = {
     .run = join_command,
 };
 
-int split_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(SPLIT, args, a); status >= 0) return status;
+int split_command(const CommandArgs& a) {
     const std::string &path = a.files[0], &dir = a.files[1];
     BankRead read;
     std::string error;
@@ -99,9 +97,7 @@ int split_command(const std::vector<std::string>& args) {
     return 0;
 }
 
-int join_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(JOIN, args, a); status >= 0) return status;
+int join_command(const CommandArgs& a) {
     const std::string &dir = a.files[0], &path = a.files[1];
     if (exists(path)) {
         command_tell(JOIN, path + " exists: not replaced");
