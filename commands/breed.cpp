@@ -50,7 +50,6 @@ const CommandForm VARY = {
              "  --seed S           the same variations for the same S (a whole number)\n" INTO_HELP,
     .status = BREED_STATUS,
     .section = Section::library,
-    .files = 1,
     .options = "--count --amount --seed --into --library",
     .run = vary_command,
 };
@@ -67,7 +66,6 @@ const CommandForm MORPH = {
         "  --steps N          N steps, N + 1 patches (default 16, at most 127)\n" INTO_HELP,
     .status = BREED_STATUS,
     .section = Section::library,
-    .files = 2,
     .options = "--steps --into --library",
     .run = morph_command,
 };
@@ -85,7 +83,6 @@ const CommandForm CROSS = {
              "  --seed S           the same children for the same S (a whole number)\n" INTO_HELP,
     .status = BREED_STATUS,
     .section = Section::library,
-    .files = 2,
     .options = "--count --seed --into --library",
     .run = cross_command,
 };

@@ -85,7 +85,6 @@ const CommandForm CAPTURE = {
               "file keeps every slot written before), 2 bad arguments, port, file (a\n"
               "BANK.syx that cannot be written is found before the first button); the\n"
               "library does not change it.",
-    .files = 1,
     .options = "--midi --library --no-library",
     .run = capture_command,
 };

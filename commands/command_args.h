@@ -33,8 +33,10 @@ struct CommandForm {
     const char* usage = "";    // its own --help text up to the shared options' lines
     const char* status = "";   // the last paragraph of its --help text: what each exit status means
     Section section = Section::bank;
-    std::size_t files = 0; // how many operands it needs
-    std::size_t most = 0;  // how many it takes at most; 0: exactly `files`
+    // How many operands it takes at most where `operands` cannot say it (the
+    // bank's action and that action's words); 0: as `operands` says
+    // (operand_count).
+    std::size_t most = 0;
     // The options it takes, as written, in the order its synopsis gives them:
     // "--patch --midi --channel --library". --help (and -h) every form takes.
     const char* options = "";
@@ -46,6 +48,14 @@ struct CommandForm {
 // The options `form` takes, --help last, as they are written (--midi takes
 // --midi-in and --midi-out with it).
 std::vector<std::string> command_options(const CommandForm& form);
+
+// How many operands `form` takes, as its `operands` say: each word one, a
+// word in brackets ("[WORDS...]") only when given, a word ending in "..."
+// ("PATCH...") once or more; `most` when the form gives it.
+struct OperandCount {
+    std::size_t least = 0, most = 0;
+};
+OperandCount operand_count(const CommandForm& form);
 
 // True when `form` takes `option` ("--library").
 bool takes_option(const CommandForm& form, const std::string& option);

@@ -28,8 +28,6 @@ const CommandForm DELETE = {
               "a patch that is not in the library or a library that cannot be opened or\n"
               "is read-only.",
     .section = Section::library,
-    .files = 1,
-    .most = SIZE_MAX,
     .options = "--from-banks --library",
     .run = delete_command,
 };

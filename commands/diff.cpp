@@ -24,7 +24,6 @@ const CommandForm DIFF = {
     .status = "0 done (the same or not), 2 bad arguments, a patch that is not there or a\n"
               "library that cannot be opened.",
     .section = Section::library,
-    .files = 2,
     .options = "--library",
     .run = diff_command,
 };

@@ -41,8 +41,6 @@ const CommandForm IMPORT = {
               "not written (what was imported before stays), 2 bad arguments or a library\n"
               "that cannot be opened.",
     .section = Section::library,
-    .files = 1,
-    .most = SIZE_MAX,
     .options = "--library",
     .run = import_command,
 };

@@ -51,7 +51,6 @@ const CommandForm BANK = {
              "\n",
     .status = BANK_STATUS,
     .section = Section::library,
-    .files = 1,
     .most = 4,
     .options = "--replace --library",
     .run = bank_command,

@@ -32,7 +32,6 @@ const CommandForm NAME = {
              "Gives the patch a name: any text of up to 64 characters.\n" PATCH_HELP "\n",
     .status = CHANGE_STATUS,
     .section = Section::library,
-    .files = 2,
     .options = "--library",
     .run = name_command,
 };
@@ -48,8 +47,6 @@ const CommandForm TAG = {
         "  --remove           take the tags away\n",
     .status = CHANGE_STATUS,
     .section = Section::library,
-    .files = 2,
-    .most = SIZE_MAX,
     .options = "--remove --library",
     .run = tag_command,
 };
@@ -66,7 +63,6 @@ const CommandForm FAVOURITE = {
         "  --remove           take the mark away\n",
     .status = CHANGE_STATUS,
     .section = Section::library,
-    .files = 1,
     .options = "--remove --library",
     .run = favourite_command,
 };
@@ -81,7 +77,6 @@ const CommandForm NOTE = {
              "tags. An empty TEXT (\"\") takes the note away.\n" PATCH_HELP "\n",
     .status = CHANGE_STATUS,
     .section = Section::library,
-    .files = 2,
     .options = "--library",
     .run = note_command,
 };

@@ -70,7 +70,6 @@ const CommandForm PLAY = {
              "  --patch A11        the slot of a bank to send (A11 to B88)\n",
     .status = "0 played, 1 the port went away for good before the notes were ended,\n"
               "2 bad arguments, port or file.",
-    .files = 1,
     .options = "--patch --midi --channel --library --notes",
     .run = play_command,
 };

@@ -81,7 +81,6 @@ const CommandForm RENDER = {
              "\n"
              "  --patch A11        the slot of a bank to render (A11 to B88)\n",
     .status = "0 written, 1 a write failed, 2 bad arguments or file.",
-    .files = 2,
     .options = "--patch --library --notes --seconds --rate",
     .run = render_command,
 };

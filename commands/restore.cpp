@@ -191,7 +191,6 @@ const CommandForm RESTORE = {
              "  --from A11         begin at this slot (A11 to B88)\n",
     .status = "0 done or stopped, 1 the port went away for good, 2 bad\n"
               "arguments, port or file.",
-    .files = 1,
     .options = "--from --midi --channel --library",
     .channel_default = "the channel of the\n"
                        "                     bank's dumps, the synthesizer's own",

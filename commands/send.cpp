@@ -27,7 +27,6 @@ const CommandForm SEND = {
              "\n"
              "  --patch A11        the slot of a bank to send (A11 to B88)\n",
     .status = "0 sent, 2 bad arguments, port or file.",
-    .files = 1,
     .options = "--patch --midi --channel --library",
     .run = send_command,
 };

@@ -73,7 +73,6 @@ const CommandForm SHOW = {
              "\n"
              "  --patch A11        the slot of a bank to list (A11 to B88)\n",
     .status = "0 done, 2 bad arguments or file.",
-    .files = 1,
     .options = "--patch --library",
     .run = show_command,
 };

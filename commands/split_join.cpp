@@ -45,7 +45,6 @@ const CommandForm SPLIT = {
              "\n",
     .status = "0 done, 1 a write failed, 2 bad arguments, an unreadable bank or\n"
               "a file in the way.",
-    .files = 2,
     .run = split_command,
 };
 
@@ -62,7 +61,6 @@ const CommandForm JOIN = {
     .status = "0 done, 1 the write failed or no file in DIR is named by a slot, 2 bad\n"
               "arguments, an unreadable patch file, two files for one slot, or BANK.syx in\n"
               "the way.",
-    .files = 2,
     .run = join_command,
 };
 
