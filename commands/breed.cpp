@@ -147,10 +147,6 @@ int parents(const CommandForm& form, const CommandArgs& a, std::unique_ptr<Patch
             std::vector<PatchRef>& out) {
     lib = open_command_library(form, a, PatchLibrary::Access::read_write);
     if (!lib) return 2;
-    if (lib->read_only()) {
-        library_tell(form, lib->why_read_only());
-        return 2;
-    }
     for (const std::string& word : a.files) {
         PatchRef r;
         std::string error;

@@ -58,10 +58,6 @@ std::string counted(std::size_t n, const char* one, const char* many) {
 int delete_command(const CommandArgs& a) {
     auto lib = open_command_library(DELETE, a, PatchLibrary::Access::read_write);
     if (!lib) return 2;
-    if (lib->read_only()) {
-        library_tell(DELETE, lib->why_read_only());
-        return 2;
-    }
     const bool from_banks = a.has("--from-banks");
     // Every PATCH found before anything is deleted: a word that names none
     // deletes nothing.

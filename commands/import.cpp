@@ -166,10 +166,6 @@ int import_command(const CommandArgs& a) {
     }
     auto lib = open_command_library(IMPORT, a, PatchLibrary::Access::read_write);
     if (!lib) return 2;
-    if (lib->read_only()) {
-        library_tell(IMPORT, lib->why_read_only());
-        return 2;
-    }
 
     // A folder that holds the library itself (a home folder, say) is walked
     // past it: reading the library's files through descriptors of our own

@@ -177,10 +177,6 @@ int bank_command(const CommandArgs& a) {
     auto lib = open_command_library(
         BANK, a, act->changes ? PatchLibrary::Access::read_write : PatchLibrary::Access::read_only);
     if (!lib) return 2;
-    if (act->changes && lib->read_only()) {
-        library_tell(BANK, lib->why_read_only());
-        return 2;
-    }
     if (what == "list") return bank_list(*lib);
     const std::string& name = a.files[1];
     if (what == "show") return bank_show(*lib, name);
