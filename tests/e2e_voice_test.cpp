@@ -329,19 +329,8 @@ INSTANTIATE_TEST_SUITE_P(EditingKeys, HeldNoteEdited, ::testing::ValuesIn(held_n
 // the client TONEWRIGHT-voice, its ports connected to the server's playback,
 // jack_rec hears the notes on its left port, and after the silence it leaves
 // the server's cycle.
-std::string jack_connections(const std::vector<std::pair<std::string, std::string>>& env) {
-    return run_output({program_path("jack_lsp"), "-c"}, 10s, env).value_or("");
-}
-
-bool voice_connected(const std::string& lsp) {
-    const std::size_t at = lsp.find("TONEWRIGHT-voice:left\n");
-    return at != std::string::npos && lsp.compare(at + 22, 3, "   ") == 0;
-}
-
 TEST_F(VoiceHeard, TheAuditionIsHeardOnJack) {
-    std::string why = jack_unavailable();
-    if (why.empty() && !program_on_path("jack_lsp")) why = "jack_lsp is not installed";
-    if (why.empty() && !program_on_path("jack_rec")) why = "jack_rec is not installed";
+    const std::string why = jack_recording_unavailable();
     if (!why.empty()) GTEST_SKIP() << why;
     std::string error;
     PrivateJack jack;
@@ -360,16 +349,9 @@ TEST_F(VoiceHeard, TheAuditionIsHeardOnJack) {
         << "no client before the first note";
     const auto pressed = std::chrono::steady_clock::now();
     ASSERT_TRUE(editor.keys({"shift+F6"}));
-    ASSERT_TRUE(poll_until(
-        [&] {
-            const std::string c = jack_connections(env);
-            const std::size_t at = c.find("TONEWRIGHT-voice:left\n");
-            return at != std::string::npos && c.find("system:playback_1", at) != std::string::npos;
-        },
-        10s))
+    ASSERT_TRUE(poll_until([&] { return voice_on_playback(jack_connections(env)); }, 10s))
         << jack_connections(env) << editor.errors();
-    Ran rec = run_program({program_path("jack_rec"), "-f", wav, "-d", "1", "TONEWRIGHT-voice:left"},
-                          20s, jack.env());
+    Ran rec = record_voice_left(wav, env);
     EXPECT_TRUE(rec.ended) << rec.err;
     EXPECT_LT(std::chrono::steady_clock::now() - pressed, Millis(HOLD))
         << "recorded within the hold (a slow machine: the notes may have ended)";

@@ -20,16 +20,8 @@
 namespace tw::test {
 namespace {
 
-// What jack_lsp -c prints: each port, and below it what it is connected to.
-std::string connections(const std::vector<std::pair<std::string, std::string>>& env) {
-    std::optional<std::string> out = run_output({program_path("jack_lsp"), "-c"}, 10s, env);
-    return out.value_or("");
-}
-
 TEST(VoiceOnJack, TheFirstNoteConnectsItAndItIsHeardThenItLeavesTheCycle) {
-    std::string why = jack_unavailable();
-    if (why.empty() && !program_on_path("jack_lsp")) why = "jack_lsp is not installed";
-    if (why.empty() && !program_on_path("jack_rec")) why = "jack_rec is not installed";
+    const std::string why = jack_recording_unavailable();
     if (!why.empty()) GTEST_SKIP() << why;
     PrivateJack jack;
     std::string error;
@@ -47,30 +39,19 @@ TEST(VoiceOnJack, TheFirstNoteConnectsItAndItIsHeardThenItLeavesTheCycle) {
         body.push_back(a11.sw1);
         body.push_back(a11.sw2);
         out.patch(body.data());
-        EXPECT_EQ(connections(env).find("TONEWRIGHT-voice"), std::string::npos)
+        EXPECT_EQ(jack_connections(env).find("TONEWRIGHT-voice"), std::string::npos)
             << "no client before the first note";
         out.note_on(57, 100);
         ASSERT_TRUE(out.running()) << (told.empty() ? "" : told.front());
-        ASSERT_TRUE(poll_until(
-            [&] {
-                std::string c = connections(env);
-                std::size_t at = c.find("TONEWRIGHT-voice:left\n");
-                return at != std::string::npos &&
-                       c.find("system:playback_1", at) != std::string::npos;
-            },
-            10s))
-            << connections(env);
-        Ran rec = run_program(
-            {program_path("jack_rec"), "-f", wav, "-d", "1", "TONEWRIGHT-voice:left"}, 20s, env);
+        ASSERT_TRUE(poll_until([&] { return voice_on_playback(jack_connections(env)); }, 10s))
+            << jack_connections(env);
+        Ran rec = record_voice_left(wav, env);
         EXPECT_TRUE(rec.ended) << rec.err;
         out.note_off(57);
         EXPECT_TRUE(poll_until([&] { return !out.running(); }, 20s))
             << "the client leaves the cycle after the silence";
-        const std::string after = connections(env);
-        const std::size_t at = after.find("TONEWRIGHT-voice:left\n");
-        EXPECT_TRUE(at == std::string::npos || after.compare(at + 22, 3, "   ") != 0)
-            << "no connection left while it is paused:\n"
-            << after;
+        const std::string after = jack_connections(env);
+        EXPECT_FALSE(voice_connected(after)) << "no connection left while it is paused:\n" << after;
     }
     for (const auto& [name, value] : env)
         unsetenv(name.c_str());

@@ -18,6 +18,38 @@ std::string jack_unavailable() {
     return {};
 }
 
+std::string jack_recording_unavailable() {
+    std::string why = jack_unavailable();
+    if (why.empty() && !program_on_path("jack_lsp")) why = "jack_lsp is not installed";
+    if (why.empty() && !program_on_path("jack_rec")) why = "jack_rec is not installed";
+    return why;
+}
+
+std::string jack_connections(const std::vector<std::pair<std::string, std::string>>& env) {
+    return run_output({program_path("jack_lsp"), "-c"}, 10s, env).value_or("");
+}
+
+namespace {
+const std::string voice_left = "TONEWRIGHT-voice:left";
+} // namespace
+
+bool voice_connected(const std::string& connections) {
+    const std::size_t at = connections.find(voice_left + "\n");
+    return at != std::string::npos &&
+           connections.compare(at + voice_left.size() + 1, 3, "   ") == 0;
+}
+
+bool voice_on_playback(const std::string& connections) {
+    const std::size_t at = connections.find(voice_left + "\n");
+    return at != std::string::npos &&
+           connections.find("system:playback_1", at) != std::string::npos;
+}
+
+Ran record_voice_left(const std::string& wav,
+                      const std::vector<std::pair<std::string, std::string>>& env) {
+    return run_program({program_path("jack_rec"), "-f", wav, "-d", "1", voice_left}, 20s, env);
+}
+
 namespace {
 
 // A JACK server that starts clears the metadata database that every JACK

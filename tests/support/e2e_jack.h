@@ -13,6 +13,20 @@ namespace tw::test {
 
 // Why JACK tests cannot run here ("" when they can).
 std::string jack_unavailable();
+// Why the voice's JACK tests, which list the ports and record one, cannot
+// run here: as above, or jack_lsp or jack_rec missing.
+std::string jack_recording_unavailable();
+
+// What jack_lsp -c prints on the server of `env`: each port, and below it
+// (indented) what it is connected to; "" when it fails.
+std::string jack_connections(const std::vector<std::pair<std::string, std::string>>& env);
+// Whether such a listing shows the voice's left port connected, and
+// connected to the server's playback.
+bool voice_connected(const std::string& connections);
+bool voice_on_playback(const std::string& connections);
+// A second of the voice's left port recorded by jack_rec into `wav`.
+Ran record_voice_left(const std::string& wav,
+                      const std::vector<std::pair<std::string, std::string>>& env);
 
 class PrivateJack {
   public:
