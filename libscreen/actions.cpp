@@ -79,6 +79,24 @@ void done(const std::string& what) {
     show_message(what.c_str());
 }
 
+// F2 and F3: a text of the patch (its tags, its note) edited on the message
+// line and kept in the library by `keep`. False when nothing was kept: the
+// key was cancelled (the message line cleared) or the library refused (its
+// error said).
+bool edit_kept(const LibraryEntry& p, std::string LibraryEntry::*text, const char* caption,
+               int most, bool (*keep)(LibraryId, const char*), std::string& typed) {
+    typed = p.*text;
+    if (!edit_text(caption, typed, most, true)) {
+        clear_message();
+        return false;
+    }
+    if (!keep(p.id, typed.c_str())) {
+        show_library_error();
+        return false;
+    }
+    return true;
+}
+
 // The page read again after a change and drawn with its count: the change may
 // move the chosen patch, or take it off the page.
 void redraw_page() {
@@ -115,20 +133,18 @@ void name_patch() {
 
 void tag_patch() {
     LibraryEntry* p = chosen_row();
-    if (!p) return;
-    std::string typed = p->tags;
-    if (!edit_text("ENTER TAGS: ", typed, TAGS_MAX, true)) return clear_message();
-    if (!library_tags(p->id, typed.c_str())) return show_library_error();
+    std::string typed;
+    if (!p || !edit_kept(*p, &LibraryEntry::tags, "ENTER TAGS: ", TAGS_MAX, library_tags, typed))
+        return;
     redraw_page();
     clear_message(); // the row shows the tags
 }
 
 void note_patch() {
     LibraryEntry* p = chosen_row();
-    if (!p) return;
-    std::string typed = p->note;
-    if (!edit_text("ENTER NOTE: ", typed, NOTE_MAX, true)) return clear_message();
-    if (!library_note(p->id, typed.c_str())) return show_library_error();
+    std::string typed;
+    if (!p || !edit_kept(*p, &LibraryEntry::note, "ENTER NOTE: ", NOTE_MAX, library_note, typed))
+        return;
     p->note = typed;
     const LibraryId id = p->id;
     redraw_page();

@@ -64,7 +64,8 @@ constexpr void read_header(std::string_view line, int code, CharacterSet& set) {
     if (hex_number(line.substr(0, 2)) != std::uint32_t(code))
         throw "the codes are listed in order, from 00 to FF";
     const std::size_t end = line.find(' ', 5);
-    const std::uint32_t u = hex_number(line.substr(5, end == std::string_view::npos ? end : end - 5));
+    const std::uint32_t u =
+        hex_number(line.substr(5, end == std::string_view::npos ? end : end - 5));
     if (u > 0x10FFFF) throw "a Unicode character is at most U+10FFFF";
     if ((code == 0) != (u == 0)) throw "code 0 alone is U+0000";
     set.unicode[std::size_t(code)] = char32_t(u);
