@@ -28,14 +28,10 @@ PatchBody body_of(int base) {
 }
 
 // A patch dump of `slot` (type 0x30), or a patch send on channel 1 (0x31,
-// patch number 0), of body_of(base): written out here, not made by the
-// bank's own message functions, so that a wrong byte of theirs shows.
+// patch number 0), of body_of(base): framed by the tests' own helper, not by
+// the bank's message functions, so that a wrong byte of theirs shows.
 Bytes dump(int slot, int base, std::uint8_t type = 0x30) {
-    Bytes b = {0xF0, 0x41, type, 0x00, std::uint8_t(type == 0x30 ? slot : 0)};
-    for (std::uint8_t v : body_of(base))
-        b.push_back(v);
-    b.push_back(0xF7);
-    return b;
+    return test::patch_message(type, std::uint8_t(type == 0x30 ? slot : 0), body_of(base));
 }
 
 Bytes cat(std::initializer_list<Bytes> parts) {

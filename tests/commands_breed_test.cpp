@@ -75,6 +75,17 @@ std::map<long, Json> patches(const Lib& lib) {
     return out;
 }
 
+// Every slider of `child` within the values its parents `a` and `b` have there.
+void expect_sliders_between(const Json& child, const Json& a, const Json& b) {
+    for (int p = 0; p < 16; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_GE(child.body[std::size_t(p)],
+                  std::min(a.body[std::size_t(p)], b.body[std::size_t(p)]));
+        EXPECT_LE(child.body[std::size_t(p)],
+                  std::max(a.body[std::size_t(p)], b.body[std::size_t(p)]));
+    }
+}
+
 // Two patch files: Brass (sliders 0x10.., chorus I, 16') and Pad (sliders
 // 0x60.., chorus off, saw, 4', HP 0, gate), imported as 1 and 2.
 void two_patches(const Lib& lib) {
@@ -84,11 +95,16 @@ void two_patches(const Lib& lib) {
     lib.out({"import", lib.dir / "PAD.jno"});
 }
 
+// Each test on a library of its own holding Brass (1) and Pad (2).
+class BreedCommands : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(two_patches(lib)); }
+    Lib lib;
+};
+
 // A seed gives the same variations twice (the same patches, not new ones);
 // each moves a few sliders a little from its parent and keeps it as parent.
-TEST(BreedCommands, VariationsOfASeedAreTheSameAndStayNearTheirParent) {
-    Lib lib;
-    two_patches(lib);
+TEST_F(BreedCommands, VariationsOfASeedAreTheSameAndStayNearTheirParent) {
     const std::string first = lib.out({"vary", "lib:1", "--seed", "12345"});
     EXPECT_EQ(lib.out({"vary", "1", "--seed", "12345"}), first);
     const std::vector<std::string> made = lines_of(first);
@@ -127,9 +143,7 @@ TEST(BreedCommands, VariationsOfASeedAreTheSameAndStayNearTheirParent) {
 // morph A B: N + 1 lines, the first A and the last B themselves, each step
 // between them, every step in the library as "morph 1 -> 2, step k of N";
 // --into puts them all into a bank, in order.
-TEST(BreedCommands, AMorphRunsFromAToBBothEndsIncluded) {
-    Lib lib;
-    two_patches(lib);
+TEST_F(BreedCommands, AMorphRunsFromAToBBothEndsIncluded) {
     const std::vector<std::string> made =
         lines_of(lib.out({"morph", "1", "2", "--steps", "4", "--into", "lib:Walk"}));
     ASSERT_EQ(made.size(), 5u);
@@ -143,12 +157,7 @@ TEST(BreedCommands, AMorphRunsFromAToBBothEndsIncluded) {
         const Json s = all[id_of(made[std::size_t(k)])];
         EXPECT_EQ(s.made, "morph 1 -> 2, step " + std::to_string(k) + " of 4");
         EXPECT_EQ(s.parents, "[1,2]");
-        for (int p = 0; p < 16; ++p) {
-            EXPECT_GE(s.body[std::size_t(p)],
-                      std::min(a.body[std::size_t(p)], b.body[std::size_t(p)]));
-            EXPECT_LE(s.body[std::size_t(p)],
-                      std::max(a.body[std::size_t(p)], b.body[std::size_t(p)]));
-        }
+        expect_sliders_between(s, a, b);
         // The switches: A's before the middle, B's from it.
         EXPECT_EQ(s.body[16], k < 2 ? 0x51 : 0x34);
         EXPECT_EQ(s.body[17], k < 2 ? 0x18 : 0x04);
@@ -162,9 +171,7 @@ TEST(BreedCommands, AMorphRunsFromAToBBothEndsIncluded) {
 
 // cross: every slider of every child within its parents' values, every
 // switch setting one parent's; a bank too full for them makes nothing.
-TEST(BreedCommands, ACrossTakesEachParameterFromWithinItsParents) {
-    Lib lib;
-    two_patches(lib);
+TEST_F(BreedCommands, ACrossTakesEachParameterFromWithinItsParents) {
     const std::vector<std::string> made =
         lines_of(lib.out({"cross", "1", "2", "--count", "12", "--seed", "9"}));
     ASSERT_EQ(made.size(), 12u);
@@ -177,12 +184,7 @@ TEST(BreedCommands, ACrossTakesEachParameterFromWithinItsParents) {
             EXPECT_EQ(c.made, "cross of 1 and 2");
             EXPECT_EQ(c.parents, "[1,2]");
         }
-        for (int p = 0; p < 16; ++p) {
-            EXPECT_GE(c.body[std::size_t(p)],
-                      std::min(a.body[std::size_t(p)], b.body[std::size_t(p)]));
-            EXPECT_LE(c.body[std::size_t(p)],
-                      std::max(a.body[std::size_t(p)], b.body[std::size_t(p)]));
-        }
+        expect_sliders_between(c, a, b);
         // SW1 0x51 / 0x34 and SW2 0x18 / 0x04: each group of bits from one of them.
         const std::pair<int, int> groups[] = {{16, 0x60}, {16, 0x10}, {16, 0x08}, {16, 0x07},
                                               {17, 0x18}, {17, 0x04}, {17, 0x02}, {17, 0x01}};
@@ -207,45 +209,42 @@ TEST(BreedCommands, ACrossTakesEachParameterFromWithinItsParents) {
     EXPECT_EQ(lib.out({"find", "--limit", "0"}), count);
 }
 
-TEST(BreedCommands, BadArgumentsAreSaidAndMakeNothing) {
-    Lib lib;
-    two_patches(lib);
+TEST_F(BreedCommands, BadArgumentsAreSaidAndMakeNothing) {
+    // Each refusal is one line: "tonewright COMMAND: " and what it says, then,
+    // for a fault of the command line, where its help is.
+    constexpr bool HELP = true, NO_HELP = false;
     const struct {
         std::vector<std::string> args;
-        const char* err;
+        const char* says;
+        bool help;
     } cases[] = {
-        {{"vary", "1", "--count", "0"},
-         "tonewright vary: bad value '0' for --count: 1 to 128 (see tonewright vary --help)\n"},
-        {{"vary", "1", "--count", "129"},
-         "tonewright vary: bad value '129' for --count: 1 to 128 (see tonewright vary --help)\n"},
+        {{"vary", "1", "--count", "0"}, "bad value '0' for --count: 1 to 128", HELP},
+        {{"vary", "1", "--count", "129"}, "bad value '129' for --count: 1 to 128", HELP},
         {{"vary", "1", "--amount", "huge"},
-         "tonewright vary: bad value 'huge' for --amount: small, medium, large or 1 to 127 (see "
-         "tonewright vary --help)\n"},
-        {{"vary", "1", "--seed", "-4"},
-         "tonewright vary: bad value '-4' for --seed: a whole number (see tonewright vary "
-         "--help)\n"},
-        {{"vary", "1", "--into", "Live"},
-         "tonewright vary: --into takes lib:BANK, a bank of the library (see tonewright vary "
-         "--help)\n"},
-        {{"vary", "99"}, "tonewright vary: no patch 99 in the library\n"},
-        {{"vary"}, "tonewright vary: missing argument (see tonewright vary --help)\n"},
-        {{"morph", "1"}, "tonewright morph: missing argument (see tonewright morph --help)\n"},
-        {{"morph", "1", "2", "--steps", "128"},
-         "tonewright morph: bad value '128' for --steps: 1 to 127 (see tonewright morph --help)\n"},
+         "bad value 'huge' for --amount: small, medium, large or 1 to 127",
+         HELP},
+        {{"vary", "1", "--seed", "-4"}, "bad value '-4' for --seed: a whole number", HELP},
+        {{"vary", "1", "--into", "Live"}, "--into takes lib:BANK, a bank of the library", HELP},
+        {{"vary", "99"}, "no patch 99 in the library", NO_HELP},
+        {{"vary"}, "missing argument", HELP},
+        {{"morph", "1"}, "missing argument", HELP},
+        {{"morph", "1", "2", "--steps", "128"}, "bad value '128' for --steps: 1 to 127", HELP},
         {{"morph", "1", "nowhere.jno"},
-         "tonewright morph: nowhere.jno: no such file, and not a library id or FILE:A11\n"},
-        {{"cross", "1", "2", "3"},
-         "tonewright cross: unexpected argument '3' (see tonewright cross --help)\n"},
+         "nowhere.jno: no such file, and not a library id or FILE:A11",
+         NO_HELP},
+        {{"cross", "1", "2", "3"}, "unexpected argument '3'", HELP},
         {{"find", "--family", "1", "brass"},
-         "tonewright find: --family takes no words and no other option but --json (see tonewright "
-         "find --help)\n"},
-        {{"find", "--family", "99"}, "tonewright find: no patch 99 in the library\n"},
+         "--family takes no words and no other option but --json",
+         HELP},
+        {{"find", "--family", "99"}, "no patch 99 in the library", NO_HELP},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
         Ran r = lib.run(c.args);
         EXPECT_EQ(status_of(r), 2);
-        EXPECT_EQ(r.err, c.err);
+        const std::string program = "tonewright " + c.args[0];
+        EXPECT_EQ(r.err, program + ": " + c.says +
+                             (c.help ? " (see " + program + " --help)" : std::string()) + "\n");
         EXPECT_EQ(r.out, "");
     }
     EXPECT_EQ(lines_of(lib.out({"find"})).size(), 2u);

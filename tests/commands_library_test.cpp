@@ -2,6 +2,7 @@
 // files as an owner has them, checked through find --json, bank show and the
 // bytes bank export writes.
 #include "tests/support/e2e_process.h"
+#include "tests/support/juno_messages.h"
 #include "tests/support/library_checks.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/temp_dir.h"
@@ -26,11 +27,7 @@ struct Refused {
 
 // A patch dump for `slot` as the Juno-106 sends it: sliders base .. base + 15, SW1 0x51, SW2 0x18.
 Bytes dump(std::uint8_t slot, std::uint8_t base) {
-    Bytes b = {0xF0, 0x41, 0x30, 0x00, slot};
-    for (int k = 0; k < 16; ++k)
-        b.push_back(std::uint8_t(base + k));
-    b.insert(b.end(), {0x51, 0x18, 0xF7});
-    return b;
+    return dump_message(slot, base, 0x51, 0x18);
 }
 
 Bytes cat(std::initializer_list<Bytes> parts) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace tw {
 namespace {
 
@@ -19,23 +22,43 @@ const Sw1Case sw1_cases[] = {
     {0xA0, 2, 0x20, 0, 0, 0},
 };
 
+// One switch byte's decoder: where it reads the byte, the record's positions
+// of its fields (in order) and of the byte as received, and two positions of
+// the other switch's, which it must leave as they were.
+struct SwitchDecoder {
+    void (*parse)(int);
+    int at;
+    std::vector<int> fields;
+    int raw;
+    int others[2];
+};
+
+// SW1 into data[17] to data[21] and data[26]; SW2 into data[22] to data[25]
+// and data[27].
+const SwitchDecoder sw1_decoder{parse1, 21, {17, 18, 19, 20, 21}, 26, {22, 27}};
+const SwitchDecoder sw2_decoder{parse2, 5, {22, 23, 24, 25}, 27, {17, 26}};
+
+// `byte` decoded by `d` on a fresh record holding `kept` in the other
+// switch's two positions: its fields are `want`, and the rest stays.
+void expect_decodes(const SwitchDecoder& d, std::uint8_t byte,
+                    const std::vector<std::uint8_t>& want, const std::uint8_t (&kept)[2]) {
+    state_reset();
+    data[d.others[0]] = kept[0];
+    data[d.others[1]] = kept[1];
+    mdata[d.at] = byte;
+    d.parse(d.at);
+    SCOPED_TRACE(int(byte));
+    for (std::size_t k = 0; k < d.fields.size(); ++k)
+        EXPECT_EQ(data[d.fields[k]], want[k]) << "position " << d.fields[k];
+    EXPECT_EQ(data[d.raw], byte);
+    EXPECT_EQ(data[d.others[0]], kept[0]); // the other switch's fields untouched
+    EXPECT_EQ(data[d.others[1]], kept[1]);
+}
+
 TEST(Parse, Sw1DecodesEveryField) {
-    for (const auto& t : sw1_cases) {
-        state_reset();
-        data[22] = 0xAA;
-        data[27] = 0x55;
-        mdata[21] = t.sw1;
-        parse1(21);
-        SCOPED_TRACE(int(t.sw1));
-        EXPECT_EQ(data[17], t.level);
-        EXPECT_EQ(data[18], t.chorus_off);
-        EXPECT_EQ(data[19], t.saw);
-        EXPECT_EQ(data[20], t.pulse);
-        EXPECT_EQ(data[21], t.range);
-        EXPECT_EQ(data[26], t.sw1);
-        EXPECT_EQ(data[22], 0xAA); // SW2 fields untouched
-        EXPECT_EQ(data[27], 0x55);
-    }
+    for (const auto& t : sw1_cases)
+        expect_decodes(sw1_decoder, t.sw1, {t.level, t.chorus_off, t.saw, t.pulse, t.range},
+                       {0xAA, 0x55});
 }
 
 struct Sw2Case {
@@ -49,21 +72,8 @@ const Sw2Case sw2_cases[] = {
 };
 
 TEST(Parse, Sw2DecodesEveryField) {
-    for (const auto& t : sw2_cases) {
-        state_reset();
-        data[17] = 0x11;
-        data[26] = 0x22;
-        mdata[5] = t.sw2;
-        parse2(5);
-        SCOPED_TRACE(int(t.sw2));
-        EXPECT_EQ(data[22], t.hpf);
-        EXPECT_EQ(data[23], t.vca);
-        EXPECT_EQ(data[24], t.env);
-        EXPECT_EQ(data[25], t.pwm);
-        EXPECT_EQ(data[27], t.sw2);
-        EXPECT_EQ(data[17], 0x11); // SW1 fields untouched
-        EXPECT_EQ(data[26], 0x22);
-    }
+    for (const auto& t : sw2_cases)
+        expect_decodes(sw2_decoder, t.sw2, {t.hpf, t.vca, t.env, t.pwm}, {0x11, 0x22});
 }
 
 } // namespace

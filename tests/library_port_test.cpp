@@ -99,29 +99,32 @@ void body_of(int k, std::uint8_t b[LIB_BODY_SIZE]) {
         b[n] = std::uint8_t((k + n) & 0x7F);
 }
 
-// Patch `k` added through `port` from the start of `file` as `name`, and written.
-void add_one(LibraryPort& port, int k, const char* file, const char* name) {
+// Patch `k` added through `port` from `where` as `name`; the port's writer
+// thread makes the add.
+void add_patch(LibraryPort& port, int k, const LibrarySource& where, const std::string& name) {
     std::string error;
     std::uint8_t b[LIB_BODY_SIZE];
     body_of(k, b);
-    ASSERT_TRUE(port.add(b, LibrarySource{file, 0}, name, error)) << error;
+    ASSERT_TRUE(port.add(b, where, name, error)) << error;
+}
+
+// Patch `k` added through `port` from the start of `file` as `name`, and written.
+void add_one(LibraryPort& port, int k, const char* file, const char* name) {
+    ASSERT_NO_FATAL_FAILURE(add_patch(port, k, LibrarySource{file, 0}, name));
     port.drain();
 }
 
 TEST_F(LibraryPortTest, KeepsFindsPagesNamesAndMarks) {
     LibraryPort port(path_);
     ASSERT_TRUE(port.opened()) << port.open_error();
-    std::string error;
-    std::uint8_t b[LIB_BODY_SIZE];
-    for (int k = 1; k <= 30; ++k) {
-        body_of(k, b);
-        const std::string name = (k % 3 ? "Pad " : "Brass ") + std::to_string(k);
-        ASSERT_TRUE(port.add(b, LibrarySource{"bank.jno", 24L * k}, name, error)) << error;
-    }
+    for (int k = 1; k <= 30; ++k)
+        ASSERT_NO_FATAL_FAILURE(add_patch(port, k, LibrarySource{"bank.jno", 24L * k},
+                                          (k % 3 ? "Pad " : "Brass ") + std::to_string(k)));
     // The same patch from another file: one patch, its name kept.
-    body_of(3, b);
-    ASSERT_TRUE(port.add(b, LibrarySource{"other.jno", 0}, "OTHER", error)) << error;
+    ASSERT_NO_FATAL_FAILURE(add_patch(port, 3, LibrarySource{"other.jno", 0}, "OTHER"));
     port.drain(); // the adds are made on the port's writer thread
+
+    std::string error;
 
     std::vector<LibraryEntry> page;
     ASSERT_TRUE(port.find(LibraryPage{"brass", 0, 0, 4}, page, error)) << error;
@@ -168,14 +171,11 @@ TEST_F(LibraryPortTest, KeepsFindsPagesNamesAndMarks) {
 TEST_F(LibraryPortTest, TagsNotesBanksLikenessAndDeleting) {
     LibraryPort port(path_);
     ASSERT_TRUE(port.opened()) << port.open_error();
-    std::string error;
-    std::uint8_t b[LIB_BODY_SIZE];
-    for (int k = 1; k <= 5; ++k) {
-        body_of(k * 2, b);
-        ASSERT_TRUE(port.add(b, LibrarySource{"bank.syx", 24L * k}, "P" + std::to_string(k), error))
-            << error;
-    }
+    for (int k = 1; k <= 5; ++k)
+        ASSERT_NO_FATAL_FAILURE(
+            add_patch(port, k * 2, LibrarySource{"bank.syx", 24L * k}, "P" + std::to_string(k)));
     port.drain(); // the adds are made on the writer's thread
+    std::string error;
     {
         std::string e2;
         auto lib = PatchLibrary::open(path_, PatchLibrary::Access::read_write, e2);

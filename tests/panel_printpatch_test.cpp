@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -50,6 +51,16 @@ class PrintPatchTest : public test::ScreenTest {
         std::strcpy(patchname, name);
     }
 
+    // A case of its own: no beep yet, a new destination, and only `keys` in
+    // the keyboard buffer.
+    void start_case(const std::vector<int>& keys) {
+        headless_host().reset();
+        test::pc().keyboard.clear();
+        cap = CapturePrinter{};
+        for (int k : keys)
+            test::pc().keyboard.push(std::uint8_t(k));
+    }
+
     static bool message_line_blank() { return region_is(0, 230, 235, 600, 248, 0); }
 
     CapturePrinter cap;
@@ -59,24 +70,29 @@ class PrintPatchTest : public test::ScreenTest {
 // data[16] = 127: one to three digits, no padding.
 constexpr std::uint8_t sliders[16] = {0,  1, 9, 10, 99, 100, 127, 64,
                                       33, 2, 5, 77, 18, 120, 101, 127};
-constexpr const char* slider_lines = " LFO Rate  = 0\n"
-                                     " LFO Delay = 1\n"
-                                     " DCO LFO   = 9\n"
-                                     " LFO PWM   = 10\n"
-                                     " Noise lev.= 99\n"
-                                     " VCF Cutoff= 100\n"
-                                     " Resonance = 127\n"
-                                     " VCF Env   = 64\n"
-                                     " VCF LFO   = 33\n"
-                                     " VCF KYBD  = 2\n"
-                                     " VCF Level = 5\n"
-                                     " Attack    = 77\n"
-                                     " Decay     = 18\n"
-                                     " Sustain   = 120\n"
-                                     " Release   = 101\n"
-                                     " Sub Level = 127\n";
-constexpr const char* heading = "             JUNO 106 PATCH PARAMATER LISTING\n\n"
-                                " INSTRUMENT NAME - ";
+
+// The listing's 24 rows as the printer gets them, in order.
+constexpr const char* row_labels[24] = {
+    " LFO Rate  = ", " LFO Delay = ", " DCO LFO   = ", " LFO PWM   = ", " Noise lev.= ",
+    " VCF Cutoff= ", " Resonance = ", " VCF Env   = ", " VCF LFO   = ", " VCF KYBD  = ",
+    " VCF Level = ", " Attack    = ", " Decay     = ", " Sustain   = ", " Release   = ",
+    " Sub Level = ", " Chorus    = ", " Sawtooth  = ", " Pulse     = ", " Range     = ",
+    " HP Filter = ", " VCA       = ", " ENV       = ", " PWM       = "};
+
+// The whole listing of `name` as printed: the heading, the sixteen slider
+// values in decimal, then the eight switch rows as `switches` words them.
+// The PWM row's word carries the listing's end: " \n" after MAN, "\f" after LFO.
+std::string listing(const char* name, const std::uint8_t (&values)[16],
+                    const std::array<const char*, 8>& switches) {
+    std::string out = std::string("             JUNO 106 PATCH PARAMATER LISTING\n\n"
+                                  " INSTRUMENT NAME - ") +
+                      name + " \n";
+    for (int k = 0; k < 16; ++k)
+        out += row_labels[k] + std::to_string(values[k]) + "\n";
+    for (int k = 0; k < 8; ++k)
+        out += row_labels[16 + k] + std::string(switches[std::size_t(k)]) + (k < 7 ? "\n" : "");
+    return out;
+}
 
 TEST_F(PrintPatchTest, ListingBytesForEachFormOfEveryRow) {
     const struct Case {
@@ -86,45 +102,13 @@ TEST_F(PrintPatchTest, ListingBytesForEachFormOfEveryRow) {
         std::string expected;
     } cases[] = {
         {"chorus on level 2, saw and pulse on, range 16, HP 0, GATE, -, MAN", 0x19, 0x1F, "BRASS",
-         std::string(heading) + "BRASS \n" + slider_lines +
-             " Chorus    = 2\n"
-             " Sawtooth  = ON\n"
-             " Pulse     = ON\n"
-             " Range     = 16\n"
-             " HP Filter = 0\n"
-             " VCA       = GATE\n"
-             " ENV       =   -\n"
-             " PWM       = MAN \n"},
+         listing("BRASS", sliders, {"2", "ON", "ON", "16", "0", "GATE", "  -", "MAN \n"})},
         {"chorus off, saw and pulse off, range 8, HP 2, ENV, +, LFO", 0x62, 0x08, "RANDOM",
-         std::string(heading) + "RANDOM \n" + slider_lines +
-             " Chorus    = OFF\n"
-             " Sawtooth  = OFF\n"
-             " Pulse     = OFF\n"
-             " Range     = 8\n"
-             " HP Filter = 2\n"
-             " VCA       = ENV\n"
-             " ENV       =   +\n"
-             " PWM       = LFO\f"},
+         listing("RANDOM", sliders, {"OFF", "OFF", "OFF", "8", "2", "ENV", "  +", "LFO\f"})},
         {"chorus on level 1, range 4, HP 3, GATE, -, LFO; empty name", 0x44, 0x06, "",
-         std::string(heading) + "NO NAME \n" + slider_lines +
-             " Chorus    = 1\n"
-             " Sawtooth  = OFF\n"
-             " Pulse     = OFF\n"
-             " Range     = 4\n"
-             " HP Filter = 3\n"
-             " VCA       = GATE\n"
-             " ENV       =   -\n"
-             " PWM       = LFO\f"},
+         listing("NO NAME", sliders, {"1", "OFF", "OFF", "4", "3", "GATE", "  -", "LFO\f"})},
         {"eight-character name, range code 7 shows 2, HP 1, ENV, +, MAN", 0x1F, 0x11, "ABCDEFGH",
-         std::string(heading) + "ABCDEFGH \n" + slider_lines +
-             " Chorus    = 2\n"
-             " Sawtooth  = ON\n"
-             " Pulse     = ON\n"
-             " Range     = 2\n"
-             " HP Filter = 1\n"
-             " VCA       = ENV\n"
-             " ENV       =   +\n"
-             " PWM       = MAN \n"},
+         listing("ABCDEFGH", sliders, {"2", "ON", "ON", "2", "1", "ENV", "  +", "MAN \n"})},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
@@ -141,31 +125,9 @@ TEST_F(PrintPatchTest, TheAllZeroRecordBeforeAnyPatchArrived) {
     first_screen(); // the start-up redraw names it "NO NAME"
     EXPECT_EQ(printpatch(), 1);
     ASSERT_EQ(cap.jobs.size(), 1u);
-    EXPECT_EQ(cap.jobs[0], std::string(heading) + "NO NAME \n"
-                                                  " LFO Rate  = 0\n"
-                                                  " LFO Delay = 0\n"
-                                                  " DCO LFO   = 0\n"
-                                                  " LFO PWM   = 0\n"
-                                                  " Noise lev.= 0\n"
-                                                  " VCF Cutoff= 0\n"
-                                                  " Resonance = 0\n"
-                                                  " VCF Env   = 0\n"
-                                                  " VCF LFO   = 0\n"
-                                                  " VCF KYBD  = 0\n"
-                                                  " VCF Level = 0\n"
-                                                  " Attack    = 0\n"
-                                                  " Decay     = 0\n"
-                                                  " Sustain   = 0\n"
-                                                  " Release   = 0\n"
-                                                  " Sub Level = 0\n"
-                                                  " Chorus    = 0\n"
-                                                  " Sawtooth  = OFF\n"
-                                                  " Pulse     = OFF\n"
-                                                  " Range     = 0\n"
-                                                  " HP Filter = 0\n"
-                                                  " VCA       = ENV\n"
-                                                  " ENV       =   +\n"
-                                                  " PWM       = LFO\f");
+    constexpr std::uint8_t zero[16] = {};
+    EXPECT_EQ(cap.jobs[0],
+              listing("NO NAME", zero, {"0", "OFF", "OFF", "0", "0", "ENV", "  +", "LFO\f"}));
 }
 
 TEST_F(PrintPatchTest, TheListingHasTwentySevenLinesAndGoesOutPieceByPiece) {
@@ -211,12 +173,8 @@ TEST_F(PrintPatchTest, PromptAnswers) {
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
-        headless_host().reset();
-        test::pc().keyboard.clear();
-        cap = CapturePrinter{};
+        start_case(t.keys);
         cap.status_script = t.statuses;
-        for (int k : t.keys)
-            test::pc().keyboard.push(std::uint8_t(k));
         EXPECT_EQ(printpatch(), t.result);
         EXPECT_EQ(headless_host().beeps(), t.beeps);
         EXPECT_EQ(cap.status_reads, t.status_reads);
@@ -296,13 +254,9 @@ TEST_F(PrintPatchTest, ARefusedListingBringsThePromptBackAndYSendsItAnew) {
     }
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
-        headless_host().reset();
-        test::pc().keyboard.clear();
-        cap = CapturePrinter{};
+        start_case(t.keys);
         cap.refuse_write = t.refuse_write;
         cap.refuse_end_jobs = t.refuse_end_jobs;
-        for (int k : t.keys)
-            test::pc().keyboard.push(std::uint8_t(k));
         EXPECT_EQ(printpatch(), t.result);
         EXPECT_EQ(headless_host().beeps(), t.beeps);
         ASSERT_EQ(cap.jobs.size(), t.jobs);
@@ -353,31 +307,10 @@ TEST(PrintPatchInTheEditor, PrintsTheDumpJustReceived) {
 
     EXPECT_EQ(headless_host().beeps(), 1);
     ASSERT_EQ(cap.jobs.size(), 1u);
-    EXPECT_EQ(cap.jobs[0], std::string(heading) + "NO NAME \n"
-                                                  " LFO Rate  = 1\n"
-                                                  " LFO Delay = 2\n"
-                                                  " DCO LFO   = 3\n"
-                                                  " LFO PWM   = 4\n"
-                                                  " Noise lev.= 5\n"
-                                                  " VCF Cutoff= 6\n"
-                                                  " Resonance = 7\n"
-                                                  " VCF Env   = 8\n"
-                                                  " VCF LFO   = 9\n"
-                                                  " VCF KYBD  = 10\n"
-                                                  " VCF Level = 11\n"
-                                                  " Attack    = 12\n"
-                                                  " Decay     = 13\n"
-                                                  " Sustain   = 14\n"
-                                                  " Release   = 15\n"
-                                                  " Sub Level = 16\n"
-                                                  " Chorus    = OFF\n"
-                                                  " Sawtooth  = OFF\n"
-                                                  " Pulse     = OFF\n"
-                                                  " Range     = 16\n"
-                                                  " HP Filter = 2\n"
-                                                  " VCA       = GATE\n"
-                                                  " ENV       =   +\n"
-                                                  " PWM       = MAN \n");
+    constexpr std::uint8_t one_to_sixteen[16] = {1, 2,  3,  4,  5,  6,  7,  8,
+                                                 9, 10, 11, 12, 13, 14, 15, 16};
+    EXPECT_EQ(cap.jobs[0], listing("NO NAME", one_to_sixteen,
+                                   {"OFF", "OFF", "OFF", "16", "2", "GATE", "  +", "MAN \n"}));
     EXPECT_TRUE(region_is(0, 230, 235, 600, 248, 0));
 }
 

@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tw {
@@ -37,44 +38,41 @@ class RanPatchTest : public test::ScreenTest {
 TEST_F(RanPatchTest, TheSecondDecidesThePatch) {
     const struct Case {
         const char* what;
-        time_t now;
+        std::vector<time_t> times; // each gives the patch
         std::vector<std::uint8_t> expected;
     } cases[] = {
         {"time 0: SW1 drawn three times",
-         0,
+         {0},
          {0x00, 0x53, 0x27, 0x56, 0x0D, 0x42, 0x3E, 0x4D, 0x2F, 0x20, 0x2F, 0x69, 0x16, 0x26, 0x52,
           0x65, 0x7E, 0x44}},
         {"time 1: the first SW1 stands",
-         1,
+         {1},
          {0x41, 0x16, 0x27, 0x44, 0x79, 0x15, 0x59, 0x1C, 0x3F, 0x0F, 0x0A, 0x31, 0x23, 0x2F, 0x7D,
           0x44, 0x62, 0x52}},
         {"one day less a second: SW1 drawn four times",
-         86399,
+         {86399},
          {0x60, 0x55, 0x2E, 0x79, 0x7A, 0x14, 0x1D, 0x1F, 0x3B, 0x39, 0x18, 0x6D, 0x3D, 0x0D, 0x0E,
           0x1D, 0x59, 0x19}},
-        {"a time in 2023",
-         1700000000,
-         {0x2F, 0x67, 0x05, 0x74, 0x62, 0x30, 0x71, 0x2C, 0x17, 0x55, 0x06, 0x1A, 0x62, 0x7E, 0x42,
-          0x13, 0x3F, 0x7C}},
-        {"65536 seconds later: only the low 16 bits seed",
-         1700000000 + 65536,
+        {"a time in 2023, and 65536 seconds later: only the low 16 bits seed",
+         {1700000000, 1700000000 + 65536},
          {0x2F, 0x67, 0x05, 0x74, 0x62, 0x30, 0x71, 0x2C, 0x17, 0x55, 0x06, 0x1A, 0x62, 0x7E, 0x42,
           0x13, 0x3F, 0x7C}},
         {"the largest 32-bit time",
-         0x7FFFFFFF,
+         {0x7FFFFFFF},
          {0x0C, 0x2B, 0x63, 0x67, 0x6A, 0x46, 0x76, 0x5C, 0x2E, 0x10, 0x53, 0x51, 0x7B, 0x5B, 0x35,
           0x07, 0x5E, 0x74}},
     };
-    for (const Case& t : cases) {
-        SCOPED_TRACE(t.what);
-        test::pc().clock.fixed_time = t.now;
-        ranpatch();
-        EXPECT_EQ(dump_bytes(), t.expected);
-        // Pressed again within the same second: the same patch.
-        std::memset(mdata + 4, 0xEE, 18);
-        ranpatch();
-        EXPECT_EQ(dump_bytes(), t.expected);
-    }
+    for (const Case& t : cases)
+        for (time_t now : t.times) {
+            SCOPED_TRACE(std::string(t.what) + ", time " + std::to_string(now));
+            test::pc().clock.fixed_time = now;
+            ranpatch();
+            EXPECT_EQ(dump_bytes(), t.expected);
+            // Pressed again within the same second: the same patch.
+            std::memset(mdata + 4, 0xEE, 18);
+            ranpatch();
+            EXPECT_EQ(dump_bytes(), t.expected);
+        }
 }
 
 TEST_F(RanPatchTest, WritesTheDumpHeaderTheNameAndNothingBeyondSW1) {

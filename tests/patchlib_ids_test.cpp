@@ -63,17 +63,6 @@ std::string every_row(const std::string& path) {
     return rows;
 }
 
-int user_version(const std::string& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr);
-    const int v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return v;
-}
-
 PatchBody body_of(std::uint8_t base) {
     PatchBody b{};
     for (int k = 0; k < 16; ++k)
@@ -93,6 +82,7 @@ PatchPlace file_place(int slot) {
 }
 
 using test::open_rw;
+using test::user_version;
 
 PatchId add(PatchLibrary& lib, const PatchBody& body, int slot) {
     PatchLibrary::Added a;

@@ -1,9 +1,8 @@
 // Where the patches made here came from, and a library made before that was
 // kept: upgraded in place, everything it held still there.
 #include "patchlib/patch_library.h"
+#include "tests/support/library_checks.h"
 #include "tests/support/temp_dir.h"
-
-#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -12,23 +11,14 @@
 namespace tw {
 namespace {
 
+using test::user_version;
+
 // A library made by the program before lineage was kept (schema 1): seven
 // patches imported from studio.syx (six, A11..A16) and Pad.jno; lib:1 named
 // "Brass Section" and tagged brass and 80s, lib:3 tagged pad, lib:2 a
 // favourite; a bank "Live" with Pad in A11 and Brass Section in B88, and the
 // bank "studio" the import made.
 const char* const OLD_LIBRARY = TW_SOURCE_DIR "/tests/reference/library-schema-1.sqlite";
-
-int user_version(const std::string& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr);
-    const int v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return v;
-}
 
 PatchBody hex_body(const char* hex) {
     PatchBody b{};

@@ -4,22 +4,33 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace tw::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// A patch message as the synthesizer sends one: 0xF0 0x41, `type` (0x30 a
+// patch dump, 0x31 a patch send), channel byte 0, the patch number, the
+// sixteen sliders and two switch bytes of `body`, 0xF7.
+template <class Body>
+inline Bytes patch_message(std::uint8_t type, std::uint8_t number, const Body& body) {
+    Bytes b = {0xF0, 0x41, type, 0x00, number};
+    b.insert(b.end(), std::begin(body), std::end(body));
+    b.push_back(0xF7);
+    return b;
+}
+
 // Patch number, sliders `base` .. `base` + 15 (or all `base` with `same`), SW1, SW2.
 inline Bytes dump_message(std::uint8_t number, std::uint8_t base, std::uint8_t sw1,
                           std::uint8_t sw2, bool same = false) {
-    Bytes b = {0xF0, 0x41, 0x30, 0x00, number};
+    Bytes body;
     for (int k = 0; k < 16; ++k)
-        b.push_back(std::uint8_t(same ? base : base + k));
-    b.push_back(sw1);
-    b.push_back(sw2);
-    b.push_back(0xF7);
-    return b;
+        body.push_back(std::uint8_t(same ? base : base + k));
+    body.push_back(sw1);
+    body.push_back(sw2);
+    return patch_message(0x30, number, body);
 }
 
 // A parameter change on channel `ch` (1..16).

@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tw::test {
@@ -21,22 +22,39 @@ inline std::unique_ptr<PatchLibrary> open_rw(const std::string& path) {
     return lib;
 }
 
-// PRAGMA integrity_check's first line for the file ("ok" when whole), on a
-// read-only connection, or `as_writer` on one that may write (which plays
-// back a journal a killed writer left hot, as the next program would).
-inline std::string integrity_check(const std::string& path, bool as_writer = false) {
+// The first column of the first row `pragma` gives for the file, on a
+// read-only connection, or `as_writer` on one that may write; none when the
+// file cannot be opened or the pragma gives no row.
+inline std::optional<std::string> pragma_value(const std::string& path, const char* pragma,
+                                               bool as_writer = false) {
     sqlite3* db = nullptr;
-    std::string result = "cannot open";
+    std::optional<std::string> result;
     if (sqlite3_open_v2(path.c_str(), &db, as_writer ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY,
                         nullptr) == SQLITE_OK) {
         sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW)
-            result = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        if (sqlite3_prepare_v2(db, pragma, -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(s, 0);
+            result = text ? reinterpret_cast<const char*>(text) : "";
+        }
         sqlite3_finalize(s);
     }
     sqlite3_close(db);
     return result;
+}
+
+// PRAGMA integrity_check's first line for the file ("ok" when whole), on a
+// read-only connection, or `as_writer` on one that may write (which plays
+// back a journal a killed writer left hot, as the next program would).
+inline std::string integrity_check(const std::string& path, bool as_writer = false) {
+    return pragma_value(path, "PRAGMA integrity_check", as_writer).value_or("cannot open");
+}
+
+// The schema the file's library was made with (PRAGMA user_version); -1 when
+// it cannot be read.
+inline int user_version(const std::string& path) {
+    const std::optional<std::string> v = pragma_value(path, "PRAGMA user_version");
+    return v ? std::stoi(*v) : -1;
 }
 
 // "a new library" as a test's name: a_new_library.
