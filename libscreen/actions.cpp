@@ -79,22 +79,25 @@ void done(const std::string& what) {
     show_message(what.c_str());
 }
 
-// F2 and F3: a text of the patch (its tags, its note) edited on the message
-// line and kept in the library by `keep`. False when nothing was kept: the
-// key was cancelled (the message line cleared) or the library refused (its
-// error said).
-bool edit_kept(const LibraryEntry& p, std::string LibraryEntry::*text, const char* caption,
-               int most, bool (*keep)(LibraryId, const char*), std::string& typed) {
-    typed = p.*text;
+// F2 and F3: a text of the chosen patch (its tags, its note) edited on the
+// message line and kept in the library by `keep`, and in the row. The patch,
+// or nullptr when nothing was kept: there is no patch, the key was cancelled
+// (the message line cleared) or the library refused (its error said).
+LibraryEntry* edit_kept(std::string LibraryEntry::*text, const char* caption, int most,
+                        bool (*keep)(LibraryId, const char*)) {
+    LibraryEntry* p = chosen_row();
+    if (!p) return nullptr;
+    std::string typed = (*p).*text;
     if (!edit_text(caption, typed, most, true)) {
         clear_message();
-        return false;
+        return nullptr;
     }
-    if (!keep(p.id, typed.c_str())) {
+    if (!keep(p->id, typed.c_str())) {
         show_library_error();
-        return false;
+        return nullptr;
     }
-    return true;
+    (*p).*text = typed;
+    return p;
 }
 
 // The page read again after a change and drawn with its count: the change may
@@ -132,24 +135,19 @@ void name_patch() {
 }
 
 void tag_patch() {
-    LibraryEntry* p = chosen_row();
-    std::string typed;
-    if (!p || !edit_kept(*p, &LibraryEntry::tags, "ENTER TAGS: ", TAGS_MAX, library_tags, typed))
-        return;
+    if (!edit_kept(&LibraryEntry::tags, "ENTER TAGS: ", TAGS_MAX, library_tags)) return;
     redraw_page();
     clear_message(); // the row shows the tags
 }
 
 void note_patch() {
-    LibraryEntry* p = chosen_row();
-    std::string typed;
-    if (!p || !edit_kept(*p, &LibraryEntry::note, "ENTER NOTE: ", NOTE_MAX, library_note, typed))
-        return;
-    p->note = typed;
+    const LibraryEntry* p = edit_kept(&LibraryEntry::note, "ENTER NOTE: ", NOTE_MAX, library_note);
+    if (!p) return;
     const LibraryId id = p->id;
-    redraw_page();
-    done(typed.empty() ? "Patch " + std::to_string(id) + ": note taken away"
-                       : "Patch " + std::to_string(id) + ": note kept");
+    const bool taken_away = p->note.empty();
+    redraw_page(); // the row may be another patch's now
+    done(taken_away ? "Patch " + std::to_string(id) + ": note taken away"
+                    : "Patch " + std::to_string(id) + ": note kept");
 }
 
 void put_in_bank() {
