@@ -11,14 +11,11 @@
 
 #include "bank/bank_keeper.h"
 #include "bank/dump_stream.h"
+#include "pc/recorder_queue.h"
 #include "pc/tapping_transport.h"
 
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace tw {
 
@@ -33,26 +30,23 @@ class BankRecorder : public TappingTransport {
 
     // Waits until every dump received so far has been written or its write
     // has failed. For tests.
-    void drain();
+    void drain() { queue_.drain(); }
 
   private:
-    void take(const std::uint8_t* bytes, std::size_t n) override;
-    void write_loop();
-
-    BankKeeper keeper_; // the writing thread's alone
-    void (*tell_)(const std::string&);
-    DumpStream stream_;
-    std::mutex mutex_;
-    std::condition_variable wake_, idle_;
     struct Dump {
         int slot;
         PatchBody body;
         int channel;
     };
-    std::deque<Dump> waiting_;
-    bool writing_ = false, ending_ = false;
+    void take(const std::uint8_t* bytes, std::size_t n) override;
+    // Each dump into its slot; a dump that fails is told, never tried again.
+    bool write(const std::deque<Dump>& batch);
+
+    BankKeeper keeper_; // the writing thread's alone
+    void (*tell_)(const std::string&);
+    DumpStream stream_;
     bool write_failed_ = false; // told once; later dumps are tried again
-    std::thread writer_;
+    RecorderQueue<Dump> queue_;
 };
 
 } // namespace tw

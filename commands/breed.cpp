@@ -50,7 +50,6 @@ const CommandForm VARY = {
              "  --seed S           the same variations for the same S (a whole number)\n" INTO_HELP,
     .status = BREED_STATUS,
     .section = Section::library,
-    .files = 1,
     .options = "--count --amount --seed --into --library",
     .run = vary_command,
 };
@@ -67,7 +66,6 @@ const CommandForm MORPH = {
         "  --steps N          N steps, N + 1 patches (default 16, at most 127)\n" INTO_HELP,
     .status = BREED_STATUS,
     .section = Section::library,
-    .files = 2,
     .options = "--steps --into --library",
     .run = morph_command,
 };
@@ -85,7 +83,6 @@ const CommandForm CROSS = {
              "  --seed S           the same children for the same S (a whole number)\n" INTO_HELP,
     .status = BREED_STATUS,
     .section = Section::library,
-    .files = 2,
     .options = "--count --seed --into --library",
     .run = cross_command,
 };
@@ -150,10 +147,6 @@ int parents(const CommandForm& form, const CommandArgs& a, std::unique_ptr<Patch
             std::vector<PatchRef>& out) {
     lib = open_command_library(form, a, PatchLibrary::Access::read_write);
     if (!lib) return 2;
-    if (lib->read_only()) {
-        library_tell(form, lib->why_read_only());
-        return 2;
-    }
     for (const std::string& word : a.files) {
         PatchRef r;
         std::string error;
@@ -235,9 +228,7 @@ int keep(const CommandForm& form, PatchLibrary& lib, const std::vector<Made>& ma
 
 } // namespace
 
-int vary_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(VARY, args, a); status >= 0) return status;
+int vary_command(const CommandArgs& a) {
     Common c;
     if (int status = common_options(VARY, a, c); status >= 0) return status;
     VaryAmount amount = vary_amount(VarySize::small);
@@ -260,9 +251,7 @@ int vary_command(const std::vector<std::string>& args) {
     return keep(VARY, *lib, made, c.into);
 }
 
-int morph_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(MORPH, args, a); status >= 0) return status;
+int morph_command(const CommandArgs& a) {
     Common c;
     if (int status = common_options(MORPH, a, c); status >= 0) return status;
     int steps = DEFAULT_STEPS;
@@ -290,9 +279,7 @@ int morph_command(const std::vector<std::string>& args) {
     return keep(MORPH, *lib, made, c.into);
 }
 
-int cross_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(CROSS, args, a); status >= 0) return status;
+int cross_command(const CommandArgs& a) {
     Common c;
     if (int status = common_options(CROSS, a, c); status >= 0) return status;
     std::unique_ptr<PatchLibrary> lib;

@@ -85,14 +85,11 @@ const CommandForm CAPTURE = {
               "file keeps every slot written before), 2 bad arguments, port, file (a\n"
               "BANK.syx that cannot be written is found before the first button); the\n"
               "library does not change it.",
-    .files = 1,
     .options = "--midi --library --no-library",
     .run = capture_command,
 };
 
-int capture_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(CAPTURE, args, a); status >= 0) return status;
+int capture_command(const CommandArgs& a) {
     std::string error, skipped;
     Capture c{{}, CaptureView(stdout, isatty(STDOUT_FILENO) == 1, a.files[0]), 0, 0, {}};
     if (!c.keeper.open(a.files[0], error, skipped)) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 namespace tw {
 
@@ -303,9 +304,24 @@ std::string command_error(const CommandForm& form, const std::string& what) {
            " --help)";
 }
 
+OperandCount operand_count(const CommandForm& form) {
+    OperandCount n;
+    bool repeated = false;
+    std::istringstream words(form.operands);
+    for (std::string w; words >> w;) {
+        if (w.front() != '[') ++n.least;
+        ++n.most;
+        repeated = repeated || w.find("...") != std::string::npos;
+    }
+    if (repeated) n.most = SIZE_MAX;
+    if (form.most) n.most = form.most;
+    return n;
+}
+
 bool parse_command_args(const CommandForm& form, const std::vector<std::string>& args,
                         CommandArgs& out, std::string& error) {
-    const std::size_t most = form.most ? form.most : form.files;
+    const OperandCount count = operand_count(form);
+    const std::size_t most = count.most;
     bool operands_only = false;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& a = args[k];
@@ -380,7 +396,7 @@ bool parse_command_args(const CommandForm& form, const std::vector<std::string>&
                                        : "--midi-out needs --midi-in as well");
         return false;
     }
-    if (out.files.size() < form.files) {
+    if (out.files.size() < count.least) {
         error = command_error(form, "missing argument");
         return false;
     }
@@ -482,6 +498,12 @@ int begin_command(const CommandForm& form, const std::vector<std::string>& args,
         out.channel_preferred = prefs.file;
     }
     return -1;
+}
+
+int run_form(const CommandForm& form, const std::vector<std::string>& args) {
+    CommandArgs a;
+    if (int status = begin_command(form, args, a); status >= 0) return status;
+    return form.run(a);
 }
 
 void command_tell(const CommandForm& form, const std::string& line) {

@@ -19,6 +19,8 @@
 
 namespace tw {
 
+struct CommandArgs;
+
 // Where tonewright --help lists a command.
 enum class Section { bank, library };
 
@@ -31,18 +33,29 @@ struct CommandForm {
     const char* usage = "";    // its own --help text up to the shared options' lines
     const char* status = "";   // the last paragraph of its --help text: what each exit status means
     Section section = Section::bank;
-    std::size_t files = 0; // how many operands it needs
-    std::size_t most = 0;  // how many it takes at most; 0: exactly `files`
+    // How many operands it takes at most where `operands` cannot say it (the
+    // bank's action and that action's words); 0: as `operands` says
+    // (operand_count).
+    std::size_t most = 0;
     // The options it takes, as written, in the order its synopsis gives them:
     // "--patch --midi --channel --library". --help (and -h) every form takes.
     const char* options = "";
     const char* channel_default = "1"; // what the send channel is without --channel
-    int (*run)(const std::vector<std::string>& args) = nullptr; // the arguments after its name
+    int (*run)(const CommandArgs& a) =
+        nullptr; // the arguments after its name, as begin_command left them
 };
 
 // The options `form` takes, --help last, as they are written (--midi takes
 // --midi-in and --midi-out with it).
 std::vector<std::string> command_options(const CommandForm& form);
+
+// How many operands `form` takes, as its `operands` say: each word one, a
+// word in brackets ("[WORDS...]") only when given, a word ending in "..."
+// ("PATCH...") once or more; `most` when the form gives it.
+struct OperandCount {
+    std::size_t least = 0, most = 0;
+};
+OperandCount operand_count(const CommandForm& form);
 
 // True when `form` takes `option` ("--library").
 bool takes_option(const CommandForm& form, const std::string& option);
@@ -108,6 +121,10 @@ std::string command_line(const CommandForm& form);
 // end with (0 after the help, 2 after the one line on standard error), or -1
 // to go on.
 int begin_command(const CommandForm& form, const std::vector<std::string>& args, CommandArgs& out);
+
+// The command of `form` on the arguments after its name: begin_command, then
+// its run. The exit status.
+int run_form(const CommandForm& form, const std::vector<std::string>& args);
 
 // "tonewright capture: LINE" on standard error.
 void command_tell(const CommandForm& form, const std::string& line);

@@ -1,5 +1,6 @@
 #include "commands/command_midi.h"
 
+#include "commands/command_files.h"
 #include "host/midi/open/midi_open.h"
 #include "sim/sim_transport.h"
 
@@ -50,6 +51,12 @@ void CommandMidi::send(const std::uint8_t* msg, std::size_t n) {
     port_->send(msg, n);
 }
 
+void CommandMidi::send_patch(int channel, const PatchBody& body, unsigned linger_ms) {
+    const PatchMessage m = send_message(channel, body);
+    send(m.data(), m.size());
+    host_.sleep_ms(unsigned(m.size() * WIRE_BYTE_US / 1000) + linger_ms);
+}
+
 bool CommandMidi::gone_for_good() {
     if (port_->connected()) {
         away_since_us_ = -1;
@@ -58,6 +65,14 @@ bool CommandMidi::gone_for_good() {
     const std::int64_t now = host_.now_us();
     if (away_since_us_ < 0) away_since_us_ = now;
     return now - away_since_us_ >= PORT_GONE_LIMIT_US;
+}
+
+bool PatchAndPort::open(const CommandForm& form, const CommandArgs& args) {
+    BankRead read;
+    const int slot = load_command_patch(form, args, read);
+    if (slot < 0) return false;
+    patch = *read.bank.slot[std::size_t(slot)];
+    return midi.open(form, args);
 }
 
 } // namespace tw

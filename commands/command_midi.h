@@ -3,6 +3,7 @@
 #pragma once
 
 #include "bank/dump_stream.h"
+#include "bank/patch.h"
 #include "commands/command_args.h"
 #include "host/console/console_host.h"
 #include "pc/midi_transport.h"
@@ -33,6 +34,9 @@ class CommandMidi {
     // until something arrives; then the patch messages that came in.
     std::vector<JunoMessage> wait(std::int64_t deadline_us);
     void send(const std::uint8_t* msg, std::size_t n);
+    // Sends `body` as F6 sends it (a patch send on `channel`), then waits for
+    // its time on the wire and `linger_ms` more.
+    void send_patch(int channel, const PatchBody& body, unsigned linger_ms);
     MidiTransport* port() const { return port_.get(); }
     // The port has been away for PORT_GONE_LIMIT_US.
     bool gone_for_good();
@@ -43,6 +47,17 @@ class CommandMidi {
     std::unique_ptr<MidiTransport> port_;
     DumpStream stream_;
     std::int64_t away_since_us_ = -1;
+};
+
+// What send and play start with: the one patch of the command's first file
+// (load_command_patch, --patch naming the slot of a bank) and the port of its
+// arguments, on a console host of their own.
+struct PatchAndPort {
+    ConsoleHost host;
+    CommandMidi midi{host};
+    PatchBody patch{};
+    // False after the line on standard error (the command ends with status 2).
+    bool open(const CommandForm& form, const CommandArgs& args);
 };
 
 } // namespace tw

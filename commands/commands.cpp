@@ -32,7 +32,7 @@ bool is_command(const std::string& word) {
 
 int run_command(const std::string& name, const std::vector<std::string>& args) {
     const CommandForm* c = command_named(every(), name);
-    return c ? c->run(args) : 2;
+    return c ? run_form(*c, args) : 2;
 }
 
 std::string command_names(bool library) {

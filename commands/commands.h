@@ -44,27 +44,27 @@ extern const CommandForm CAPTURE, RESTORE, SEND, PLAY, SPLIT, JOIN, SHOW, RENDER
 extern const CommandForm IMPORT, FIND, NAME, TAG, FAVOURITE, NOTE, DELETE, DIFF, BANK, VARY, MORPH,
     CROSS;
 
-int capture_command(const std::vector<std::string>& args);
-int restore_command(const std::vector<std::string>& args);
-int send_command(const std::vector<std::string>& args);
-int play_command(const std::vector<std::string>& args);
-int split_command(const std::vector<std::string>& args);
-int join_command(const std::vector<std::string>& args);
-int show_command(const std::vector<std::string>& args);
-int render_command(const std::vector<std::string>& args);
+int capture_command(const CommandArgs& a);
+int restore_command(const CommandArgs& a);
+int send_command(const CommandArgs& a);
+int play_command(const CommandArgs& a);
+int split_command(const CommandArgs& a);
+int join_command(const CommandArgs& a);
+int show_command(const CommandArgs& a);
+int render_command(const CommandArgs& a);
 // The patch library's commands.
-int import_command(const std::vector<std::string>& args);
-int find_command(const std::vector<std::string>& args);
-int name_command(const std::vector<std::string>& args);
-int tag_command(const std::vector<std::string>& args);
-int favourite_command(const std::vector<std::string>& args);
-int note_command(const std::vector<std::string>& args);
-int delete_command(const std::vector<std::string>& args);
-int diff_command(const std::vector<std::string>& args);
-int bank_command(const std::vector<std::string>& args);
+int import_command(const CommandArgs& a);
+int find_command(const CommandArgs& a);
+int name_command(const CommandArgs& a);
+int tag_command(const CommandArgs& a);
+int favourite_command(const CommandArgs& a);
+int note_command(const CommandArgs& a);
+int delete_command(const CommandArgs& a);
+int diff_command(const CommandArgs& a);
+int bank_command(const CommandArgs& a);
 // New patches made from the library's.
-int vary_command(const std::vector<std::string>& args);
-int morph_command(const std::vector<std::string>& args);
-int cross_command(const std::vector<std::string>& args);
+int vary_command(const CommandArgs& a);
+int morph_command(const CommandArgs& a);
+int cross_command(const CommandArgs& a);
 
 } // namespace tw

@@ -28,8 +28,6 @@ const CommandForm DELETE = {
               "a patch that is not in the library or a library that cannot be opened or\n"
               "is read-only.",
     .section = Section::library,
-    .files = 1,
-    .most = SIZE_MAX,
     .options = "--from-banks --library",
     .run = delete_command,
 };
@@ -57,15 +55,9 @@ std::string counted(std::size_t n, const char* one, const char* many) {
 
 } // namespace
 
-int delete_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(DELETE, args, a); status >= 0) return status;
+int delete_command(const CommandArgs& a) {
     auto lib = open_command_library(DELETE, a, PatchLibrary::Access::read_write);
     if (!lib) return 2;
-    if (lib->read_only()) {
-        library_tell(DELETE, lib->why_read_only());
-        return 2;
-    }
     const bool from_banks = a.has("--from-banks");
     // Every PATCH found before anything is deleted: a word that names none
     // deletes nothing.

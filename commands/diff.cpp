@@ -24,7 +24,6 @@ const CommandForm DIFF = {
     .status = "0 done (the same or not), 2 bad arguments, a patch that is not there or a\n"
               "library that cannot be opened.",
     .section = Section::library,
-    .files = 2,
     .options = "--library",
     .run = diff_command,
 };
@@ -48,9 +47,7 @@ std::string trimmed(std::string s) {
 
 } // namespace
 
-int diff_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(DIFF, args, a); status >= 0) return status;
+int diff_command(const CommandArgs& a) {
     std::unique_ptr<PatchLibrary> lib;
     PatchRef p[2];
     for (int k = 0; k < 2; ++k) {

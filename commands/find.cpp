@@ -44,8 +44,6 @@ const CommandForm FIND = {
     .status = "0 done (also when nothing is found), 1 the library could not be read,\n"
               "2 bad arguments or a library that cannot be opened.",
     .section = Section::library,
-    .files = 0,
-    .most = SIZE_MAX,
     .options =
         "--tag --where --favourites --like --within --limit --offset --json --family --library",
     .run = find_command,
@@ -91,9 +89,7 @@ int family(PatchLibrary& lib, const CommandArgs& a) {
 
 } // namespace
 
-int find_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(FIND, args, a); status >= 0) return status;
+int find_command(const CommandArgs& a) {
     PatchQuery q;
     q.words = a.files;
     q.tags = a.all("--tag");

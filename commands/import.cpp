@@ -41,8 +41,6 @@ const CommandForm IMPORT = {
               "not written (what was imported before stays), 2 bad arguments or a library\n"
               "that cannot be opened.",
     .section = Section::library,
-    .files = 1,
-    .most = SIZE_MAX,
     .options = "--library",
     .run = import_command,
 };
@@ -147,9 +145,7 @@ bool is_library_file(const std::string& path, const std::string& library) {
 
 } // namespace
 
-int import_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(IMPORT, args, a); status >= 0) return status;
+int import_command(const CommandArgs& a) {
     std::vector<Candidate> files;
     bool failed = false;
     for (const std::string& given : a.files) {
@@ -170,10 +166,6 @@ int import_command(const std::vector<std::string>& args) {
     }
     auto lib = open_command_library(IMPORT, a, PatchLibrary::Access::read_write);
     if (!lib) return 2;
-    if (lib->read_only()) {
-        library_tell(IMPORT, lib->why_read_only());
-        return 2;
-    }
 
     // A folder that holds the library itself (a home folder, say) is walked
     // past it: reading the library's files through descriptors of our own

@@ -19,10 +19,15 @@ std::unique_ptr<PatchLibrary> open_command_library(const CommandForm& form, cons
                                                    PatchLibrary::Access access) {
     std::string error;
     auto lib = PatchLibrary::open(args.library, access, error);
-    if (!lib)
+    if (!lib) {
         library_tell(form, error);
-    else if (!lib->notice().empty())
-        library_tell(form, lib->notice());
+        return nullptr;
+    }
+    if (!lib->notice().empty()) library_tell(form, lib->notice());
+    if (access == PatchLibrary::Access::read_write && lib->read_only()) {
+        library_tell(form, lib->why_read_only());
+        return nullptr;
+    }
     return lib;
 }
 

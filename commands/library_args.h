@@ -20,7 +20,8 @@ void library_tell(const CommandForm& form, const std::string& line);
 int library_usage_error(const CommandForm& form, const std::string& what);
 
 // Opens the library of `args` (begin_command chose its file); nullptr after
-// the line on standard error (exit 2 then).
+// the line on standard error (exit 2 then), also when it is to be written
+// and opens read-only.
 std::unique_ptr<PatchLibrary> open_command_library(const CommandForm& form, const CommandArgs& args,
                                                    PatchLibrary::Access access);
 

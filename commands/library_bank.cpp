@@ -51,7 +51,6 @@ const CommandForm BANK = {
              "\n",
     .status = BANK_STATUS,
     .section = Section::library,
-    .files = 1,
     .most = 4,
     .options = "--replace --library",
     .run = bank_command,
@@ -149,9 +148,7 @@ int bank_export(PatchLibrary& lib, const std::string& name, const std::string& p
 
 } // namespace
 
-int bank_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(BANK, args, a); status >= 0) return status;
+int bank_command(const CommandArgs& a) {
     const Action* act = nullptr;
     for (const Action& x : actions)
         if (a.files[0] == x.name) act = &x;
@@ -180,10 +177,6 @@ int bank_command(const std::vector<std::string>& args) {
     auto lib = open_command_library(
         BANK, a, act->changes ? PatchLibrary::Access::read_write : PatchLibrary::Access::read_only);
     if (!lib) return 2;
-    if (act->changes && lib->read_only()) {
-        library_tell(BANK, lib->why_read_only());
-        return 2;
-    }
     if (what == "list") return bank_list(*lib);
     const std::string& name = a.files[1];
     if (what == "show") return bank_show(*lib, name);

@@ -32,7 +32,6 @@ const CommandForm NAME = {
              "Gives the patch a name: any text of up to 64 characters.\n" PATCH_HELP "\n",
     .status = CHANGE_STATUS,
     .section = Section::library,
-    .files = 2,
     .options = "--library",
     .run = name_command,
 };
@@ -48,8 +47,6 @@ const CommandForm TAG = {
         "  --remove           take the tags away\n",
     .status = CHANGE_STATUS,
     .section = Section::library,
-    .files = 2,
-    .most = SIZE_MAX,
     .options = "--remove --library",
     .run = tag_command,
 };
@@ -66,7 +63,6 @@ const CommandForm FAVOURITE = {
         "  --remove           take the mark away\n",
     .status = CHANGE_STATUS,
     .section = Section::library,
-    .files = 1,
     .options = "--remove --library",
     .run = favourite_command,
 };
@@ -81,28 +77,35 @@ const CommandForm NOTE = {
              "tags. An empty TEXT (\"\") takes the note away.\n" PATCH_HELP "\n",
     .status = CHANGE_STATUS,
     .section = Section::library,
-    .files = 2,
     .options = "--library",
     .run = note_command,
 };
 
 namespace {
 
-// Opens the library for a change and finds the patch; the exit status on failure, else -1.
-int patch_for_change(const CommandForm& form, const CommandArgs& a,
-                     std::unique_ptr<PatchLibrary>& lib, PatchRef& patch) {
-    lib = open_command_library(form, a, PatchLibrary::Access::read_write);
-    if (!lib) return 2;
-    if (lib->read_only()) {
-        library_tell(form, lib->why_read_only());
-        return 2;
-    }
+// The patch a change is made to: the library opened for writing, the patch
+// found there (a file's imported first), and the patch as it was before the
+// change, for its name and marks.
+struct Change {
+    std::unique_ptr<PatchLibrary> lib;
+    PatchId id = 0;
+    LibraryPatch was;
+};
+
+// The exit status on failure, else -1.
+int begin_change(const CommandForm& form, const CommandArgs& a, Change& c) {
+    c.lib = open_command_library(form, a, PatchLibrary::Access::read_write);
+    if (!c.lib) return 2;
+    PatchRef patch;
     std::string error;
-    if (!resolve_patch(lib.get(), a.files[0], true, patch, error)) {
+    if (!resolve_patch(c.lib.get(), a.files[0], true, patch, error)) {
         library_tell(form, error);
         return 2;
     }
-    return -1;
+    c.id = *patch.id;
+    if (c.lib->get(c.id, c.was, error)) return -1;
+    library_tell(form, error);
+    return 1;
 }
 
 // "patch 42 "Brass Section"", as the owner knows it, escaped for a terminal.
@@ -143,51 +146,33 @@ int changed(const CommandForm& form, bool ok, const std::string& error, const st
     return 0;
 }
 
-// The patch before the change, for its name and marks.
-bool before_change(const CommandForm& form, PatchLibrary& lib, PatchId id, LibraryPatch& p) {
-    std::string error;
-    if (lib.get(id, p, error)) return true;
-    library_tell(form, error);
-    return false;
-}
-
 } // namespace
 
-int name_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(NAME, args, a); status >= 0) return status;
+int name_command(const CommandArgs& a) {
     const std::string& name = a.files[1];
-    std::unique_ptr<PatchLibrary> lib;
-    PatchRef patch;
-    if (int status = patch_for_change(NAME, a, lib, patch); status >= 0) return status;
-    LibraryPatch was;
-    if (!before_change(NAME, *lib, *patch.id, was)) return 1;
+    Change c;
+    if (int status = begin_change(NAME, a, c); status >= 0) return status;
     std::string error;
-    const bool ok = lib->set_name(*patch.id, name, error);
+    const bool ok = c.lib->set_name(c.id, name, error);
     if (!ok && error.rfind("\"", 0) == 0) return library_usage_error(NAME, error);
     return changed(NAME, ok, error,
-                   was.name == name ? patch_called(*patch.id, name) + ": the name it had already"
-                                    : patch_called(*patch.id, name) + ": named so (it was \"" +
-                                          shown(was.name) + "\")");
+                   c.was.name == name ? patch_called(c.id, name) + ": the name it had already"
+                                      : patch_called(c.id, name) + ": named so (it was \"" +
+                                            shown(c.was.name) + "\")");
 }
 
-int tag_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(TAG, args, a); status >= 0) return status;
-    std::unique_ptr<PatchLibrary> lib;
-    PatchRef patch;
-    if (int status = patch_for_change(TAG, a, lib, patch); status >= 0) return status;
-    LibraryPatch was;
-    if (!before_change(TAG, *lib, *patch.id, was)) return 1;
+int tag_command(const CommandArgs& a) {
+    Change c;
+    if (int status = begin_change(TAG, a, c); status >= 0) return status;
     const std::vector<std::string> tags(a.files.begin() + 1, a.files.end());
     const bool removing = a.has("--remove");
     std::vector<std::string> done;
     std::string error;
-    const bool ok = removing ? lib->remove_tags(*patch.id, tags, &done, error)
-                             : lib->add_tags(*patch.id, tags, &done, error);
+    const bool ok = removing ? c.lib->remove_tags(c.id, tags, &done, error)
+                             : c.lib->add_tags(c.id, tags, &done, error);
     if (!ok && error.rfind("\"", 0) == 0) return library_usage_error(TAG, error);
     const std::vector<std::string> rest = unchanged(tags, done);
-    std::string line = patch_called(*patch.id, was.name) + ": ";
+    std::string line = patch_called(c.id, c.was.name) + ": ";
     if (!done.empty()) line += (removing ? "untagged " : "tagged ") + listed(done);
     if (!rest.empty())
         line += (done.empty() ? "" : "; ") +
@@ -195,39 +180,29 @@ int tag_command(const std::vector<std::string>& args) {
     return changed(TAG, ok, error, line);
 }
 
-int note_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(NOTE, args, a); status >= 0) return status;
+int note_command(const CommandArgs& a) {
     const std::string& note = a.files[1];
-    std::unique_ptr<PatchLibrary> lib;
-    PatchRef patch;
-    if (int status = patch_for_change(NOTE, a, lib, patch); status >= 0) return status;
-    LibraryPatch was;
-    if (!before_change(NOTE, *lib, *patch.id, was)) return 1;
+    Change c;
+    if (int status = begin_change(NOTE, a, c); status >= 0) return status;
     std::string error;
-    const bool ok = lib->set_note(*patch.id, note, error);
+    const bool ok = c.lib->set_note(c.id, note, error);
     if (!ok && error.rfind("a note is", 0) == 0) return library_usage_error(NOTE, error);
-    const char* what = note == was.note ? "the note it had already"
-                       : note.empty()   ? "note taken away"
-                                        : "note set";
-    return changed(NOTE, ok, error, patch_called(*patch.id, was.name) + ": " + what);
+    const char* what = note == c.was.note ? "the note it had already"
+                       : note.empty()     ? "note taken away"
+                                          : "note set";
+    return changed(NOTE, ok, error, patch_called(c.id, c.was.name) + ": " + what);
 }
 
-int favourite_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(FAVOURITE, args, a); status >= 0) return status;
-    std::unique_ptr<PatchLibrary> lib;
-    PatchRef patch;
-    if (int status = patch_for_change(FAVOURITE, a, lib, patch); status >= 0) return status;
-    LibraryPatch was;
-    if (!before_change(FAVOURITE, *lib, *patch.id, was)) return 1;
+int favourite_command(const CommandArgs& a) {
+    Change c;
+    if (int status = begin_change(FAVOURITE, a, c); status >= 0) return status;
     const bool mark = !a.has("--remove");
     std::string error;
-    const bool ok = lib->set_favourite(*patch.id, mark, error);
-    const char* what = mark == was.favourite
+    const bool ok = c.lib->set_favourite(c.id, mark, error);
+    const char* what = mark == c.was.favourite
                            ? (mark ? "a favourite already" : "not a favourite, as before")
                            : (mark ? "marked a favourite" : "no longer a favourite");
-    return changed(FAVOURITE, ok, error, patch_called(*patch.id, was.name) + ": " + what);
+    return changed(FAVOURITE, ok, error, patch_called(c.id, c.was.name) + ": " + what);
 }
 
 } // namespace tw

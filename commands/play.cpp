@@ -1,6 +1,5 @@
 // tonewright play PATCH: one patch sent as F6 sends it, then heard with its
 // notes as Shift+F6 plays them, then the end.
-#include "commands/command_files.h"
 #include "commands/command_midi.h"
 #include "commands/commands.h"
 #include "host/audio/voice_output.h"
@@ -71,39 +70,30 @@ const CommandForm PLAY = {
              "  --patch A11        the slot of a bank to send (A11 to B88)\n",
     .status = "0 played, 1 the port went away for good before the notes were ended,\n"
               "2 bad arguments, port or file.",
-    .files = 1,
     .options = "--patch --midi --channel --library --notes",
     .run = play_command,
 };
 
-int play_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(PLAY, args, a); status >= 0) return status;
-    BankRead read;
-    const int slot = load_command_patch(PLAY, a, read);
-    if (slot < 0) return 2;
-    ConsoleHost host;
-    CommandMidi midi(host);
-    if (!midi.open(PLAY, a)) return 2;
-    host.catch_signals();
-    SimulationHeard heard(midi.port());
+int play_command(const CommandArgs& a) {
+    PatchAndPort p;
+    if (!p.open(PLAY, a)) return 2;
+    p.host.catch_signals();
+    SimulationHeard heard(p.midi.port());
     PhrasePlayer player;
     player.notes = a.phrase.notes;
     player.hold_ms = a.phrase.hold_ms;
     bool ended = true;
     try {
-        PatchMessage m = send_message(a.channel, *read.bank.slot[slot]);
-        midi.send(m.data(), m.size());
         // The notes after the patch has had its time on the wire, as send paces it.
-        host.sleep_ms(unsigned(m.size() * WIRE_BYTE_US / 1000) + 1);
-        player.play(host, midi.port(), a.channel);
-        ended = hear(midi, player);
+        p.midi.send_patch(a.channel, p.patch, 1);
+        player.play(p.host, p.midi.port(), a.channel);
+        ended = hear(p.midi, player);
     } catch (const ProgramQuit&) {
         player.stop();
         heard.voice.reset(); // a signal ends it now, release and all
     }
-    host.remove_timed(&player);
-    host.sleep_ms(unsigned(3 * (player.notes.size() + 1) * WIRE_BYTE_US / 1000) + PLAY_LINGER_MS);
+    p.host.remove_timed(&player);
+    p.host.sleep_ms(unsigned(3 * (player.notes.size() + 1) * WIRE_BYTE_US / 1000) + PLAY_LINGER_MS);
     heard.until_quiet();
     if (!ended) command_tell(PLAY, "the MIDI port went away before the notes were ended");
     return ended ? 0 : 1;

@@ -81,14 +81,11 @@ const CommandForm RENDER = {
              "\n"
              "  --patch A11        the slot of a bank to render (A11 to B88)\n",
     .status = "0 written, 1 a write failed, 2 bad arguments or file.",
-    .files = 2,
     .options = "--patch --library --notes --seconds --rate",
     .run = render_command,
 };
 
-int render_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(RENDER, args, a); status >= 0) return status;
+int render_command(const CommandArgs& a) {
     const std::string &ref = a.files[0], &out = a.files[1];
     const bool to_folder = (!out.empty() && out.back() == '/') || is_directory(out);
     if (!to_folder && !sound_file_name(out)) {

@@ -191,16 +191,13 @@ const CommandForm RESTORE = {
              "  --from A11         begin at this slot (A11 to B88)\n",
     .status = "0 done or stopped, 1 the port went away for good, 2 bad\n"
               "arguments, port or file.",
-    .files = 1,
     .options = "--from --midi --channel --library",
     .channel_default = "the channel of the\n"
                        "                     bank's dumps, the synthesizer's own",
     .run = restore_command,
 };
 
-int restore_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(RESTORE, args, a); status >= 0) return status;
+int restore_command(const CommandArgs& a) {
     BankRead read;
     if (!load_command_bank(RESTORE, a, a.files[0], read)) return 2;
     int first = a.from, total = 0, last = 0;

@@ -1,8 +1,6 @@
 // tonewright send FILE: one patch to the synthesizer, as F6 sends it.
-#include "commands/command_files.h"
 #include "commands/command_midi.h"
 #include "commands/commands.h"
-#include "midi/messages.h"
 
 #include <cstdio>
 
@@ -29,23 +27,14 @@ const CommandForm SEND = {
              "\n"
              "  --patch A11        the slot of a bank to send (A11 to B88)\n",
     .status = "0 sent, 2 bad arguments, port or file.",
-    .files = 1,
     .options = "--patch --midi --channel --library",
     .run = send_command,
 };
 
-int send_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(SEND, args, a); status >= 0) return status;
-    BankRead read;
-    const int slot = load_command_patch(SEND, a, read);
-    if (slot < 0) return 2;
-    ConsoleHost host;
-    CommandMidi midi(host);
-    if (!midi.open(SEND, a)) return 2;
-    PatchMessage m = send_message(a.channel, *read.bank.slot[slot]);
-    midi.send(m.data(), m.size());
-    host.sleep_ms(unsigned(m.size() * WIRE_BYTE_US / 1000) + SEND_LINGER_MS);
+int send_command(const CommandArgs& a) {
+    PatchAndPort p;
+    if (!p.open(SEND, a)) return 2;
+    p.midi.send_patch(a.channel, p.patch, SEND_LINGER_MS);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // tonewright show FILE: the printed parameter listing of a patch on standard
 // output, or one line a slot for a bank.
+#include "bank/patch_file_name.h"
 #include "commands/command_files.h"
 #include "commands/commands.h"
 #include "commands/patch_listing.h"
@@ -7,7 +8,6 @@
 #include "core/parameters.h"
 #include "host/console/console_host.h"
 
-#include <cctype>
 #include <cstdio>
 #include <unistd.h>
 
@@ -27,16 +27,6 @@ std::string slot_header() {
         s += column;
     }
     return s + "  Switches";
-}
-
-// A patch file as the editor saves it, listed as F7 prints it even when its
-// patch-number byte names another slot than A11.
-bool patch_file_name(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string ext = path.substr(path.size() - 4);
-    for (char& ch : ext)
-        ch = char(std::tolower(static_cast<unsigned char>(ch)));
-    return ext == ".jno";
 }
 
 // "A11   30   0 ...  Chorus 2, Sawtooth ON, ..., PWM LFO", from the listing's rows.
@@ -73,21 +63,20 @@ const CommandForm SHOW = {
              "\n"
              "  --patch A11        the slot of a bank to list (A11 to B88)\n",
     .status = "0 done, 2 bad arguments or file.",
-    .files = 1,
     .options = "--patch --library",
     .run = show_command,
 };
 
-int show_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(SHOW, args, a); status >= 0) return status;
+int show_command(const CommandArgs& a) {
     const std::string& path = a.files[0];
     BankRead read;
     std::string name; // the instrument name, as an editor name of at most eight characters
     if (!load_command_bank(SHOW, a, path, read, &name)) return 2;
     PatchId id = 0;
+    // A patch file as the editor saves it is listed as F7 prints it even when
+    // its patch-number byte names another slot than A11.
     const bool one_patch =
-        patch_file_name(path) || (path.rfind("lib:", 0) == 0 && is_library_id(path, id));
+        is_patch_file_name(path) || (path.rfind("lib:", 0) == 0 && is_library_id(path, id));
     const Bank& bank = read.bank;
     if (a.patch >= 0 || (bank.count() == 1 && one_patch)) {
         const int only = chosen_slot(SHOW, path, bank, a.patch);

@@ -45,7 +45,6 @@ const CommandForm SPLIT = {
              "\n",
     .status = "0 done, 1 a write failed, 2 bad arguments, an unreadable bank or\n"
               "a file in the way.",
-    .files = 2,
     .run = split_command,
 };
 
@@ -62,13 +61,10 @@ const CommandForm JOIN = {
     .status = "0 done, 1 the write failed or no file in DIR is named by a slot, 2 bad\n"
               "arguments, an unreadable patch file, two files for one slot, or BANK.syx in\n"
               "the way.",
-    .files = 2,
     .run = join_command,
 };
 
-int split_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(SPLIT, args, a); status >= 0) return status;
+int split_command(const CommandArgs& a) {
     const std::string &path = a.files[0], &dir = a.files[1];
     BankRead read;
     std::string error;
@@ -99,9 +95,7 @@ int split_command(const std::vector<std::string>& args) {
     return 0;
 }
 
-int join_command(const std::vector<std::string>& args) {
-    CommandArgs a;
-    if (int status = begin_command(JOIN, args, a); status >= 0) return status;
+int join_command(const CommandArgs& a) {
     const std::string &dir = a.files[0], &path = a.files[1];
     if (exists(path)) {
         command_tell(JOIN, path + " exists: not replaced");

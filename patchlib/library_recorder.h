@@ -14,18 +14,18 @@
 
 #include "bank/dump_stream.h"
 #include "bank/patch.h"
+#include "pc/recorder_queue.h"
 #include "pc/tapping_transport.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace tw {
+
+class PatchLibrary;
 
 // How long after a failed write the recorder tries again.
 constexpr std::chrono::milliseconds RECORDER_RETRY{1000};
@@ -46,27 +46,25 @@ class LibraryRecorder : public TappingTransport {
 
     // Waits until every patch received so far is in the library, or the
     // last try to write them failed. For tests.
-    void drain();
+    void drain() { queue_.drain(); }
 
   private:
-    void write_loop();
-    void take(const std::uint8_t* bytes, std::size_t n) override; // received bytes, as they arrive
-
-    std::string library_;
-    std::string port_; // the port's name, kept with each patch
-    Trouble trouble_;
-    DumpStream stream_;
-    std::mutex mutex_;
-    std::condition_variable wake_, idle_;
     struct Received {
         int slot; // -1 for a patch send, which names none
         PatchBody body;
         std::int64_t time; // when it arrived, seconds since 1970 (UTC)
     };
-    std::deque<Received> waiting_;
-    bool writing_ = false, ending_ = false;
-    bool failing_ = false; // the last write failed: tried again after RECORDER_RETRY
-    std::thread writer_;
+    void take(const std::uint8_t* bytes, std::size_t n) override; // received bytes, as they arrive
+    // The patches in the library, all or none; false after telling why (once).
+    bool write(const std::deque<Received>& batch);
+
+    std::string library_;
+    std::string port_; // the port's name, kept with each patch
+    Trouble trouble_;
+    DumpStream stream_;
+    std::unique_ptr<PatchLibrary> lib_; // the writing thread's alone: opened at the first write
+    bool told_ = false;                 // the trouble has been told
+    RecorderQueue<Received> queue_;
 };
 
 } // namespace tw

@@ -125,31 +125,16 @@ TEST(BankRecorder, StoresEveryDumpAsItArrivesWhileNothingReadsThePort) {
     Bank expected{};
     for (int k = 0; k < DUMPS; ++k)
         expected.slot[std::size_t(k % BANK_SLOTS)] = numbered_body(k);
-    std::size_t written = 0;
     {
         auto bank = std::make_unique<BankRecorder>(std::move(port), std::move(keeper), tell);
         BankRecorder* bank_recorder = bank.get();
         LibraryRecorder recorder(std::move(bank), library, {});
-        const int out = ::open(fifo.c_str(), O_WRONLY);
-        ASSERT_GE(out, 0);
-        written = test::write_dumps_among_flood(out, DUMPS);
-        ::close(out);
-        ASSERT_GT(written, 16 * MIDI_RECEIVE_LIMIT);
-        // The port's reader takes the rest from the pipe in its own time.
-        EXPECT_TRUE(test::poll_until(
-            [&] {
-                bank_recorder->drain();
-                recorder.drain();
-                return bank_in(path).slot == expected.slot &&
-                       library_patches(library) == std::size_t(DUMPS);
-            },
-            std::chrono::seconds(30)));
-        // The port itself kept what its queue holds, and lost the rest of the flood.
-        std::size_t read = 0;
-        std::uint8_t byte = 0;
-        while (recorder.receive(byte))
-            ++read;
-        EXPECT_LE(read, MIDI_RECEIVE_LIMIT);
+        ASSERT_NO_FATAL_FAILURE(test::dumps_among_flood_until(fifo, DUMPS, recorder, [&] {
+            bank_recorder->drain();
+            recorder.drain();
+            return bank_in(path).slot == expected.slot &&
+                   library_patches(library) == std::size_t(DUMPS);
+        }));
     }
     EXPECT_EQ(bank_in(path).slot, expected.slot);
     EXPECT_EQ(bank_in(path).count(), BANK_SLOTS);

@@ -958,74 +958,59 @@ TEST(BankFiles, OtherSystemExclusiveIsNamedAndPatchSendsTakeTheFreeSlots) {
     EXPECT_EQ(lines_of(recorded.out).size(), 3u) << recorded.out;
 }
 
+// A command line refused with status 2.
 struct Refused {
     const char* why;
     std::vector<std::string> args;
-    int status;
     const char* named; // the one line on standard error names this
 };
 
 const Refused refused[] = {
-    {"a command without its file", {"capture"}, 2, "missing argument"},
-    {"an unknown option", {"show", "b.syx", "--bogus"}, 2, "--bogus"},
-    {"a slot that is none", {"send", "b.syx", "--patch", "C11"}, 2, "C11"},
-    {"a channel of 17", {"restore", "b.syx", "--channel", "17"}, 2, "17"},
-    {"a port option for show", {"show", "b.syx", "--midi", "sim"}, 2, "--midi"},
-    {"a file that is not there", {"show", "none.syx"}, 2, "none.syx"},
-    {"a bank that is cut short", {"restore", "cut.syx", "--midi", "sim"}, 2, "byte 24"},
-    {"split of a bad bank writes nothing", {"split", "cut.syx", "out"}, 2, "cut.syx: byte 24"},
+    {"a command without its file", {"capture"}, "missing argument"},
+    {"an unknown option", {"show", "b.syx", "--bogus"}, "--bogus"},
+    {"a slot that is none", {"send", "b.syx", "--patch", "C11"}, "C11"},
+    {"a channel of 17", {"restore", "b.syx", "--channel", "17"}, "17"},
+    {"a port option for show", {"show", "b.syx", "--midi", "sim"}, "--midi"},
+    {"a file that is not there", {"show", "none.syx"}, "none.syx"},
+    {"a bank that is cut short", {"restore", "cut.syx", "--midi", "sim"}, "byte 24"},
+    {"split of a bad bank writes nothing", {"split", "cut.syx", "out"}, "cut.syx: byte 24"},
     {"a port that is not there",
      {"capture", "new.syx", "--midi", "raw:/nonexistent/midi0"},
-     2,
      "/nonexistent/midi0"},
-    {"a slot the bank does not hold", {"show", "one.syx", "--patch", "B88"}, 2, "no patch in B88"},
-    {"the editor with a bank that is no bank", {"--bank", "cut.syx"}, 2, "cut.syx: byte 24"},
+    {"a slot the bank does not hold", {"show", "one.syx", "--patch", "B88"}, "no patch in B88"},
+    {"the editor with a bank that is no bank", {"--bank", "cut.syx"}, "cut.syx: byte 24"},
     {"capture into a bank that is no bank",
      {"capture", "cut.syx", "--midi", "sim"},
-     2,
      "cut.syx: byte 24"},
     {"capture into a folder that is not there, before it waits",
      {"capture", "nodir/new.syx", "--midi", "sim"},
-     2,
      "cannot write nodir/new.syx: No such file or directory"},
     {"capture into a read-only bank, before it waits",
      {"capture", "one-ro.syx", "--midi", "sim"},
-     2,
      "cannot write one-ro.syx: refused (read-only, or not a regular file)"},
     {"capture into a file with another maker's message, which a bank would drop",
      {"capture", "mixed.syx", "--midi", "sim"},
-     2,
      "mixed.syx: holds 1 other System Exclusive message, which writing the bank would drop "
      "(byte 24 (maker 0x43, 6 bytes)); keep the bank in a file of its own"},
-    {"the editor with such a bank",
-     {"--bank", "mixed.syx"},
-     2,
-     "which writing the bank would drop"},
+    {"the editor with such a bank", {"--bank", "mixed.syx"}, "which writing the bank would drop"},
     {"capture into a folder that is a file, before it waits",
      {"capture", "one.syx/new.syx", "--midi", "sim"},
-     2,
      "one.syx/new.syx"},
     // A FIFO with no writer: read as a file it would wait for ever.
     {"the editor with a bank that is a FIFO",
      {"--bank", "pipe.syx"},
-     2,
      "pipe.syx: not a regular file"},
     {"capture into a FIFO",
      {"capture", "pipe.syx", "--midi", "sim"},
-     2,
      "pipe.syx: not a regular file"},
-    {"restore of a FIFO",
-     {"restore", "pipe.syx", "--midi", "sim"},
-     2,
-     "pipe.syx: not a regular file"},
-    {"send of a FIFO", {"send", "pipe.syx", "--midi", "sim"}, 2, "pipe.syx: not a regular file"},
-    {"show of a FIFO", {"show", "pipe.syx"}, 2, "pipe.syx: not a regular file"},
-    {"split of a FIFO", {"split", "pipe.syx", "out"}, 2, "pipe.syx: not a regular file"},
+    {"restore of a FIFO", {"restore", "pipe.syx", "--midi", "sim"}, "pipe.syx: not a regular file"},
+    {"send of a FIFO", {"send", "pipe.syx", "--midi", "sim"}, "pipe.syx: not a regular file"},
+    {"show of a FIFO", {"show", "pipe.syx"}, "pipe.syx: not a regular file"},
+    {"split of a FIFO", {"split", "pipe.syx", "out"}, "pipe.syx: not a regular file"},
     {"join of a patch file that is a FIFO",
      {"join", "pipes", "new.syx"},
-     2,
      "A11.jno: not a regular file"},
-    {"show of a directory", {"show", "adir.syx"}, 2, "adir.syx: Is a directory"},
+    {"show of a directory", {"show", "adir.syx"}, "adir.syx: Is a directory"},
 };
 
 TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
@@ -1049,7 +1034,7 @@ TEST(BankFiles, BadArgumentsPortsAndFilesGetOneLineAndStatusTwo) {
     for (const Refused& c : refused) {
         SCOPED_TRACE(c.why);
         Ran r = run(dir, c.args);
-        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.status, 2);
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
     }

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 // A bank command and a library command, as the real ones are made.
 const CommandForm bank_form{
-    .name = "send", .files = 1, .options = "--patch --midi --channel --library"};
+    .name = "send", .operands = "FILE", .options = "--patch --midi --channel --library"};
 const CommandForm library_form{
     .name = "find", .section = Section::library, .most = 3, .options = "--tag --json --library"};
 
@@ -101,6 +101,31 @@ TEST(CommandFront, OneParserForEveryForm) {
         CommandArgs a;
         std::string error;
         EXPECT_EQ(parse_command_args(*t.form, t.args, a, error) ? parsed(a) : error, t.result);
+    }
+}
+
+// How many operands a form takes is read from its operands, as --help's
+// list shows them; a form whose operands cannot say it gives the most.
+TEST(CommandFront, TheOperandsSayHowManyAFormTakes) {
+    const struct {
+        const char* operands;
+        std::size_t most_given;
+        std::size_t least, most;
+    } cases[] = {
+        {"", 0, 0, 0},
+        {"FILE", 0, 1, 1},
+        {"BANK.syx DIR", 0, 2, 2},
+        {"PATCH...", 0, 1, SIZE_MAX},
+        {"PATCH TAG...", 0, 2, SIZE_MAX},
+        {"[WORDS...]", 0, 0, SIZE_MAX},
+        {"PATCH [NAME]", 0, 1, 2},
+        {"list|show|put", 4, 1, 4},
+    };
+    for (const auto& c : cases) {
+        const CommandForm form{.name = "x", .operands = c.operands, .most = c.most_given};
+        const OperandCount n = operand_count(form);
+        EXPECT_EQ(n.least, c.least) << c.operands;
+        EXPECT_EQ(n.most, c.most) << c.operands;
     }
 }
 

@@ -593,13 +593,8 @@ TEST(LibraryCommands, ALibraryThatCannotBeUsedIsNamedAndLeftUntouched) {
     write_file(lib.dir / "b.syx", dump(0, 0x10));
     write_file(lib.dir / "text.sqlite",
                {'n', 'o', 't', ' ', 'a', ' ', 'd', 'a', 't', 'a', 'b', 'a', 's', 'e', '!', '\n'});
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((lib.dir / "newer.sqlite").c_str(), &db), SQLITE_OK);
-        sqlite3_exec(db, "CREATE TABLE patch(x); PRAGMA user_version = 9;", nullptr, nullptr,
-                     nullptr);
-        sqlite3_close(db);
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        make_database(lib.dir / "newer.sqlite", "CREATE TABLE patch(x); PRAGMA user_version = 9;"));
     struct Case {
         const char* file;
         const char* says;

@@ -13,13 +13,8 @@
 
 #include <gtest/gtest.h>
 
-namespace tw {
+namespace tw::test {
 namespace {
-
-using test::Bytes;
-using test::change_message;
-using test::dump_message;
-using test::patch_send_of;
 
 constexpr std::int64_t MS = 1000;
 
@@ -368,4 +363,4 @@ TEST_F(MainLoopTest, OnlyWholeMessagesReachTheRecordTheScreenAndTheSynthesizer) 
 }
 
 } // namespace
-} // namespace tw
+} // namespace tw::test

@@ -24,13 +24,8 @@
 #include <memory>
 #include <string>
 
-namespace tw {
+namespace tw::test {
 namespace {
-
-using test::Bytes;
-using test::change_message;
-using test::dump_message;
-using test::patch_send_of;
 
 constexpr std::int64_t MS = 1000;
 constexpr std::int64_t STEP_US = 100 * MS;        // steps of a script, far apart
@@ -822,4 +817,4 @@ TEST_F(EditKeysTest, F10KeepsWhereAMadePatchCameFrom) {
 }
 
 } // namespace
-} // namespace tw
+} // namespace tw::test

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tw {
@@ -69,19 +71,7 @@ const KeyCase key_cases[] = {
     {"keypad point without NumLock", HOST_KEY_KP_PERIOD, 0, ext(83)},
     {"keypad 5 without NumLock", HOST_KEY_KP0 + 5, 0, std::nullopt},
     {"keypad 8 with NumLock", HOST_KEY_KP0 + 8, MOD_NUMLOCK, std::nullopt},
-    // Alt with a character key: its scan code.
-    {"Alt+1", '1', MOD_ALT, ext(120)},
-    {"Alt+2", '2', MOD_ALT, ext(121)},
-    {"Alt+9", '9', MOD_ALT, ext(128)},
-    {"Alt+0", '0', MOD_ALT, ext(129)},
-    {"Alt+-", '-', MOD_ALT, ext(130)},
-    {"Alt+=", '=', MOD_ALT, ext(131)},
-    {"Alt+Q", 'q', MOD_ALT, ext(16)},
-    {"Alt+P", 'p', MOD_ALT, ext(25)},
-    {"Alt+A", 'a', MOD_ALT, ext(30)},
-    {"Alt+L", 'l', MOD_ALT, ext(38)},
-    {"Alt+Z", 'z', MOD_ALT, ext(44)},
-    {"Alt+M", 'm', MOD_ALT, ext(50)},
+    // Alt with a character key: its scan code (more in alt_scan_codes).
     {"Alt+Shift+G", 'G', MOD_ALT | MOD_SHIFT, ext(34)},
     {"Alt with a key the BIOS has no code for", ';', MOD_ALT, std::nullopt},
     // Characters come as text; the key itself gives nothing.
@@ -105,15 +95,32 @@ const KeyCase key_cases[] = {
     {"a code below space", 5, 0, std::nullopt},
 };
 
+// Alt with a character key gives the key's scan code, as the BIOS does:
+// the top row's digits and - =, and letters of each row.
+const struct {
+    char key;
+    std::uint8_t scan;
+} alt_scan_codes[] = {
+    {'1', 120}, {'2', 121}, {'9', 128}, {'0', 129}, {'-', 130}, {'=', 131},
+    {'q', 16},  {'p', 25},  {'a', 30},  {'l', 38},  {'z', 44},  {'m', 50},
+};
+
+void expect_pc_code(const KeyCase& t) {
+    SCOPED_TRACE(t.what);
+    std::optional<PcCode> got = pc_code(t.key, t.mods);
+    ASSERT_EQ(got.has_value(), t.code.has_value());
+    if (got) {
+        EXPECT_EQ(got->extended, t.code->extended);
+        EXPECT_EQ(int(got->code), int(t.code->code));
+    }
+}
+
 TEST(HostKeymap, KeysGiveTheirPcCodes) {
-    for (const KeyCase& t : key_cases) {
-        SCOPED_TRACE(t.what);
-        std::optional<PcCode> got = pc_code(t.key, t.mods);
-        ASSERT_EQ(got.has_value(), t.code.has_value());
-        if (got) {
-            EXPECT_EQ(got->extended, t.code->extended);
-            EXPECT_EQ(int(got->code), int(t.code->code));
-        }
+    for (const KeyCase& t : key_cases)
+        expect_pc_code(t);
+    for (const auto& a : alt_scan_codes) {
+        const std::string what = std::string("Alt+") + char(std::toupper(a.key));
+        expect_pc_code({what.c_str(), a.key, MOD_ALT, ext(a.scan)});
     }
 }
 

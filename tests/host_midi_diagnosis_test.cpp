@@ -27,69 +27,56 @@ const std::vector<MidiPortInfo> alsa_ports = {
     {"ALSA", false, "UM-ONE:UM-ONE MIDI 1 20:0"},
 };
 
+// A machine as a case says it differs from one with everything there: the
+// sequencer with its ports, the USB interface's raw device, a JACK server.
 struct Machine {
     const char* name;
-    std::map<std::string, int> errors; // errno of opening each path; missing: opens
-    std::vector<std::string> raw;      // the raw MIDI devices there are
+    std::map<std::string, int> errors = {};  // errno of opening each path; missing: opens
+    std::vector<std::string> raw = {um_one}; // the raw MIDI devices there are
     bool jack = true;
-    std::vector<MidiPortInfo> ports;
+    std::vector<MidiPortInfo> ports = alsa_ports;
     // Each line printed, as the parts it must hold.
-    std::vector<std::vector<std::string>> lines;
+    std::vector<std::vector<std::string>> lines = {};
 };
 
 const Machine machines[] = {
-    {"all there", {}, {um_one}, true, alsa_ports, {}},
-    {"no sequencer device (this machine, a container)",
-     {{seq, ENOENT}},
-     {um_one},
-     true,
-     {},
-     {{"ALSA sequencer: missing", seq, "sudo modprobe snd-seq", "/etc/modules"}}},
-    {"sequencer refused",
-     {{seq, EACCES}},
-     {um_one},
-     true,
-     {},
-     {{"ALSA sequencer: refused", seq, "sudo adduser juno audio", "log out and in", "seat"}}},
-    {"sequencer fails otherwise",
-     {{seq, EIO}},
-     {um_one},
-     true,
-     {},
-     {{"ALSA sequencer: cannot be opened", "Input/output error"}}},
-    {"raw device busy: the same interface's sequencer port is named",
-     {{um_one, EBUSY}},
-     {um_one},
-     true,
-     alsa_ports,
-     {{"raw:" + um_one + ": busy", "another program holds it", "stop that program",
-       "--midi 'UM-ONE:UM-ONE MIDI 1 20:0'"}}},
-    {"raw device busy, its card's sequencer port not listed",
-     {{second_card, EBUSY}},
-     {um_one, second_card},
-     true,
-     alsa_ports,
-     {{"raw:" + second_card + ": busy", "stop that program"}}},
-    {"raw device refused",
-     {{um_one, EPERM}},
-     {um_one},
-     true,
-     alsa_ports,
-     {{"raw:" + um_one + ": refused", "audio group", "sudo adduser juno audio",
-       "--midi 'UM-ONE:UM-ONE MIDI 1 20:0'"}}},
-    {"no raw devices and no JACK server",
-     {},
-     {},
-     false,
-     alsa_ports,
-     {{"ALSA raw MIDI: no devices", "plug in the interface"},
-      {"JACK: no server running", "pw-jack"}}},
-    {"nothing at all, in the order sequencer, raw, JACK",
-     {{seq, ENOENT}},
-     {},
-     false,
-     {},
-     {{"ALSA sequencer: missing"}, {"ALSA raw MIDI: no devices"}, {"JACK: no server"}}},
+    {.name = "all there"},
+    {.name = "no sequencer device (this machine, a container)",
+     .errors = {{seq, ENOENT}},
+     .ports = {},
+     .lines = {{"ALSA sequencer: missing", seq, "sudo modprobe snd-seq", "/etc/modules"}}},
+    {.name = "sequencer refused",
+     .errors = {{seq, EACCES}},
+     .ports = {},
+     .lines = {{"ALSA sequencer: refused", seq, "sudo adduser juno audio", "log out and in",
+                "seat"}}},
+    {.name = "sequencer fails otherwise",
+     .errors = {{seq, EIO}},
+     .ports = {},
+     .lines = {{"ALSA sequencer: cannot be opened", "Input/output error"}}},
+    {.name = "raw device busy: the same interface's sequencer port is named",
+     .errors = {{um_one, EBUSY}},
+     .lines = {{"raw:" + um_one + ": busy", "another program holds it", "stop that program",
+                "--midi 'UM-ONE:UM-ONE MIDI 1 20:0'"}}},
+    {.name = "raw device busy, its card's sequencer port not listed",
+     .errors = {{second_card, EBUSY}},
+     .raw = {um_one, second_card},
+     .lines = {{"raw:" + second_card + ": busy", "stop that program"}}},
+    {.name = "raw device refused",
+     .errors = {{um_one, EPERM}},
+     .lines = {{"raw:" + um_one + ": refused", "audio group", "sudo adduser juno audio",
+                "--midi 'UM-ONE:UM-ONE MIDI 1 20:0'"}}},
+    {.name = "no raw devices and no JACK server",
+     .raw = {},
+     .jack = false,
+     .lines = {{"ALSA raw MIDI: no devices", "plug in the interface"},
+               {"JACK: no server running", "pw-jack"}}},
+    {.name = "nothing at all, in the order sequencer, raw, JACK",
+     .errors = {{seq, ENOENT}},
+     .raw = {},
+     .jack = false,
+     .ports = {},
+     .lines = {{"ALSA sequencer: missing"}, {"ALSA raw MIDI: no devices"}, {"JACK: no server"}}},
 };
 
 MidiProbe probe_of(const Machine& m) {

@@ -15,7 +15,8 @@ struct OptionsCase {
     std::string result;
 };
 
-const OptionsCase options_cases[] = {
+// Command lines that parse, and what to.
+const OptionsCase parsed_cases[] = {
     {{}, "in=auto out= printer=auto scale=0"},
     {{"--midi", "sim"}, "in=sim out= printer=auto scale=0"},
     {{"--midi=raw:/dev/snd/midiC1D0"}, "in=raw:/dev/snd/midiC1D0 out= printer=auto scale=0"},
@@ -40,22 +41,28 @@ const OptionsCase options_cases[] = {
      "in=auto out= printer=auto scale=0 library=/tmp/it's; 50%.sqlite"},
     {{"--no-library"}, "in=auto out= printer=auto scale=0 no-library"},
     {{"--audition", "C2 G2/300"}, "in=auto out= printer=auto scale=0 audition=C2 G2/300"},
-    {{"--audition=C9 C10"},
-     "tonewright: bad note 'C10' in notes 'C9 C10': a name such as C3, F#4 or Bb2 (C4 is "
-     "middle C) (see --help)"},
     {{"--midi", "sim", "--audio", "none", "--keyboard", "raw:/dev/snd/midiC1D0"},
      "in=sim out= printer=auto scale=0 audio=none keyboard=raw:/dev/snd/midiC1D0"},
     {{"--audio=jack"}, "in=auto out= printer=auto scale=0 audio=jack"},
+    // The short forms of those two.
+    {{"-h"}, "in=auto out= printer=auto scale=0 help"},
+    {{"-V"}, "in=auto out= printer=auto scale=0 version"},
+    {{"--midi", "sim", "-V"}, "in=sim out= printer=auto scale=0 version"},
+};
+
+// Command lines refused, and the line that says why.
+const OptionsCase refused_cases[] = {
+    // Values an option refuses, and options that go with no other.
+    {{"--audition=C9 C10"},
+     "tonewright: bad note 'C10' in notes 'C9 C10': a name such as C3, F#4 or Bb2 (C4 is "
+     "middle C) (see --help)"},
     {{"--audio", "pulse"},
      "tonewright: bad value 'pulse' for --audio: auto, sdl, jack or none (see --help)"},
     {{"--library"}, "tonewright: option '--library' needs a value (see --help)"},
     {{"--no-library=1"}, "tonewright: option '--no-library' takes no value (see --help)"},
     {{"--no-library", "--library=x"},
      "tonewright: --library cannot be combined with --no-library (see --help)"},
-    // The short forms of those two, and no other short options.
-    {{"-h"}, "in=auto out= printer=auto scale=0 help"},
-    {{"-V"}, "in=auto out= printer=auto scale=0 version"},
-    {{"--midi", "sim", "-V"}, "in=sim out= printer=auto scale=0 version"},
+    // No short options but those two.
     {{"-v"}, "tonewright: unknown option '-v' (see --help)"},
     {{"-hV"}, "tonewright: unknown option '-hV' (see --help)"},
     // Unknown options and stray arguments.
@@ -122,10 +129,15 @@ std::string joined(const std::vector<std::string>& args) {
 }
 
 TEST(HostOptions, ParsesOrNamesTheFault) {
-    for (const OptionsCase& t : options_cases) {
+    for (const OptionsCase& t : parsed_cases) {
         SCOPED_TRACE(joined(t.args));
         OptionsResult r = parse_options(t.args);
-        EXPECT_EQ(r.error.empty() ? described(r.options) : r.error, t.result);
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(described(r.options), t.result);
+    }
+    for (const OptionsCase& t : refused_cases) {
+        SCOPED_TRACE(joined(t.args));
+        EXPECT_EQ(parse_options(t.args).error, t.result);
     }
 }
 

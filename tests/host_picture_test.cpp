@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,17 @@ void triangle_in_a_cleared_box(int right) {
     setcolor(0);
     const int pts[] = {250, 330, right, 330, right, 280};
     fillpoly(3, pts);
+}
+
+// A box cleared with bar(x0, y0, x1, y1), and single pixels put in it.
+struct Dot {
+    int x, y, colour;
+};
+void dots_in_a_cleared_box(int x0, int y0, int x1, int y1, std::initializer_list<Dot> dots) {
+    setfillstyle(1, 0);
+    bar(x0, y0, x1, y1);
+    for (const Dot& d : dots)
+        putpixel(d.x, d.y, d.colour);
 }
 
 const Script scripts[] = {
@@ -215,25 +227,17 @@ TEST(PictureDamageRects, HeldAgainstTheShownPageOnlyThePixelsThatDifferRemain) {
          {}},
         {"two pixels of a cleared and refilled box",
          [] {
-             setfillstyle(1, 0);
-             bar(250, 280, 550, 330);
-             putpixel(253, 301, 10);
-             putpixel(417, 290, 11);
+             dots_in_a_cleared_box(250, 280, 550, 330, {{253, 301, 10}, {417, 290, 11}});
          },
          {253, 290, 418, 302}},
         {"one pixel at the page's last corner",
          [] {
-             setfillstyle(1, 0);
-             bar(600, 300, 639, 349);
-             putpixel(639, 349, 3);
+             dots_in_a_cleared_box(600, 300, 639, 349, {{639, 349, 3}});
          },
          {639, 349, 640, 350}},
         {"one pixel at a word's first and one at another's last column",
          [] {
-             setfillstyle(1, 0);
-             bar(0, 10, 639, 10);
-             putpixel(8, 10, 5);
-             putpixel(31, 10, 5);
+             dots_in_a_cleared_box(0, 10, 639, 10, {{8, 10, 5}, {31, 10, 5}});
          },
          {8, 10, 32, 11}},
         {"a triangle filled again one pixel to the right",

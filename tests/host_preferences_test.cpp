@@ -182,9 +182,13 @@ TEST(Preferences, AFileThatCannotBeReadIsRefusedWithoutWaiting) {
 // The commands' --midi and --channel: the preferences under the command
 // line, and `midi = sim` never for a command.
 TEST(Preferences, CommandsTakeTheirDefaultsUnderTheirCommandLine) {
-    const CommandForm send_form{
-        .name = "send", .usage = "", .status = "", .files = 1, .options = "--midi --channel"};
-    const CommandForm split_form{.name = "split", .usage = "", .status = "", .files = 2};
+    const CommandForm send_form{.name = "send",
+                                .operands = "FILE",
+                                .usage = "",
+                                .status = "",
+                                .options = "--midi --channel"};
+    const CommandForm split_form{
+        .name = "split", .operands = "BANK.syx DIR", .usage = "", .status = ""};
     const struct {
         const char* why;
         const CommandForm* form;
@@ -264,9 +268,9 @@ TEST(Preferences, ABadLineStopsACommandButNotItsHelp) {
     ASSERT_EQ(::mkdir((dir / "tonewright").c_str(), 0755), 0);
     test::write_text_file(dir / "tonewright/tonewright.conf", "channel = 99\n");
     const CommandForm form{.name = "send",
+                           .operands = "FILE",
                            .usage = "Usage: tonewright send FILE\n",
                            .status = "0 done",
-                           .files = 1,
                            .options = "--midi --channel"};
     CommandArgs a;
     ::testing::internal::CaptureStderr();

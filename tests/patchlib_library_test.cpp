@@ -38,6 +38,16 @@ PatchPlace slot_place(const std::string& file, int slot) {
 
 using test::open_rw;
 
+// body_of(1) and body_of(2) as an import of the bank file "/STEM.syx" adds
+// its slots A11 and A12: named "STEM A11" and "STEM A12".
+void add_a11_a12(PatchLibrary& lib, const std::string& stem, PatchLibrary::Added& a,
+                 PatchLibrary::Added& b) {
+    std::string error;
+    const std::string file = "/" + stem + ".syx";
+    ASSERT_TRUE(lib.add(body_of(1), slot_place(file, 0), stem + " A11", false, a, error)) << error;
+    ASSERT_TRUE(lib.add(body_of(2), slot_place(file, 1), stem + " A12", false, b, error)) << error;
+}
+
 TEST(PatchLibrary, OnePatchForTheSameBytesAndEveryPlaceKeptOnce) {
     test::TempDir dir("tw-lib");
     auto lib = open_rw(dir / "sub/lib.sqlite"); // the folder is made
@@ -269,13 +279,6 @@ void one_patch_library(const std::string& path) {
     ASSERT_TRUE(lib->add(body_of(1), slot_place("/f.syx", 0), "f A11", false, a, error));
 }
 
-void make_database(const std::string& path, const char* sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-}
-
 TEST(PatchLibrary, AFileThatIsNoLibraryOfOursIsNamedAndLeftUntouched) {
     test::TempDir dir("tw-lib");
     const std::string good = dir / "good.sqlite";
@@ -286,8 +289,8 @@ TEST(PatchLibrary, AFileThatIsNoLibraryOfOursIsNamedAndLeftUntouched) {
         damaged[k] = std::uint8_t(k * 7);
     test::write_file(dir / "damaged.sqlite", damaged);
     test::write_file(dir / "text.sqlite", {'h', 'e', 'l', 'l', 'o', '\n'});
-    make_database(dir / "newer.sqlite", "CREATE TABLE t(x); PRAGMA user_version = 7;");
-    make_database(dir / "other.sqlite", "CREATE TABLE accounts(x);");
+    test::make_database(dir / "newer.sqlite", "CREATE TABLE t(x); PRAGMA user_version = 7;");
+    test::make_database(dir / "other.sqlite", "CREATE TABLE accounts(x);");
 
     struct Case {
         const char* file;
@@ -344,8 +347,7 @@ TEST(PatchLibrary, BanksArrangeTheSlots) {
     ASSERT_TRUE(lib);
     std::string error;
     PatchLibrary::Added a, b;
-    ASSERT_TRUE(lib->add(body_of(1), slot_place("/f.syx", 0), "f A11", false, a, error));
-    ASSERT_TRUE(lib->add(body_of(2), slot_place("/f.syx", 1), "f A12", false, b, error));
+    ASSERT_NO_FATAL_FAILURE(add_a11_a12(*lib, "f", a, b));
     ASSERT_TRUE(lib->bank_new("Live '87; 50%", error)) << error;
     EXPECT_FALSE(lib->bank_new("live '87; 50%", error));
     EXPECT_EQ(error, "a bank \"live '87; 50%\" is in the library already");
@@ -412,8 +414,7 @@ TEST(PatchLibrary, ABankTheOwnerArrangedIsKeptWhenItsFileComesAgain) {
         ASSERT_TRUE(lib);
         std::string error, made;
         PatchLibrary::Added a, b, x;
-        ASSERT_TRUE(lib->add(body_of(1), slot_place("/s.syx", 0), "s A11", false, a, error));
-        ASSERT_TRUE(lib->add(body_of(2), slot_place("/s.syx", 1), "s A12", false, b, error));
+        ASSERT_NO_FATAL_FAILURE(add_a11_a12(*lib, "s", a, b));
         ASSERT_TRUE(lib->add(body_of(3), slot_place("/t.syx", 0), "t A11", false, x, error));
         BankSlots file{};
         file[0] = a.id;
@@ -454,8 +455,7 @@ TEST(PatchLibrary, BanksAreCopiedRenamedAndDeletedWithoutTheirPatches) {
     ASSERT_TRUE(lib);
     std::string error, made;
     PatchLibrary::Added a, b;
-    ASSERT_TRUE(lib->add(body_of(1), slot_place("/s.syx", 0), "s A11", false, a, error));
-    ASSERT_TRUE(lib->add(body_of(2), slot_place("/s.syx", 1), "s A12", false, b, error));
+    ASSERT_NO_FATAL_FAILURE(add_a11_a12(*lib, "s", a, b));
     BankSlots file{};
     file[0] = a.id;
     file[1] = b.id;
@@ -529,8 +529,7 @@ TEST(PatchLibrary, PutRefusesAFilledSlotUnlessAskedToReplace) {
     ASSERT_TRUE(lib);
     std::string error;
     PatchLibrary::Added a, b;
-    ASSERT_TRUE(lib->add(body_of(1), slot_place("/s.syx", 0), "s A11", false, a, error));
-    ASSERT_TRUE(lib->add(body_of(2), slot_place("/s.syx", 1), "s A12", false, b, error));
+    ASSERT_NO_FATAL_FAILURE(add_a11_a12(*lib, "s", a, b));
     ASSERT_TRUE(lib->bank_new("b", error));
     std::optional<PatchId> was = 7;
     ASSERT_TRUE(lib->bank_put("b", 0, a.id, false, was, error)) << error;

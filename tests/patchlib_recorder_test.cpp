@@ -144,27 +144,12 @@ TEST(LibraryRecorder, TakesEveryDumpAsItArrivesWhileNothingReadsThePort) {
     ASSERT_TRUE(port) << error;
     constexpr int DUMPS = 300;
     const std::int64_t start = std::int64_t(std::time(nullptr));
-    std::size_t written = 0;
     {
         LibraryRecorder recorder(std::move(port), path, {});
-        const int out = ::open(fifo.c_str(), O_WRONLY);
-        ASSERT_GE(out, 0);
-        written = test::write_dumps_among_flood(out, DUMPS);
-        ::close(out);
-        ASSERT_GT(written, 16 * MIDI_RECEIVE_LIMIT);
-        // The port's reader takes the rest from the pipe in its own time.
-        EXPECT_TRUE(test::poll_until(
-            [&] {
-                recorder.drain();
-                return received_patches(path).size() == std::size_t(DUMPS);
-            },
-            std::chrono::seconds(30)));
-        // The port itself kept what its queue holds, and lost the rest of the flood.
-        std::size_t read = 0;
-        std::uint8_t byte = 0;
-        while (recorder.receive(byte))
-            ++read;
-        EXPECT_LE(read, MIDI_RECEIVE_LIMIT);
+        ASSERT_NO_FATAL_FAILURE(test::dumps_among_flood_until(fifo, DUMPS, recorder, [&] {
+            recorder.drain();
+            return received_patches(path).size() == std::size_t(DUMPS);
+        }));
     }
     const std::vector<LibraryPatch> found = received_patches(path);
     ASSERT_EQ(found.size(), std::size_t(DUMPS));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -38,8 +39,16 @@ class ClockHost : public Host {
     void pump() override {}
 };
 
+// A timed object that takes itself off its host's list as it goes, as a
+// transport does when it is closed.
 struct Alarm : Timed {
-    std::int64_t at = -1;
+    Alarm(Host& h, std::int64_t first) : host(h), at(first) {}
+    ~Alarm() override { host.remove_timed(this); }
+    Alarm(const Alarm&) = delete;
+    Alarm& operator=(const Alarm&) = delete;
+
+    Host& host;
+    std::int64_t at;                  // -1: nothing scheduled
     std::vector<std::int64_t> served; // the times service() was called at
     std::function<void()> on_service;
     std::int64_t next_deadline_us() override { return at; }
@@ -67,23 +76,17 @@ TEST(HostWait, SleepsUntilTheEarliestDeadline) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ClockHost host;
-        std::vector<Alarm> alarms(c.alarms.size());
-        for (std::size_t k = 0; k < alarms.size(); ++k) {
-            alarms[k].at = c.alarms[k];
-            host.add_timed(&alarms[k]);
-        }
+        std::deque<Alarm> alarms;
+        for (std::int64_t at : c.alarms)
+            host.add_timed(&alarms.emplace_back(host, at));
         host.wait(c.wait_until);
         EXPECT_EQ(host.blocked, std::vector<std::int64_t>{c.slept_until});
-        for (Alarm& a : alarms)
-            host.remove_timed(&a);
     }
 }
 
 TEST(HostWait, ServesWhatIsDueOnceAndLeavesTheRest) {
     ClockHost host;
-    Alarm soon, later;
-    soon.at = 100;
-    later.at = 5000;
+    Alarm soon(host, 100), later(host, 5000);
     host.add_timed(&soon);
     host.add_timed(&soon); // added twice: still one
     host.add_timed(&later);
@@ -94,27 +97,22 @@ TEST(HostWait, ServesWhatIsDueOnceAndLeavesTheRest) {
     host.wait(200);
     EXPECT_TRUE(later.served.empty()); // removed: never served
     EXPECT_EQ(soon.served.size(), 1u);
-    host.remove_timed(&soon);
 }
 
 TEST(HostWait, AnObjectRemovedWhileAnotherIsServedIsNotCalled) {
     ClockHost host;
-    Alarm first, second;
-    first.at = second.at = 100;
+    Alarm first(host, 100), second(host, 100);
     first.on_service = [&] { host.remove_timed(&second); }; // as a transport closed in a service
     host.add_timed(&first);
     host.add_timed(&second);
     host.wait(-1);
     EXPECT_EQ(first.served.size(), 1u);
     EXPECT_TRUE(second.served.empty());
-    host.remove_timed(&first);
 }
 
 TEST(HostWait, AnObjectAddedWhileServedIsServedFromTheNextWait) {
     ClockHost host;
-    Alarm first, added;
-    first.at = 100;
-    added.at = 100;
+    Alarm first(host, 100), added(host, 100);
     first.on_service = [&] { host.add_timed(&added); };
     host.add_timed(&first);
     host.wait(-1);
@@ -122,14 +120,11 @@ TEST(HostWait, AnObjectAddedWhileServedIsServedFromTheNextWait) {
     host.wait(-1);
     EXPECT_EQ(added.served, std::vector<std::int64_t>{100});
     EXPECT_EQ(host.blocked, (std::vector<std::int64_t>{100, 100}));
-    host.remove_timed(&first);
-    host.remove_timed(&added);
 }
 
 TEST(HostWait, AnObjectThatRemovesItselfInItsServiceIsServedOnce) {
     ClockHost host;
-    Alarm self;
-    self.at = 50;
+    Alarm self(host, 50);
     self.on_service = [&] { host.remove_timed(&self); };
     host.add_timed(&self);
     host.wait(-1);
@@ -152,13 +147,11 @@ TEST(HostWait, AQuitAskedForIsThrownOnceAndTheWaitsAfterItDoNotSleep) {
 
 TEST(HostWait, AQuitAskedForDuringTheSleepIsThrownAfterIt) {
     ClockHost host;
-    Alarm signal;
-    signal.at = 100;
+    Alarm signal(host, 100);
     signal.on_service = [&] { host.request_quit(); }; // as a signal's thread would
     host.add_timed(&signal);
     EXPECT_THROW(host.wait(-1), ProgramQuit);
     EXPECT_EQ(host.blocked, std::vector<std::int64_t>{100});
-    host.remove_timed(&signal);
 }
 
 struct QuietPort : MidiTransport {

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <fstream>
+#include <linux/lp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sstream>
@@ -180,6 +181,14 @@ TEST(PrinterDevice, ATerminalLineGetsTheBytesUnchanged) {
     ::close(master);
 }
 
+// The PC BIOS's printer status bits (int 17h, AH=2).
+constexpr int not_busy = 0x80, acknowledge = 0x40, paper_out = 0x20, selected = 0x10,
+              io_error = 0x08;
+
+// The kernel's status as LPGETSTATUS gives it, by the printer port's lines
+// (<linux/lp.h>): BUSY (inverted: set when not busy), ACK (set while not
+// acknowledging), PAPER OUT, SELECT, ERROR (set while there is none). A USB
+// printer reports only the last three.
 TEST(PrinterDevice, KernelStatusBecomesThePcStatus) {
     const auto parport = lpt_status_from_parport, usb = lpt_status_from_usb;
     const struct Case {
@@ -187,18 +196,23 @@ TEST(PrinterDevice, KernelStatusBecomesThePcStatus) {
         int (*pc_status)(int kernel_status);
         int kernel, pc;
     } cases[] = {
-        {"parallel port: idle, selected: ready", parport, 0xD8, 0x90},
-        {"parallel port: the low three bits are the BIOS's own", parport, 0xDF, 0x90},
-        {"parallel port: busy", parport, 0x58, 0x10},
-        {"parallel port: acknowledging", parport, 0x98, 0xD0},
-        {"parallel port: out of paper", parport, 0xF8, 0xB0},
-        {"parallel port: off line with an error", parport, 0xC0, 0x88},
-        {"parallel port: nothing attached, lines low", parport, 0x00, 0x48},
-        {"USB: selected, no error: ready", usb, 0x18, 0x90},
-        {"USB: paper empty", usb, 0x38, 0xB0},
-        {"USB: error", usb, 0x10, 0x98},
-        {"USB: not selected", usb, 0x08, 0x80},
-        {"USB: reserved bits ignored", usb, 0xDF, 0x90},
+        {"parallel port: idle, selected: ready", parport,
+         LP_PBUSY | LP_PACK | LP_PSELECD | LP_PERRORP, not_busy | selected},
+        {"parallel port: the low three bits are the BIOS's own", parport,
+         LP_PBUSY | LP_PACK | LP_PSELECD | LP_PERRORP | 0x07, not_busy | selected},
+        {"parallel port: busy", parport, LP_PACK | LP_PSELECD | LP_PERRORP, selected},
+        {"parallel port: acknowledging", parport, LP_PBUSY | LP_PSELECD | LP_PERRORP,
+         not_busy | acknowledge | selected},
+        {"parallel port: out of paper", parport,
+         LP_PBUSY | LP_PACK | LP_POUTPA | LP_PSELECD | LP_PERRORP, not_busy | paper_out | selected},
+        {"parallel port: off line with an error", parport, LP_PBUSY | LP_PACK, not_busy | io_error},
+        {"parallel port: nothing attached, lines low", parport, 0, acknowledge | io_error},
+        {"USB: selected, no error: ready", usb, LP_PSELECD | LP_PERRORP, not_busy | selected},
+        {"USB: paper empty", usb, LP_POUTPA | LP_PSELECD | LP_PERRORP,
+         not_busy | paper_out | selected},
+        {"USB: error", usb, LP_PSELECD, not_busy | selected | io_error},
+        {"USB: not selected", usb, LP_PERRORP, not_busy},
+        {"USB: reserved bits ignored", usb, 0xC7 | LP_PSELECD | LP_PERRORP, not_busy | selected},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -61,17 +62,6 @@ std::string via_host_wait(MidiTransport& t, const std::function<std::string(Midi
     return w ? f(*w) : "no host wait";
 }
 
-struct Case {
-    const char* decorator;
-    Made (*make)(bool fast);
-    bool fast; // the transports behind offer the host's wait
-    const char* method;
-    Call call;
-    const char* answer;
-    Log in_log;
-    Log out_log; // unused for a decorator of one port
-};
-
 const Call name = [](MidiTransport& t) { return t.name(); };
 const Call connected = [](MidiTransport& t) { return std::string(t.connected() ? "yes" : "no"); };
 const Call receive = [](MidiTransport& t) {
@@ -116,82 +106,86 @@ const Call last_arrival = [](MidiTransport& t) {
     return via_host_wait(t, [](MidiHostWait& w) { return std::to_string(w.last_arrival_ns()); });
 };
 
-const Case cases[] = {
-    {"BankRecorder", bank_recorder, true, "name", name, "USB MIDI", {"name"}, {}},
-    {"BankRecorder", bank_recorder, true, "connected", connected, "no", {"connected"}, {}},
-    {"BankRecorder", bank_recorder, true, "receive", receive, "got 90", {"receive"}, {}},
-    {"BankRecorder", bank_recorder, true, "send", send, "", {"send C0 08"}, {}},
-    {"BankRecorder", bank_recorder, true, "uart_mode", uart_on, "", {"uart_mode on"}, {}},
-    {"BankRecorder", bank_recorder, true, "take_held", take_held, "", {"take_held"}, {}},
-    {"BankRecorder",
-     bank_recorder,
-     true,
-     "read_in_host_wait",
-     read_in_wait,
-     "read",
-     {"read_in_host_wait on"},
-     {}},
-    {"BankRecorder", bank_recorder, true, "ready_fd", ready_fd, "42", {"ready_fd"}, {}},
-    {"BankRecorder", bank_recorder, true, "take_ready", take_ready, "taken", {"take_ready 1"}, {}},
-    {"BankRecorder",
-     bank_recorder,
-     true,
-     "last_arrival_ns",
-     last_arrival,
-     "123456789",
-     {"last_arrival_ns"},
-     {}},
-    {"BankRecorder", bank_recorder, false, "host_wait", ready_fd, "no host wait", {}, {}},
-    {"BankRecorder", bank_recorder, true, "simulated", simulated, "yes", {"simulated"}, {}},
-    {"BankRecorder", bank_recorder, true, "tap_arrivals", tap, "tapped", {"tap_arrivals"}, {}},
-
-    {"SplitTransport", split, true, "name", name, "IN / OUT", {"name"}, {"name"}},
-    {"SplitTransport", split, true, "connected", connected, "no", {"connected"}, {}},
-    {"SplitTransport", split, true, "receive", receive, "got 90", {"receive"}, {}},
-    {"SplitTransport", split, true, "send", send, "", {}, {"send C0 08"}},
-    {"SplitTransport", split, true, "uart_mode", uart_on, "", {"uart_mode on"}, {"uart_mode on"}},
-    {"SplitTransport", split, true, "take_held", take_held, "", {"take_held"}, {}},
-    {"SplitTransport",
-     split,
-     true,
-     "read_in_host_wait",
-     read_in_wait,
-     "read",
-     {"read_in_host_wait on"},
-     {}},
-    {"SplitTransport", split, true, "ready_fd", ready_fd, "42", {"ready_fd"}, {}},
-    {"SplitTransport", split, true, "take_ready", take_ready, "taken", {"take_ready 1"}, {}},
-    {"SplitTransport",
-     split,
-     true,
-     "last_arrival_ns",
-     last_arrival,
-     "123456789",
-     {"last_arrival_ns"},
-     {}},
-    {"SplitTransport", split, false, "host_wait", ready_fd, "no host wait", {}, {}},
-    // What is received is the input's: whether it is simulated, and its arrivals.
-    {"SplitTransport", split, true, "simulated", simulated, "yes", {"simulated"}, {}},
-    {"SplitTransport", split, true, "tap_arrivals", tap, "tapped", {"tap_arrivals"}, {}},
+// A call on a decorator: its answer and the calls each transport behind it
+// then saw.
+struct Expected {
+    const char* method;
+    Call call;
+    bool fast; // the transports behind offer the host's wait
+    const char* answer;
+    Log in_log;
+    Log out_log; // unused for a decorator of one port
 };
+
+// The calls that go to the port read from, answered the same through every
+// decorator. What is received is the input's: whether it is simulated, and
+// its arrivals.
+const Expected reading_calls[] = {
+    {"connected", connected, true, "no", {"connected"}, {}},
+    {"receive", receive, true, "got 90", {"receive"}, {}},
+    {"take_held", take_held, true, "", {"take_held"}, {}},
+    {"read_in_host_wait", read_in_wait, true, "read", {"read_in_host_wait on"}, {}},
+    {"ready_fd", ready_fd, true, "42", {"ready_fd"}, {}},
+    {"take_ready", take_ready, true, "taken", {"take_ready 1"}, {}},
+    {"last_arrival_ns", last_arrival, true, "123456789", {"last_arrival_ns"}, {}},
+    {"host_wait", ready_fd, false, "no host wait", {}, {}},
+    {"simulated", simulated, true, "yes", {"simulated"}, {}},
+    {"tap_arrivals", tap, true, "tapped", {"tap_arrivals"}, {}},
+};
+
+// Each decorator, with the calls whose answer or port is its own.
+const struct Decorator {
+    const char* name;
+    Made (*make)(bool fast);
+    std::vector<Expected> own;
+} decorators[] = {
+    {"BankRecorder",
+     bank_recorder,
+     {{"name", name, true, "USB MIDI", {"name"}, {}},
+      {"send", send, true, "", {"send C0 08"}, {}},
+      {"uart_mode", uart_on, true, "", {"uart_mode on"}, {}}}},
+    {"SplitTransport",
+     split,
+     {{"name", name, true, "IN / OUT", {"name"}, {"name"}},
+      {"send", send, true, "", {}, {"send C0 08"}},
+      {"uart_mode", uart_on, true, "", {"uart_mode on"}, {"uart_mode on"}}}},
+};
+
+struct Case {
+    const char* decorator;
+    Made (*make)(bool fast);
+    Expected e;
+};
+
+std::vector<Case> every_decorator_every_method() {
+    std::vector<Case> cases;
+    for (const Decorator& d : decorators) {
+        for (const Expected& e : d.own)
+            cases.push_back({d.name, d.make, e});
+        for (const Expected& e : reading_calls)
+            cases.push_back({d.name, d.make, e});
+    }
+    return cases;
+}
 
 class TransportDecorator : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TransportDecorator, PassesTheCallOnAndItsAnswerBack) {
     const Case& c = GetParam();
-    Made m = c.make(c.fast);
-    EXPECT_EQ(c.call(*m.decorator), c.answer);
-    EXPECT_EQ(m.in->log, c.in_log);
+    Made m = c.make(c.e.fast);
+    EXPECT_EQ(c.e.call(*m.decorator), c.e.answer);
+    EXPECT_EQ(m.in->log, c.e.in_log);
     if (m.out) {
-        EXPECT_EQ(m.out->log, c.out_log);
+        EXPECT_EQ(m.out->log, c.e.out_log);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryDecoratorEveryMethod, TransportDecorator, ::testing::ValuesIn(cases),
+INSTANTIATE_TEST_SUITE_P(EveryDecoratorEveryMethod, TransportDecorator,
+                         ::testing::ValuesIn(every_decorator_every_method()),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              std::string n = std::string(info.param.decorator) + "_" +
-                                             info.param.method +
-                                             (info.param.fast ? "" : "_none_behind");
+                                             info.param.e.method +
+                                             (info.param.e.fast ? "" : "_none_behind");
                              return n;
                          });
 

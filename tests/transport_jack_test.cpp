@@ -13,11 +13,11 @@
 #include "pc/machine.h"
 #include "pc/mpu401.h"
 #include "pc/pc.h"
-#include "sim/hex_line.h"
 #include "sim/juno.h"
 #include "sim/sim_transport.h"
 #include "tests/support/e2e_process.h"
 #include "tests/support/headless_host.h"
+#include "tests/support/host_junosim_patch.h"
 #include "tests/support/pc_reset.h"
 #include "tests/support/transport_junosim.h"
 #include "tests/support/windowless_host.h"
@@ -89,17 +89,10 @@ TEST(JackTransport, JunosimDumpReachesThePatchRecordAndTheSendComesBack) {
     ASSERT_TRUE(slot_of("B37", b37));
     const JunoPanel& patch = juno_bank_patch(b37);
     EXPECT_EQ(data[0], b37);
-    for (int k = 0; k < 16; ++k)
-        EXPECT_EQ(data[k + 1], patch.slider[k]) << k;
-    EXPECT_EQ(data[26], patch.sw1);
-    EXPECT_EQ(data[27], patch.sw2);
+    test::expect_record_holds(patch);
 
     sendpatch();
-    Juno expect;
-    expect.panel = patch;
-    MidiBytes send = juno_dump(expect);
-    send[2] = 0x31;
-    EXPECT_EQ(juno.line(), hex_line(send));
+    EXPECT_EQ(juno.line(), test::patch_send_line(patch));
 
     pc.reset();
     port.reset();

@@ -10,9 +10,9 @@
 #include "pc/machine.h"
 #include "pc/mpu401.h"
 #include "pc/pc.h"
-#include "sim/hex_line.h"
 #include "sim/juno.h"
 #include "tests/support/headless_host.h"
+#include "tests/support/host_junosim_patch.h"
 #include "tests/support/pc_reset.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/transport_junosim.h"
@@ -72,18 +72,10 @@ TEST_F(JunosimPty, PatchButtonReachesThePatchRecordAndTheSendComesBack) {
     ASSERT_EQ(mdata[2], 0x30);
     take_message();
     const JunoPanel& a12 = juno_bank_patch(1);
-    for (int k = 0; k < 16; ++k)
-        EXPECT_EQ(data[k + 1], a12.slider[k]) << k;
-    EXPECT_EQ(data[26], a12.sw1);
-    EXPECT_EQ(data[27], a12.sw2);
+    test::expect_record_holds(a12);
 
     sendpatch();
-    Juno expect;
-    expect.panel = a12;
-    MidiBytes send = juno_dump(expect);
-    send[2] = 0x31;
-    send[4] = 0x00;
-    EXPECT_EQ(juno->line(), hex_line(send));
+    EXPECT_EQ(juno->line(), test::patch_send_line(a12));
 }
 
 TEST_F(JunosimPty, EverySweepChangeIsHandledAndTheLastValueStays) {

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty())
         if (const tw::CommandForm* c = tw::command_named(tw::front_commands(), args[0]))
-            return c->run(std::vector<std::string>(args.begin() + 1, args.end()));
+            return tw::run_form(*c, std::vector<std::string>(args.begin() + 1, args.end()));
     // The version whatever the preferences say, as tonewright-devices answers it.
     if (args.size() == 1 && (args[0] == "--version" || args[0] == "-V")) {
         std::fputs("tonewright " TW_VERSION "\n", stdout);

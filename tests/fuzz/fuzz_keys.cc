@@ -9,6 +9,7 @@
 // 0x01 to 0x0A are F1 to F10, every other byte is that ordinary key.
 // Nothing may be lost: after every input each patch file is either as it was
 // or a whole 24-byte patch, and no other file (a temporary) is left.
+#include "bank/patch_file_name.h"
 #include "display/display.h"
 #include "tests/fuzz/fuzz_dir.h"
 #include "tests/fuzz/fuzz_pc.h"
@@ -19,7 +20,6 @@
 #include <sys/stat.h>
 
 #include <cstddef>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -73,16 +73,6 @@ bool ends_with(const std::string& s, const char* tail) {
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-// A patch file's extension as the save and the load take it: any case
-// (Strings.JNO is replaced under its own name).
-bool has_patch_extension(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string tail = name.substr(name.size() - 4);
-    for (char& ch : tail)
-        ch = char(std::tolower(static_cast<unsigned char>(ch)));
-    return tail == ".jno";
-}
-
 // Every file left is a fixture as it was or a whole patch file saved under a
 // name the save prompt can produce; the read-only file was never replaced.
 void check_directory() {
@@ -96,7 +86,7 @@ void check_directory() {
         auto f = fixtures().find(name);
         if (name == "LOCKED.jno" && now != piano) violated("the read-only patch file changed");
         if (f != fixtures().end() && now == f->second) continue;
-        if (!has_patch_extension(name)) violated("a file other than a patch file was left");
+        if (!is_patch_file_name(name)) violated("a file other than a patch file was left");
         if (!is_patch_file(now)) violated("a patch file is not a whole 24-byte patch");
     }
     closedir(d);

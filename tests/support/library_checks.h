@@ -57,6 +57,17 @@ inline int user_version(const std::string& path) {
     return v ? std::stoi(*v) : -1;
 }
 
+// An SQLite database at `path` made by `sql`: a file that is some other
+// program's, or a library of another schema.
+inline void make_database(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
 // "a new library" as a test's name: a_new_library.
 inline std::string case_name(const char* words) {
     std::string n;

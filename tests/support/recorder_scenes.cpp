@@ -1,9 +1,12 @@
 #include "tests/support/recorder_scenes.h"
 
+#include "host/midi/midi_receive_queue.h"
 #include "mainloop/mainloop.h"
 #include "pc/keyboard.h"
+#include "tests/support/e2e_process.h"
 #include "tests/support/library_fixture.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -32,6 +35,21 @@ std::size_t write_dumps_among_flood(int fd, int dumps) {
         written += chunk.size();
     }
     return written;
+}
+
+void dumps_among_flood_until(const std::string& fifo, int dumps, MidiTransport& front,
+                             const std::function<bool()>& landed) {
+    const int out = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(out, 0);
+    const std::size_t written = write_dumps_among_flood(out, dumps);
+    ::close(out);
+    ASSERT_GT(written, 16 * MIDI_RECEIVE_LIMIT);
+    EXPECT_TRUE(poll_until(landed, std::chrono::seconds(30)));
+    std::size_t read = 0;
+    std::uint8_t byte = 0;
+    while (front.receive(byte))
+        ++read;
+    EXPECT_LE(read, MIDI_RECEIVE_LIMIT);
 }
 
 void dumps_while_library_screen_open(MidiTransport& front, ScriptTransport& port,

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 namespace tw::test {
 
@@ -19,6 +20,16 @@ Bytes numbered_dump(int k, int slot);
 // `dumps` numbered dumps, dump k for slot k % 128, each followed by 4 KB of
 // notes and program changes, written to `fd`; the bytes written.
 std::size_t write_dumps_among_flood(int fd, int dumps);
+
+// The scene in which no one reads the port: `dumps` numbered dumps among
+// floods far past the port's queue written into the pipe `fifo`, which the
+// port behind `front` reads; then, up to 30 s, until `landed` holds (the
+// port's reader takes the rest from the pipe in its own time); then what
+// `front` hands out: at most what the port's queue holds, the rest of the
+// flood lost. Fails the test (ASSERT_NO_FATAL_FAILURE) when any of it does
+// not hold.
+void dumps_among_flood_until(const std::string& fifo, int dumps, MidiTransport& front,
+                             const std::function<bool()>& landed);
 
 // The editor on a PC switched on with `front` as its MIDI port and
 // `screen_library` behind its library port: the library screen opens at
