@@ -49,7 +49,6 @@ const CommandForm VARY = {
              "                     moves, 1 to 127\n"
              "  --seed S           the same variations for the same S (a whole number)\n" INTO_HELP,
     .status = BREED_STATUS,
-    .section = Section::library,
     .options = "--count --amount --seed --into --library",
     .run = vary_command,
 };
@@ -65,7 +64,6 @@ const CommandForm MORPH = {
         "of the way, each switch A's before the middle and B's from it.\n" BREED_PATCH_HELP "\n"
         "  --steps N          N steps, N + 1 patches (default 16, at most 127)\n" INTO_HELP,
     .status = BREED_STATUS,
-    .section = Section::library,
     .options = "--steps --into --library",
     .run = morph_command,
 };
@@ -82,7 +80,6 @@ const CommandForm CROSS = {
              "  --count N          how many (default 8, at most 128)\n"
              "  --seed S           the same children for the same S (a whole number)\n" INTO_HELP,
     .status = BREED_STATUS,
-    .section = Section::library,
     .options = "--count --seed --into --library",
     .run = cross_command,
 };

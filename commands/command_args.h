@@ -21,9 +21,6 @@ namespace tw {
 
 struct CommandArgs;
 
-// Where tonewright --help lists a command.
-enum class Section { bank, library };
-
 // What a command is: its name, its help texts and the options it takes.
 // Filled with designated initializers; the list of all is in commands.cpp.
 struct CommandForm {
@@ -32,7 +29,6 @@ struct CommandForm {
     const char* summary = "";  // what it does, in tonewright --help's list of commands
     const char* usage = "";    // its own --help text up to the shared options' lines
     const char* status = "";   // the last paragraph of its --help text: what each exit status means
-    Section section = Section::bank;
     // How many operands it takes at most where `operands` cannot say it (the
     // bank's action and that action's words); 0: as `operands` says
     // (operand_count).

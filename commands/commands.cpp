@@ -1,5 +1,6 @@
 #include "commands/commands.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace tw {
@@ -20,6 +21,12 @@ std::span<const CommandForm* const> every() {
     return all;
 }
 
+Section section_of(const CommandForm* c) {
+    const std::span<const CommandForm* const> library = library_commands();
+    return std::find(library.begin(), library.end(), c) != library.end() ? Section::library
+                                                                         : Section::bank;
+}
+
 } // namespace
 
 std::span<const CommandForm* const> all_commands() {
@@ -38,7 +45,7 @@ int run_command(const std::string& name, const std::vector<std::string>& args) {
 std::string command_names(bool library) {
     std::string names;
     for (const CommandForm* c : every())
-        if ((c->section == Section::library) == library)
+        if ((section_of(c) == Section::library) == library)
             names += (names.empty() ? "" : "|") + std::string(c->name);
     return names;
 }
@@ -46,7 +53,7 @@ std::string command_names(bool library) {
 std::string commands_usage(Section section) {
     std::string text;
     for (const CommandForm* c : every())
-        if (c->section == section) text += command_line(*c);
+        if (section_of(c) == section) text += command_line(*c);
     return text;
 }
 

@@ -25,6 +25,9 @@ std::span<const CommandForm* const> all_commands();
 // The commands tonewright runs itself, as they need no window, MIDI, sound or
 // printer: split, join, show and the patch library's (library_commands.cpp).
 std::span<const CommandForm* const> front_commands();
+// The patch library's commands (library_commands.cpp), in the order --help
+// lists them.
+std::span<const CommandForm* const> library_commands();
 // The form named `word` among `forms`; nullptr when none.
 const CommandForm* command_named(std::span<const CommandForm* const> forms,
                                  const std::string& word);
@@ -33,6 +36,10 @@ const CommandForm* command_named(std::span<const CommandForm* const> forms,
 bool is_command(const std::string& word);
 // Runs command `name` with the arguments after it.
 int run_command(const std::string& name, const std::vector<std::string>& args);
+
+// Where tonewright --help lists a command: among the bank's, or the patch
+// library's (those of library_commands).
+enum class Section { bank, library };
 
 // tonewright --help's lines of the commands: "capture|restore|..." (the
 // bank's) or "import|find|..." (the patch library's, `library`), and the list

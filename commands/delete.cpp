@@ -27,7 +27,6 @@ const CommandForm DELETE = {
               "library could not be written (then nothing is deleted), 2 bad arguments,\n"
               "a patch that is not in the library or a library that cannot be opened or\n"
               "is read-only.",
-    .section = Section::library,
     .options = "--from-banks --library",
     .run = delete_command,
 };

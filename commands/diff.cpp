@@ -23,7 +23,6 @@ const CommandForm DIFF = {
              "\n",
     .status = "0 done (the same or not), 2 bad arguments, a patch that is not there or a\n"
               "library that cannot be opened.",
-    .section = Section::library,
     .options = "--library",
     .run = diff_command,
 };

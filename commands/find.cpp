@@ -43,7 +43,6 @@ const CommandForm FIND = {
              "  --family PATCH     PATCH's ancestors, PATCH, its descendants\n",
     .status = "0 done (also when nothing is found), 1 the library could not be read,\n"
               "2 bad arguments or a library that cannot be opened.",
-    .section = Section::library,
     .options =
         "--tag --where --favourites --like --within --limit --offset --json --family --library",
     .run = find_command,

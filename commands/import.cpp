@@ -40,7 +40,6 @@ const CommandForm IMPORT = {
     .status = "0 done, 1 a file or folder could not be read whole, or the library\n"
               "not written (what was imported before stays), 2 bad arguments or a library\n"
               "that cannot be opened.",
-    .section = Section::library,
     .options = "--library",
     .run = import_command,
 };

@@ -50,7 +50,6 @@ const CommandForm BANK = {
              "arranged here (put, move, swap, clear): then it is the owner's and kept.\n"
              "\n",
     .status = BANK_STATUS,
-    .section = Section::library,
     .most = 4,
     .options = "--replace --library",
     .run = bank_command,

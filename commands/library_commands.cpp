@@ -29,6 +29,10 @@ std::span<const CommandForm* const> front_commands() {
     return own;
 }
 
+std::span<const CommandForm* const> library_commands() {
+    return commands;
+}
+
 const CommandForm* command_named(std::span<const CommandForm* const> forms,
                                  const std::string& word) {
     for (const CommandForm* c : forms)

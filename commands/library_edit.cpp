@@ -31,7 +31,6 @@ const CommandForm NAME = {
              "\n"
              "Gives the patch a name: any text of up to 64 characters.\n" PATCH_HELP "\n",
     .status = CHANGE_STATUS,
-    .section = Section::library,
     .options = "--library",
     .run = name_command,
 };
@@ -46,7 +45,6 @@ const CommandForm TAG = {
         "Gives the patch the tags (each up to 64 characters), or takes them away.\n" PATCH_HELP "\n"
         "  --remove           take the tags away\n",
     .status = CHANGE_STATUS,
-    .section = Section::library,
     .options = "--remove --library",
     .run = tag_command,
 };
@@ -62,7 +60,6 @@ const CommandForm FAVOURITE = {
         "\n"
         "  --remove           take the mark away\n",
     .status = CHANGE_STATUS,
-    .section = Section::library,
     .options = "--remove --library",
     .run = favourite_command,
 };
@@ -76,7 +73,6 @@ const CommandForm NOTE = {
              "Gives the patch a note: any text, which find searches with the name and the\n"
              "tags. An empty TEXT (\"\") takes the note away.\n" PATCH_HELP "\n",
     .status = CHANGE_STATUS,
-    .section = Section::library,
     .options = "--library",
     .run = note_command,
 };

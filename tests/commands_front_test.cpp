@@ -22,8 +22,7 @@ using namespace std::chrono_literals;
 // A bank command and a library command, as the real ones are made.
 const CommandForm bank_form{
     .name = "send", .operands = "FILE", .options = "--patch --midi --channel --library"};
-const CommandForm library_form{
-    .name = "find", .section = Section::library, .most = 3, .options = "--tag --json --library"};
+const CommandForm library_form{.name = "find", .most = 3, .options = "--tag --json --library"};
 
 struct FrontCase {
     const CommandForm* form;

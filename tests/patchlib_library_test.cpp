@@ -721,16 +721,7 @@ TEST(PatchLibrary, ProgramsStartingAtOnceOnANewLibraryLeaveItWhole) {
             failed += !(WIFEXITED(st) && WEXITSTATUS(st) == 0);
         }
         EXPECT_EQ(failed, 0) << "round " << round;
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        sqlite3_stmt* s = nullptr;
-        std::string check = "no answer";
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW)
-            check = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        sqlite3_finalize(s);
-        sqlite3_close(db);
-        EXPECT_EQ(check, "ok") << "round " << round;
+        EXPECT_EQ(test::integrity_check(path), "ok") << "round " << round;
         std::string error;
         auto lib = PatchLibrary::open(path, PatchLibrary::Access::read_only, error);
         ASSERT_TRUE(lib) << "round " << round << ": " << error;
