@@ -15,6 +15,7 @@
 // The clock's figures move with the machine's load; the instruction counts
 // do not: `valgrind --tool=callgrind build/bench_draw 20000`, then
 // `callgrind_annotate` on its output, and divide by the changes.
+#include "bench/bench_support.h"
 #include "core/state.h"
 #include "display/display.h"
 #include "host/window/shown_page.h"
@@ -67,15 +68,8 @@ int main(int argc, char** argv) {
     adsr(data[REC_ATTACK], data[REC_DECAY], data[REC_SUSTAIN], data[REC_RELEASE]);
     putcmd(MPU_UART);
     for (long i = 0; i < changes; ++i) {
-        const long step = (i / 16) % 254;
-        const std::uint8_t msg[] = {0xF0,
-                                    0x41,
-                                    0x32,
-                                    0x00,
-                                    std::uint8_t(i % 16),
-                                    std::uint8_t(step < 128 ? step : 253 - step),
-                                    0xF7};
-        wire.bytes.insert(wire.bytes.end(), msg, msg + sizeof msg);
+        const auto msg = bench::slider_change(i);
+        wire.bytes.insert(wire.bytes.end(), msg.begin(), msg.end());
     }
     // The first byte after UART mode ends initmpu's wait in the program; here
     // the interface has it straight away.
@@ -112,15 +106,8 @@ int main(int argc, char** argv) {
         double marked = 0, differing = 0;
         std::vector<EgaRect> pieces;
         for (long k = 0; k < changes / 4; ++k) {
-            const long step = (k / 16) % 254;
-            const std::uint8_t msg[] = {0xF0,
-                                        0x41,
-                                        0x32,
-                                        0x00,
-                                        std::uint8_t(k % 16),
-                                        std::uint8_t(step < 128 ? step : 253 - step),
-                                        0xF7};
-            std::copy(msg, msg + sizeof msg, mdata);
+            const auto msg = bench::slider_change(k);
+            std::copy(msg.begin(), msg.end(), mdata);
             take_message();
             if ((k + 1) % per_frame) continue;
             const EgaDamage d = pc->ega.take_damage(0, whole);

@@ -24,6 +24,9 @@
 //   tools/kernel/run.sh build build/bench_flood --seq 60
 //
 // Goal: every peak within 10 MB of the idle figure.
+#include "bench/bench_support.h"
+#include "tests/support/e2e_seq_sysex.h"
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -52,35 +55,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
-std::string beside_me(const char* program) {
-    char self[PATH_MAX] = {};
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string dir = n > 0 ? std::string(self, std::size_t(n)) : ".";
-    return dir.substr(0, dir.rfind('/')) + "/" + program;
-}
+using tw::bench::beside_me;
+using tw::bench::spawn;
 
-pid_t spawn(const std::vector<std::string>& argv, int out_fd = -1) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (out_fd >= 0) dup2(out_fd, 1);
-        int null = open("/dev/null", O_RDWR);
-        if (out_fd < 0) dup2(null, 1);
-        dup2(null, 0);
-        std::vector<char*> a;
-        for (const std::string& s : argv)
-            a.push_back(const_cast<char*>(s.c_str()));
-        a.push_back(nullptr);
-        execvp(a[0], a.data());
-        _exit(127);
-    }
-    return pid;
-}
+// Standard input and output of the programs it starts (their errors are its).
+int devnull = -1;
 
 // A command's standard output, its status in `status`.
 std::string output_of(const std::vector<std::string>& argv, int& status) {
     int p[2];
     if (pipe(p) != 0) return "";
-    pid_t pid = spawn(argv, p[1]);
+    pid_t pid = spawn(argv, devnull, p[1], -1);
     close(p[1]);
     std::string out;
     char buf[256];
@@ -171,13 +156,7 @@ struct SeqLine : Line {
         if (seq) snd_seq_close(seq);
     }
     std::size_t write(const std::uint8_t* b, std::size_t n) override {
-        snd_seq_event_t ev;
-        snd_seq_ev_clear(&ev);
-        snd_seq_ev_set_source(&ev, port);
-        snd_seq_ev_set_subs(&ev);
-        snd_seq_ev_set_direct(&ev);
-        snd_seq_ev_set_sysex(&ev, unsigned(n), const_cast<std::uint8_t*>(b));
-        if (snd_seq_event_output_direct(seq, &ev) >= 0) return n;
+        if (tw::test::send_sysex_direct(seq, port, b, n) >= 0) return n;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         return 0;
     }
@@ -251,29 +230,16 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGPIPE, SIG_IGN);
 
-    // An X server of its own; it names its display through the pipe.
-    int dp[2];
-    if (pipe(dp) != 0) return 2;
-    pid_t xvfb = fork();
-    if (xvfb == 0) {
-        close(dp[0]);
-        std::string fd = std::to_string(dp[1]);
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 1);
-        dup2(null, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-               "-nolisten", "tcp", nullptr);
-        _exit(127);
-    }
-    close(dp[1]);
-    char num[32] = {};
-    ssize_t n = read(dp[0], num, sizeof num - 1);
-    close(dp[0]);
-    if (n <= 0) {
+    devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    // An X server of its own; it names its display itself.
+    std::string display;
+    pid_t xvfb = tw::bench::start_xvfb({"-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                                       devnull, display);
+    if (display.empty()) {
         std::fprintf(stderr, "bench_flood: Xvfb did not start\n");
+        if (xvfb > 0) kill(xvfb, SIGTERM);
         return 2;
     }
-    std::string display = ":" + std::string(num, std::strcspn(num, "\n"));
     setenv("DISPLAY", display.c_str(), 1);
 
     // The pseudo-terminal: the program reads the slave; this end writes. Or
@@ -281,7 +247,7 @@ int main(int argc, char** argv) {
     PtyLine pty;
     SeqLine seq_line;
     Line& line = seq ? static_cast<Line&>(seq_line) : pty;
-    int own_slave = -1;
+    tw::bench::Pty raw;
     std::string port;
     char work[] = "/tmp/bench-flood.XXXXXX";
     if (!mkdtemp(work)) return 2;
@@ -294,24 +260,19 @@ int main(int argc, char** argv) {
         }
         port = "FLOOD";
     } else {
-        pty.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (pty.master < 0 || grantpt(pty.master) != 0 || unlockpt(pty.master) != 0) {
+        if (!raw.open()) {
             std::fprintf(stderr, "bench_flood: no pseudo-terminal: %s\n", std::strerror(errno));
             kill(xvfb, SIGTERM);
             return 2;
         }
-        std::string slave = ptsname(pty.master);
-        own_slave = open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios t{};
-        tcgetattr(own_slave, &t);
-        cfmakeraw(&t);
-        tcsetattr(own_slave, TCSANOW, &t);
+        pty.master = raw.master;
         fcntl(pty.master, F_SETFL, fcntl(pty.master, F_GETFL) | O_NONBLOCK);
-        port = "raw:" + slave;
+        port = "raw:" + raw.path;
     }
 
     pid_t prog = spawn({beside_me("tonewright"), "--midi", port, "--printer", "none", "--scale",
-                        "1", "--bank", bank});
+                        "1", "--bank", bank},
+                       devnull, devnull, -1);
     int st = 0;
     std::string win = output_of(
         {"timeout", "20", "xdotool", "search", "--sync", "--limit", "1", "--name", "^TONEWRIGHT"},
@@ -397,8 +358,8 @@ int main(int argc, char** argv) {
         kill(prog, SIGKILL);
         waitpid(prog, &status, 0);
     }
-    if (own_slave >= 0) close(own_slave);
-    if (pty.master >= 0) close(pty.master);
+    if (raw.slave >= 0) close(raw.slave);
+    if (raw.master >= 0) close(raw.master);
     std::remove(bank.c_str());
     rmdir(work);
     kill(xvfb, SIGTERM);

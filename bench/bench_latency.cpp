@@ -2,6 +2,7 @@
 // MPU-401 (a transport thread queues it and wakes the host, as the real
 // transports do) to the main loop having drawn it in the live-change column.
 // Real clock, real drawing code; prints median, p99 and worst case.
+#include "bench/bench_support.h"
 #include "core/state.h"
 #include "display/display.h"
 #include "mainloop/mainloop.h"
@@ -102,17 +103,16 @@ int main() {
     }
     feeder.join();
 
-    std::vector<std::int64_t> lat(changes);
+    std::vector<double> lat(changes);
     for (int k = 0; k < changes; ++k)
-        lat[k] = drawn[k] - last_byte[k];
-    std::sort(lat.begin(), lat.end());
+        lat[k] = double(drawn[k] - last_byte[k]);
+    const bench::Spread us = bench::spread(lat);
     std::printf("parameter changes: %d (last byte to drawn, real clock)\n", changes);
     std::printf("median: %lld us\np99:    %lld us\nmax:    %lld us\n",
-                static_cast<long long>(lat[changes / 2]),
-                static_cast<long long>(lat[changes * 99 / 100]),
-                static_cast<long long>(lat.back()));
+                static_cast<long long>(us.median), static_cast<long long>(us.p99),
+                static_cast<long long>(us.largest));
     std::printf("status reads per change: %.0f, host waits per change: %.1f\n",
                 double(pc->mpu.status_reads) / changes, double(pc->mpu.sleeps) / changes);
     pc.reset();
-    return lat[changes / 2] < 1000 ? 0 : 1;
+    return us.median < 1000 ? 0 : 1;
 }

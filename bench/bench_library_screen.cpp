@@ -12,6 +12,7 @@
 // LIBRARY (default /tmp/tw-bench-library.sqlite) is made with PATCHES
 // patches (default 1000000) when it holds fewer; later runs reuse it.
 #include "app/tonewright/library_port.h"
+#include "bench/bench_support.h"
 #include "core/state.h"
 #include "libscreen/browse.h"
 #include "libscreen/libscreen.h"
@@ -187,12 +188,11 @@ int main(int argc, char** argv) {
 
     bool ok = true;
     std::printf("%-40s %6s %9s %9s %9s\n", "key", "count", "median", "p90", "largest");
-    for (auto& [what, ms] : times) {
-        std::sort(ms.begin(), ms.end());
-        const double median = ms[ms.size() / 2], p90 = ms[ms.size() * 9 / 10], worst = ms.back();
-        std::printf("%-40s %6zu %6.2f ms %6.2f ms %6.2f ms\n", what.c_str(), ms.size(), median, p90,
-                    worst);
-        ok = ok && worst <= 16.0;
+    for (const auto& [what, ms] : times) {
+        const tw::bench::Spread s = tw::bench::spread(ms);
+        std::printf("%-40s %6zu %6.2f ms %6.2f ms %6.2f ms\n", what.c_str(), ms.size(), s.median,
+                    s.p90, s.largest);
+        ok = ok && s.largest <= 16.0;
     }
     std::printf("goal: every key within 16 ms: %s\n", ok ? "met" : "NOT met");
     return ok ? 0 : 1;

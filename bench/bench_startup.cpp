@@ -11,6 +11,8 @@
 //
 // LIBRARY: made by bench_library_find (1,000,000 patches, "Brass NNN" one in
 // a thousand); bench/bench_startup.sh makes it when it is not there.
+#include "bench/bench_support.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -48,11 +50,6 @@ double run_once(const std::vector<std::string>& argv) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
 }
 
-double median(std::vector<double> t) {
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
-
 // The medians of `a` and `b`, run in turn so that a change of the machine's
 // load falls on both alike; false when one could not run or failed.
 bool medians_ms(const std::vector<std::string>& a, const std::vector<std::string>& b, int runs,
@@ -63,7 +60,7 @@ bool medians_ms(const std::vector<std::string>& a, const std::vector<std::string
         tb.push_back(run_once(b));
         if (ta.back() < 0 || tb.back() < 0) return false;
     }
-    ma = median(ta), mb = median(tb);
+    ma = tw::bench::spread(ta).median, mb = tw::bench::spread(tb).median;
     return true;
 }
 
@@ -75,11 +72,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string lib = argv[1];
-    std::string prog = argc > 2 ? argv[2] : "";
-    if (prog.empty()) {
-        const std::string self = argv[0];
-        prog = self.substr(0, self.rfind('/') + 1) + "tonewright";
-    }
+    const std::string prog = argc > 2 && *argv[2] ? argv[2] : tw::bench::beside_me("tonewright");
     const int runs = argc > 3 ? std::atoi(argv[3]) : 200;
     // What find asks of the library for one word (patchlib/library_find.cpp):
     // one more than the page of 50 by the full-text index, each patch's row,

@@ -2,6 +2,7 @@
 // seconds, from junosim on a pseudo-terminal through raw: to the editor's
 // read and message handling. Every change must be handled, in order.
 #include "bench/bench_stream.h"
+#include "bench/bench_support.h"
 #include "host/midi/raw/raw_transport.h"
 
 #include <climits>
@@ -10,16 +11,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
-
-std::string beside_me(const char* program) {
-    char self[PATH_MAX] = {};
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string dir = n > 0 ? std::string(self, std::size_t(n)) : ".";
-    return dir.substr(0, dir.rfind('/')) + "/" + program;
-}
-
-} // namespace
+using tw::bench::beside_me;
 
 int main() {
     constexpr int sweeps = 35; // 35 x 128 changes of 7 bytes at 320 us: 10.0 s

@@ -48,6 +48,30 @@ Figure render(tw::voice::Synth& synth, double seconds) {
     return f;
 }
 
+// The six voices of CHORD struck on `patch`.
+void strike_chord(tw::voice::Synth& synth, const std::uint8_t (&patch)[18]) {
+    synth.set_patch(patch);
+    for (int note : CHORD)
+        synth.note_on(note, 100);
+}
+
+// Six voices held: the patch as the first figure has it, and every slider at
+// its top.
+struct Held {
+    const char* what;
+    std::uint8_t patch[18];
+};
+const Held held[] = {
+    // LFO 60, delay 0, DCO LFO 10, PWM 80, noise 20, cutoff 70, res 60, env 50,
+    // VCF LFO 30, kybd 64, level 100, A D S R, sub 80; 8' saw pulse chorus II;
+    // HPF 1, PWM by the LFO.
+    {"six held voices, chorus II",
+     {60, 0, 10, 80, 20, 70, 60, 50, 30, 64, 100, 20, 60, 90, 40, 80, 0x1A, 0x10}},
+    // 8', saw, pulse, chorus I; HPF 0: the bass lifted.
+    {"six held voices, every slider at its top, chorus I",
+     {127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 0x5A, 0x18}},
+};
+
 void report(const char* what, double seconds, const Figure& f) {
     std::printf("%-58s %6.2f s for %4.0f s: %7.1fx real time, peak %.3f\n", what, f.seconds_taken,
                 seconds, seconds / f.seconds_taken, double(f.peak));
@@ -61,37 +85,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_voice [SECONDS]\n");
         return 2;
     }
-    {
+    for (const Held& h : held) {
         tw::voice::Synth synth(RATE);
-        // LFO 60, delay 0, DCO LFO 10, PWM 80, noise 20, cutoff 70, res 60, env 50,
-        // VCF LFO 30, kybd 64, level 100, A D S R, sub 80; 8' saw pulse chorus II;
-        // HPF 1, PWM by the LFO.
-        const std::uint8_t patch[18] = {60, 0,   10, 80, 20, 70, 60, 50,   30,
-                                        64, 100, 20, 60, 90, 40, 80, 0x1A, 0x10};
-        synth.set_patch(patch);
-        for (int note : CHORD)
-            synth.note_on(note, 100);
-        report("six held voices, chorus II", seconds, render(synth, seconds));
-    }
-    {
-        tw::voice::Synth synth(RATE);
-        std::uint8_t patch[18];
-        std::fill(patch, patch + 16, std::uint8_t(127));
-        patch[16] = 0x5A; // 8', saw, pulse, chorus I
-        patch[17] = 0x18; // HPF 0: the bass lifted
-        synth.set_patch(patch);
-        for (int note : CHORD)
-            synth.note_on(note, 100);
-        report("six held voices, every slider at its top, chorus I", seconds,
-               render(synth, seconds));
+        strike_chord(synth, h.patch);
+        report(h.what, seconds, render(synth, seconds));
     }
     {
         tw::voice::Synth synth(RATE);
         const std::uint8_t patch[18] = {60, 0,   0, 0, 0,   90,  40, 0,    0,
                                         0,  127, 0, 0, 127, 127, 0,  0x1A, 0x10};
-        synth.set_patch(patch);
-        for (int note : CHORD)
-            synth.note_on(note, 100);
+        strike_chord(synth, patch);
         render(synth, 1.0);
         synth.all_notes_off();
         report("six voices releasing (12 s) and the silence after", seconds,

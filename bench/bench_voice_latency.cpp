@@ -10,6 +10,7 @@
 //   build/bench_voice_latency [NOTES]      (default 400)
 //
 // Goal: one buffer (256 frames at 48 kHz, 5.33 ms) plus at most 1 ms.
+#include "bench/bench_support.h"
 #include "host/audio/keyboard_input.h"
 #include "host/audio/voice_output.h"
 #include "host/monotonic.h"
@@ -17,11 +18,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <pty.h>
 #include <random>
 #include <sstream>
 #include <string>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -29,16 +28,6 @@
 using namespace tw;
 
 namespace {
-
-struct Figures {
-    double median, p99, largest;
-};
-
-Figures figures(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    if (v.empty()) return {0, 0, 0};
-    return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 99 / 100)], v.back()};
-}
 
 // (handed, pulled) pairs from the output's trace.
 std::vector<std::pair<std::int64_t, std::int64_t>> traced(const VoiceOutput& out) {
@@ -59,21 +48,16 @@ int main(int argc, char** argv) {
     const int notes = argc > 1 ? std::atoi(argv[1]) : 400;
     setenv("SDL_AUDIODRIVER", "disk", 0);
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 0);
-    int master = -1, slave = -1;
-    char name[256] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-        std::perror("openpty");
+    bench::Pty line;
+    if (!line.open()) {
+        std::perror("no pseudo-terminal");
         return 1;
     }
-    termios raw{};
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
     VoiceOutput out(AudioKind::sdl,
                     [](const std::string& l) { std::fprintf(stderr, "%s\n", l.c_str()); });
     KeyboardInput keyboard;
     std::string error;
-    if (!keyboard.open(std::string("raw:") + name, error)) {
+    if (!keyboard.open("raw:" + line.path, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
@@ -93,9 +77,9 @@ int main(int argc, char** argv) {
         const std::uint8_t on[3] = {0x90, std::uint8_t(48 + k % 24), 100};
         const std::uint8_t off[3] = {0x90, std::uint8_t(48 + k % 24), 0};
         written.push_back(monotonic_ns());
-        if (write(master, on, 3) != 3) return 1;
+        if (write(line.master, on, 3) != 3) return 1;
         std::this_thread::sleep_for(std::chrono::microseconds(gap(rng)));
-        if (write(master, off, 3) != 3) return 1;
+        if (write(line.master, off, 3) != 3) return 1;
         std::this_thread::sleep_for(std::chrono::microseconds(gap(rng)));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -134,7 +118,7 @@ int main(int argc, char** argv) {
     std::printf("%-58s %8s %8s %8s %8s\n", "a note-on to the pull of its first sample (ms)",
                 "median", "p99", "largest", "goal");
     auto row = [&](const char* what, const std::vector<double>& v) {
-        Figures f = figures(v);
+        const bench::Spread f = bench::spread(v);
         std::printf("%-58s %8.3f %8.3f %8.3f %8.2f   (%zu notes)\n", what, f.median, f.p99,
                     f.largest, goal, v.size());
     };

@@ -34,6 +34,7 @@
 // frame of a present in the framebuffer within 17 ms (99th percentile). In a
 // stream a present shows the newest byte of the frame, which is younger than
 // a change's time on the wire (2.24 ms) at the wire rate: printed, not a goal.
+#include "bench/bench_support.h"
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
@@ -66,14 +67,10 @@
 
 namespace {
 
-constexpr double wire_rate = 446.4; // parameter changes a second: 7 bytes of 320 us
+using tw::bench::beside_me;
+using tw::bench::spawn;
 
-std::string beside_me(const char* program) {
-    char self[PATH_MAX] = {};
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string dir = n > 0 ? std::string(self, std::size_t(n)) : ".";
-    return dir.substr(0, dir.rfind('/')) + "/" + program;
-}
+constexpr double wire_rate = 446.4; // parameter changes a second: 7 bytes of 320 us
 
 std::int64_t now_ns() {
     timespec t{};
@@ -103,23 +100,6 @@ double cpu_seconds(pid_t pid) {
     return total;
 }
 
-pid_t spawn(const std::vector<std::string>& argv, int in, int out, int err,
-            const std::vector<std::string>& env = {}) {
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    if (in >= 0) dup2(in, 0);
-    if (out >= 0) dup2(out, 1);
-    if (err >= 0) dup2(err, 2);
-    for (const std::string& e : env)
-        putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-}
-
 std::string run_output(const std::string& cmd) {
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
@@ -131,38 +111,6 @@ std::string run_output(const std::string& cmd) {
     while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
         out.pop_back();
     return out;
-}
-
-// A pseudo-terminal in raw mode: the master the stream is written to, the
-// slave's path for the reader. The slave stays open here, so that a reader
-// that closes and reopens it finds the same line.
-struct Pty {
-    int master = -1, slave = -1;
-    std::string path;
-    bool open() {
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
-        path = ptsname(master);
-        slave = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios t{};
-        if (slave < 0 || tcgetattr(slave, &t) != 0) return false;
-        cfmakeraw(&t);
-        return tcsetattr(slave, TCSANOW, &t) == 0;
-    }
-};
-
-// Change i of the sweep: slider i % 16 (parameters 0x00 to 0x0F), its value
-// walking 0 .. 127 .. 0 a step for each round of the sixteen.
-void slider_change(long i, unsigned char (&msg)[7]) {
-    const long step = (i / 16) % 254;
-    const unsigned char m[7] = {0xF0,
-                                0x41,
-                                0x32,
-                                0x00,
-                                (unsigned char)(i % 16),
-                                (unsigned char)(step < 128 ? step : 253 - step),
-                                0xF7};
-    std::memcpy(msg, m, sizeof msg);
 }
 
 struct Sweep {
@@ -355,24 +303,17 @@ int main(int argc, char** argv) {
     const std::string trace = work + "/trace";
 
     // A private X server that names its display itself.
-    int disp[2];
-    if (pipe(disp) != 0) return 1;
     int xlog = open((work + "/xvfb.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const pid_t xvfb = spawn({"Xvfb", "-displayfd", std::to_string(disp[1]), "-screen", "0",
-                              "1920x1080x24", "-fbdir", work, "-nolisten", "tcp"},
-                             -1, xlog, xlog);
-    close(disp[1]);
-    char num[32] = {};
-    pollfd pf{disp[0], POLLIN, 0};
-    if (poll(&pf, 1, 10'000) <= 0 || read(disp[0], num, sizeof num - 1) <= 0) {
+    std::string display;
+    const pid_t xvfb = tw::bench::start_xvfb(
+        {"-screen", "0", "1920x1080x24", "-fbdir", work, "-nolisten", "tcp"}, xlog, display);
+    if (display.empty()) {
         std::fprintf(stderr, "bench_window: Xvfb did not start\n");
-        kill(xvfb, SIGTERM);
+        if (xvfb > 0) kill(xvfb, SIGTERM);
         return 1;
     }
-    close(disp[0]);
-    const std::string display = std::string(":") + std::to_string(std::atoi(num));
 
-    Pty ed, mon;
+    tw::bench::Pty ed, mon;
     if (!ed.open() || !mon.open()) {
         std::fprintf(stderr, "bench_window: no pseudo-terminal: %s\n", std::strerror(errno));
         kill(xvfb, SIGTERM);
@@ -431,10 +372,9 @@ int main(int argc, char** argv) {
         s.from_us = t0 / 1000;
         for (long i = 0; i < count; ++i) {
             sleep_until_ns(t0 + i * period);
-            unsigned char msg[7];
-            slider_change(i, msg);
-            (void)!write(ed.master, msg, sizeof msg);
-            (void)!write(mon.master, msg, sizeof msg);
+            const auto msg = tw::bench::slider_change(i);
+            (void)!write(ed.master, msg.data(), msg.size());
+            (void)!write(mon.master, msg.data(), msg.size());
         }
         s.seconds = double(now_ns() - t0) / 1e9;
         std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the last ones shown

@@ -51,22 +51,19 @@ void PrintTo(const Ending& e, std::ostream* os) {
     *os << e.name;
 }
 
-class AuditionHeard : public WindowTest, public ::testing::WithParamInterface<Ending> {};
+class AuditionHeard : public DisplayTest, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(AuditionHeard, OnTheSynthesizer) {
     const Ending& e = GetParam();
     std::string error;
-    PrivateDisplay display;
-    ASSERT_TRUE(display.start(error)) << error;
-    TempDir dir("tw-audition");
     const std::string link = dir.path() + "/juno-line";
     Junosim synth;
     ASSERT_TRUE(synth.start(dir.path(), "junosim", "--pty", link, {}, error)) << error;
     WindowEditor editor;
-    ASSERT_TRUE(editor.start(display.name(), dir.path(),
+    ASSERT_TRUE(start_editor(editor,
                              {"--midi", "raw:" + link, "--printer", "none", "--no-library",
                               "--audition", "C3 E3 G3/" + std::to_string(e.hold_ms)},
-                             {{"XDG_RUNTIME_DIR", dir.path()}}, error))
+                             {}, error))
         << error;
     ASSERT_TRUE(editor.keys({"space", "shift+F6"}));
     ASSERT_TRUE(poll_until([&] { return notes_received(synth).size() >= 3; }, WAIT))

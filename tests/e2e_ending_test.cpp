@@ -152,12 +152,10 @@ TEST_F(StartUp, ASignalEndsAStartUpThatDoesNotComeBack) {
 // picture comes back as ever), SIGTERM is taken at once, and the patch still
 // waiting for the library gets its ten seconds before the program ends,
 // said in one line on standard error.
-using LibraryHeld = WindowTest;
+using LibraryHeld = DisplayTest;
 
 TEST_F(LibraryHeld, F10AndSigtermAreTakenAtOnceAndTheWaitingPatchGetsItsTenSeconds) {
-    PrivateDisplay display;
     std::string error;
-    ASSERT_TRUE(display.start(error)) << error;
     TempDir dir("tw-held");
     const std::string library = dir / "library.sqlite";
     ASSERT_TRUE(PatchLibrary::open(library, PatchLibrary::Access::read_write, error)) << error;

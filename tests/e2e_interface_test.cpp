@@ -40,25 +40,16 @@ class ThroughJack : public WindowTest {
 
 TEST_F(ThroughJack, TheServerStoppedAndStartedAgain) {
     JourneyOptions o;
-    o.virtual_port = true;
     o.env = jack_.env();
-    Step start = keys("start", {"space"});
-    start.check = title_says("TONEWRIGHT - JUNOSIM");
     Step stop = keys("the JACK server stops", {});
     stop.real_only = [this](JourneyRun&) { jack_.stop(); };
-    stop.check = title_says("(MIDI disconnected)");
     Step again = keys("the server and the synthesizer's port are back", {});
     again.real_only = [this](JourneyRun& run) {
         std::string error;
         ASSERT_TRUE(jack_.start(error)) << error;
         ASSERT_TRUE(run.restart_junosim(true));
     };
-    again.check = title_says("(MIDI disconnected)", false);
-    run_journey({start, synth("patch button A11 through JACK", "patch A11"),
-                 keys("F6 sends it back through JACK", {"F6"}), stop, again,
-                 synth("dumps are taken again", "patch A12"),
-                 keys("and F6 reaches the synthesizer", {"F6"})},
-                o);
+    run_port_away_and_back(o, "through JACK", stop, again);
 }
 
 } // namespace

@@ -9,10 +9,8 @@
 #include "tests/support/e2e_jack.h"
 #include "tests/support/e2e_journey.h"
 #include "tests/support/e2e_process.h"
+#include "tests/support/e2e_sound.h"
 
-#include <pty.h>
-#include <sndfile.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,17 +27,6 @@ namespace {
 
 constexpr int RATE = 48000;
 constexpr int HOLD_MS = 600;
-
-// The file's left side: SDL writes the samples as the device takes them,
-// float stereo.
-std::vector<float> left_side(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::vector<float> all;
-    float pair[2];
-    while (f.read(reinterpret_cast<char*>(pair), sizeof pair))
-        all.push_back(pair[0]);
-    return all;
-}
 
 double rms(const std::vector<float>& s, double from_s, double to_s) {
     const std::size_t a = std::size_t(from_s * RATE),
@@ -68,21 +55,16 @@ double rms(const std::vector<float>& s, double from_s, double to_s) {
     return ::testing::AssertionSuccess();
 }
 
-using VoiceHeard = WindowTest;
+using VoiceHeard = DisplayTest;
 
 TEST_F(VoiceHeard, TheAuditionOfASimulatedPatchIsInTheSoundFile) {
     std::string error;
-    PrivateDisplay display;
-    ASSERT_TRUE(display.start(error)) << error;
-    TempDir dir("tw-voice");
     const std::string file = dir.path() + "/sound.raw";
     WindowEditor editor;
-    ASSERT_TRUE(editor.start(
-        display.name(), dir.path(),
-        {"--midi", "sim", "--printer", "none", "--no-library", "--audition",
-         "C3 E3 G3/" + std::to_string(HOLD_MS)},
-        {{"XDG_RUNTIME_DIR", dir.path()}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", file}},
-        error))
+    ASSERT_TRUE(start_editor(editor,
+                             {"--midi", "sim", "--printer", "none", "--no-library", "--audition",
+                              "C3 E3 G3/" + std::to_string(HOLD_MS)},
+                             {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", file}}, error))
         << error;
     ASSERT_TRUE(patch_from_the_simulation(editor));
     EXPECT_FALSE(std::filesystem::exists(file)) << "no sound device before the first note";
@@ -145,14 +127,10 @@ TEST(PlayHeard, TheSimulationPlaysThePatchSentToIt) {
 
 TEST_F(VoiceHeard, WithoutAnAudioDeviceItIsSaidOnceAndTheEditorGoesOn) {
     std::string error;
-    PrivateDisplay display;
-    ASSERT_TRUE(display.start(error)) << error;
-    TempDir dir("tw-voice");
     WindowEditor editor;
-    ASSERT_TRUE(editor.start(
-        display.name(), dir.path(),
-        {"--midi", "sim", "--printer", "none", "--no-library", "--audition", "C3/200"},
-        {{"XDG_RUNTIME_DIR", dir.path()}, {"SDL_AUDIODRIVER", "no-such-driver"}}, error))
+    ASSERT_TRUE(start_editor(
+        editor, {"--midi", "sim", "--printer", "none", "--no-library", "--audition", "C3/200"},
+        {{"SDL_AUDIODRIVER", "no-such-driver"}}, error))
         << error;
     ASSERT_TRUE(editor.keys({"space", "shift+F6"}));
     EXPECT_TRUE(poll_until(
@@ -247,31 +225,20 @@ long long ns_of(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
 }
 
-class HeldNoteEdited : public WindowTest, public ::testing::WithParamInterface<HeldNoteEdit> {};
+class HeldNoteEdited : public DisplayTest, public ::testing::WithParamInterface<HeldNoteEdit> {};
 
 TEST_P(HeldNoteEdited, TheSoundChangesAtOnce) {
     const HeldNoteEdit& c = GetParam();
     std::string error;
-    PrivateDisplay display;
-    ASSERT_TRUE(display.start(error)) << error;
-    TempDir dir("tw-voice-edit");
     const std::string file = dir.path() + "/sound.raw";
-    int master = -1, slave = -1;
-    char line[256] = {};
-    ASSERT_EQ(openpty(&master, &slave, line, nullptr, nullptr), 0);
-    termios raw{};
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
+    RawLine keyboard;
+    ASSERT_TRUE(keyboard.opened());
     WindowEditor editor;
-    ASSERT_TRUE(editor.start(display.name(), dir.path(),
-                             {"--midi", "sim", "--printer", "none", "--no-library", "--keyboard",
-                              std::string("raw:") + line},
-                             {{"XDG_RUNTIME_DIR", dir.path()},
-                              {"SDL_AUDIODRIVER", "disk"},
-                              {"SDL_DISKAUDIOFILE", file},
-                              {"TW_TRACE_AUDIO", "1"}},
-                             error))
+    ASSERT_TRUE(start_editor(
+        editor,
+        {"--midi", "sim", "--printer", "none", "--no-library", "--keyboard",
+         "raw:" + keyboard.name},
+        {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", file}, {"TW_TRACE_AUDIO", "1"}}, error))
         << error;
     ASSERT_TRUE(patch_from_the_simulation(editor));
     std::vector<std::string> keys;
@@ -286,18 +253,16 @@ TEST_P(HeldNoteEdited, TheSoundChangesAtOnce) {
     EXPECT_FALSE(std::filesystem::exists(file)) << "no sound device before the first note";
 
     const std::uint8_t on[3] = {0x90, 69, 100}, off[3] = {0x80, 69, 0}; // A4
-    ASSERT_EQ(write(master, on, 3), 3);
+    ASSERT_EQ(write(keyboard.master, on, 3), 3);
     std::this_thread::sleep_for(600ms);
     const auto pressed = std::chrono::steady_clock::now();
     ASSERT_TRUE(editor.keys({c.key}));
     const auto sent = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(600ms);
-    ASSERT_EQ(write(master, off, 3), 3);
+    ASSERT_EQ(write(keyboard.master, off, 3), 3);
     std::this_thread::sleep_for(300ms);
     editor.keys({"F1"});
     ASSERT_TRUE(editor.child().wait_exit(15s).has_value());
-    close(master);
-    close(slave);
 
     // The trace: the note and the change, each with the place in the file of
     // the buffer that took it (the file begins with the device, opened by
@@ -381,15 +346,11 @@ TEST_F(VoiceHeard, TheAuditionIsHeardOnJack) {
     std::string error;
     PrivateJack jack;
     ASSERT_TRUE(jack.start(error)) << error;
-    PrivateDisplay display;
-    ASSERT_TRUE(display.start(error)) << error;
-    TempDir dir("tw-voice-jack");
     const std::string wav = dir.path() + "/left.wav";
-    std::vector<std::pair<std::string, std::string>> env = jack.env();
-    env.emplace_back("XDG_RUNTIME_DIR", dir.path());
+    const std::vector<std::pair<std::string, std::string>> env = jack.env();
     constexpr int HOLD = 4000; // ms: time to see the client and record a second
     WindowEditor editor;
-    ASSERT_TRUE(editor.start(display.name(), dir.path(),
+    ASSERT_TRUE(start_editor(editor,
                              {"--midi", "sim", "--audio", "jack", "--printer", "none",
                               "--no-library", "--audition", "C3 E3 G3/" + std::to_string(HOLD)},
                              env, error))
@@ -422,17 +383,13 @@ TEST_F(VoiceHeard, TheAuditionIsHeardOnJack) {
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe_status(*status);
     EXPECT_EQ(editor.errors().find("no audio device"), std::string::npos) << editor.errors();
-    SF_INFO info{};
-    SNDFILE* f = sf_open(wav.c_str(), SFM_READ, &info);
-    ASSERT_NE(f, nullptr) << "jack_rec wrote nothing: " << sf_strerror(nullptr);
-    std::vector<float> s(std::size_t(info.frames) * std::size_t(info.channels));
-    sf_readf_float(f, s.data(), info.frames);
-    sf_close(f);
-    ASSERT_GE(info.frames, RATE / 2) << "a second recorded";
+    const Recording heard = read_recording(wav);
+    ASSERT_TRUE(heard.read) << "jack_rec wrote nothing: " << heard.error;
+    ASSERT_GE(heard.info.frames, RATE / 2) << "a second recorded";
     // Every tenth of a second of the recording sounds: the notes were held
     // throughout it.
-    std::vector<float> left(s.begin(), s.end());
-    for (double t = 0; t + 0.1 <= double(info.frames) / info.samplerate; t += 0.1)
+    const std::vector<float>& left = heard.samples;
+    for (double t = 0; t + 0.1 <= double(heard.info.frames) / heard.info.samplerate; t += 0.1)
         EXPECT_GT(rms(left, t, t + 0.1), 0.002) << "the notes sound at " << t << " s";
 }
 

@@ -7,10 +7,10 @@
 #include "sim/juno.h"
 #include "tests/support/e2e_jack.h"
 #include "tests/support/e2e_process.h"
+#include "tests/support/e2e_sound.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -75,16 +75,13 @@ TEST(VoiceOnJack, TheFirstNoteConnectsItAndItIsHeardThenItLeavesTheCycle) {
     for (const auto& [name, value] : env)
         unsetenv(name.c_str());
     EXPECT_TRUE(told.empty()) << told.front();
-    SF_INFO info{};
-    SNDFILE* f = sf_open(wav.c_str(), SFM_READ, &info);
-    ASSERT_NE(f, nullptr) << "jack_rec wrote nothing: " << sf_strerror(nullptr);
-    std::vector<float> s(std::size_t(info.frames) * std::size_t(info.channels));
-    sf_readf_float(f, s.data(), info.frames);
-    sf_close(f);
+    const Recording heard = read_recording(wav);
+    ASSERT_TRUE(heard.read) << "jack_rec wrote nothing: " << heard.error;
     double peak = 0;
-    for (float v : s)
+    for (float v : heard.samples)
         peak = std::max(peak, double(std::fabs(v)));
-    EXPECT_GT(peak, 0.01) << "the note is heard on the left port (" << info.frames << " frames)";
+    EXPECT_GT(peak, 0.01) << "the note is heard on the left port (" << heard.info.frames
+                          << " frames)";
 }
 
 } // namespace

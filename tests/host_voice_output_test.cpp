@@ -7,6 +7,7 @@
 #include "host/audio/voice_output.h"
 #include "sim/juno.h"
 #include "tests/support/e2e_process.h"
+#include "tests/support/e2e_sound.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <pty.h>
 #include <string>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -82,38 +80,27 @@ TEST(VoiceOutput, AKeyboardPlaysItAndTheDevicePausesInSilence) {
     test::TempDir dir("tw-voice-out");
     const std::string file = dir.path() + "/sound.raw";
     AudioDriver disk("disk", file);
-    int master = -1, slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    termios raw{};
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
+    test::RawLine line;
+    ASSERT_TRUE(line.opened());
     std::vector<std::string> told;
     {
         VoiceOutput out(AudioKind::sdl, [&](const std::string& l) { told.push_back(l); });
         out.patch(body_of(juno_bank_patch(0)).data());
         KeyboardInput keyboard;
         std::string error;
-        ASSERT_TRUE(keyboard.open(std::string("raw:") + name, error)) << error;
+        ASSERT_TRUE(keyboard.open("raw:" + line.name, error)) << error;
         keyboard.plays_into(&out.keyboard());
         EXPECT_FALSE(std::filesystem::exists(file)) << "no device before the first note";
         const std::uint8_t on[] = {0x95, 60, 100}, off[] = {0x85, 60, 64};
-        ASSERT_EQ(write(master, on, sizeof on), 3);
+        ASSERT_EQ(write(line.master, on, sizeof on), 3);
         EXPECT_TRUE(test::poll_until([&] { return out.running(); }, 5s)) << "a note opens it";
         std::this_thread::sleep_for(500ms);
-        ASSERT_EQ(write(master, off, sizeof off), 3);
+        ASSERT_EQ(write(line.master, off, sizeof off), 3);
         EXPECT_TRUE(test::poll_until([&] { return !out.running(); }, 15s))
             << "paused after the release and two seconds of silence";
     }
-    close(master);
-    close(slave);
     EXPECT_TRUE(told.empty()) << told.front();
-    std::ifstream f(file, std::ios::binary);
-    std::vector<float> s;
-    float pair[2];
-    while (f.read(reinterpret_cast<char*>(pair), sizeof pair))
-        s.push_back(pair[0]);
+    const std::vector<float> s = test::left_side(file);
     ASSERT_GT(s.size(), 48000u * 2) << "the two seconds of silence went out before the pause";
     double loud = 0;
     for (std::size_t k = 0; k < 48000 / 4; ++k)
@@ -154,11 +141,7 @@ TEST(VoiceOutput, AParameterChangedUnderAHeldNoteIsHeardAtOnce) {
         out.note_off(45);
     }
     EXPECT_TRUE(told.empty()) << told.front();
-    std::ifstream f(file, std::ios::binary);
-    std::vector<float> s;
-    float pair[2];
-    while (f.read(reinterpret_cast<char*>(pair), sizeof pair))
-        s.push_back(pair[0]);
+    const std::vector<float> s = test::left_side(file);
     ASSERT_GT(s.size(), std::size_t(48000));
     // The file's clock is the device's: find where the level falls, and
     // compare the 100 ms before it with the 100 ms from 50 ms after it.

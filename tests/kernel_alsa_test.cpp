@@ -21,6 +21,7 @@
 #include "tests/support/e2e_editor.h"
 #include "tests/support/e2e_journey.h"
 #include "tests/support/e2e_process.h"
+#include "tests/support/e2e_seq_sysex.h"
 #include "tests/support/heap.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/pc_reset.h"
@@ -201,24 +202,14 @@ TEST_F(InKernel, CaptureReconnectsWhenTheInterfaceComesBack) {
 class InKernelEditor : public InKernelOf<WindowTest> {};
 
 TEST_F(InKernelEditor, OverASequencerPortAndThroughItsGoingAwayAndComingBack) {
-    JourneyOptions o;
-    o.virtual_port = true;
-    Step start = keys("start", {"space"});
-    start.check = title_says("TONEWRIGHT - JUNOSIM");
     Step gone = keys("junosim ends", {});
     gone.real_only = [](JourneyRun& run) {
         run.junosim().child().close_stdin();
         run.junosim().child().wait_exit(5s);
     };
-    gone.check = title_says("(MIDI disconnected)");
     Step back = keys("junosim starts again", {});
     back.real_only = [](JourneyRun& run) { ASSERT_TRUE(run.restart_junosim(true)); };
-    back.check = title_says("(MIDI disconnected)", false);
-    run_journey({start, synth("patch button A11 through the sequencer", "patch A11"),
-                 keys("F6 sends it back", {"F6"}), gone, back,
-                 synth("dumps are taken again", "patch A12"),
-                 keys("and F6 reaches the synthesizer", {"F6"})},
-                o);
+    run_port_away_and_back({}, "through the sequencer", gone, back);
 }
 
 // A client of the test's own on the sequencer, with one port to send from.
@@ -247,14 +238,8 @@ class SeqSender {
     // hands it over; while the receiver's pool is full, again a moment later
     // (the sequencer tells the sender so). 0 or the negative error code.
     int sysex(const std::uint8_t* b, std::size_t n) {
-        snd_seq_event_t ev;
-        snd_seq_ev_clear(&ev);
-        snd_seq_ev_set_source(&ev, port_);
-        snd_seq_ev_set_subs(&ev);
-        snd_seq_ev_set_direct(&ev);
-        snd_seq_ev_set_sysex(&ev, unsigned(n), const_cast<std::uint8_t*>(b));
         int r = 0;
-        while ((r = snd_seq_event_output_direct(seq_, &ev)) == -EAGAIN)
+        while ((r = send_sysex_direct(seq_, port_, b, n)) == -EAGAIN)
             usleep(200);
         return r < 0 ? r : 0;
     }

@@ -15,15 +15,13 @@ namespace tw::test {
 using MidiMessage = std::vector<std::uint8_t>;
 using Page = std::vector<std::uint8_t>; // 640 x 350 colour numbers, row by row
 
+// Held in one place, as its Child is (not copied).
 class Junosim {
   public:
-    Junosim() = default;
     // Ends it as a user would, by the end of its commands: a JACK client that
     // is killed leaves the server's entry in JACK's shared registry behind,
     // and a machine has room for eight.
     ~Junosim();
-    Junosim(const Junosim&) = delete;
-    Junosim& operator=(const Junosim&) = delete;
 
     // `mode` is "--pty", "--virtual", "--port PORT" or "--raw PATH"; `link`, when given, is a
     // symbolic link junosim keeps pointing at its pseudo-terminal, also across hang-ups. Its output

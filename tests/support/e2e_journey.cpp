@@ -148,35 +148,40 @@ TwinRun run_twin(const std::vector<Step>& steps, const JourneyOptions& o,
     return run;
 }
 
+namespace {
+
+// The keysyms the journeys type that are neither F1 to F10 nor one
+// character: those of a character code, and those of an extended key (a
+// scan code after 0).
+const std::pair<const char*, std::uint8_t> character_keys[] = {{"Return", KEY_ENTER},
+                                                               {"Escape", KEY_ESC},
+                                                               {"BackSpace", KEY_BACKSPACE},
+                                                               {"space", ' '},
+                                                               {"minus", '-'},
+                                                               {"period", '.'},
+                                                               {"underscore", '_'},
+                                                               {"slash", '/'},
+                                                               {"ctrl+h", KEY_BACKSPACE},
+                                                               {"ctrl+bracketleft", KEY_ESC}};
+const std::pair<const char*, std::uint8_t> extended_keys[] = {
+    {"F11", SCAN_F11},           {"F12", SCAN_F12},       {"shift+F12", SCAN_SHIFT_F12},
+    {"shift+F2", SCAN_SHIFT_F2}, {"Up", SCAN_UP},         {"Down", SCAN_DOWN},
+    {"Left", SCAN_LEFT},         {"Right", SCAN_RIGHT},   {"Home", SCAN_HOME},
+    {"End", SCAN_END},           {"Prior", SCAN_PAGE_UP}, {"Next", SCAN_PAGE_DOWN},
+    {"Insert", SCAN_INSERT}};
+
+} // namespace
+
 std::vector<std::uint8_t> pc_codes(const std::string& keysym) {
     if (keysym.size() >= 2 && keysym[0] == 'F' &&
         std::isdigit(static_cast<unsigned char>(keysym[1]))) {
         int n = std::stoi(keysym.substr(1));
         if (n >= 1 && n <= 10) return {KEY_EXTENDED, std::uint8_t(SCAN_F1 + n - 1)};
     }
-    if (keysym == "Return") return {KEY_ENTER};
-    if (keysym == "Escape") return {KEY_ESC};
-    if (keysym == "BackSpace") return {KEY_BACKSPACE};
-    if (keysym == "space") return {32};
-    if (keysym == "minus") return {'-'};
-    if (keysym == "period") return {'.'};
-    if (keysym == "underscore") return {'_'};
-    if (keysym == "slash") return {'/'};
-    if (keysym == "ctrl+h") return {KEY_BACKSPACE};
-    if (keysym == "ctrl+bracketleft") return {KEY_ESC};
-    if (keysym == "F11") return {KEY_EXTENDED, SCAN_F11};
-    if (keysym == "F12") return {KEY_EXTENDED, SCAN_F12};
-    if (keysym == "shift+F12") return {KEY_EXTENDED, SCAN_SHIFT_F12};
-    if (keysym == "shift+F2") return {KEY_EXTENDED, SCAN_SHIFT_F2};
-    if (keysym == "Up") return {KEY_EXTENDED, SCAN_UP};
-    if (keysym == "Down") return {KEY_EXTENDED, SCAN_DOWN};
-    if (keysym == "Left") return {KEY_EXTENDED, SCAN_LEFT};
-    if (keysym == "Right") return {KEY_EXTENDED, SCAN_RIGHT};
-    if (keysym == "Home") return {KEY_EXTENDED, SCAN_HOME};
-    if (keysym == "End") return {KEY_EXTENDED, SCAN_END};
-    if (keysym == "Prior") return {KEY_EXTENDED, SCAN_PAGE_UP};
-    if (keysym == "Next") return {KEY_EXTENDED, SCAN_PAGE_DOWN};
-    if (keysym == "Insert") return {KEY_EXTENDED, SCAN_INSERT};
+    for (const auto& [name, code] : character_keys)
+        if (keysym == name) return {code};
+    for (const auto& [name, scan] : extended_keys)
+        if (keysym == name) return {KEY_EXTENDED, scan};
     if (keysym.size() == 1) return {std::uint8_t(keysym[0])};
     ADD_FAILURE() << "no PC key for the keysym " << keysym;
     return {};
@@ -447,6 +452,19 @@ void run_journey(const std::vector<Step>& journey, const JourneyOptions& o) {
     std::size_t sent_before_end = run.received().size();
     end_program(run, o.ending);
     EXPECT_EQ(run.received().size(), sent_before_end) << "something was sent at the end";
+}
+
+void run_port_away_and_back(JourneyOptions o, const std::string& through, Step away, Step back) {
+    o.virtual_port = true;
+    Step start = keys("start", {"space"});
+    start.check = title_says("TONEWRIGHT - JUNOSIM");
+    away.check = title_says("(MIDI disconnected)");
+    back.check = title_says("(MIDI disconnected)", false);
+    run_journey({start, synth("patch button A11 " + through, "patch A11"),
+                 keys("F6 sends it back " + through, {"F6"}), away, back,
+                 synth("dumps are taken again", "patch A12"),
+                 keys("and F6 reaches the synthesizer", {"F6"})},
+                o);
 }
 
 } // namespace tw::test

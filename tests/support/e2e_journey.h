@@ -118,9 +118,37 @@ class WindowTest : public ::testing::Test {
     }
 };
 
+// A window test with an X server and a directory of its own, made before
+// the test's body and gone after all the body made has ended.
+class DisplayTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (IsSkipped()) return;
+        std::string error;
+        ASSERT_TRUE(display.start(error)) << error;
+    }
+    // The editor in its window on the display, working in the directory
+    // (also its XDG_RUNTIME_DIR, where PrtSc pictures go).
+    bool start_editor(WindowEditor& editor, const std::vector<std::string>& args,
+                      std::vector<std::pair<std::string, std::string>> env, std::string& error) {
+        env.emplace_back("XDG_RUNTIME_DIR", dir.path());
+        return editor.start(display.name(), dir.path(), args, env, error);
+    }
+    PrivateDisplay display;
+    TempDir dir{"tw-window"};
+};
+
 // Runs the journey (the first step's key ends the intro) and then ends the
 // program as `o.ending` says; failures are reported to gtest.
 void run_journey(const std::vector<Step>& steps, const JourneyOptions& o);
+
+// The editor on a virtual port of junosim's (a JACK or sequencer port) that
+// goes away and comes back: a patch taken and sent back `through` it, then
+// `away` (its real-only action ends the port) and the title says the MIDI
+// is disconnected; `back` (its action makes the port anew), and the title
+// says so no more, dumps are taken again and F6 reaches the synthesizer.
+void run_port_away_and_back(JourneyOptions o, const std::string& through, Step away, Step back);
 
 // The PC key codes a keysym stands for: a character code, or 0 and a scan code.
 std::vector<std::uint8_t> pc_codes(const std::string& keysym);

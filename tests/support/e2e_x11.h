@@ -15,12 +15,10 @@ namespace tw::test {
 // command provides one), or Xvfb or xdotool missing.
 std::string window_tests_unavailable();
 
+// Held in one place, as its Child is (not copied).
 class PrivateDisplay {
   public:
-    PrivateDisplay() = default;
-    ~PrivateDisplay();
-    PrivateDisplay(const PrivateDisplay&) = delete;
-    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+    ~PrivateDisplay(); // stops the server
 
     // `screen`: its size and depth, as Xvfb takes it ("1920x1080x24").
     bool start(std::string& error, const std::string& screen = "1024x768x24");
