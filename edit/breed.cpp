@@ -68,28 +68,36 @@ int BreedRandom::below(int n) {
     return n <= 1 ? 0 : int(next() % std::uint64_t(n));
 }
 
+namespace {
+
+struct NamedAmount {
+    const char* name;
+    VaryAmount amount;
+};
+
+// The named amounts, in VarySize's order.
+constexpr NamedAmount named_amounts[VARY_SIZES] = {
+    {"small", {6, 3, 8}},
+    {"medium", {14, 5, 4}},
+    {"large", {30, 8, 2}},
+};
+
+// nullptr for a size out of range (one made from a number).
+const NamedAmount* named(VarySize size) {
+    const int k = int(size);
+    return k >= 0 && k < VARY_SIZES ? &named_amounts[k] : nullptr;
+}
+
+} // namespace
+
 VaryAmount vary_amount(VarySize size) {
-    switch (size) {
-    case VarySize::small:
-        return {6, 3, 8};
-    case VarySize::medium:
-        return {14, 5, 4};
-    case VarySize::large:
-        return {30, 8, 2};
-    }
-    return {};
+    const NamedAmount* n = named(size);
+    return n ? n->amount : VaryAmount{};
 }
 
 const char* vary_size_name(VarySize size) {
-    switch (size) {
-    case VarySize::small:
-        return "small";
-    case VarySize::medium:
-        return "medium";
-    case VarySize::large:
-        return "large";
-    }
-    return "";
+    const NamedAmount* n = named(size);
+    return n ? n->name : "";
 }
 
 std::optional<VaryAmount> parse_vary_amount(const std::string& text) {

@@ -49,24 +49,19 @@ void change(Step step) {
     tell_sounding();
 }
 
-// The last key's edits undone, the last first.
-void undo() {
+// F12 and Shift+F12: a key's edits undone, the last first, or made again,
+// the first first. The edits one key made together go together: after an
+// undo, the history's next edit is the one just undone, so in either
+// direction the walk goes on while that one is joined to the edit before.
+void walk_history(bool back) {
     back_to_edited();
+    History& h = editing.history;
     Edit e{};
-    if (!editing.history.undo(e)) return;
-    make(e.pp, e.before);
-    while (e.joined && editing.history.undo(e))
-        make(e.pp, e.before);
-    tell_sounding();
-}
-
-void redo() {
-    back_to_edited();
-    Edit e{};
-    if (!editing.history.redo(e)) return;
-    make(e.pp, e.after);
-    while (editing.history.next_joined() && editing.history.redo(e))
-        make(e.pp, e.after);
+    const auto step = [&] { return back ? h.undo(e) : h.redo(e); };
+    if (!step()) return;
+    do
+        make(e.pp, back ? e.before : e.after);
+    while (h.next_joined() && step());
     tell_sounding();
 }
 
@@ -92,8 +87,8 @@ const EditingKey editing_keys[] = {
     {SCAN_HOME, [] { change(Step::lowest); }},
     {SCAN_END, [] { change(Step::highest); }},
     {SCAN_F11, compare},
-    {SCAN_F12, undo},
-    {SCAN_SHIFT_F12, redo},
+    {SCAN_F12, [] { walk_history(true); }},
+    {SCAN_SHIFT_F12, [] { walk_history(false); }},
     {SCAN_SHIFT_F8, varykey},
     {SCAN_CTRL_F8, varyamountkey},
     {SCAN_SHIFT_F9, [] { morphkey(-1); }},

@@ -19,13 +19,7 @@ namespace {
 constexpr int HEAD_SIZE = int(sizeof mdata); // the bytes of a file in which its patch is looked for
 
 void report_open_error() {
-    bar(230, 235, 525, 248);
-    outtextxy(250, 240, "Error Opening File - Hit Any Key");
-    beep();
-    // The key is not taken: it stays waiting and becomes the main loop's next command.
-    while (!kbhit())
-        continue;
-    bar(230, 235, 525, 248);
+    report_file_error("Error Opening File - Hit Any Key");
 }
 
 // The patch in the first n bytes of a file: its first System Exclusive

@@ -1,5 +1,6 @@
 #include "library/open_patch.h"
 
+#include "core/helpers.h"
 #include "pc/pc.h"
 
 #include <cerrno>
@@ -37,6 +38,15 @@ std::FILE* open_patch(const char* name, std::string* opened) {
     f = fopen_rb(other.c_str());
     if (f && opened) *opened = other;
     return f;
+}
+
+void report_file_error(const char* message) {
+    bar(230, 235, 525, 248);
+    outtextxy(250, 240, message);
+    beep();
+    while (!kbhit())
+        continue;
+    bar(230, 235, 525, 248);
 }
 
 } // namespace tw

@@ -45,16 +45,6 @@ bool overwrite_confirmed() {
     return ch == 'Y';
 }
 
-void report_write_error() {
-    bar(230, 235, 525, 248);
-    outtextxy(250, 240, "Error Writing File - Hit Any Key");
-    beep();
-    // The key is not taken: it stays waiting and becomes the main loop's next command.
-    while (!kbhit())
-        continue;
-    bar(230, 235, 525, 248);
-}
-
 } // namespace
 
 int writeinst() {
@@ -81,7 +71,7 @@ int writeinst() {
 
     patch_file_bytes(bytes);
     if (!safe_write(target.c_str(), bytes, PATCH_FILE_SIZE)) {
-        report_write_error();
+        report_file_error("Error Writing File - Hit Any Key");
         return 0;
     }
     // A patch made on the screen (a variation, a morph's step) is kept with

@@ -79,6 +79,27 @@ void done(const std::string& what) {
     show_message(what.c_str());
 }
 
+// F2 and F3: a text of the chosen patch (its tags, its note) edited on the
+// message line and kept in the library by `keep`, and in the row. The patch,
+// or nullptr when nothing was kept: there is no patch, the key was cancelled
+// (the message line cleared) or the library refused (its error said).
+LibraryEntry* edit_kept(std::string LibraryEntry::*text, const char* caption, int most,
+                        bool (*keep)(LibraryId, const char*)) {
+    LibraryEntry* p = chosen_row();
+    if (!p) return nullptr;
+    std::string typed = (*p).*text;
+    if (!edit_text(caption, typed, most, true)) {
+        clear_message();
+        return nullptr;
+    }
+    if (!keep(p->id, typed.c_str())) {
+        show_library_error();
+        return nullptr;
+    }
+    (*p).*text = typed;
+    return p;
+}
+
 // The page read again after a change and drawn with its count: the change may
 // move the chosen patch, or take it off the page.
 void redraw_page() {
@@ -114,26 +135,19 @@ void name_patch() {
 }
 
 void tag_patch() {
-    LibraryEntry* p = chosen_row();
-    if (!p) return;
-    std::string typed = p->tags;
-    if (!edit_text("ENTER TAGS: ", typed, TAGS_MAX, true)) return clear_message();
-    if (!library_tags(p->id, typed.c_str())) return show_library_error();
+    if (!edit_kept(&LibraryEntry::tags, "ENTER TAGS: ", TAGS_MAX, library_tags)) return;
     redraw_page();
     clear_message(); // the row shows the tags
 }
 
 void note_patch() {
-    LibraryEntry* p = chosen_row();
+    const LibraryEntry* p = edit_kept(&LibraryEntry::note, "ENTER NOTE: ", NOTE_MAX, library_note);
     if (!p) return;
-    std::string typed = p->note;
-    if (!edit_text("ENTER NOTE: ", typed, NOTE_MAX, true)) return clear_message();
-    if (!library_note(p->id, typed.c_str())) return show_library_error();
-    p->note = typed;
     const LibraryId id = p->id;
-    redraw_page();
-    done(typed.empty() ? "Patch " + std::to_string(id) + ": note taken away"
-                       : "Patch " + std::to_string(id) + ": note kept");
+    const bool taken_away = p->note.empty();
+    redraw_page(); // the row may be another patch's now
+    done(taken_away ? "Patch " + std::to_string(id) + ": note taken away"
+                    : "Patch " + std::to_string(id) + ": note kept");
 }
 
 void put_in_bank() {

@@ -209,7 +209,24 @@ bool is_utf8(const std::string& s);
 // The SQL functions the library's statements use on this connection:
 // fold(text), the text with its case folded as tags compare (fold_case).
 void add_text_functions(sqlite3* db);
-// Runs the change `sql` with `id` as its first parameter; false with `error` set on a failure.
-bool run_for(PatchLibrary::Impl& d, const char* sql, PatchId id, std::string& error);
+// Runs the change `sql` with `values` as its parameters, in order; false with
+// `error` set on a failure.
+template <class... Values>
+bool run_with(PatchLibrary::Impl& d, const char* sql, std::string& error, const Values&... values) {
+    sqlite3_stmt* s = d.prepare(sql, error);
+    if (!s) return false;
+    Statement st(s);
+    int k = 0;
+    (st.bind(++k, values), ...);
+    if (st.step() != SQLITE_DONE) {
+        error = d.failure("writing the library");
+        return false;
+    }
+    return true;
+}
+// Runs the change `sql` with `id` as its only parameter.
+inline bool run_for(PatchLibrary::Impl& d, const char* sql, PatchId id, std::string& error) {
+    return run_with(d, sql, error, id);
+}
 
 } // namespace tw

@@ -4,18 +4,6 @@
 
 namespace tw {
 
-bool run_for(PatchLibrary::Impl& d, const char* sql, PatchId id, std::string& error) {
-    sqlite3_stmt* s = d.prepare(sql, error);
-    if (!s) return false;
-    Statement st(s);
-    st.bind(1, id);
-    if (st.step() != SQLITE_DONE) {
-        error = d.failure("writing the library");
-        return false;
-    }
-    return true;
-}
-
 namespace {
 
 // The patch's entry in its body row marked absent, its bytes cleared.

@@ -26,35 +26,20 @@ bool PatchLibrary::Impl::keep_lineage(PatchId id, const PatchLineage& l, std::in
                                       std::string& error) {
     if (version < LINEAGE_VERSION) return true; // an older library read as it is keeps none
     if (id == l.first || id == l.second) return true;
-    sqlite3_stmt* s =
-        prepare("INSERT INTO lineage(patch, how, first, second, step, steps, made) "
-                "VALUES(?, ?, nullif(?, 0), nullif(?, 0), ?, ?, ?) ON CONFLICT(patch) DO NOTHING",
-                error);
-    if (!s) return false;
-    Statement st(s);
-    st.bind(1, id).bind(2, std::int64_t(l.how)).bind(3, l.first).bind(4, l.second);
-    st.bind(5, std::int64_t(l.step)).bind(6, std::int64_t(l.steps)).bind(7, now);
-    if (st.step() != SQLITE_DONE) {
-        error = failure("writing the library");
-        return false;
-    }
-    return true;
+    return run_with(
+        *this,
+        "INSERT INTO lineage(patch, how, first, second, step, steps, made) "
+        "VALUES(?, ?, nullif(?, 0), nullif(?, 0), ?, ?, ?) ON CONFLICT(patch) DO NOTHING",
+        error, id, std::int64_t(l.how), l.first, l.second, std::int64_t(l.step),
+        std::int64_t(l.steps), now);
 }
 
 bool PatchLibrary::Impl::forget_lineage(PatchId id, std::string& error) {
     if (version < LINEAGE_VERSION) return true;
     for (const char* sql :
          {"DELETE FROM lineage WHERE patch = ?", "UPDATE lineage SET first = NULL WHERE first = ?",
-          "UPDATE lineage SET second = NULL WHERE second = ?"}) {
-        sqlite3_stmt* s = prepare(sql, error);
-        if (!s) return false;
-        Statement st(s);
-        st.bind(1, id);
-        if (st.step() != SQLITE_DONE) {
-            error = failure("writing the library");
-            return false;
-        }
-    }
+          "UPDATE lineage SET second = NULL WHERE second = ?"})
+        if (!run_for(*this, sql, id, error)) return false;
     return true;
 }
 

@@ -1,6 +1,6 @@
 #include "patchlib/patch_text.h"
 
-#include <cstdio>
+#include <string_view>
 
 namespace tw {
 
@@ -50,10 +50,15 @@ void put_utf8(std::string& out, char32_t cp) {
     }
 }
 
-void put_hex(std::string& out, unsigned value) {
-    char h[8];
-    std::snprintf(h, sizeof h, "\\x%02X", value);
-    out += h;
+// `prefix` and then `value` in `digits` hex digits: \xHH, \uHHHH.
+void put_escape(std::string& out, const char* prefix, unsigned value, int digits) {
+    out += prefix;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        out += "0123456789ABCDEF"[(value >> shift) & 0xF];
+}
+
+void put_hex(std::string& out, unsigned char byte) {
+    put_escape(out, "\\x", byte, 2);
 }
 
 // The small letter of a capital, in the scripts whose capitals fold by a
@@ -86,6 +91,24 @@ template <class Good, class Bad> void each_char(const std::string& s, Good good,
     }
 }
 
+// `s` written anew a character at a time: `good(out, cp, bytes)` for each
+// UTF-8 character (its code point and its bytes), `bad(out, byte)` for each
+// byte that is not part of one.
+template <class Good, class Bad> std::string rewritten(const std::string& s, Good good, Bad bad) {
+    std::string out;
+    each_char(
+        s,
+        [&](char32_t cp, std::size_t at, std::size_t n) {
+            good(out, cp, std::string_view(s).substr(at, n));
+            return true;
+        },
+        [&](unsigned char b) {
+            bad(out, b);
+            return true;
+        });
+    return out;
+}
+
 } // namespace
 
 bool has_control(const std::string& s) {
@@ -97,27 +120,17 @@ bool has_control(const std::string& s) {
 }
 
 std::string fold_case(const std::string& s) {
-    std::string out;
-    each_char(
-        s,
-        [&](char32_t cp, std::size_t, std::size_t) {
-            put_utf8(out, lower(cp));
-            return true;
-        },
-        [&](unsigned char b) {
-            out += char(b);
-            return true;
-        });
-    return out;
+    return rewritten(
+        s, [](std::string& out, char32_t cp, std::string_view) { put_utf8(out, lower(cp)); },
+        [](std::string& out, unsigned char b) { out += char(b); });
 }
 
 std::string shown(const std::string& s) {
-    std::string out;
-    each_char(
+    return rewritten(
         s,
-        [&](char32_t cp, std::size_t at, std::size_t n) {
+        [](std::string& out, char32_t cp, std::string_view c) {
             if (!is_control(cp)) {
-                out.append(s, at, n);
+                out += c;
             } else if (cp == '\n') {
                 out += "\\n";
             } else if (cp == '\r') {
@@ -127,52 +140,30 @@ std::string shown(const std::string& s) {
             } else if (cp == 0x1B) {
                 out += "\\e";
             } else if (cp < 0x80) {
-                put_hex(out, unsigned(cp));
+                put_hex(out, static_cast<unsigned char>(cp));
             } else { // C1, as a character: \xHH is a byte that is not UTF-8
-                char u[8];
-                std::snprintf(u, sizeof u, "\\u%04X", unsigned(cp));
-                out += u;
+                put_escape(out, "\\u", unsigned(cp), 4);
             }
-            return true;
         },
-        [&](unsigned char b) {
-            put_hex(out, b);
-            return true;
-        });
-    return out;
+        put_hex);
 }
 
 std::string as_utf8(const std::string& s) {
-    std::string out;
-    each_char(
-        s,
-        [&](char32_t, std::size_t at, std::size_t n) {
-            out.append(s, at, n);
-            return true;
-        },
-        [&](unsigned char) {
-            out += "\xEF\xBF\xBD";
-            return true;
-        });
-    return out;
+    return rewritten(
+        s, [](std::string& out, char32_t, std::string_view c) { out += c; },
+        [](std::string& out, unsigned char) { out += "\xEF\xBF\xBD"; });
 }
 
 std::string escaped_bytes(const std::string& s) {
-    std::string out;
-    each_char(
+    return rewritten(
         s,
-        [&](char32_t cp, std::size_t at, std::size_t n) {
+        [](std::string& out, char32_t cp, std::string_view c) {
             if (cp == '\\')
                 out += "\\\\";
             else
-                out.append(s, at, n);
-            return true;
+                out += c;
         },
-        [&](unsigned char b) {
-            put_hex(out, b);
-            return true;
-        });
-    return out;
+        put_hex);
 }
 
 } // namespace tw

@@ -4,29 +4,15 @@
 
 namespace tw {
 
-SimTransport::SimTransport(Host& host, std::string name) : host_(host), name_(std::move(name)) {
+SimTransport::SimTransport(Host& host, std::string name)
+    : TimedTransport(host), name_(std::move(name)) {
     juno_reset(juno_);
-    host_.add_timed(this);
-}
-
-SimTransport::~SimTransport() {
-    host_.remove_timed(this);
 }
 
 void SimTransport::arrive(std::int64_t now_us) {
     std::uint8_t b = 0;
-    while (line_.take(b, now_us)) {
-        arrived_.push_back(b);
-        if (tap_) tap_(&b, 1);
-    }
-}
-
-bool SimTransport::receive(std::uint8_t& byte) {
-    arrive(host_.now_us());
-    if (arrived_.empty()) return false;
-    byte = arrived_.front();
-    arrived_.pop_front();
-    return true;
+    while (line_.take(b, now_us))
+        arrived(b);
 }
 
 // The editor sends whole messages; the synthesizer takes in those meant for it.

@@ -7,6 +7,7 @@
 
 #include "pc/host.h"
 #include "pc/midi_transport.h"
+#include "pc/timed_transport.h"
 #include "sim/juno.h"
 #include "sim/wire_line.h"
 
@@ -18,25 +19,16 @@ namespace tw {
 
 constexpr std::int64_t SIM_FIRST_PATCH_DELAY_US = 1'000'000;
 
-class SimTransport : public MidiTransport, public Timed {
+class SimTransport : public TimedTransport {
   public:
     // Its bytes arrive at deadlines of `host`'s waits; `name` is what the
     // window title shows for this port.
     explicit SimTransport(Host& host, std::string name = "sim");
-    ~SimTransport() override;
-    SimTransport(const SimTransport&) = delete;
-    SimTransport& operator=(const SimTransport&) = delete;
 
     std::string name() const override { return name_; }
-    bool receive(std::uint8_t& byte) override;
     void send(const std::uint8_t* msg, std::size_t n) override;
     void uart_mode(bool on) override;
     bool simulated() const override { return true; }
-    // Its bytes arrive in the host's waits, on the thread that waits.
-    bool tap_arrivals(ArrivalTap tap) override {
-        tap_ = std::move(tap);
-        return true;
-    }
 
     std::int64_t next_deadline_us() override;
     void service(std::int64_t now_us) override;
@@ -49,16 +41,13 @@ class SimTransport : public MidiTransport, public Timed {
     void move_slider(int param, int value) { transmit(juno_move_slider(juno_, param, value)); }
 
   private:
-    void arrive(std::int64_t now_us); // bytes that reached the interface by now
+    void arrive(std::int64_t now_us) override; // the bytes off the line by now
 
-    Host& host_; // serves this as a Timed object
     const std::string name_;
     Juno juno_{};
     WireLine line_{};                  // bytes travelling to the interface
-    std::deque<std::uint8_t> arrived_; // at the interface, not taken yet
     std::int64_t first_patch_at_ = -1; // when the first patch goes out; < 0: not scheduled
     bool first_patch_sent_ = false;
-    ArrivalTap tap_;
 };
 
 // The simulated synthesizer as the programs offer it to the host's port

@@ -54,28 +54,10 @@ void raw_output(int fd) {
     ::tcsetattr(fd, TCSANOW, &t);
 }
 
-class DevicePrinter : public PrinterDestination {
+class DevicePrinter : public PathPrinter {
   public:
-    explicit DevicePrinter(std::string path) : path_(std::move(path)) {}
+    explicit DevicePrinter(std::string path) : PathPrinter(std::move(path), 0) {}
     ~DevicePrinter() override { discard_fd(fd_); }
-
-    int status() override {
-        if (fd_ >= 0) return device_status(fd_);
-        int fd = open_for_printing(path_.c_str(), 0);
-        if (fd < 0) return lpt_absent;
-        int s = device_status(fd);
-        close_fd(fd);
-        return s;
-    }
-
-    bool write(const char* bytes, unsigned n) override {
-        if (fd_ < 0) {
-            fd_ = open_for_printing(path_.c_str(), 0);
-            if (fd_ < 0) return false;
-            raw_output(fd_);
-        }
-        return print_all(fd_, bytes, n);
-    }
 
     // A serial line held by XOFF, or slower than the listing, still holds bytes.
     bool end_job() override {
@@ -86,8 +68,8 @@ class DevicePrinter : public PrinterDestination {
     void cancel_job() override { discard_fd(fd_); }
 
   private:
-    std::string path_;
-    int fd_ = -1; // open from the first write of a job to its end
+    int status_of(int fd) override { return device_status(fd); }
+    void opened_for_job(int fd) override { raw_output(fd); }
 };
 
 } // namespace

@@ -78,4 +78,22 @@ void discard_fd(int& fd) {
     close_fd(fd);
 }
 
+int PathPrinter::status() {
+    if (fd_ >= 0) return status_of(fd_);
+    int fd = open_for_printing(path_.c_str(), flags_);
+    if (fd < 0) return lpt_absent;
+    const int s = status_of(fd);
+    close_fd(fd);
+    return s;
+}
+
+bool PathPrinter::write(const char* bytes, unsigned n) {
+    if (fd_ < 0) {
+        fd_ = open_for_printing(path_.c_str(), flags_);
+        if (fd_ < 0) return false;
+        opened_for_job(fd_);
+    }
+    return print_all(fd_, bytes, n);
+}
+
 } // namespace tw

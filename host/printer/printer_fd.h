@@ -1,9 +1,14 @@
-// File-descriptor chores shared by the file and device destinations. The
-// descriptor never blocks: a printer that stops taking bytes (a FIFO nobody
-// reads, a printer off line, a serial line held by XOFF) keeps the editor
-// waiting at most PRINTER_STALL_MS with no byte taken, and the window and the
-// signals are served meanwhile.
+// What the file and device destinations share: a destination behind a path
+// and its descriptor's chores. The descriptor never blocks: a printer that
+// stops taking bytes (a FIFO nobody reads, a printer off line, a serial line
+// held by XOFF) keeps the editor waiting at most PRINTER_STALL_MS with no
+// byte taken, and the window and the signals are served meanwhile.
 #pragma once
+
+#include "pc/printer.h"
+
+#include <string>
+#include <utility>
 
 namespace tw {
 
@@ -21,5 +26,25 @@ bool print_all(int fd, const char* bytes, unsigned n);
 bool drain(int fd);
 bool close_fd(int& fd);   // false when the close reported an error
 void discard_fd(int& fd); // closes without waiting for what a terminal line still holds
+
+// A destination behind a path: opened with `open_flags` (besides
+// open_for_printing's) at the first write of a job and held to the job's end,
+// which the destination says how to close. Between jobs its status is read
+// on a descriptor opened for the look alone.
+class PathPrinter : public PrinterDestination {
+  public:
+    int status() override;
+    bool write(const char* bytes, unsigned n) override;
+
+  protected:
+    PathPrinter(std::string path, int open_flags) : path_(std::move(path)), flags_(open_flags) {}
+    virtual int status_of(int fd) = 0;  // the status on an open descriptor
+    virtual void opened_for_job(int) {} // the descriptor a job was just opened on
+    int fd_ = -1;                       // open from the first write of a job to its end
+
+  private:
+    const std::string path_;
+    const int flags_;
+};
 
 } // namespace tw

@@ -8,33 +8,17 @@ namespace tw {
 
 namespace {
 
-class FilePrinter : public PrinterDestination {
+// Ready whenever the file can be opened for appending (which creates it).
+class FilePrinter : public PathPrinter {
   public:
-    explicit FilePrinter(std::string path) : path_(std::move(path)) {}
+    explicit FilePrinter(std::string path) : PathPrinter(std::move(path), O_APPEND | O_CREAT) {}
     ~FilePrinter() override { close_fd(fd_); }
-
-    // Ready when the file can be opened for appending (which creates it).
-    int status() override {
-        if (fd_ >= 0) return lpt_ready;
-        int fd = open_append();
-        if (fd < 0) return lpt_absent;
-        close_fd(fd);
-        return lpt_ready;
-    }
-
-    bool write(const char* bytes, unsigned n) override {
-        if (fd_ < 0) fd_ = open_append();
-        return fd_ >= 0 && print_all(fd_, bytes, n);
-    }
 
     bool end_job() override { return close_fd(fd_); }
     void cancel_job() override { close_fd(fd_); }
 
   private:
-    int open_append() const { return open_for_printing(path_.c_str(), O_APPEND | O_CREAT); }
-
-    std::string path_;
-    int fd_ = -1; // open from the first write of a job to its end
+    int status_of(int) override { return lpt_ready; }
 };
 
 } // namespace

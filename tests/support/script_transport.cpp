@@ -2,14 +2,6 @@
 
 namespace tw::test {
 
-ScriptTransport::ScriptTransport(Host& host) : host_(host) {
-    host_.add_timed(this);
-}
-
-ScriptTransport::~ScriptTransport() {
-    host_.remove_timed(this);
-}
-
 void ScriptTransport::at(std::int64_t t_us, const Bytes& bytes) {
     for (std::uint8_t b : bytes)
         schedule_.emplace(t_us, b);
@@ -26,18 +18,10 @@ std::int64_t ScriptTransport::paced(std::int64_t t_us, const Bytes& bytes, std::
 
 void ScriptTransport::arrive(std::int64_t now_us) {
     while (!schedule_.empty() && schedule_.begin()->first <= now_us) {
-        queue_.push_back(schedule_.begin()->second);
+        const std::uint8_t b = schedule_.begin()->second;
         schedule_.erase(schedule_.begin());
-        if (tap_) tap_(&queue_.back(), 1);
+        arrived(b);
     }
-}
-
-bool ScriptTransport::receive(std::uint8_t& byte) {
-    arrive(host_.now_us());
-    if (queue_.empty()) return false;
-    byte = queue_.front();
-    queue_.pop_front();
-    return true;
 }
 
 std::int64_t ScriptTransport::next_deadline_us() {

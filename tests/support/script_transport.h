@@ -7,6 +7,7 @@
 #include "midi/messages.h"
 #include "pc/host.h"
 #include "pc/midi_transport.h"
+#include "pc/timed_transport.h"
 #include "tests/support/headless_host.h"
 
 #include <cstdint>
@@ -19,37 +20,28 @@ namespace tw::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class ScriptTransport : public MidiTransport, public Timed {
+class ScriptTransport : public TimedTransport {
   public:
     // Registers with `host` as a Timed object: its bytes arrive in its waits.
-    explicit ScriptTransport(Host& host = headless_host());
-    ~ScriptTransport() override;
-    ScriptTransport(const ScriptTransport&) = delete;
-    ScriptTransport& operator=(const ScriptTransport&) = delete;
+    explicit ScriptTransport(Host& host = headless_host()) : TimedTransport(host) {}
 
     // `bytes` arrive together at `t_us`.
     void at(std::int64_t t_us, const Bytes& bytes);
     // `bytes` arrive one by one from `t_us`, `gap_us` apart; returns the time of the last.
     std::int64_t paced(std::int64_t t_us, const Bytes& bytes, std::int64_t gap_us = WIRE_BYTE_US);
     // Bytes scheduled or arrived but not taken by the interface yet.
-    std::size_t pending() const { return schedule_.size() + queue_.size(); }
+    std::size_t pending() const { return schedule_.size() + waiting(); }
     // The time of the last byte scheduled (< 0: none is).
     std::int64_t last_scheduled_us() const {
         return schedule_.empty() ? -1 : schedule_.rbegin()->first;
     }
 
     std::string name() const override { return "script"; }
-    bool receive(std::uint8_t& byte) override;
     void send(const std::uint8_t* msg, std::size_t n) override {
         sent.emplace_back(msg, msg + n);
         sent_at.push_back(host_.now_us());
     }
     void uart_mode(bool on) override { modes.push_back(on); }
-    // Its bytes arrive in the host's waits (and when receive() looks).
-    bool tap_arrivals(ArrivalTap tap) override {
-        tap_ = std::move(tap);
-        return true;
-    }
 
     std::int64_t next_deadline_us() override;
     void service(std::int64_t now_us) override;
@@ -63,11 +55,8 @@ class ScriptTransport : public MidiTransport, public Timed {
     std::vector<bool> modes;           // every uart_mode() call
 
   private:
-    void arrive(std::int64_t now_us);
-    Host& host_;
+    void arrive(std::int64_t now_us) override;
     std::multimap<std::int64_t, std::uint8_t> schedule_; // equal times keep their order
-    std::deque<std::uint8_t> queue_;                     // arrived, not received yet
-    ArrivalTap tap_;
 };
 
 } // namespace tw::test
