@@ -37,8 +37,9 @@ struct CommandForm {
     // "--patch --midi --channel --library". --help (and -h) every form takes.
     const char* options = "";
     const char* channel_default = "1"; // what the send channel is without --channel
-    int (*run)(const CommandArgs& a) =
-        nullptr; // the arguments after its name, as begin_command left them
+    // The command itself, given the arguments after its name as begin_command
+    // made them (run_form).
+    int (*run)(const CommandArgs& a) = nullptr;
 };
 
 // The options `form` takes, --help last, as they are written (--midi takes
