@@ -2,18 +2,34 @@
 
 #include "bank/slot.h"
 
+#include <array>
+
 namespace tw {
 
 BankRecorder::BankRecorder(std::unique_ptr<MidiTransport> port, BankKeeper keeper,
                            void (*tell)(const std::string&))
     : TappingTransport(std::move(port)), keeper_(std::move(keeper)), tell_(tell),
-      queue_([this](const std::deque<Dump>& batch) { return write(batch); },
-             std::chrono::milliseconds(0)) {
+      queue_([this](const std::deque<Dump>& batch) { return write(batch); }, RECORDER_RETRY) {
     start_taking();
 }
 
-BankRecorder::~BankRecorder() {
-    stop_taking(); // no byte reaches take() after this; queue_ then writes what waits
+std::size_t BankRecorder::finish() {
+    stop_taking(); // no byte reaches take() after this
+    const std::deque<Dump> left = queue_.finish();
+    // Each slot once, in the order the dumps came.
+    std::string slots;
+    std::size_t count = 0;
+    std::array<bool, BANK_SLOTS> named{};
+    for (const Dump& d : left) {
+        const int slot = d.slot & (BANK_SLOTS - 1);
+        if (named[slot]) continue;
+        named[slot] = true;
+        slots += (count++ ? ", " : "") + slot_name(slot);
+    }
+    if (count > 0)
+        tell_(keeper_.path() + " could not be written: the " + (count == 1 ? "dump" : "dumps") +
+              " received for " + slots + (count == 1 ? " is" : " are") + " not in it");
+    return count;
 }
 
 void BankRecorder::take(const std::uint8_t* bytes, std::size_t n) {
@@ -25,16 +41,20 @@ void BankRecorder::take(const std::uint8_t* bytes, std::size_t n) {
 }
 
 bool BankRecorder::write(const std::deque<Dump>& batch) {
+    // A dump written before, in a batch tried again, changes nothing and
+    // writes nothing.
     for (const Dump& d : batch) {
         Taken taken = Taken::unchanged;
         std::string error;
-        if (keeper_.take(d.slot, d.body, taken, error, d.channel)) {
-            write_failed_ = false;
-        } else if (!write_failed_) {
-            write_failed_ = true;
-            tell_(error + ": " + slot_name(d.slot) + " is not in the bank");
-        }
+        if (keeper_.take(d.slot, d.body, taken, error, d.channel)) continue;
+        if (!failing_)
+            tell_(error + ": " + slot_name(d.slot) +
+                  " is not in the bank yet: it and the dumps after it are kept and tried again");
+        failing_ = true;
+        return false;
     }
+    if (failing_) tell_(keeper_.path() + " written again: every dump received is in it");
+    failing_ = false;
     return true;
 }
 

@@ -25,8 +25,12 @@ class BankRecorder : public TappingTransport {
     // called on the recorder's writing thread.
     BankRecorder(std::unique_ptr<MidiTransport> port, BankKeeper keeper,
                  void (*tell)(const std::string&));
-    // Writes what is still waiting, then ends the writing thread.
-    ~BankRecorder() override;
+    ~BankRecorder() override { finish(); }
+
+    // Stops taking bytes, writes what is still waiting (one more try after a
+    // failure) and ends the writing thread. The slots that try could not
+    // write are told and their number returned. Once; later calls return 0.
+    std::size_t finish();
 
     // Waits until every dump received so far has been written or its write
     // has failed. For tests.
@@ -39,13 +43,15 @@ class BankRecorder : public TappingTransport {
         int channel;
     };
     void take(const std::uint8_t* bytes, std::size_t n) override;
-    // Each dump into its slot; a dump that fails is told, never tried again.
+    // Each dump into its slot, in order; false at the first that cannot be
+    // written, which with those after it is tried again every RECORDER_RETRY
+    // (told when it first fails, and when the file is written again).
     bool write(const std::deque<Dump>& batch);
 
     BankKeeper keeper_; // the writing thread's alone
     void (*tell_)(const std::string&);
     DumpStream stream_;
-    bool write_failed_ = false; // told once; later dumps are tried again
+    bool failing_ = false; // the file could not be written; told
     RecorderQueue<Dump> queue_;
 };
 

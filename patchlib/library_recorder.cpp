@@ -15,8 +15,13 @@ LibraryRecorder::LibraryRecorder(std::unique_ptr<MidiTransport> port, std::strin
     start_taking();
 }
 
-LibraryRecorder::~LibraryRecorder() {
-    stop_taking(); // no byte reaches take() after this; queue_ then writes what waits
+std::size_t LibraryRecorder::finish() {
+    stop_taking(); // no byte reaches take() after this
+    const std::size_t lost = queue_.finish().size();
+    if (lost > 0 && trouble_)
+        trouble_(library_ + ": " + std::to_string(lost) + (lost == 1 ? " patch" : " patches") +
+                 " received " + (lost == 1 ? "is" : "are") + " not in it");
+    return lost;
 }
 
 void LibraryRecorder::take(const std::uint8_t* bytes, std::size_t n) {

@@ -27,9 +27,6 @@ namespace tw {
 
 class PatchLibrary;
 
-// How long after a failed write the recorder tries again.
-constexpr std::chrono::milliseconds RECORDER_RETRY{1000};
-
 class LibraryRecorder : public TappingTransport {
   public:
     // What the owner is told, once, when the library cannot be opened or
@@ -40,9 +37,13 @@ class LibraryRecorder : public TappingTransport {
 
     // `library` is the library file's path (PatchLibrary::open makes it).
     LibraryRecorder(std::unique_ptr<MidiTransport> port, std::string library, Trouble trouble);
-    // Writes what is still waiting (one more try after a failure), then ends
-    // the writing thread.
-    ~LibraryRecorder() override;
+    ~LibraryRecorder() override { finish(); }
+
+    // Stops taking bytes, writes what is still waiting (one more try after a
+    // failure) and ends the writing thread. What that try could not write is
+    // lost: told, and counted in what this returns. Once; later calls return
+    // 0. A recorder in front of another is finished first.
+    std::size_t finish();
 
     // Waits until every patch received so far is in the library, or the
     // last try to write them failed. For tests.

@@ -4,7 +4,8 @@
 // slow disk never holds up the port's reader or the editor. A batch whose
 // write fails is put back before what came since and tried again after the
 // retry time, so nothing taken is dropped while the recorder runs; at the
-// end what waits has one more try.
+// end what waits has one more try, and what that try could not write is
+// handed back, for the recorder to say what was lost.
 #pragma once
 
 #include <chrono>
@@ -17,6 +18,9 @@
 
 namespace tw {
 
+// How long after a failed write a recorder tries again.
+constexpr std::chrono::milliseconds RECORDER_RETRY{1000};
+
 template <class Item> class RecorderQueue {
   public:
     // Writes a batch, on the writing thread; false when it failed (the batch
@@ -27,16 +31,7 @@ template <class Item> class RecorderQueue {
     // `write` may use every member before it.
     RecorderQueue(Write write, std::chrono::milliseconds retry)
         : write_(std::move(write)), retry_(retry), writer_([this] { write_loop(); }) {}
-    // Writes what is still waiting (one more try after a failure), then ends
-    // the writing thread.
-    ~RecorderQueue() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ending_ = true;
-        }
-        wake_.notify_all();
-        writer_.join();
-    }
+    ~RecorderQueue() { finish(); }
     RecorderQueue(const RecorderQueue&) = delete;
     RecorderQueue& operator=(const RecorderQueue&) = delete;
 
@@ -54,6 +49,23 @@ template <class Item> class RecorderQueue {
     void drain() {
         std::unique_lock<std::mutex> lock(mutex_);
         idle_.wait(lock, [this] { return (waiting_.empty() || failing_) && !writing_; });
+    }
+
+    // Writes what is still waiting (one more try after a failure), then ends
+    // the writing thread. Returns what that try could not write, in the
+    // order it came; nothing once the thread has ended. Nothing pushed after
+    // it is written.
+    std::deque<Item> finish() {
+        if (!writer_.joinable()) return {};
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ending_ = true;
+        }
+        wake_.notify_all();
+        writer_.join();
+        std::deque<Item> left;
+        left.swap(waiting_);
+        return left;
     }
 
   private:
@@ -75,7 +87,7 @@ template <class Item> class RecorderQueue {
             // What failed (a library busy past its wait, a full disk) is tried
             // again, before what came since.
             failing_ = !ok;
-            if (!ok && !last_try) waiting_.insert(waiting_.begin(), batch.begin(), batch.end());
+            if (!ok) waiting_.insert(waiting_.begin(), batch.begin(), batch.end());
             writing_ = false;
             idle_.notify_all();
             if (!ok && last_try) break;

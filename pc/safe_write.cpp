@@ -17,7 +17,7 @@ namespace tw {
 SafeWrite safe_write_faults;
 
 void safe_write_reset() {
-    safe_write_faults = SafeWrite{};
+    safe_write_faults.fail_at = SaveStep::none;
 }
 
 namespace {

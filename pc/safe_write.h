@@ -3,6 +3,7 @@
 // file's name. Until that rename the old file stays exactly as it was.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 namespace tw {
@@ -11,7 +12,9 @@ namespace tw {
 enum class SaveStep { none, open, write, flush, close, rename };
 
 struct SafeWrite {
-    SaveStep fail_at = SaveStep::none; // the step that fails as if the disk refused it (tests)
+    // The step that fails as if the disk refused it (tests). Atomic: a
+    // recorder's writing thread may be trying again while a test sets it.
+    std::atomic<SaveStep> fail_at{SaveStep::none};
 };
 
 extern SafeWrite safe_write_faults; // failure injection for the save steps

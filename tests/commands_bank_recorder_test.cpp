@@ -20,16 +20,39 @@
 #include "tests/support/temp_dir.h"
 
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tw {
 namespace {
 
-std::vector<std::string> told;
+// The recorder tells on its writing thread, also while a test reads.
+std::mutex told_mutex;
+std::vector<std::string> told_lines;
 void tell(const std::string& line) {
-    told.push_back(line);
+    std::lock_guard<std::mutex> lock(told_mutex);
+    told_lines.push_back(line);
+}
+std::vector<std::string> told() {
+    std::lock_guard<std::mutex> lock(told_mutex);
+    return told_lines;
+}
+void forget_told() {
+    std::lock_guard<std::mutex> lock(told_mutex);
+    told_lines.clear();
+}
+
+// A recorder on the bank file `path` (made at the first dump), nothing told yet.
+std::unique_ptr<BankRecorder> recorder_on(const std::string& path,
+                                          std::unique_ptr<MidiTransport> port) {
+    BankKeeper keeper;
+    std::string error, skipped;
+    EXPECT_TRUE(keeper.open(path, error, skipped)) << error;
+    forget_told();
+    return std::make_unique<BankRecorder>(std::move(port), std::move(keeper), tell);
 }
 
 TEST(BankRecorder, StoresEveryDumpInItsSlotAndPassesEveryByte) {
@@ -47,11 +70,9 @@ TEST(BankRecorder, StoresEveryDumpInItsSlotAndPassesEveryByte) {
     auto script = std::make_unique<test::ScriptTransport>();
     test::ScriptTransport* port = script.get();
     script->at(0, stream);
-    BankKeeper keeper;
-    std::string error, skipped;
-    ASSERT_TRUE(keeper.open(path, error, skipped)) << error;
-    told.clear();
-    BankRecorder recorder(std::move(script), std::move(keeper), tell);
+    std::unique_ptr<BankRecorder> recorder_made = recorder_on(path, std::move(script));
+    BankRecorder& recorder = *recorder_made;
+    std::string error;
     test::Bytes passed;
     std::uint8_t byte = 0;
     while (recorder.receive(byte))
@@ -64,9 +85,10 @@ TEST(BankRecorder, StoresEveryDumpInItsSlotAndPassesEveryByte) {
     EXPECT_EQ(read.bank.count(), 2);
     EXPECT_EQ(read.bank.slot[8], a);
     EXPECT_EQ(read.bank.slot[64], b);
-    EXPECT_TRUE(told.empty());
+    EXPECT_TRUE(told().empty());
 
-    // A write that fails is told once; the editor goes on, and the file keeps what it had.
+    // A write that fails is told once; the editor goes on, the file keeps what it had, and
+    // the dumps are kept and written once the file can be written again.
     PatchMessage to_a11 = dump_message(0, a), to_a12 = dump_message(1, b);
     port->at(0, test::Bytes(to_a11.begin(), to_a11.end()));
     port->at(0, test::Bytes(to_a12.begin(), to_a12.end()));
@@ -75,13 +97,49 @@ TEST(BankRecorder, StoresEveryDumpInItsSlotAndPassesEveryByte) {
     while (recorder.receive(byte))
         passed.push_back(byte);
     recorder.drain();
-    safe_write_reset();
     EXPECT_EQ(passed.size(), 48u);
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_NE(told[0].find("cannot write " + path), std::string::npos) << told[0];
-    EXPECT_NE(told[0].find("A11 is not in the bank"), std::string::npos) << told[0];
+    std::vector<std::string> lines = told();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("cannot write " + path), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("A11 is not in the bank"), std::string::npos) << lines[0];
     ASSERT_TRUE(load_bank(path, read, error)) << error;
     EXPECT_EQ(read.bank.count(), 2);
+
+    safe_write_reset();
+    ASSERT_TRUE(test::poll_until([&] { return told().size() == 2; }, std::chrono::seconds(30)));
+    EXPECT_EQ(told()[1], path + " written again: every dump received is in it");
+    ASSERT_TRUE(load_bank(path, read, error)) << error;
+    EXPECT_EQ(read.bank.count(), 4);
+    EXPECT_EQ(read.bank.slot[0], a);
+    EXPECT_EQ(read.bank.slot[1], b);
+    EXPECT_EQ(recorder.finish(), 0u);
+    EXPECT_EQ(told().size(), 2u);
+}
+
+// A file that still cannot be written when the editor ends: the last try
+// fails, and every slot whose dump is lost is named, once, in the order the
+// dumps came.
+TEST(BankRecorder, NamesEverySlotItCouldNotWriteByTheEnd) {
+    test::TempDir dir("tw-recorder");
+    const std::string path = dir / "b.syx";
+    auto script = std::make_unique<test::ScriptTransport>();
+    for (const auto& [k, slot] : {std::pair{1, 9}, {2, 0}, {3, 9}}) // A22, A11, A22 again
+        script->at(0, test::numbered_dump(k, slot));
+    safe_write_faults.fail_at = SaveStep::rename;
+    std::unique_ptr<BankRecorder> recorder_made = recorder_on(path, std::move(script));
+    BankRecorder& recorder = *recorder_made;
+    std::uint8_t byte = 0;
+    while (recorder.receive(byte)) {
+    }
+    recorder.drain();
+    EXPECT_EQ(recorder.finish(), 2u);
+    safe_write_reset();
+    const std::vector<std::string> lines = told();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("A22 is not in the bank yet"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1],
+              path + " could not be written: the dumps received for A22, A11 are not in it");
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 // The body of test::numbered_dump(k, slot).
@@ -120,7 +178,7 @@ TEST(BankRecorder, StoresEveryDumpAsItArrivesWhileNothingReadsThePort) {
     ASSERT_TRUE(port) << error;
     BankKeeper keeper;
     ASSERT_TRUE(keeper.open(path, error, skipped)) << error;
-    told.clear();
+    forget_told();
     constexpr int DUMPS = 300; // slots A11.. over and over: the last of each is kept
     Bank expected{};
     for (int k = 0; k < DUMPS; ++k)
@@ -139,7 +197,7 @@ TEST(BankRecorder, StoresEveryDumpAsItArrivesWhileNothingReadsThePort) {
     EXPECT_EQ(bank_in(path).slot, expected.slot);
     EXPECT_EQ(bank_in(path).count(), BANK_SLOTS);
     EXPECT_EQ(library_patches(library), std::size_t(DUMPS));
-    EXPECT_TRUE(told.empty());
+    EXPECT_TRUE(told().empty());
 }
 
 class BankRecorderBehindTheScreens : public test::LibraryTest {};
@@ -154,7 +212,7 @@ TEST_F(BankRecorderBehindTheScreens, DumpsArrivingWhileTheLibraryScreenIsOpenAre
     BankKeeper keeper;
     std::string error, skipped;
     ASSERT_TRUE(keeper.open(path, error, skipped)) << error;
-    told.clear();
+    forget_told();
     auto bank = std::make_unique<BankRecorder>(std::move(script), std::move(keeper), tell);
     BankRecorder* bank_recorder = bank.get();
     LibraryRecorder recorder(std::move(bank), library, {});
@@ -171,7 +229,7 @@ TEST_F(BankRecorderBehindTheScreens, DumpsArrivingWhileTheLibraryScreenIsOpenAre
     for (int k = 0; k < 20; ++k)
         EXPECT_EQ(before_esc.slot[std::size_t(k)], numbered_body(k)) << slot_name(k);
     EXPECT_EQ(kept_before_esc, 20u);
-    EXPECT_TRUE(told.empty());
+    EXPECT_TRUE(told().empty());
     test::pc().mpu.connect(nullptr);
 }
 

@@ -166,9 +166,10 @@ TEST(LibraryRecorder, TakesEveryDumpAsItArrivesWhileNothingReadsThePort) {
 // A write that fails loses nothing: the dumps are kept and tried again, and
 // land once the library can be written (here: a file that was no library
 // is taken away), each with the time it came.
-TEST(LibraryRecorder, DumpsAWriteFailedOnAreTriedAgainUntilTheyLand) {
-    test::TempDir dir("tw-librec");
-    const std::string path = dir / "lib.sqlite";
+// A recorder whose library file is no library (17 bytes of text), after the
+// dumps of A11 and A12 came and their first write failed.
+std::unique_ptr<LibraryRecorder> recorder_failing_on_two_dumps(const std::string& path,
+                                                               Told& told) {
     test::write_file(path, {'n', 'o', 't', ' ', 'a', ' ', 'l', 'i', 'b', 'r', 'a', 'r', 'y', '!',
                             '!', '!', '!'});
     auto script = std::make_unique<test::ScriptTransport>();
@@ -176,13 +177,20 @@ TEST(LibraryRecorder, DumpsAWriteFailedOnAreTriedAgainUntilTheyLand) {
     const test::Bytes second = test::numbered_dump(2, 1);
     stream.insert(stream.end(), second.begin(), second.end());
     script->at(0, stream);
+    auto recorder = std::make_unique<LibraryRecorder>(std::move(script), path, told.sink());
+    std::uint8_t byte = 0;
+    while (recorder->receive(byte)) {
+    }
+    recorder->drain();
+    return recorder;
+}
+
+TEST(LibraryRecorder, DumpsAWriteFailedOnAreTriedAgainUntilTheyLand) {
+    test::TempDir dir("tw-librec");
+    const std::string path = dir / "lib.sqlite";
     Told told;
     const std::int64_t start = std::int64_t(std::time(nullptr));
-    LibraryRecorder recorder(std::move(script), path, told.sink());
-    std::uint8_t byte = 0;
-    while (recorder.receive(byte)) {
-    }
-    recorder.drain();
+    std::unique_ptr<LibraryRecorder> recorder = recorder_failing_on_two_dumps(path, told);
     EXPECT_EQ(test::read_file(path).size(), 17u);
     std::filesystem::remove(path);
     EXPECT_TRUE(test::poll_until([&] { return received_patches(path).size() == 2; },
@@ -195,6 +203,21 @@ TEST(LibraryRecorder, DumpsAWriteFailedOnAreTriedAgainUntilTheyLand) {
         EXPECT_GE(p.sources[0].time, start);
     std::lock_guard<std::mutex> lock(told.m);
     EXPECT_EQ(told.lines.size(), 1u);
+}
+
+// A library that still cannot be written when the editor ends: the last try
+// fails, and how many patches are lost is said.
+TEST(LibraryRecorder, SaysHowManyPatchesItCouldNotKeepByTheEnd) {
+    test::TempDir dir("tw-librec");
+    const std::string path = dir / "lib.sqlite";
+    Told told;
+    std::unique_ptr<LibraryRecorder> recorder = recorder_failing_on_two_dumps(path, told);
+    EXPECT_EQ(recorder->finish(), 2u);
+    EXPECT_EQ(recorder->finish(), 0u);
+    EXPECT_EQ(test::read_file(path).size(), 17u);
+    std::lock_guard<std::mutex> lock(told.m);
+    ASSERT_EQ(told.lines.size(), 2u);
+    EXPECT_EQ(told.lines[1], path + ": 2 patches received are not in it");
 }
 
 class RecorderBehindTheScreens : public test::LibraryTest {};

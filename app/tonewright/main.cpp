@@ -124,17 +124,25 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
         sim->juno().sound = voice.get();
         keyboard.plays_into(&voice->keyboard());
     }
-    if (!o.bank.empty())
-        midi = std::make_unique<tw::BankRecorder>(std::move(midi), std::move(bank), tell);
+    tw::BankRecorder* bank_recorder = nullptr;
+    if (!o.bank.empty()) {
+        auto recorder = std::make_unique<tw::BankRecorder>(std::move(midi), std::move(bank), tell);
+        bank_recorder = recorder.get();
+        midi = std::move(recorder);
+    }
     const std::string& library_path = o.library;
     // In front of the port, as --bank's recorder is: every patch received goes into the library.
     // What it cannot write is said as the editor's own writes are (it keeps
     // it and tries again while the editor runs). The simulated synthesizer's
     // patches (--midi sim, or auto with no interface) go in only when
     // --library asks: trying the simulation leaves the owner's library as it was.
-    if (!o.no_library && (!midi->simulated() || o.library_given))
-        midi =
+    tw::LibraryRecorder* library_recorder = nullptr;
+    if (!o.no_library && (!midi->simulated() || o.library_given)) {
+        auto recorder =
             std::make_unique<tw::LibraryRecorder>(std::move(midi), library_path, library_trouble);
+        library_recorder = recorder.get();
+        midi = std::move(recorder);
+    }
     // Behind the PC's library port: F9's and F10's patches, the library screen.
     std::unique_ptr<tw::LibraryPort> library;
     if (!o.no_library) {
@@ -150,6 +158,13 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     if (auto amount = tw::parse_vary_amount(o.vary_amount)) tw::set_vary_amount(*amount);
     int status = tw::editor_main();
     pc.reset(); // switched off: the audition's notes end
+    // The recorders' last tries, the library's (in front) first: a patch
+    // received that neither the bank file nor the library could take by now
+    // is lost, said on standard error, and the run did not do what it was
+    // asked.
+    std::size_t lost = library_recorder ? library_recorder->finish() : 0;
+    lost += bank_recorder ? bank_recorder->finish() : 0;
+    if (lost > 0 && status == 0) status = 1;
     if (voice && std::getenv("TW_TRACE_AUDIO")) std::cerr << voice->trace();
     return status;
 }
