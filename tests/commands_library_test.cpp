@@ -591,18 +591,13 @@ TEST(LibraryCommands, AFolderHoldingTheLibraryIsImportedWithoutIt) {
 TEST(LibraryCommands, ALibraryThatCannotBeUsedIsNamedAndLeftUntouched) {
     Lib lib;
     write_file(lib.dir / "b.syx", dump(0, 0x10));
-    write_file(lib.dir / "text.sqlite",
-               {'n', 'o', 't', ' ', 'a', ' ', 'd', 'a', 't', 'a', 'b', 'a', 's', 'e', '!', '\n'});
-    ASSERT_NO_FATAL_FAILURE(
-        make_database(lib.dir / "newer.sqlite", "CREATE TABLE patch(x); PRAGMA user_version = 9;"));
-    struct Case {
-        const char* file;
-        const char* says;
-    } cases[] = {
-        {"text.sqlite", "text.sqlite: is not a patch library (not an SQLite database)"},
-        {"newer.sqlite", "newer.sqlite: the library was made by a newer TONEWRIGHT (schema 9"},
-    };
-    for (const Case& c : cases) {
+    // A library of ours to damage, apart from the one the test goes on with.
+    const std::string whole = lib.dir / "whole.sqlite";
+    std::string error;
+    ASSERT_TRUE(PatchLibrary::open(whole, PatchLibrary::Access::read_write, error)) << error;
+    std::vector<BadLibrary> cases;
+    ASSERT_NO_FATAL_FAILURE(cases = make_bad_libraries(lib.dir.path(), whole));
+    for (const BadLibrary& c : cases) {
         const std::string path = lib.dir / c.file;
         const Bytes before = read_file(path);
         for (const std::vector<std::string>& args :

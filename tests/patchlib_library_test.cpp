@@ -283,26 +283,9 @@ TEST(PatchLibrary, AFileThatIsNoLibraryOfOursIsNamedAndLeftUntouched) {
     test::TempDir dir("tw-lib");
     const std::string good = dir / "good.sqlite";
     ASSERT_NO_FATAL_FAILURE(one_patch_library(good));
-    test::Bytes damaged = test::read_file(good);
-    ASSERT_GT(damaged.size(), 4096u);
-    for (std::size_t k = 100; k < 4096; ++k)
-        damaged[k] = std::uint8_t(k * 7);
-    test::write_file(dir / "damaged.sqlite", damaged);
-    test::write_file(dir / "text.sqlite", {'h', 'e', 'l', 'l', 'o', '\n'});
-    test::make_database(dir / "newer.sqlite", "CREATE TABLE t(x); PRAGMA user_version = 7;");
-    test::make_database(dir / "other.sqlite", "CREATE TABLE accounts(x);");
-
-    struct Case {
-        const char* file;
-        const char* says;
-    } cases[] = {
-        {"text.sqlite", "text.sqlite: is not a patch library (not an SQLite database)"},
-        {"damaged.sqlite", "damaged.sqlite: the library is damaged"},
-        {"newer.sqlite", "newer.sqlite: the library was made by a newer TONEWRIGHT (schema 7"},
-        {"other.sqlite",
-         "other.sqlite: is not a patch library (an SQLite database of another program)"},
-    };
-    for (const Case& c : cases) {
+    std::vector<test::BadLibrary> cases;
+    ASSERT_NO_FATAL_FAILURE(cases = test::make_bad_libraries(dir.path(), good));
+    for (const test::BadLibrary& c : cases) {
         for (auto access : {PatchLibrary::Access::read_write, PatchLibrary::Access::read_only}) {
             const std::string path = dir / c.file;
             const std::string before = file_text(path);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "patchlib/patch_library.h"
+#include "tests/support/patch_files.h"
 
 #include <sqlite3.h>
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tw::test {
 
@@ -66,6 +68,36 @@ inline void make_database(const std::string& path, const char* sql) {
     EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
     sqlite3_free(error);
     sqlite3_close(db);
+}
+
+// A file given as the library that is no library of ours, and the start of
+// what opening it says.
+struct BadLibrary {
+    const char* file;
+    const char* says;
+};
+
+// The four kinds of file that are no library of ours, made in `dir`: text,
+// the library `whole` (more than a page long) with its first page damaged,
+// one of a newer schema (7) and another program's database. Each program
+// that opens a library names them alike and leaves them as they are.
+inline std::vector<BadLibrary> make_bad_libraries(const std::string& dir,
+                                                  const std::string& whole) {
+    Bytes damaged = read_file(whole);
+    EXPECT_GT(damaged.size(), 4096u);
+    for (std::size_t k = 100; k < 4096 && k < damaged.size(); ++k)
+        damaged[k] = std::uint8_t(k * 7);
+    write_file(dir + "/damaged.sqlite", damaged);
+    write_file(dir + "/text.sqlite", {'h', 'e', 'l', 'l', 'o', '\n'});
+    make_database(dir + "/newer.sqlite", "CREATE TABLE t(x); PRAGMA user_version = 7;");
+    make_database(dir + "/other.sqlite", "CREATE TABLE accounts(x);");
+    return {
+        {"text.sqlite", "text.sqlite: is not a patch library (not an SQLite database)"},
+        {"damaged.sqlite", "damaged.sqlite: the library is damaged"},
+        {"newer.sqlite", "newer.sqlite: the library was made by a newer TONEWRIGHT (schema 7"},
+        {"other.sqlite",
+         "other.sqlite: is not a patch library (an SQLite database of another program)"},
+    };
 }
 
 // "a new library" as a test's name: a_new_library.
