@@ -34,6 +34,8 @@ for r in $(seq "$runs"); do
   pids+=($!)
   exec 3>"$dir/juno.in"
   for _ in $(seq 100); do [ -e "$dir/juno" ] && break; sleep 0.05; done
+  # A library of the run's own, where the owner's default one would be.
+  TONEWRIGHT_LIBRARY="$dir/library.sqlite" \
   "$build/tonewright" capture "$dir/b.syx" --midi "raw:$dir/juno" <"$dir/capture.in" \
     >"$dir/capture.out" 2>"$dir/capture.err" &
   cap=$!

@@ -270,9 +270,11 @@ int main(int argc, char** argv) {
         port = "raw:" + raw.path;
     }
 
+    // A library of the run's own, where the owner's default one would be.
+    const std::string library = std::string(work) + "/library.sqlite";
     pid_t prog = spawn({beside_me("tonewright"), "--midi", port, "--printer", "none", "--scale",
                         "1", "--bank", bank},
-                       devnull, devnull, -1);
+                       devnull, devnull, -1, {"TONEWRIGHT_LIBRARY=" + library});
     int st = 0;
     std::string win = output_of(
         {"timeout", "20", "xdotool", "search", "--sync", "--limit", "1", "--name", "^TONEWRIGHT"},
@@ -361,6 +363,8 @@ int main(int argc, char** argv) {
     if (raw.slave >= 0) close(raw.slave);
     if (raw.master >= 0) close(raw.master);
     std::remove(bank.c_str());
+    for (const char* end : {"", "-wal", "-shm"})
+        std::remove((library + end).c_str());
     rmdir(work);
     kill(xvfb, SIGTERM);
     waitpid(xvfb, nullptr, 0);

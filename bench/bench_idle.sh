@@ -24,7 +24,8 @@ source "$root/bench/private_display.sh"
 
 cd "$work"
 # SIGINT stays at its default even when this script runs in the background.
-perl -e '$SIG{INT} = "DEFAULT"; exec @ARGV' env TW_TRACE_FIRST_FRAME=1 \
+# A library of the run's own, where the owner's default one would be.
+perl -e '$SIG{INT} = "DEFAULT"; exec @ARGV' env TW_TRACE_FIRST_FRAME=1 TONEWRIGHT_LIBRARY="$work/library.sqlite" \
   "$prog" --midi sim --printer none "${extra[@]}" >"$work/out" 2>"$work/err" &
 ppid_=$!
 win=$(x timeout 20 xdotool search --sync --limit 1 --name '^TONEWRIGHT') ||

@@ -324,7 +324,10 @@ int main(int argc, char** argv) {
     if (chdir(work.c_str()) != 0) return 1;
     std::vector<std::string> command = {program, "--midi", "raw:" + ed.path, "--printer", "none"};
     command.insert(command.end(), extra.begin(), extra.end());
-    pid_t tw = spawn(command, devnull, devnull, err, {"DISPLAY=" + display, "TW_TRACE_PRESENTS=1"});
+    // A library of the run's own, where the owner's default one would be.
+    pid_t tw = spawn(command, devnull, devnull, err,
+                     {"DISPLAY=" + display, "TW_TRACE_PRESENTS=1",
+                      "TONEWRIGHT_LIBRARY=" + work + "/library.sqlite"});
     const std::string x = "DISPLAY=" + display + " ";
     std::string win;
     for (int attempt = 0; attempt < 5 && win.empty(); ++attempt)

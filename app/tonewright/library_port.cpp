@@ -466,10 +466,10 @@ bool LibraryPort::banks(std::vector<LibraryBankEntry>& out, std::string& error) 
     for (const LibraryBank& b : all)
         out.push_back(LibraryBankEntry{pc_text_of(b.name), b.count});
     for (const auto& [name, count] : asked) {
-        const bool listed = std::any_of(out.begin(), out.end(), [&](const LibraryBankEntry& b) {
-            return b.name == pc_text_of(name);
-        });
-        if (!listed) out.push_back(LibraryBankEntry{pc_text_of(name), 0});
+        const std::string text = pc_text_of(name);
+        const bool listed = std::any_of(
+            out.begin(), out.end(), [&text](const LibraryBankEntry& b) { return b.name == text; });
+        if (!listed) out.push_back(LibraryBankEntry{text, 0});
     }
     return true;
 }
@@ -547,11 +547,12 @@ bool LibraryPort::banks_holding(LibraryId id, std::vector<LibraryBankSlot>& out,
     for (const PatchLibrary::BankPlace& b : held)
         out.push_back(LibraryBankSlot{pc_text_of(b.bank), b.slot});
     for (const auto& [where, put] : asked) {
-        const bool listed = std::any_of(out.begin(), out.end(), [&](const LibraryBankSlot& b) {
-            return b.bank == pc_text_of(where.first) && b.slot == where.second;
-        });
-        if (put.id == id && !listed)
-            out.push_back(LibraryBankSlot{pc_text_of(where.first), where.second});
+        const LibraryBankSlot asked_slot{pc_text_of(where.first), where.second};
+        const bool listed =
+            std::any_of(out.begin(), out.end(), [&asked_slot](const LibraryBankSlot& b) {
+                return b.bank == asked_slot.bank && b.slot == asked_slot.slot;
+            });
+        if (put.id == id && !listed) out.push_back(asked_slot);
     }
     return true;
 }
