@@ -60,7 +60,8 @@ const CommandForm CAPTURE = {
     .name = "capture",
     .operands = "BANK.syx",
     .summary = "store every patch dump in its slot of BANK.syx",
-    .usage = "Usage: tonewright capture BANK.syx [--midi PORT | --midi-in PORT --midi-out PORT]\n"
+    .usage = "Usage: tonewright capture BANK.syx\n"
+             "                          [--midi PORT | --midi-in PORT --midi-out PORT]\n"
              "                          [--library FILE | --no-library]\n"
              "\n"
              "Backs up the Juno-106's memory: press its patch buttons in turn (A11 to B88);\n"

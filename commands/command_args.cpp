@@ -420,12 +420,43 @@ std::string option_lines(const CommandForm& form) {
     return text;
 }
 
+namespace {
+
+// `lead` and the words of `text` (its own line breaks as spaces), filled
+// into lines of at most 80 columns.
+std::string filled(const std::string& lead, const std::string& text) {
+    std::string out = lead, word;
+    std::size_t column = lead.size();
+    bool first = true; // of the whole text: after the lead, no space
+    for (std::size_t k = 0; k <= text.size(); ++k) {
+        if (k < text.size() && text[k] != ' ' && text[k] != '\n') {
+            word += text[k];
+            continue;
+        }
+        if (word.empty()) continue;
+        if (!first && column + 1 + word.size() > 80) {
+            out += '\n';
+            column = 0;
+        } else if (!first) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        word.clear();
+        first = false;
+    }
+    return out + "\n";
+}
+
+} // namespace
+
 std::string command_help(const CommandForm& form) {
     std::string text = form.usage;
     const std::string lines = option_lines(form);
     // -h, --help is the last line; the note, when due, comes before it.
     text += lines;
-    return text + "\nExit status: " + form.status + "\n";
+    return text + "\n" + filled("Exit status: ", form.status);
 }
 
 std::string command_line(const CommandForm& form) {

@@ -154,6 +154,26 @@ TEST(CommandFront, TheListsOfCommandsFitTheTerminalAndNameEveryCommand) {
     }
 }
 
+// Every --help within 80 columns, the editor's and each command's, with
+// every word of the exit statuses kept.
+TEST(CommandFront, EveryHelpFitsTheTerminal) {
+    std::vector<std::pair<std::string, std::string>> helps = {{"tonewright", usage_text()}};
+    for (const CommandForm* c : all_commands())
+        helps.emplace_back(c->name, command_help(*c));
+    for (const auto& [name, help] : helps) {
+        std::istringstream in(help);
+        for (std::string line; std::getline(in, line);)
+            EXPECT_LE(line.size(), 80u) << name << ": " << line;
+    }
+    for (const CommandForm* c : all_commands()) {
+        std::string words = c->status, said = command_help(*c);
+        std::replace(words.begin(), words.end(), '\n', ' ');
+        said = said.substr(said.rfind("Exit status: ") + 13);
+        std::replace(said.begin(), said.end(), '\n', ' ');
+        EXPECT_EQ(said, words + " ") << c->name;
+    }
+}
+
 // tonewright runs the library's commands with SQLite and the C library only:
 // no window, MIDI, sound, printer or picture library is loaded for them.
 TEST(CommandFront, TonewrightLoadsNoLibraryOfTheWindowMidiSoundOrPrinter) {

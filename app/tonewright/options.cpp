@@ -8,12 +8,12 @@ namespace {
 
 // The editor's form: the command line without a command.
 const CommandForm EDITOR = {
-    .usage =
-        "Usage: tonewright [--midi PORT | --midi-in PORT --midi-out PORT] [--list-ports]\n"
-        "                  [--printer DEST] [--bank BANK.syx] [--library FILE | --no-library]\n"
-        "                  [--audition NOTES] [--audio OUT] [--keyboard PORT]\n"
-        "                  [--scale N] [--fullscreen] [--exact-aspect] [--vary-amount A]\n"
-        "                  [--help] [--version]\n",
+    .usage = "Usage: tonewright [--midi PORT | --midi-in PORT --midi-out PORT] [--list-ports]\n"
+             "                  [--printer DEST] [--bank BANK.syx]\n"
+             "                  [--library FILE | --no-library]\n"
+             "                  [--audition NOTES] [--audio OUT] [--keyboard PORT]\n"
+             "                  [--scale N] [--fullscreen] [--exact-aspect] [--vary-amount A]\n"
+             "                  [--help] [--version]\n",
     .options =
         "--midi --list-ports --printer --bank --library --no-library --audition --audio --keyboard "
         "--scale --fullscreen --exact-aspect --vary-amount --version",
@@ -53,14 +53,35 @@ OptionsResult parse_options(const std::vector<std::string>& args, const HostOpti
     return r;
 }
 
+namespace {
+
+// "       tonewright a|b|c ... (see below)", the names wrapped at a "|" to
+// stay within 80 columns, the lines after the first under the first name.
+std::string commands_line(const std::string& names) {
+    const std::string lead = "       tonewright ", under(lead.size(), ' ');
+    std::string out = lead, line = lead;
+    std::size_t from = 0;
+    while (from < names.size()) {
+        std::size_t bar = names.find('|', from);
+        const std::string word =
+            names.substr(from, bar == std::string::npos ? bar : bar - from + 1);
+        from = bar == std::string::npos ? names.size() : bar + 1;
+        if (line.size() + word.size() > 80 && line.size() > lead.size()) {
+            out += "\n" + under;
+            line = under;
+        }
+        out += word;
+        line += word;
+    }
+    const std::string tail = " ... (see below)";
+    return out + (line.size() + tail.size() > 80 ? "\n" + under + tail.substr(1) : tail) + "\n";
+}
+
+} // namespace
+
 std::string usage_text() {
-    return std::string(EDITOR.usage) + "       tonewright " + command_names(false) +
-           " ... (see below)\n"
-           "       tonewright " +
-           command_names(true) +
-           // The library's list has grown past a line's 80 columns.
-           (command_names(true).size() > 46 ? "\n                  ... (see below)\n"
-                                            : " ... (see below)\n") +
+    return std::string(EDITOR.usage) + commands_line(command_names(false)) +
+           commands_line(command_names(true)) +
            "\n"
            "A patch editor and librarian for the Roland Juno-106.\n"
            "\n" +
