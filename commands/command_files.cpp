@@ -14,7 +14,8 @@ constexpr const char* LIBRARY_PREFIX = "lib:";
 
 // lib:ID or lib:NAME from the library, as a bank.
 bool load_library_bank(const CommandForm& form, const CommandArgs& args, const std::string& path,
-                       BankRead& out, std::string* name) {
+                       BankRead& out, std::string* name,
+                       std::array<std::string, BANK_SLOTS>* slot_names) {
     std::string error;
     auto lib = PatchLibrary::open(args.library, PatchLibrary::Access::read_only, error);
     if (!lib) {
@@ -43,8 +44,11 @@ bool load_library_bank(const CommandForm& form, const CommandArgs& args, const s
             error + (error.rfind("no bank", 0) == 0 ? " (tonewright bank list names them)" : ""));
         return false;
     }
-    for (int s = 0; s < BANK_SLOTS; ++s)
-        if (patches[std::size_t(s)]) out.bank.slot[std::size_t(s)] = patches[std::size_t(s)]->body;
+    for (std::size_t s = 0; s < BANK_SLOTS; ++s) {
+        if (!patches[s]) continue;
+        out.bank.slot[s] = patches[s]->body;
+        if (slot_names) (*slot_names)[s] = patches[s]->name;
+    }
     if (name) *name = info.name;
     return true;
 }
@@ -52,11 +56,12 @@ bool load_library_bank(const CommandForm& form, const CommandArgs& args, const s
 } // namespace
 
 bool load_command_bank(const CommandForm& form, const CommandArgs& args, const std::string& path,
-                       BankRead& out, std::string* name) {
+                       BankRead& out, std::string* name,
+                       std::array<std::string, BANK_SLOTS>* slot_names) {
     std::error_code ec;
     if (takes_option(form, "--library") && path.rfind(LIBRARY_PREFIX, 0) == 0 &&
         !std::filesystem::exists(path, ec))
-        return load_library_bank(form, args, path, out, name);
+        return load_library_bank(form, args, path, out, name, slot_names);
     if (name) *name = std::filesystem::path(path).stem().string();
     std::string error;
     if (!load_bank(path, out, error)) {

@@ -5,6 +5,7 @@
 #include "bank/bank.h"
 #include "commands/command_args.h"
 
+#include <array>
 #include <string>
 
 namespace tw {
@@ -13,9 +14,12 @@ namespace tw {
 // For a form that takes the library, `path` may also be lib:NAME (a bank of
 // the library) or lib:ID (a patch of the library, in slot A11), read from
 // `args.library`. `name`, when given, gets the name a listing shows: the
-// library patch's or bank's, else the file's without folder and extension.
+// library patch's or bank's, else the file's without folder and extension;
+// `slot_names`, when given, the names of a library bank's patches, slot by
+// slot (empty for a file, whose patches have none of their own).
 bool load_command_bank(const CommandForm& form, const CommandArgs& args, const std::string& path,
-                       BankRead& out, std::string* name = nullptr);
+                       BankRead& out, std::string* name = nullptr,
+                       std::array<std::string, BANK_SLOTS>* slot_names = nullptr);
 
 // The one patch a command works on: `patch` (a slot, or -1 when not named)
 // must hold one, else the file must hold exactly one. -1 when neither,

@@ -71,7 +71,8 @@ int show_command(const CommandArgs& a) {
     const std::string& path = a.files[0];
     BankRead read;
     std::string name; // the instrument name, as an editor name of at most eight characters
-    if (!load_command_bank(SHOW, a, path, read, &name)) return 2;
+    std::array<std::string, BANK_SLOTS> slot_names; // a library bank's patches'
+    if (!load_command_bank(SHOW, a, path, read, &name, &slot_names)) return 2;
     PatchId id = 0;
     // A patch file as the editor saves it is listed as F7 prints it even when
     // its patch-number byte names another slot than A11.
@@ -82,8 +83,13 @@ int show_command(const CommandArgs& a) {
         const int only = chosen_slot(SHOW, path, bank, a.patch);
         if (only < 0) return 2;
         ConsoleHost host; // the emulated PC's, for the printed listing
-        // A library patch's name whole; a file's as the editor names it, in eight characters.
-        std::string text = patch_listing(host, *bank.slot[only], id > 0 ? name : name.substr(0, 8));
+        // A library patch's name whole (in a library bank, the slot's patch's);
+        // a file's as the editor names it, in eight characters.
+        const std::string& listed = !slot_names[std::size_t(only)].empty()
+                                        ? slot_names[std::size_t(only)]
+                                    : id > 0 ? name
+                                             : name.substr(0, 8);
+        std::string text = patch_listing(host, *bank.slot[only], listed);
         // The page eject of a PWM LFO patch ends no line: a terminal gets a line
         // end instead, anything else the eject and then a line end, as text ends.
         if (!text.empty() && text.back() == '\f') {

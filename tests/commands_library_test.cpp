@@ -414,6 +414,9 @@ TEST(LibraryCommands, ABankArrangedInTheLibraryExportsAsItsBytes) {
     const std::string slots = lib.out({"show", "lib:" + bank});
     EXPECT_EQ(slots.substr(slots.find('\n') + 1, 8), "A11   32"); // after the header line
     EXPECT_NE(lib.out({"show", "lib:2"}).find("INSTRUMENT NAME - b A12"), std::string::npos);
+    // A slot of a library bank is listed with its patch's name, not the bank's.
+    EXPECT_NE(lib.out({"show", "lib:" + bank, "--patch", "A12"}).find("INSTRUMENT NAME - b A13"),
+              std::string::npos);
 }
 
 // The preferences file names the library where neither --library nor
