@@ -27,42 +27,6 @@ namespace {
 // "Set List" made by hand with 4 in A11 and 1 in B88.
 const char* const OLD_LIBRARY = TW_SOURCE_DIR "/tests/reference/library-schema-2.sqlite";
 
-// Every row of the tables the old library had, as text, in a fixed order:
-// an upgrade that lost or changed any of them shows here.
-std::string every_row(const std::string& path) {
-    static const char* const tables[] = {
-        "SELECT id, hex(body), name, name_given, favourite, note, added FROM patch ORDER BY id",
-        "SELECT id, patch, kind, file, place, port, time FROM source ORDER BY id",
-        "SELECT patch, tag FROM tag ORDER BY patch, tag",
-        "SELECT rowid, name, tags, note FROM words ORDER BY rowid",
-        "SELECT chunk, hex(bodies) FROM body_chunk ORDER BY chunk",
-        "SELECT id, name, source_file, created, arranged FROM bank ORDER BY id",
-        "SELECT bank, slot, patch FROM bank_slot ORDER BY bank, slot",
-    };
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    std::string rows;
-    for (const char* q : tables) {
-        rows += std::string(q) + "\n";
-        char* e = nullptr;
-        EXPECT_EQ(sqlite3_exec(
-                      db, q,
-                      [](void* out, int n, char** v, char**) {
-                          auto& s = *static_cast<std::string*>(out);
-                          for (int k = 0; k < n; ++k)
-                              s += std::string(v[k] ? v[k] : "NULL") + "|";
-                          s += "\n";
-                          return 0;
-                      },
-                      &rows, &e),
-                  SQLITE_OK)
-            << q << ": " << (e ? e : "");
-        sqlite3_free(e);
-    }
-    sqlite3_close(db);
-    return rows;
-}
-
 PatchBody body_of(std::uint8_t base) {
     PatchBody b{};
     for (int k = 0; k < 16; ++k)
@@ -97,12 +61,12 @@ TEST(PatchIds, AnOlderLibraryIsTakenUpWithEverythingItHeldAndGivesNoDeletedIdAga
     const std::string path = dir / "lib.sqlite";
     std::filesystem::copy_file(OLD_LIBRARY, path);
     ASSERT_EQ(user_version(path), 2);
-    const std::string before = every_row(path);
+    const std::string before = test::library_rows(path);
     std::string error;
     {
         auto lib = open_rw(path);
         ASSERT_TRUE(lib);
-        EXPECT_EQ(every_row(path), before);
+        EXPECT_EQ(test::library_rows(path), before);
         EXPECT_GT(user_version(path), 2);
 
         // What the rows hold, as the library hands it out.

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 
 namespace tw {
@@ -158,6 +159,139 @@ TEST(LibraryOpen, ADamagedLibraryIsNeverWrittenTo) {
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
         lib.reset();
         EXPECT_EQ(test::read_file(path), bytes);
+    }
+}
+
+// Every row of every table of the library, as text.
+std::string contents(const std::string& path) {
+    return test::library_rows(path) +
+           test::rows_of(path, {"SELECT deleted_up_to FROM patch_ids",
+                                "SELECT patch, how, first, second, step, steps, made FROM lineage "
+                                "ORDER BY patch"});
+}
+
+// A statement of a change that SQLite refuses part-way (a trigger of the
+// file's fails it, as a full disk or a broken page would at that statement):
+// the change says which, in one line, and leaves the library as it was.
+TEST(LibraryOpen, AChangeRefusedAtAnyOfItsStatementsLeavesTheLibraryAsItWas) {
+    using Change = std::function<bool(PatchLibrary&, std::string&)>;
+    auto bank_file = [](const char* file, std::optional<PatchId> a11) {
+        return [file, a11](PatchLibrary& l, std::string& e) {
+            BankSlots slots{};
+            slots[0] = a11;
+            std::string name;
+            return l.bank_of_file(file, "f", slots, name, e);
+        };
+    };
+    auto remove = [](PatchId id) -> Change {
+        return [id](PatchLibrary& l, std::string& e) { return l.remove(id, true, e); };
+    };
+    auto add = [](int base, PatchPlace place, bool name_given) {
+        return [base, place, name_given](PatchLibrary& l, std::string& e) {
+            PatchLibrary::Added a;
+            return l.add(body_of(base), place, "x", name_given, a, e);
+        };
+    };
+    PatchPlace received;
+    received.kind = PatchPlace::received;
+    received.port = "Juno";
+    const PatchLineage of_1{PatchLineage::variation, 1, 0, 0, 0};
+    const std::string refused = ": writing the library failed (integer overflow)";
+    struct Case {
+        const char* name;
+        const char* when; // the statement refused: "INSERT ON bank_slot" ...
+        Change change;
+        std::string says;
+    } cases[] = {
+        {"a slot put", "INSERT ON bank_slot",
+         [](PatchLibrary& l, std::string& e) { return l.bank_put("b", 2, 3, e); }, refused},
+        {"a bank of a file taken as the owner's", "UPDATE ON bank",
+         [](PatchLibrary& l, std::string& e) { return l.bank_put("f", 2, 3, e); }, refused},
+        {"a slot moved", "UPDATE ON bank_slot",
+         [](PatchLibrary& l, std::string& e) { return l.bank_move("b", 0, 5, e); }, refused},
+        {"two slots swapped", "DELETE ON bank_slot",
+         [](PatchLibrary& l, std::string& e) { return l.bank_swap("b", 0, 1, e); }, refused},
+        {"a swapped slot written again", "INSERT ON bank_slot",
+         [](PatchLibrary& l, std::string& e) { return l.bank_swap("b", 0, 1, e); }, refused},
+        {"a slot cleared", "DELETE ON bank_slot",
+         [](PatchLibrary& l, std::string& e) { return l.bank_clear("b", 0, e); }, refused},
+        {"a bank made", "INSERT ON bank",
+         [](PatchLibrary& l, std::string& e) { return l.bank_new("n", e); }, refused},
+        {"a bank copied", "INSERT ON bank_slot",
+         [](PatchLibrary& l, std::string& e) { return l.bank_copy("b", "c", e); }, refused},
+        {"a bank renamed", "UPDATE ON bank",
+         [](PatchLibrary& l, std::string& e) { return l.bank_rename("b", "r", e); }, refused},
+        {"a bank's slots deleted", "DELETE ON bank_slot",
+         [](PatchLibrary& l, std::string& e) { return l.bank_delete("b", e); }, refused},
+        {"a bank deleted", "DELETE ON bank",
+         [](PatchLibrary& l, std::string& e) { return l.bank_delete("b", e); }, refused},
+        {"a file's new bank", "INSERT ON bank", bank_file("/banks/g.syx", 1), refused},
+        {"a file's slot written", "INSERT ON bank_slot", bank_file("/banks/f.syx", 2), refused},
+        {"a file's slot cleared", "DELETE ON bank_slot", bank_file("/banks/f.syx", std::nullopt),
+         refused},
+        {"a name", "UPDATE ON patch",
+         [](PatchLibrary& l, std::string& e) { return l.set_name(1, "N", e); }, refused},
+        {"a note", "UPDATE ON patch",
+         [](PatchLibrary& l, std::string& e) { return l.set_note(1, "n", e); }, refused},
+        {"a favourite", "UPDATE ON patch",
+         [](PatchLibrary& l, std::string& e) { return l.set_favourite(1, true, e); }, refused},
+        {"a tag added", "INSERT ON tag",
+         [](PatchLibrary& l, std::string& e) { return l.add_tags(1, {"t"}, nullptr, e); }, refused},
+        {"a tag removed", "DELETE ON tag",
+         [](PatchLibrary& l, std::string& e) { return l.remove_tags(2, {"old"}, nullptr, e); },
+         refused},
+        {"a new patch", "INSERT ON patch", add(1000, slot_place(9), false), refused},
+        {"a new patch's place", "INSERT ON source", add(1000, slot_place(9), false), refused},
+        {"a received patch's place", "INSERT ON source", add(1000, received, false), refused},
+        {"a place of a patch there", "INSERT ON source", add(0, slot_place(9), false), refused},
+        {"a name given to a patch there", "UPDATE ON patch", add(0, slot_place(9), true), refused},
+        {"a new patch's bytes", "INSERT ON body_chunk", add(1000, slot_place(9), false), refused},
+        {"a patch made, its lineage", "INSERT ON lineage",
+         [of_1](PatchLibrary& l, std::string& e) {
+             PatchLibrary::Added a;
+             return l.add_made(body_of(1000), "m", of_1, a, e);
+         },
+         refused},
+        {"a lineage given", "INSERT ON lineage",
+         [of_1](PatchLibrary& l, std::string& e) { return l.set_lineage(2, of_1, e); }, refused},
+        {"a deleted patch's slots", "DELETE ON bank_slot", remove(1), refused},
+        {"a deleted patch's places", "DELETE ON source", remove(1), refused},
+        {"a deleted patch's tags", "DELETE ON tag", remove(2), refused},
+        {"a deleted patch's lineage", "DELETE ON lineage", remove(3), refused},
+        {"a deleted parent", "UPDATE ON lineage", remove(1), refused},
+        {"a deleted patch", "DELETE ON patch", remove(3), refused},
+        {"a deleted patch's id kept", "UPDATE ON patch_ids", remove(3), refused},
+        {"a deleted patch's bytes", "UPDATE ON body_chunk", remove(3), refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir("tw-open");
+        const std::string path = dir / "lib.sqlite";
+        make_library(path, 3);
+        {
+            // Patches 1..3; bank "b" of the owner's (A11 1, A12 2), bank "f"
+            // of a file (A11 1); patch 2 tagged, patch 3 a variation of 1.
+            auto lib = test::open_rw(path);
+            ASSERT_TRUE(lib);
+            std::string e, name;
+            BankSlots f{};
+            f[0] = 1;
+            ASSERT_TRUE(lib->bank_new("b", e) && lib->bank_put("b", 0, 1, e) &&
+                        lib->bank_put("b", 1, 2, e) &&
+                        lib->bank_of_file("/banks/f.syx", "f", f, name, e) &&
+                        lib->add_tags(2, {"old"}, nullptr, e) && lib->set_lineage(3, of_1, e))
+                << e;
+        }
+        test::make_database(path, ("CREATE TRIGGER refused BEFORE " + std::string(c.when) +
+                                   " BEGIN SELECT abs(-9223372036854775807 - 1); END")
+                                      .c_str());
+        const std::string before = contents(path);
+        auto lib = test::open_rw(path);
+        ASSERT_TRUE(lib);
+        std::string error;
+        EXPECT_FALSE(c.change(*lib, error));
+        EXPECT_EQ(error, path + c.says);
+        EXPECT_EQ(contents(path), before);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,49 @@ inline std::string integrity_check(const std::string& path, bool as_writer = fal
 inline int user_version(const std::string& path) {
     const std::optional<std::string> v = pragma_value(path, "PRAGMA user_version");
     return v ? std::stoi(*v) : -1;
+}
+
+// What `queries` give on the file, as text: each query, then its rows (each
+// value followed by '|', NULL for none), so that two states of a library can
+// be compared.
+inline std::string rows_of(const std::string& path, std::initializer_list<const char*> queries) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    std::string rows;
+    for (const char* q : queries) {
+        rows += std::string(q) + "\n";
+        char* e = nullptr;
+        EXPECT_EQ(sqlite3_exec(
+                      db, q,
+                      [](void* out, int n, char** v, char**) {
+                          auto& s = *static_cast<std::string*>(out);
+                          for (int k = 0; k < n; ++k)
+                              s += std::string(v[k] ? v[k] : "NULL") + "|";
+                          s += "\n";
+                          return 0;
+                      },
+                      &rows, &e),
+                  SQLITE_OK)
+            << q << ": " << (e ? e : "");
+        sqlite3_free(e);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+// Every row of the tables a library of schema 2 has (patches, their places,
+// tags, words and bytes, banks and their slots), as text, in a fixed order:
+// a change that lost or changed any of them shows here.
+inline std::string library_rows(const std::string& path) {
+    return rows_of(
+        path,
+        {"SELECT id, hex(body), name, name_given, favourite, note, added FROM patch ORDER BY id",
+         "SELECT id, patch, kind, file, place, port, time FROM source ORDER BY id",
+         "SELECT patch, tag FROM tag ORDER BY patch, tag",
+         "SELECT rowid, name, tags, note FROM words ORDER BY rowid",
+         "SELECT chunk, hex(bodies) FROM body_chunk ORDER BY chunk",
+         "SELECT id, name, source_file, created, arranged FROM bank ORDER BY id",
+         "SELECT bank, slot, patch FROM bank_slot ORDER BY bank, slot"});
 }
 
 // An SQLite database at `path` made by `sql`: a file that is some other
