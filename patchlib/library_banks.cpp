@@ -14,34 +14,24 @@ bool good_slot(int slot, std::string& error) {
 }
 
 bool bank_id(PatchLibrary::Impl& d, const std::string& name, std::int64_t& id, std::string& error) {
-    sqlite3_stmt* s = d.prepare("SELECT id FROM bank WHERE name = ?", error);
-    if (!s) return false;
-    Statement st(s);
-    st.bind(1, name);
-    int rc = st.step();
-    if (rc == SQLITE_ROW) {
-        id = st.integer(0);
-        return true;
-    }
-    error = rc == SQLITE_DONE ? "no bank \"" + name + "\" in the library"
-                              : d.failure("reading the library");
-    return false;
+    std::optional<std::int64_t> found;
+    if (!read_value(d, "SELECT id FROM bank WHERE name = ?", found, error, name)) return false;
+    if (found)
+        id = *found;
+    else
+        error = "no bank \"" + name + "\" in the library";
+    return found.has_value();
 }
 
-bool run(PatchLibrary::Impl& d, const char* sql, std::int64_t a, std::int64_t b, std::int64_t c,
-         std::string& error) {
-    sqlite3_stmt* s = d.prepare(sql, error);
-    if (!s) return false;
-    Statement st(s);
-    const int n = sqlite3_bind_parameter_count(s);
-    if (n >= 1) st.bind(1, a);
-    if (n >= 2) st.bind(2, b);
-    if (n >= 3) st.bind(3, c);
-    if (st.step() != SQLITE_DONE) {
-        error = d.failure("writing the library");
-        return false;
-    }
-    return true;
+// Slot `slot` of bank `bank` holds `patch`, whatever it held.
+bool put_slot(PatchLibrary::Impl& d, std::int64_t bank, int slot, PatchId patch,
+              std::string& error) {
+    return run_with(d, "INSERT OR REPLACE INTO bank_slot(bank, slot, patch) VALUES(?, ?, ?)", error,
+                    bank, slot, patch);
+}
+
+bool clear_slot(PatchLibrary::Impl& d, std::int64_t bank, int slot, std::string& error) {
+    return run_with(d, "DELETE FROM bank_slot WHERE bank = ?1 AND slot = ?2", error, bank, slot);
 }
 
 bool slots_of(PatchLibrary::Impl& d, std::int64_t bank, BankSlots& slots, std::string& error) {
@@ -56,28 +46,20 @@ bool slots_of(PatchLibrary::Impl& d, std::int64_t bank, BankSlots& slots, std::s
     });
 }
 
+// What a change that would give a second bank the name `name` says.
+std::string name_taken(const std::string& name) {
+    return "a bank \"" + name + "\" is in the library already";
+}
+
 bool make_bank(PatchLibrary::Impl& d, const std::string& name, const std::string& file,
                std::string& error) {
-    sqlite3_stmt* s =
-        d.prepare("INSERT INTO bank(name, source_file, created) VALUES(?, ?, ?)", error);
-    if (!s) return false;
-    Statement st(s);
-    st.bind(1, name).bind(2, file).bind(3, std::int64_t(std::time(nullptr)));
-    int rc = st.step();
-    if (rc == SQLITE_CONSTRAINT) {
-        error = "a bank \"" + name + "\" is in the library already";
-        return false;
-    }
-    if (rc != SQLITE_DONE) {
-        error = d.failure("writing the library");
-        return false;
-    }
-    return true;
+    return run_unless_taken(d, "INSERT INTO bank(name, source_file, created) VALUES(?, ?, ?)",
+                            name_taken(name), error, name, file, std::int64_t(std::time(nullptr)));
 }
 
 // The bank is the owner's now: an import of its file leaves it as it is.
 bool arranged(PatchLibrary::Impl& d, std::int64_t bank, std::string& error) {
-    return run(d, "UPDATE bank SET arranged = 1 WHERE id = ? AND arranged = 0", bank, 0, 0, error);
+    return run_for(d, "UPDATE bank SET arranged = 1 WHERE id = ? AND arranged = 0", bank, error);
 }
 
 // A change to bank `name`'s slots, in one transaction: `f(id, slots)` is
@@ -162,9 +144,7 @@ bool PatchLibrary::bank_put(const std::string& name, int slot, PatchId patch, bo
                     std::to_string(*was) + " (--replace puts the new one there instead)";
             return false;
         }
-        return run(*impl_, "INSERT OR REPLACE INTO bank_slot(bank, slot, patch) VALUES(?, ?, ?)",
-                   id, slot, patch, error) &&
-               arranged(*impl_, id, error);
+        return put_slot(*impl_, id, slot, patch, error) && arranged(*impl_, id, error);
     });
 }
 
@@ -181,8 +161,8 @@ bool PatchLibrary::bank_move(const std::string& name, int from, int to, std::str
                     " holds a patch (swap them, or clear it first)";
             return false;
         }
-        return run(*impl_, "UPDATE bank_slot SET slot = ?3 WHERE bank = ?1 AND slot = ?2", id, from,
-                   to, error) &&
+        return run_with(*impl_, "UPDATE bank_slot SET slot = ?3 WHERE bank = ?1 AND slot = ?2",
+                        error, id, from, to) &&
                arranged(*impl_, id, error);
     });
 }
@@ -191,13 +171,13 @@ bool PatchLibrary::bank_swap(const std::string& name, int a, int b, std::string&
     if (!good_slot(a, error) || !good_slot(b, error)) return false;
     return change_slots(*impl_, name, error, [&](std::int64_t id, const BankSlots& slots) {
         if (slots[std::size_t(a)] == slots[std::size_t(b)]) return true; // nothing changes
-        if (!run(*impl_, "DELETE FROM bank_slot WHERE bank = ?1 AND slot IN (?2, ?3)", id, a, b,
-                 error))
+        if (!run_with(*impl_, "DELETE FROM bank_slot WHERE bank = ?1 AND slot IN (?2, ?3)", error,
+                      id, a, b))
             return false;
         const char* put = "INSERT INTO bank_slot(bank, slot, patch) VALUES(?, ?, ?)";
-        if (slots[std::size_t(a)] && !run(*impl_, put, id, b, *slots[std::size_t(a)], error))
+        if (slots[std::size_t(a)] && !run_with(*impl_, put, error, id, b, *slots[std::size_t(a)]))
             return false;
-        if (slots[std::size_t(b)] && !run(*impl_, put, id, a, *slots[std::size_t(b)], error))
+        if (slots[std::size_t(b)] && !run_with(*impl_, put, error, id, a, *slots[std::size_t(b)]))
             return false;
         return arranged(*impl_, id, error);
     });
@@ -214,9 +194,7 @@ bool PatchLibrary::bank_clear(const std::string& name, int slot, std::optional<P
     return change_slots(*impl_, name, error, [&](std::int64_t id, const BankSlots& slots) {
         was = slots[std::size_t(slot)];
         if (!was) return true; // nothing changed
-        return run(*impl_, "DELETE FROM bank_slot WHERE bank = ?1 AND slot = ?2", id, slot, 0,
-                   error) &&
-               arranged(*impl_, id, error);
+        return clear_slot(*impl_, id, slot, error) && arranged(*impl_, id, error);
     });
 }
 
@@ -225,10 +203,10 @@ bool PatchLibrary::bank_copy(const std::string& name, const std::string& copy, s
     return impl_->change(error, [&] {
         std::int64_t id = 0;
         if (!bank_id(*impl_, name, id, error) || !make_bank(*impl_, copy, "", error)) return false;
-        return run(*impl_,
-                   "INSERT INTO bank_slot(bank, slot, patch) SELECT ?2, slot, patch FROM bank_slot "
-                   "WHERE bank = ?1",
-                   id, sqlite3_last_insert_rowid(impl_->db), 0, error);
+        return run_with(*impl_,
+                        "INSERT INTO bank_slot(bank, slot, patch) SELECT ?2, slot, patch FROM "
+                        "bank_slot WHERE bank = ?1",
+                        error, id, sqlite3_last_insert_rowid(impl_->db));
     });
 }
 
@@ -236,21 +214,9 @@ bool PatchLibrary::bank_rename(const std::string& name, const std::string& to, s
     if (!good_bank_name(to, error)) return false;
     return impl_->change(error, [&] {
         std::int64_t id = 0;
-        if (!bank_id(*impl_, name, id, error)) return false;
-        sqlite3_stmt* s = impl_->prepare("UPDATE bank SET name = ? WHERE id = ?", error);
-        if (!s) return false;
-        Statement st(s);
-        st.bind(1, to).bind(2, id);
-        const int rc = st.step();
-        if (rc == SQLITE_CONSTRAINT) {
-            error = "a bank \"" + to + "\" is in the library already";
-            return false;
-        }
-        if (rc != SQLITE_DONE) {
-            error = impl_->failure("writing the library");
-            return false;
-        }
-        return true;
+        return bank_id(*impl_, name, id, error) &&
+               run_unless_taken(*impl_, "UPDATE bank SET name = ? WHERE id = ?", name_taken(to),
+                                error, to, id);
     });
 }
 
@@ -258,8 +224,8 @@ bool PatchLibrary::bank_delete(const std::string& name, std::string& error) {
     return impl_->change(error, [&] {
         std::int64_t id = 0;
         return bank_id(*impl_, name, id, error) &&
-               run(*impl_, "DELETE FROM bank_slot WHERE bank = ?", id, 0, 0, error) &&
-               run(*impl_, "DELETE FROM bank WHERE id = ?", id, 0, 0, error);
+               run_for(*impl_, "DELETE FROM bank_slot WHERE bank = ?", id, error) &&
+               run_for(*impl_, "DELETE FROM bank WHERE id = ?", id, error);
     });
 }
 
@@ -277,38 +243,26 @@ bool PatchLibrary::bank_of_file(const std::string& file, const std::string& want
     kept = false;
     return d.change(error, [&] {
         std::int64_t id = -1;
-        {
-            sqlite3_stmt* s =
-                d.prepare("SELECT id, name, arranged FROM bank WHERE source_file = ?", error);
-            if (!s) return false;
-            Statement st(s);
-            st.bind(1, file);
-            const int rc = st.step();
-            if (rc == SQLITE_ROW) {
-                id = st.integer(0);
-                out_name = st.text(1);
-                kept = st.integer(2) != 0;
-            } else if (rc != SQLITE_DONE) {
-                error = d.failure("reading the library");
-                return false;
-            }
-        }
+        if (!read_row(
+                d, Row::if_any, "SELECT id, name, arranged FROM bank WHERE source_file = ?",
+                "reading the library", error,
+                [&](const Statement& st) {
+                    id = st.integer(0);
+                    out_name = st.text(1);
+                    kept = st.integer(2) != 0;
+                },
+                file))
+            return false;
         if (kept) return true;
         bool fresh = false;
         if (id < 0) {
-            sqlite3_stmt* s = d.prepare("SELECT 1 FROM bank WHERE name = ?", error);
-            if (!s) return false;
             for (int n = 1;; ++n) {
                 const std::string suffix = n == 1 ? "" : " " + std::to_string(n);
                 out_name = cut_chars(base, std::size_t(PATCH_NAME_MAX) - suffix.size()) + suffix;
-                Statement st(s);
-                st.bind(1, out_name);
-                int rc = st.step();
-                if (rc == SQLITE_DONE) break;
-                if (rc != SQLITE_ROW) {
-                    error = d.failure("reading the library");
+                std::optional<std::int64_t> taken;
+                if (!read_value(d, "SELECT 1 FROM bank WHERE name = ?", taken, error, out_name))
                     return false;
-                }
+                if (!taken) break;
             }
             if (!make_bank(d, out_name, file, error)) return false;
             id = sqlite3_last_insert_rowid(d.db);
@@ -321,11 +275,7 @@ bool PatchLibrary::bank_of_file(const std::string& file, const std::string& want
         for (int k = 0; k < BANK_SLOTS; ++k) {
             const std::optional<PatchId>&now = slots[std::size_t(k)], &was = before[std::size_t(k)];
             if (now == was) continue;
-            if (!now
-                    ? !run(d, "DELETE FROM bank_slot WHERE bank = ?1 AND slot = ?2", id, k, 0,
-                           error)
-                    : !run(d, "INSERT OR REPLACE INTO bank_slot(bank, slot, patch) VALUES(?, ?, ?)",
-                           id, k, *now, error))
+            if (!(now ? put_slot(d, id, k, *now, error) : clear_slot(d, id, k, error)))
                 return false;
         }
         return true;

@@ -9,9 +9,17 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace tw {
+
+// Bytes bound as a blob (a std::string alone binds as text).
+struct Blob {
+    const std::string& bytes;
+};
 
 // One prepared statement, reset and cleared of its bindings on every use.
 class Statement {
@@ -36,6 +44,16 @@ class Statement {
         sqlite3_bind_blob(s_, k, v.data(), int(v.size()), SQLITE_TRANSIENT);
         return *this;
     }
+    Statement& bind(int k, const Blob& v) {
+        sqlite3_bind_blob(s_, k, v.bytes.data(), int(v.bytes.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // `values` bound to the parameters 1, 2 ... in order.
+    template <class... Values> Statement& bind_all(const Values&... values) {
+        [[maybe_unused]] int k = 0;
+        (bind(++k, values), ...);
+        return *this;
+    }
     // SQLITE_ROW, SQLITE_DONE or the failure's code.
     int step() { return sqlite3_step(s_); }
     std::int64_t integer(int col) const { return sqlite3_column_int64(s_, col); }
@@ -46,6 +64,13 @@ class Statement {
                  : std::string();
     }
     bool body(int col, PatchBody& out) const;
+    // A blob's bytes, until the next step ("" for none).
+    std::string_view blob(int col) const {
+        const void* b = sqlite3_column_blob(s_, col);
+        return b ? std::string_view(static_cast<const char*>(b),
+                                    std::size_t(sqlite3_column_bytes(s_, col)))
+                 : std::string_view();
+    }
 
   private:
     sqlite3_stmt* s_;
@@ -210,23 +235,61 @@ bool is_utf8(const std::string& s);
 // fold(text), the text with its case folded as tags compare (fold_case).
 void add_text_functions(sqlite3* db);
 // Runs the change `sql` with `values` as its parameters, in order; false with
-// `error` set on a failure.
+// `error` set on a failure: `taken`, when given, where the row would break a
+// constraint (a name there already), else what SQLite said.
 template <class... Values>
-bool run_with(PatchLibrary::Impl& d, const char* sql, std::string& error, const Values&... values) {
+bool run_unless_taken(PatchLibrary::Impl& d, const char* sql, const std::string& taken,
+                      std::string& error, const Values&... values) {
     sqlite3_stmt* s = d.prepare(sql, error);
     if (!s) return false;
     Statement st(s);
-    int k = 0;
-    (st.bind(++k, values), ...);
-    if (st.step() != SQLITE_DONE) {
-        error = d.failure("writing the library");
-        return false;
-    }
-    return true;
+    const int rc = st.bind_all(values...).step();
+    if (rc == SQLITE_DONE) return true;
+    error = rc == SQLITE_CONSTRAINT && !taken.empty() ? taken : d.failure("writing the library");
+    return false;
+}
+// The same, where no constraint has a message of its own.
+template <class... Values>
+bool run_with(PatchLibrary::Impl& d, const char* sql, std::string& error, const Values&... values) {
+    return run_unless_taken(d, sql, std::string(), error, values...);
 }
 // Runs the change `sql` with `id` as its only parameter.
 inline bool run_for(PatchLibrary::Impl& d, const char* sql, PatchId id, std::string& error) {
     return run_with(d, sql, error, id);
+}
+
+// Whether a query read by read_row must give a row.
+enum class Row {
+    needed, // no row is a failure, said as SQLite's are
+    if_any, // no row is no row
+};
+// Runs the query `sql` with `values` as its parameters, in order, and calls
+// `row(st)` on its first row, if it gives one; false with `error` set on a
+// failure (`doing`: "reading the library" ...).
+template <class F, class... Values>
+bool read_row(PatchLibrary::Impl& d, Row wanted, const char* sql, const char* doing,
+              std::string& error, F row, const Values&... values) {
+    sqlite3_stmt* s = d.prepare(sql, error);
+    if (!s) return false;
+    Statement st(s);
+    const int rc = st.bind_all(values...).step();
+    if (rc == SQLITE_ROW) {
+        row(std::as_const(st));
+        return true;
+    }
+    if (rc == SQLITE_DONE && wanted == Row::if_any) return true;
+    error = d.failure(doing);
+    return false;
+}
+// The first column of the first row of the query `sql` with `values` as its
+// parameters; none in `out` when it gives no row.
+template <class... Values>
+bool read_value(PatchLibrary::Impl& d, const char* sql, std::optional<std::int64_t>& out,
+                std::string& error, const Values&... values) {
+    out.reset();
+    return read_row(
+        d, Row::if_any, sql, "reading the library", error,
+        [&](const Statement& st) { out = st.integer(0); }, values...);
 }
 
 } // namespace tw
