@@ -39,40 +39,28 @@ std::string cut_name(const std::string& name) {
 }
 
 bool PatchLibrary::Impl::flush_bodies(std::string& error) {
-    sqlite3_stmt* get = prepare("SELECT bodies FROM body_chunk WHERE chunk = ?", error);
-    sqlite3_stmt* put =
-        prepare("INSERT OR REPLACE INTO body_chunk(chunk, bodies) VALUES(?, ?)", error);
-    if (!get || !put) return false;
     auto it = new_bodies.begin();
     while (it != new_bodies.end()) {
         const std::int64_t chunk = it->first / BODY_CHUNK;
         std::string bytes(std::size_t(BODY_CHUNK * BODY_ENTRY), '\0');
-        {
-            Statement g(get);
-            g.bind(1, chunk);
-            int rc = g.step();
-            if (rc == SQLITE_ROW) {
-                const void* b = sqlite3_column_blob(get, 0);
-                const int n = std::min(sqlite3_column_bytes(get, 0), int(bytes.size()));
-                if (b)
-                    bytes.replace(0, std::size_t(n), static_cast<const char*>(b), std::size_t(n));
-            } else if (rc != SQLITE_DONE) {
-                error = failure("writing the library");
-                return false;
-            }
-        }
+        if (!read_row(
+                *this, Row::if_any, "SELECT bodies FROM body_chunk WHERE chunk = ?",
+                "writing the library", error,
+                [&](const Statement& st) {
+                    const std::string_view had = st.blob(0);
+                    const std::size_t n = std::min(had.size(), bytes.size());
+                    bytes.replace(0, n, had.data(), n);
+                },
+                chunk))
+            return false;
         for (; it != new_bodies.end() && it->first / BODY_CHUNK == chunk; ++it) {
             const std::size_t at = std::size_t(it->first % BODY_CHUNK) * BODY_ENTRY;
             bytes[at] = 1;
             std::copy(it->second.begin(), it->second.end(), bytes.begin() + std::ptrdiff_t(at) + 1);
         }
-        Statement p(put);
-        p.bind(1, chunk);
-        sqlite3_bind_blob(put, 2, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
-        if (p.step() != SQLITE_DONE) {
-            error = failure("writing the library");
+        if (!run_with(*this, "INSERT OR REPLACE INTO body_chunk(chunk, bodies) VALUES(?, ?)", error,
+                      chunk, Blob{bytes}))
             return false;
-        }
     }
     new_bodies.clear();
     return true;
@@ -108,68 +96,42 @@ void PatchLibrary::rollback() {
 bool PatchLibrary::Impl::insert_patch(const PatchBody& body, const std::string& name,
                                       bool name_given, std::int64_t now, Added& out,
                                       std::string& error) {
-    sqlite3_stmt* ins =
-        prepare("INSERT INTO patch(id, body, name, name_given, added) VALUES(?5, ?1, ?2, ?3, ?4) "
-                "ON CONFLICT(body) DO NOTHING",
-                error);
     // Above every id a patch ever had: the newest there, and the
     // highest a deleted patch had (a deleted id is never given again).
-    sqlite3_stmt* next = prepare("SELECT max(coalesce((SELECT max(id) FROM patch), 0), (SELECT "
-                                 "deleted_up_to FROM patch_ids)) + 1",
-                                 error);
-    sqlite3_stmt* find = prepare("SELECT id, name_given FROM patch WHERE body = ?", error);
-    sqlite3_stmt* words =
-        prepare("INSERT INTO words(rowid, name, tags, note) VALUES(?, ?, '', '')", error);
-    if (!ins || !find || !words || !next) return false;
-    if (next_id == 0) {
-        Statement n(next);
-        if (n.step() != SQLITE_ROW) {
-            error = failure("reading the library");
-            return false;
-        }
-        next_id = n.integer(0);
-    }
-    {
-        Statement s(ins);
-        s.bind(1, body).bind(2, name).bind(3, name_given ? 1 : 0).bind(4, now).bind(5, next_id);
-        if (s.step() != SQLITE_DONE) {
-            error = failure("writing the library");
-            return false;
-        }
-    }
+    if (next_id == 0 && !read_row(*this, Row::needed,
+                                  "SELECT max(coalesce((SELECT max(id) FROM patch), 0), (SELECT "
+                                  "deleted_up_to FROM patch_ids)) + 1",
+                                  "reading the library", error,
+                                  [&](const Statement& st) { next_id = st.integer(0); }))
+        return false;
+    if (!run_with(*this,
+                  "INSERT INTO patch(id, body, name, name_given, added) VALUES(?5, ?1, ?2, ?3, ?4) "
+                  "ON CONFLICT(body) DO NOTHING",
+                  error, body, name, name_given ? 1 : 0, now, next_id))
+        return false;
     out.is_new = sqlite3_changes(db) > 0;
     if (out.is_new) {
         out.id = next_id++;
-        Statement w(words);
-        w.bind(1, out.id).bind(2, name);
-        if (w.step() != SQLITE_DONE) {
-            error = failure("writing the library");
+        if (!run_with(*this, "INSERT INTO words(rowid, name, tags, note) VALUES(?, ?, '', '')",
+                      error, out.id, name))
             return false;
-        }
         new_bodies[out.id] = body;
         return true;
     }
-    Statement f(find);
-    f.bind(1, body);
-    if (f.step() != SQLITE_ROW) {
-        error = failure("reading the library");
+    bool had_given = false;
+    if (!read_row(
+            *this, Row::needed, "SELECT id, name_given FROM patch WHERE body = ?",
+            "reading the library", error,
+            [&](const Statement& st) {
+                out.id = st.integer(0);
+                had_given = st.integer(1) != 0;
+            },
+            body))
         return false;
-    }
-    out.id = f.integer(0);
-    const bool had_given = f.integer(1) != 0;
-    if (name_given && !had_given) {
-        sqlite3_stmt* rn = prepare("UPDATE patch SET name = ?, name_given = 1 WHERE id = ?", error);
-        sqlite3_stmt* rw = prepare("UPDATE words SET name = ? WHERE rowid = ?", error);
-        if (!rn || !rw) return false;
-        Statement a(rn), b(rw);
-        a.bind(1, name).bind(2, out.id);
-        b.bind(1, name).bind(2, out.id);
-        if (a.step() != SQLITE_DONE || b.step() != SQLITE_DONE) {
-            error = failure("writing the library");
-            return false;
-        }
-    }
-    return true;
+    if (!name_given || had_given) return true;
+    return run_with(*this, "UPDATE patch SET name = ?, name_given = 1 WHERE id = ?", error, name,
+                    out.id) &&
+           run_with(*this, "UPDATE words SET name = ? WHERE rowid = ?", error, name, out.id);
 }
 
 bool PatchLibrary::add(const PatchBody& body, const PatchPlace& place,
@@ -178,32 +140,22 @@ bool PatchLibrary::add(const PatchBody& body, const PatchPlace& place,
     Impl& d = *impl_;
     const std::int64_t now = place.time ? place.time : std::int64_t(std::time(nullptr));
     const std::string name = cut_name(is_utf8(given_name) ? given_name : std::string("?"));
+    const bool received = place.kind == PatchPlace::received;
+    const std::string none;
     return d.change(error, [&] {
         // A file's place is kept once; each receipt is a place of its own,
-        // numbered from 0 for the patch.
-        sqlite3_stmt* src = d.prepare(
-            place.kind == PatchPlace::received
-                ? "INSERT INTO source(patch, kind, file, place, port, time) VALUES(?1, ?2, ?3, "
-                  "(SELECT coalesce(max(place), -1) + 1 FROM source WHERE patch = ?1 AND kind = ?2 "
-                  "AND file = ?3), "
-                  "?5, ?6)"
-                : "INSERT INTO source(patch, kind, file, place, port, time) VALUES(?1, ?2, ?3, ?4, "
-                  "?5, ?6) "
-                  "ON CONFLICT DO NOTHING",
-            error);
-        if (!src || !d.insert_patch(body, name, name_given, now, out, error)) return false;
-        Statement s(src);
-        s.bind(1, out.id).bind(2, std::int64_t(place.kind));
-        s.bind(3, place.kind == PatchPlace::received ? std::string() : place.file);
-        if (place.kind != PatchPlace::received)
-            s.bind(4, place.kind == PatchPlace::in_slot ? std::int64_t(place.slot) : place.offset);
-        s.bind(5, place.kind == PatchPlace::received ? place.port : std::string());
-        s.bind(6, now);
-        if (s.step() != SQLITE_DONE) {
-            error = d.failure("writing the library");
-            return false;
-        }
-        return true;
+        // numbered from 0 for the patch (its ?4 is not used).
+        return d.insert_patch(body, name, name_given, now, out, error) &&
+               run_with(d,
+                        received
+                            ? "INSERT INTO source(patch, kind, file, place, port, time) VALUES(?1, "
+                              "?2, ?3, (SELECT coalesce(max(place), -1) + 1 FROM source WHERE "
+                              "patch = ?1 AND kind = ?2 AND file = ?3), ?5, ?6)"
+                            : "INSERT INTO source(patch, kind, file, place, port, time) VALUES(?1, "
+                              "?2, ?3, ?4, ?5, ?6) ON CONFLICT DO NOTHING",
+                        error, out.id, std::int64_t(place.kind), received ? none : place.file,
+                        place.kind == PatchPlace::in_slot ? std::int64_t(place.slot) : place.offset,
+                        received ? place.port : none, now);
     });
 }
 
