@@ -9,34 +9,24 @@ namespace {
 // The patch's entry in its body row marked absent, its bytes cleared.
 bool clear_body(PatchLibrary::Impl& d, PatchId id, std::string& error) {
     d.new_bodies.erase(id);
-    sqlite3_stmt* get = d.prepare("SELECT bodies FROM body_chunk WHERE chunk = ?", error);
-    sqlite3_stmt* put = d.prepare("UPDATE body_chunk SET bodies = ? WHERE chunk = ?", error);
-    if (!get || !put) return false;
     const std::int64_t chunk = id / BODY_CHUNK;
     std::string bytes;
-    {
-        Statement g(get);
-        g.bind(1, chunk);
-        const int rc = g.step();
-        if (rc == SQLITE_DONE) return true; // written at the commit that adds it: nothing yet
-        if (rc != SQLITE_ROW) {
-            error = d.failure("writing the library");
-            return false;
-        }
-        const void* b = sqlite3_column_blob(get, 0);
-        bytes.assign(static_cast<const char*>(b), std::size_t(sqlite3_column_bytes(get, 0)));
-    }
+    bool there = false;
+    if (!read_row(
+            d, Row::if_any, "SELECT bodies FROM body_chunk WHERE chunk = ?", "writing the library",
+            error,
+            [&](const Statement& st) {
+                bytes = st.blob(0);
+                there = true;
+            },
+            chunk))
+        return false;
+    if (!there) return true; // written at the commit that adds it: nothing yet
     const std::size_t at = std::size_t(id % BODY_CHUNK) * BODY_ENTRY;
     if (at + BODY_ENTRY > bytes.size()) return true;
     bytes.replace(at, BODY_ENTRY, BODY_ENTRY, '\0');
-    Statement p(put);
-    sqlite3_bind_blob(put, 1, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
-    p.bind(2, chunk);
-    if (p.step() != SQLITE_DONE) {
-        error = d.failure("writing the library");
-        return false;
-    }
-    return true;
+    return run_with(d, "UPDATE body_chunk SET bodies = ? WHERE chunk = ?", error, Blob{bytes},
+                    chunk);
 }
 
 } // namespace

@@ -14,17 +14,6 @@ bool known(PatchLibrary& lib, PatchId id, std::string& error) {
     return lib.get(id, p, error);
 }
 
-bool step_done(PatchLibrary::Impl& d, sqlite3_stmt* s, std::string& error) {
-    if (!s) return false;
-    if (sqlite3_step(s) != SQLITE_DONE) {
-        error = d.failure("writing the library");
-        sqlite3_reset(s);
-        return false;
-    }
-    sqlite3_reset(s);
-    return true;
-}
-
 // The words row's tags column follows the tag rows.
 bool refresh_tag_words(PatchLibrary::Impl& d, PatchId id, std::string& error) {
     return run_for(d,
@@ -36,17 +25,7 @@ bool refresh_tag_words(PatchLibrary::Impl& d, PatchId id, std::string& error) {
 // A text of the patch and its copy in the words index, both set to `text`.
 bool set_text(PatchLibrary::Impl& d, const char* patch_sql, const char* words_sql, PatchId id,
               const std::string& text, std::string& error) {
-    sqlite3_stmt* a = d.prepare(patch_sql, error);
-    sqlite3_stmt* b = d.prepare(words_sql, error);
-    if (!a || !b) return false;
-    Statement sa(a), sb(b);
-    sa.bind(1, text).bind(2, id);
-    sb.bind(1, text).bind(2, id);
-    if (sa.step() != SQLITE_DONE || sb.step() != SQLITE_DONE) {
-        error = d.failure("writing the library");
-        return false;
-    }
-    return true;
+    return run_with(d, patch_sql, error, text, id) && run_with(d, words_sql, error, text, id);
 }
 
 // A patch's name or tag (`what`): 1 to 64 characters of UTF-8 text, no control characters.
@@ -89,16 +68,8 @@ bool change_tags(PatchLibrary& lib, Inner& d, PatchId id, Pick pick, const char*
         LibraryPatch p;
         if (!lib.get(id, p, error)) return false;
         const std::vector<std::string> tags = pick(p.tags);
-        sqlite3_stmt* s = d.prepare(sql, error);
-        if (!s) return false;
-        for (const std::string& t : tags) {
-            Statement st(s);
-            st.bind(1, id).bind(2, t);
-            if (st.step() != SQLITE_DONE) {
-                error = d.failure("writing the library");
-                return false;
-            }
-        }
+        for (const std::string& t : tags)
+            if (!run_with(d, sql, error, id, t)) return false;
         if (changed) *changed = tags;
         return refresh_tag_words(d, id, error);
     });
@@ -146,12 +117,8 @@ bool PatchLibrary::remove_tags(PatchId id, const std::vector<std::string>& tags,
 bool PatchLibrary::set_favourite(PatchId id, bool favourite, std::string& error) {
     Impl& d = *impl_;
     return d.change(error, [&] {
-        if (!known(*this, id, error)) return false;
-        sqlite3_stmt* s = d.prepare("UPDATE patch SET favourite = ? WHERE id = ?", error);
-        if (!s) return false;
-        sqlite3_bind_int64(s, 1, favourite ? 1 : 0);
-        sqlite3_bind_int64(s, 2, id);
-        return step_done(d, s, error);
+        return known(*this, id, error) && run_with(d, "UPDATE patch SET favourite = ? WHERE id = ?",
+                                                   error, favourite ? 1 : 0, id);
     });
 }
 

@@ -47,24 +47,18 @@ bool PatchLibrary::Impl::read_lineage(PatchId id, std::optional<PatchLineage>& o
                                       std::string& error) {
     out.reset();
     if (version < LINEAGE_VERSION) return true;
-    sqlite3_stmt* s =
-        prepare("SELECT how, coalesce(first, 0), coalesce(second, 0), step, steps FROM lineage "
-                "WHERE patch = ?",
-                error);
-    if (!s) return false;
-    Statement st(s);
-    st.bind(1, id);
-    const int rc = st.step();
-    if (rc == SQLITE_ROW) {
-        const std::int64_t how = st.integer(0);
-        if (how < PatchLineage::variation || how > PatchLineage::cross) return true; // a newer kind
-        out = PatchLineage{PatchLineage::How(how), st.integer(1), st.integer(2), int(st.integer(3)),
-                           int(st.integer(4))};
-    } else if (rc != SQLITE_DONE) {
-        error = failure("reading the library");
-        return false;
-    }
-    return true;
+    return read_row(
+        *this, Row::if_any,
+        "SELECT how, coalesce(first, 0), coalesce(second, 0), step, steps FROM lineage "
+        "WHERE patch = ?",
+        "reading the library", error,
+        [&](const Statement& st) {
+            const std::int64_t how = st.integer(0);
+            if (how < PatchLineage::variation || how > PatchLineage::cross) return; // a newer kind
+            out = PatchLineage{PatchLineage::How(how), st.integer(1), st.integer(2),
+                               int(st.integer(3)), int(st.integer(4))};
+        },
+        id);
 }
 
 bool PatchLibrary::add_made(const PatchBody& body, const std::string& given_name,
@@ -113,16 +107,12 @@ bool PatchLibrary::family(PatchId id, std::vector<PatchId>& ancestors,
                   "SELECT id FROM down WHERE id != ?1 GROUP BY id ORDER BY min(depth), id",
                   error);
     if (!up || !down) return false;
-    for (auto [s, out] : {std::pair{up, &ancestors}, std::pair{down, &descendants}}) {
+    for (const auto& [s, out] : {std::pair{up, &ancestors}, std::pair{down, &descendants}}) {
+        std::vector<PatchId>& ids = *out; // a lambda may not name a structured binding (clang 14)
         Statement st(s);
         st.bind(1, id);
-        int rc;
-        while ((rc = st.step()) == SQLITE_ROW)
-            out->push_back(st.integer(0));
-        if (rc != SQLITE_DONE) {
-            error = d.failure("reading the library");
+        if (!each_row(d, st, "reading the library", error, [&] { ids.push_back(st.integer(0)); }))
             return false;
-        }
     }
     return true;
 }
