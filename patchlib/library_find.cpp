@@ -247,15 +247,8 @@ bool PatchLibrary::count_found(const PatchQuery& q, std::int64_t& n, std::string
 }
 
 bool PatchLibrary::count(std::int64_t& n, std::string& error) {
-    sqlite3_stmt* s = impl_->prepare("SELECT count(*) FROM patch", error);
-    if (!s) return false;
-    Statement st(s);
-    if (st.step() != SQLITE_ROW) {
-        error = impl_->failure("reading the library");
-        return false;
-    }
-    n = st.integer(0);
-    return true;
+    return read_row(*impl_, Row::needed, "SELECT count(*) FROM patch", "reading the library", error,
+                    [&](const Statement& st) { n = st.integer(0); });
 }
 
 bool PatchLibrary::get(PatchId id, LibraryPatch& p, std::string& error) {
@@ -311,19 +304,7 @@ bool PatchLibrary::get(PatchId id, LibraryPatch& p, std::string& error) {
 }
 
 bool PatchLibrary::lookup(const PatchBody& body, std::optional<PatchId>& out, std::string& error) {
-    sqlite3_stmt* s = impl_->prepare("SELECT id FROM patch WHERE body = ?", error);
-    if (!s) return false;
-    Statement st(s);
-    st.bind(1, body);
-    int rc = st.step();
-    out.reset();
-    if (rc == SQLITE_ROW)
-        out = st.integer(0);
-    else if (rc != SQLITE_DONE) {
-        error = impl_->failure("reading the library");
-        return false;
-    }
-    return true;
+    return read_value(*impl_, "SELECT id FROM patch WHERE body = ?", out, error, body);
 }
 
 bool PatchLibrary::by_name(const std::string& name, std::vector<PatchId>& out, std::string& error) {

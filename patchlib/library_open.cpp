@@ -225,7 +225,9 @@ struct Sidecars {
     }
 };
 
-// The schema's version and how many tables and indexes the file holds.
+// The schema's version and how many tables and indexes the file holds. A
+// failure is left unsaid: the opening reads SQLite's code itself, and it is
+// no failure of a change (busy() stays as it was).
 bool schema_state(PatchLibrary::Impl& d, int& version, std::int64_t& tables, std::string& error) {
     sqlite3_stmt* s = d.prepare("SELECT (SELECT user_version FROM pragma_user_version), (SELECT "
                                 "count(*) FROM sqlite_schema)",
@@ -440,11 +442,11 @@ bool PatchLibrary::Impl::fit_for_change(std::string& error) {
     // form; a third of a second on a library of a million patches), before
     // this connection's first change: a change written into a damaged file
     // can spread the damage, and the owner's copy is the file as it is.
-    sqlite3_stmt* s = prepare("PRAGMA quick_check(1)", error);
-    if (!s) return false;
-    Statement check(s);
-    const int rc = check.step();
-    if (rc == SQLITE_ROW && check.text(0) == "ok") {
+    std::string said;
+    if (!read_row(*this, Row::needed, "PRAGMA quick_check(1)", "reading the library", error,
+                  [&](const Statement& check) { said = check.text(0); }))
+        return false;
+    if (said == "ok") {
         checked = true;
         if (known) {
             std::lock_guard<std::mutex> lock(whole_files_mutex);
@@ -452,16 +454,11 @@ bool PatchLibrary::Impl::fit_for_change(std::string& error) {
         }
         return true;
     }
-    if (rc == SQLITE_ROW) {
-        // "*** in database main ***\nPage 11: btreeInitPage() returns error code 11"
-        std::string said = check.text(0);
-        const std::string heading = "*** in database main ***\n";
-        if (said.rfind(heading, 0) == 0) said.erase(0, heading.size());
-        std::replace(said.begin(), said.end(), '\n', ' ');
-        error = path + ": the library is damaged (" + said + "); it is left as it is";
-    } else {
-        error = failure("reading the library");
-    }
+    // "*** in database main ***\nPage 11: btreeInitPage() returns error code 11"
+    const std::string heading = "*** in database main ***\n";
+    if (said.rfind(heading, 0) == 0) said.erase(0, heading.size());
+    std::replace(said.begin(), said.end(), '\n', ' ');
+    error = path + ": the library is damaged (" + said + "); it is left as it is";
     return false;
 }
 

@@ -391,6 +391,58 @@ TEST(LibraryOpen, WhereSharedMemoryIsRefusedTheLibraryKeepsARollbackJournal) {
 
 // A library of a newer schema, kept in WAL mode as ours are, is refused
 // with nothing made beside it, whether opened to be read or to be changed.
+// A library kept in a rollback journal while another program holds its
+// write lock cannot be read: a reader that does not wait says so, and never
+// takes the failure for an answer (no such bank, no such patch, none there).
+TEST(LibraryOpen, AReadThatCannotWaitForAnotherProgramsLockSaysSo) {
+    test::TempDir dir("tw-open");
+    const std::string path = dir / "lib.sqlite";
+    SharedMemoryRefused refused;
+    make_library(path, 3);
+    auto lib = test::open_rw(path);
+    ASSERT_TRUE(lib);
+    std::string error;
+    ASSERT_TRUE(lib->bank_new("b", error)) << error;
+    struct Case {
+        const char* name;
+        std::function<bool(PatchLibrary&, std::string&)> read;
+    } cases[] = {
+        {"the count",
+         [](PatchLibrary& l, std::string& e) {
+             std::int64_t n = 0;
+             return l.count(n, e);
+         }},
+        {"a patch by its bytes",
+         [](PatchLibrary& l, std::string& e) {
+             std::optional<PatchId> id;
+             return l.lookup(body_of(0), id, e);
+         }},
+        {"a bank by its name",
+         [](PatchLibrary& l, std::string& e) {
+             LibraryBank b;
+             BankSlots slots;
+             return l.bank("b", b, slots, e);
+         }},
+    };
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    lib->wait_for_others(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        error.clear();
+        EXPECT_FALSE(c.read(*lib, error));
+        EXPECT_EQ(error, path + ": another program kept the library locked for 10 seconds; nothing "
+                                "was changed, try again");
+    }
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(c.read(*lib, error)) << error;
+    }
+}
+
 TEST(LibraryOpen, ANewerLibraryIsRefusedWithNothingMadeBesideIt) {
     test::TempDir dir("tw-open");
     const std::string path = dir / "newer.sqlite";
