@@ -1,10 +1,11 @@
 // The patches made from patches, heard: each rendered on the simulated
 // voice as `tonewright render` renders a patch, and measured. A morph's
 // steps grow brighter and louder from the dark, quiet end to the bright,
-// loud one and its ends are the two patches; a small variation sounds near
-// the patch it was made from and a large one farther; a cross of two patches
-// that differ only in sliders that brighten the sound is never brighter or
-// darker than both.
+// loud one and its ends are the two patches; walked on the patch screen
+// while a chord sounds, each step is heard as its patch and none clicks; a
+// small variation sounds near the patch it was made from and a large one
+// farther; a cross of two patches that differ only in sliders that brighten
+// the sound is never brighter or darker than both.
 #include "core/state.h"
 #include "edit/breed.h"
 #include "support/sound_measures.h"
@@ -144,8 +145,7 @@ TEST(NewSoundsHeard, AMorphsStepsMoveFromOneEndsSoundToTheOthersAndItsEndsAreThe
             SCOPED_TRACE("step " + std::to_string(k));
             const Heard h = heard(morph(c.a, c.b, k, c.steps));
             char line[64];
-            std::snprintf(line, sizeof line, " %d: %.0f Hz %.1f dB;", k, h.centroid_hz,
-                          h.level_db);
+            std::snprintf(line, sizeof line, " %d: %.0f Hz %.1f dB;", k, h.centroid_hz, h.level_db);
             figures += line;
             const double lo_hz = std::min(ha.centroid_hz, hb.centroid_hz),
                          hi_hz = std::max(ha.centroid_hz, hb.centroid_hz);
@@ -217,7 +217,8 @@ TEST(NewSoundsHeard, EachStepOfTheMorphWalkedWhileAChordSoundsIsHeardAsItsPatchW
         {"back", dull_loud, dark_quiet},
         // The chorus's sweep starts where it is switched on, so a walk that
         // switched it would not be heard as a patch held with it.
-        {"a square to a sawtooth and square", with_sw1(dark_quiet, FT8 | SW1_PULSE | SW1_CHORUS_OFF),
+        {"a square to a sawtooth and square",
+         with_sw1(dark_quiet, FT8 | SW1_PULSE | SW1_CHORUS_OFF),
          with_sw1(dull_loud, FT8 | SW1_PULSE | SW1_SAWTOOTH | SW1_CHORUS_OFF)},
     };
     constexpr int STEPS = 16, BLOCK = RATE / 16;
@@ -243,9 +244,12 @@ TEST(NewSoundsHeard, EachStepOfTheMorphWalkedWhileAChordSoundsIsHeardAsItsPatchW
             const std::size_t at = std::size_t(k * BLOCK + BLOCK / 2), n = BLOCK / 2;
             const double walk_hz = test::spectrum_of(walk, at, n, RATE, 4096).centroid(20, 20000),
                          held_hz = test::spectrum_of(held, at, n, RATE, 4096).centroid(20, 20000);
-            const double walk_db = test::db(test::rms_track({walk.begin() + long(at), walk.begin() + long(at + n)}, n)[0]),
-                         held_db = test::db(test::rms_track({held.begin() + long(at), held.begin() + long(at + n)}, n)[0]);
-            std::snprintf(line, sizeof line, " %d: %.0f/%.0f Hz %.2f/%.2f dB;", k, walk_hz, held_hz, walk_db, held_db);
+            const double walk_db = test::db(test::rms_track(
+                             {walk.begin() + long(at), walk.begin() + long(at + n)}, n)[0]),
+                         held_db = test::db(test::rms_track(
+                             {held.begin() + long(at), held.begin() + long(at + n)}, n)[0]);
+            std::snprintf(line, sizeof line, " %d: %.0f/%.0f Hz %.2f/%.2f dB;", k, walk_hz, held_hz,
+                          walk_db, held_db);
             figures += line;
             EXPECT_NEAR(walk_hz / held_hz, 1.0, SAME_CENTROID);
             EXPECT_NEAR(walk_db, held_db, SAME_LEVEL_DB);
@@ -278,8 +282,8 @@ double distance_db(const std::vector<float>& x, const std::vector<float>& y) {
         return out;
     };
     const std::vector<double> bx = bands(x), by = bands(y);
-    const double top = std::max(*std::max_element(bx.begin(), bx.end()),
-                                *std::max_element(by.begin(), by.end()));
+    const double top =
+        std::max(*std::max_element(bx.begin(), bx.end()), *std::max_element(by.begin(), by.end()));
     double sum = 0;
     for (std::size_t k = 0; k < bx.size(); ++k) {
         const double d = std::max(bx[k], top - 60) - std::max(by[k], top - 60);
@@ -352,8 +356,7 @@ TEST(NewSoundsHeard, ASmallVariationSoundsNearItsPatchAndALargeOneFarther) {
         const double random_patch = mean(strangers);
         figures += " random " + std::to_string(random_patch) + " dB";
         RecordProperty(c.what, figures);
-        const double small = by_size[int(VarySize::small)],
-                     medium = by_size[int(VarySize::medium)],
+        const double small = by_size[int(VarySize::small)], medium = by_size[int(VarySize::medium)],
                      large = by_size[int(VarySize::large)];
         EXPECT_GT(small, 0.0) << "a variation is heard at all";
         EXPECT_LT(small, NEAR_SHARE_OF_RANDOM * random_patch) << figures;
