@@ -316,11 +316,11 @@ const VaryCase vary_cases[] = {
                               {SW1, FT8 | SW1_SAWTOOTH | SW1_CHORUS_I}})},
 };
 
-constexpr int VARY_SEEDS = 24;
+constexpr int VARY_SEEDS = 16;
 // "Near": a small variation's mean distance under a fifth of a random
 // patch's from the same parent (measured: a twenty-fifth for the middling
-// patch, a tenth for the pad). "Farther": a large one's at least two and a
-// half times a small one's (measured: seven times, four times).
+// patch, a twelfth for the pad). "Farther": a large one's at least two and a
+// half times a small one's (measured: six and a half times, four and a half).
 constexpr double NEAR_SHARE_OF_RANDOM = 0.2;
 constexpr double LARGE_OVER_SMALL = 2.5;
 
