@@ -5,11 +5,17 @@
 // while a chord sounds, each step is heard as its patch and none clicks; a
 // small variation sounds near the patch it was made from and a large one
 // farther; a cross of two patches that differ only in sliders that brighten
-// the sound is never brighter or darker than both.
+// the sound is never brighter or darker than both. And the same heard from
+// the files `tonewright render` writes of what `tonewright morph` and
+// `tonewright cross` put in the library.
 #include "core/state.h"
 #include "edit/breed.h"
 #include "support/sound_measures.h"
 #include "support/voice_sliders.h"
+#include "tests/support/e2e_process.h"
+#include "tests/support/e2e_sound.h"
+#include "tests/support/patch_files.h"
+#include "tests/support/temp_dir.h"
 #include "voice/render.h"
 #include "voice/voice.h"
 
@@ -18,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -63,13 +70,17 @@ Genes with_sw1(const Genes& g, std::uint8_t sw1) {
     return with(g, {{SW1, sw1}});
 }
 
-// The patch played and recorded, both sides summed.
-std::vector<float> rendered(const Genes& g) {
-    const std::vector<float> stereo = voice::render_phrase(g.data(), CHORD, SECONDS, RATE);
+// Both sides of interleaved stereo, summed.
+std::vector<float> mono_of(const std::vector<float>& stereo) {
     std::vector<float> mono(stereo.size() / 2);
     for (std::size_t k = 0; k < mono.size(); ++k)
         mono[k] = 0.5f * (stereo[2 * k] + stereo[2 * k + 1]);
     return mono;
+}
+
+// The patch played and recorded, both sides summed.
+std::vector<float> rendered(const Genes& g) {
+    return mono_of(voice::render_phrase(g.data(), CHORD, SECONDS, RATE));
 }
 
 // Brightness (the spectral centroid) and level (RMS) while the chord is
@@ -400,6 +411,124 @@ TEST(NewSoundsHeard, ACrossIsNoBrighterOrDarkerThanBothItsParents) {
                 EXPECT_GE(hz, lo * (1 - CENTROID_TOLERANCE));
                 EXPECT_LE(hz, hi * (1 + CENTROID_TOLERANCE));
             }
+        RecordProperty(c.what, figures);
+    }
+}
+
+// --- The commands ---------------------------------------------------------
+
+// tonewright morph and cross keep their patches in a bank of the library, and
+// tonewright render plays that bank into a folder of sound files, one a
+// slot: the files heard as what the commands say they made. The morph's
+// files sound as its steps, one after the other brighter and louder; each
+// cross's file no brighter or darker than both parents'.
+int tonewright(const std::string& library, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {test::tonewright_program()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const test::Ran r =
+        test::run_program(argv, std::chrono::seconds(60),
+                          {{"TONEWRIGHT_LIBRARY", library}, test::quiet_leak_report()});
+    EXPECT_TRUE(r.ok()) << args[0] << ": " << test::describe_status(r.status) << "\n" << r.err;
+    return r.ok() ? 0 : 1;
+}
+
+test::Bytes patch_file_of(const Genes& g) {
+    return test::patch_file(test::Bytes(g.begin(), g.begin() + BREED_SLIDERS), g[SW1], g[SW2]);
+}
+
+// A sound file's samples (interleaved stereo) and how it is heard.
+struct Played {
+    std::vector<float> samples;
+    Heard heard;
+};
+
+// The files of a folder, in the order of their names (the slots').
+std::vector<Played> files_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    std::vector<Played> out;
+    for (const std::string& name : names) {
+        const test::Recording r = test::read_recording(name);
+        EXPECT_TRUE(r.read) << name << ": " << r.error;
+        EXPECT_EQ(r.info.samplerate, RATE) << name;
+        if (r.read) out.push_back({r.samples, heard(mono_of(r.samples))});
+    }
+    return out;
+}
+
+// The largest difference between two renders' samples, or 1 when their
+// lengths differ.
+double furthest(const std::vector<float>& x, const std::vector<float>& y) {
+    if (x.size() != y.size()) return 1.0;
+    double d = 0;
+    for (std::size_t k = 0; k < x.size(); ++k)
+        d = std::max(d, double(std::fabs(x[k] - y[k])));
+    return d;
+}
+
+TEST(NewSoundsHeard, TheCommandsPatchesRenderedByTheRenderCommandSoundAsTheirMaking) {
+    constexpr int STEPS = 4, CHILDREN = 6;
+    constexpr double LSB_24 = 1.0 / (1 << 23);
+    const CrossCase& parents = cross_cases[1];
+    struct Case {
+        const char* what;
+        std::vector<std::string> make; // the command, its patches "dark.jno", "bright.jno"
+        std::size_t patches;
+        bool steps; // a morph's steps, in order
+    } cases[] = {
+        {"morph",
+         {"morph", "quiet.jno", "loud.jno", "--steps", std::to_string(STEPS)},
+         STEPS + 1,
+         true},
+        {"cross",
+         {"cross", "dark.jno", "bright.jno", "--count", std::to_string(CHILDREN), "--seed", "5"},
+         CHILDREN,
+         false},
+    };
+    test::TempDir dir("tw-heard");
+    const std::string library = dir / "library.sqlite";
+    test::write_file(dir / "quiet.jno", patch_file_of(dark_quiet));
+    test::write_file(dir / "loud.jno", patch_file_of(bright_loud));
+    test::write_file(dir / "dark.jno", patch_file_of(parents.darker));
+    test::write_file(dir / "bright.jno", patch_file_of(parents.brighter));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> make = c.make;
+        for (std::string& arg : make)
+            if (arg.ends_with(".jno")) arg = dir / arg;
+        make.insert(make.end(), {"--into", std::string("lib:") + c.what});
+        ASSERT_EQ(tonewright(library, make), 0);
+        const std::string folder = dir / (std::string(c.what) + "/");
+        ASSERT_EQ(tonewright(library, {"render", std::string("lib:") + c.what, folder, "--notes",
+                                       "C3 E3 G3/400", "--seconds", "0.6", "--rate", "48000"}),
+                  0);
+        const std::vector<Played> files = files_in(folder);
+        ASSERT_EQ(files.size(), c.patches);
+        std::string figures;
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            SCOPED_TRACE(k);
+            const Heard& h = files[k].heard;
+            figures += " " + std::to_string(int(h.centroid_hz)) + " Hz " +
+                       std::to_string(h.level_db) + " dB;";
+            if (c.steps) {
+                // The step's own samples, to the file's 24 bits.
+                const Genes step = morph(dark_quiet, bright_loud, int(k), STEPS);
+                EXPECT_LE(furthest(files[k].samples,
+                                   voice::render_phrase(step.data(), CHORD, SECONDS, RATE)),
+                          LSB_24);
+                if (k > 0) {
+                    EXPECT_GT(h.centroid_hz, files[k - 1].heard.centroid_hz);
+                    EXPECT_GT(h.level_db, files[k - 1].heard.level_db);
+                }
+            } else {
+                EXPECT_GE(h.centroid_hz,
+                          heard(parents.darker).centroid_hz * (1 - CENTROID_TOLERANCE));
+                EXPECT_LE(h.centroid_hz,
+                          heard(parents.brighter).centroid_hz * (1 + CENTROID_TOLERANCE));
+            }
+        }
         RecordProperty(c.what, figures);
     }
 }
