@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <map>
 #include <regex>
-#include <sstream>
 
 namespace tw::test {
 namespace {
@@ -34,14 +33,6 @@ struct Lib {
         return r.out;
     }
 };
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
 
 // The id at the start of a line as find prints it.
 long id_of(const std::string& line) {
