@@ -5,16 +5,20 @@
 // note) through the hold, then silence, and the device paused after two
 // seconds of it (the file stops growing). A note held on a MIDI keyboard
 // changes as the editing keys change the patch. And the same audition with
-// the sound on JACK, recorded from the editor's JACK client.
+// the sound on JACK, recorded from the editor's JACK client, also while a
+// MIDI keyboard on JACK plays it.
 #include "tests/support/e2e_jack.h"
 #include "tests/support/e2e_journey.h"
 #include "tests/support/e2e_process.h"
 #include "tests/support/e2e_sound.h"
+#include "tests/support/sound_measures.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -188,6 +192,16 @@ void move_to(std::vector<std::string>& keys, int& from, int to) {
         keys.push_back("Down");
 }
 
+// The keys that go to each row in turn, from row `row`, and press its key there.
+template <std::size_t N>
+void set_rows(std::vector<std::string>& keys, int& row,
+              const std::pair<int, const char*> (&rows)[N]) {
+    for (const auto& [r, key] : rows) {
+        move_to(keys, row, r);
+        keys.push_back(key);
+    }
+}
+
 double mean_square(const std::vector<float>& s, std::size_t a, std::size_t b, bool slope) {
     double sum = 0;
     for (std::size_t k = std::max<std::size_t>(a, 1); k < b && k < s.size(); ++k) {
@@ -243,10 +257,7 @@ TEST_P(HeldNoteEdited, TheSoundChangesAtOnce) {
     ASSERT_TRUE(patch_from_the_simulation(editor));
     std::vector<std::string> keys;
     int row = 0;
-    for (const auto& [r, key] : known_patch) {
-        move_to(keys, row, r);
-        keys.push_back(key);
-    }
+    set_rows(keys, row, known_patch);
     move_to(keys, row, c.row);
     ASSERT_TRUE(editor.keys(keys));
     std::this_thread::sleep_for(500ms); // the changes reach the simulation's panel
@@ -374,6 +385,160 @@ TEST_F(VoiceHeard, TheAuditionIsHeardOnJack) {
     for (double t = 0; t + 0.1 <= double(heard.info.frames) / heard.info.samplerate; t += 0.1)
         EXPECT_GT(rms(left, t, t + 0.1), 0.002) << "the notes sound at " << t << " s";
 }
+
+// A MIDI keyboard on JACK (--keyboard on junosim's virtual port pair, junosim
+// playing the keyboard) and the simulation's voice on JACK, both clients of
+// the editor on one server at once: --audio jack, and auto, which takes JACK
+// because the keyboard's port is a JACK port (SDL's file driver stands ready
+// and must stay unused). A known patch is set and sent, a keyboard note and
+// then Shift+F6's audition are recorded from the voice's left port at their
+// level and pitch, and the editor, ended by F1 or SIGTERM, leaves neither
+// client on the server.
+struct KeyboardOnJackCase {
+    const char* name;
+    const char* audio; // --audio
+    int ending;        // the signal that ends the editor; 0: F1
+};
+
+const KeyboardOnJackCase keyboard_on_jack_cases[] = {
+    {"AudioJackEndedByF1", "jack", 0},
+    {"AudioAutoEndedBySigterm", "auto", SIGTERM},
+};
+
+// The known patch at 8' (A4 is 440 Hz), the HP filter flat.
+const std::pair<int, const char*> at_eight_feet[] = {
+    {19, "Home"}, {19, "Right"}, {20, "Home"}, {20, "Right"}};
+
+// What a recording of the voice's left port holds: its length, the level of
+// its quietest tenth of a second and the frequency of its strongest partial.
+struct VoiceHeardOnJack {
+    double seconds = 0, quietest_rms = 0, hz = 0;
+};
+
+VoiceHeardOnJack measured(const Recording& r) {
+    VoiceHeardOnJack m;
+    const std::size_t channels = std::size_t(std::max(r.info.channels, 1));
+    std::vector<float> left;
+    for (std::size_t k = 0; k < r.samples.size(); k += channels)
+        left.push_back(r.samples[k]);
+    const double rate = r.info.samplerate > 0 ? r.info.samplerate : RATE;
+    m.seconds = double(left.size()) / rate;
+    const std::vector<double> levels = rms_track(left, std::size_t(rate / 10));
+    m.quietest_rms = levels.empty() ? 0 : *std::min_element(levels.begin(), levels.end());
+    constexpr std::size_t N = 32768;
+    const std::size_t from = std::size_t(rate / 10);
+    if (left.size() >= from + N) m.hz = spectrum_of(left, from, N, rate, 2 * N).peak_hz(50, 4000);
+    return m;
+}
+
+class KeyboardOnJack : public DisplayTest,
+                       public ::testing::WithParamInterface<KeyboardOnJackCase> {};
+
+TEST_P(KeyboardOnJack, ItsNotesAndTheAuditionAreHeardAndBothClientsEndWithTheEditor) {
+    const KeyboardOnJackCase& c = GetParam();
+    const std::string why = jack_recording_unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    std::string error;
+    PrivateJack jack;
+    ASSERT_TRUE(jack.start(error)) << error;
+    const std::vector<std::pair<std::string, std::string>> jack_env = jack.env();
+    Junosim keyboard;
+    ASSERT_TRUE(keyboard.start(dir.path(), "keyboard", "--virtual", "", jack_env, error)) << error;
+    ASSERT_EQ(keyboard.port(), "virtual JUNOSIM (JACK)");
+    const std::string sdl_file = dir.path() + "/sdl.raw";
+    std::vector<std::pair<std::string, std::string>> env = jack_env;
+    env.insert(env.end(), {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", sdl_file}});
+    constexpr int HOLD = 3000; // ms: time to record a second of the audition
+    WindowEditor editor;
+    ASSERT_TRUE(
+        start_editor(editor,
+                     {"--midi", "sim", "--audio", c.audio, "--keyboard", "JUNOSIM", "--printer",
+                      "none", "--no-library", "--audition", "A4/" + std::to_string(HOLD)},
+                     env, error))
+        << error;
+    const std::string keyboard_in = "TONEWRIGHT-keyboard:in", voice = "TONEWRIGHT-voice";
+    EXPECT_TRUE(poll_until(
+        [&] { return ports_connected(jack_connections(jack_env), keyboard_in, "JUNOSIM:out"); },
+        10s))
+        << jack_connections(jack_env) << editor.errors();
+    ASSERT_TRUE(patch_from_the_simulation(editor));
+    EXPECT_FALSE(client_listed(jack_connections(jack_env), voice))
+        << "no voice client before the first note";
+    std::vector<std::string> keys;
+    int row = 0;
+    set_rows(keys, row, known_patch);
+    set_rows(keys, row, at_eight_feet);
+    keys.push_back("F6"); // the patch sent to the simulated synthesizer
+    ASSERT_TRUE(editor.keys(keys));
+    std::this_thread::sleep_for(500ms); // the patch reaches the simulation's panel
+
+    // A3 held on the keyboard: the voice's client comes, and the keyboard's stays.
+    const std::string note_wav = dir.path() + "/note.wav", audition_wav = dir.path() + "/a4.wav";
+    ASSERT_TRUE(keyboard.command("send 90 39 64"));
+    ASSERT_TRUE(poll_until([&] { return voice_on_playback(jack_connections(jack_env)); }, 10s))
+        << jack_connections(jack_env) << editor.errors();
+    const std::string both = jack_connections(jack_env);
+    EXPECT_TRUE(ports_connected(both, keyboard_in, "JUNOSIM:out")) << both;
+    Ran rec = record_voice_left(note_wav, jack_env);
+    EXPECT_TRUE(rec.ended) << rec.err;
+    ASSERT_TRUE(keyboard.command("send 80 39 00"));
+    std::this_thread::sleep_for(100ms);
+
+    // Shift+F6: the patch sent again and A4 held.
+    const auto pressed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(editor.keys({"shift+F6"}));
+    ASSERT_TRUE(poll_until([&] { return voice_on_playback(jack_connections(jack_env)); }, 10s))
+        << jack_connections(jack_env);
+    rec = record_voice_left(audition_wav, jack_env);
+    EXPECT_TRUE(rec.ended) << rec.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, Millis(HOLD))
+        << "recorded within the hold (a slow machine: the notes may have ended)";
+
+    if (c.ending == 0)
+        editor.keys({"F1"});
+    else
+        editor.child().signal(c.ending);
+    std::optional<int> status = editor.child().wait_exit(15s);
+    ASSERT_TRUE(status.has_value()) << "the editor ends";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe_status(*status);
+    const std::string after = jack_connections(jack_env);
+    EXPECT_TRUE(client_listed(after, "JUNOSIM")) << "the server still answers:\n" << after;
+    EXPECT_FALSE(client_listed(after, "TONEWRIGHT-keyboard")) << after;
+    EXPECT_FALSE(client_listed(after, voice)) << after;
+    EXPECT_FALSE(std::filesystem::exists(sdl_file)) << "the voice is on JACK, not SDL";
+    EXPECT_EQ(editor.errors().find("no audio device"), std::string::npos) << editor.errors();
+
+    const struct {
+        const char* what;
+        const char* wav;
+        double hz;
+    } heard_notes[] = {
+        {"A3 from the keyboard", note_wav.c_str(), 220.0},
+        {"A4 of the audition", audition_wav.c_str(), 440.0},
+    };
+    std::vector<double> levels;
+    for (const auto& n : heard_notes) {
+        SCOPED_TRACE(n.what);
+        const Recording r = read_recording(n.wav);
+        ASSERT_TRUE(r.read) << "jack_rec wrote nothing: " << r.error;
+        const VoiceHeardOnJack m = measured(r);
+        std::printf("%s (--audio %s): %.2f s recorded, quietest tenth %.1f dBFS, %.2f Hz "
+                    "(%+.2f cents)\n",
+                    n.what, c.audio, m.seconds, db(m.quietest_rms + 1e-12), m.hz,
+                    m.hz > 0 ? cents(m.hz, n.hz) : 0.0);
+        ASSERT_GE(m.seconds, 0.9) << "a second recorded";
+        EXPECT_GT(m.quietest_rms, 0.01) << "the note sounds throughout the recording";
+        ASSERT_GT(m.hz, 0);
+        EXPECT_LT(std::fabs(cents(m.hz, n.hz)), 5.0) << m.hz << " Hz";
+        levels.push_back(db(m.quietest_rms + 1e-12));
+    }
+    // One voice each of one patch, the filter open and not following the key:
+    // the same level (a note struck twice, or a patch not taken, differs).
+    if (levels.size() == 2) EXPECT_NEAR(levels[0], levels[1], 1.0) << "dBFS";
+}
+
+INSTANTIATE_TEST_SUITE_P(VoiceOnJack, KeyboardOnJack, ::testing::ValuesIn(keyboard_on_jack_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tw::test
