@@ -509,6 +509,10 @@ const KeyboardOnJackCase keyboard_on_jack_cases[] = {
     {"AudioAutoEndedBySigterm", "auto", SIGTERM},
 };
 
+void PrintTo(const KeyboardOnJackCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class KeyboardOnJack : public VoiceOnJackServer,
                        public ::testing::WithParamInterface<KeyboardOnJackCase> {};
 
