@@ -404,6 +404,31 @@ TEST_F(LibraryPortTest, ANameAndAMarkGivenWhileTheLibraryIsHeldAreShownAndFollow
     EXPECT_TRUE(p.favourite);
 }
 
+// A patch deleted while another program holds the library waits for the
+// writer, and is no longer shown at once: a page is still full without it.
+TEST_F(LibraryPortTest, APageIsFullWhileADeleteWaits) {
+    LibraryPort port(path_);
+    for (int k = 1; k <= 4; ++k)
+        ASSERT_NO_FATAL_FAILURE(
+            add_patch(port, k, LibrarySource{"four.syx", 24L * k}, "P" + std::to_string(k)));
+    port.drain();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::string error;
+    ASSERT_TRUE(port.remove(1, false, error)) << error;
+    std::vector<LibraryEntry> page;
+    for (bool waiting : {true, false}) {
+        ASSERT_TRUE(port.find(LibraryPage{"", 0, 0, 3}, page, error)) << error;
+        ASSERT_EQ(page.size(), 3u) << (waiting ? "while the delete waits" : "after it");
+        EXPECT_EQ(page[0].id, 2);
+        EXPECT_EQ(page[2].id, 4);
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        port.drain();
+    }
+    sqlite3_close(other);
+}
+
 // Another program holds the library's write lock: F10 in the editor saves
 // its file and is done at once, the keys after it are taken as ever, and the
 // patch reaches the library once the lock is let go.

@@ -2,6 +2,7 @@
 // heard: pitch, the pulse's width, brightness, resonance, envelope times,
 // the HPF, the chorus, voice assignment, aliasing, headroom, clicks.
 #include "support/sound_measures.h"
+#include "support/voice_sliders.h"
 #include "voice/output_stage.h"
 #include "voice/tables.h"
 #include "voice/voice.h"
@@ -31,27 +32,7 @@ constexpr std::uint8_t hpf_bits(int position) {
     return std::uint8_t((3 - position) << 3);
 }
 
-// The sliders by their parameter numbers.
-enum {
-    RATE_,
-    DELAY,
-    DCO_LFO,
-    PWM,
-    NOISE,
-    CUTOFF,
-    RES,
-    VCF_ENV,
-    VCF_LFO,
-    KYBD,
-    LEVEL,
-    A,
-    D,
-    S,
-    R,
-    SUB,
-    SW1,
-    SW2
-};
+using namespace test::sliders;
 
 struct Patch {
     std::uint8_t b[PATCH_BYTES];

@@ -278,11 +278,17 @@ LibraryEntry LibraryPort::entry_of(const LibraryPatch& p) {
 bool LibraryPort::find(const LibraryPage& page, std::vector<LibraryEntry>& out,
                        std::string& error) {
     if (!usable(error)) return false;
+    // What is asked is taken before the library is read: a change made
+    // meanwhile is then in what is read, never lost between the two.
+    const Asked asked = asked_now();
     PatchQuery q;
     std::istringstream in(utf8_of(page.words));
     for (std::string w; in >> w;)
         q.words.push_back(w);
-    q.limit = std::max(1, page.limit);
+    // A patch asked to go is still in the library until the writer takes it:
+    // read as many more, so that the page is full without them.
+    const std::size_t limit = std::size_t(std::max(1, page.limit));
+    q.limit = int(limit + asked.deleting.size());
     if (page.like > 0) {
         LibraryPatch like;
         if (!library_->get(page.like, like, error)) return false;
@@ -292,14 +298,12 @@ bool LibraryPort::find(const LibraryPage& page, std::vector<LibraryEntry>& out,
         q.after = page.after;
         q.before = page.before;
     }
-    // What is asked is taken before the library is read: a change made
-    // meanwhile is then in what is read, never lost between the two.
-    const Asked asked = asked_now();
     std::vector<LibraryPatch> found;
     if (!library_->find(q, found, error)) return false;
     out.clear();
     for (const LibraryPatch& p : found) {
         if (asked.deleting.count(p.id)) continue; // asked to go: no longer shown
+        if (out.size() == limit) break;
         out.push_back(entry_of(p));
         if (q.like) out.back().distance = patch_distance(*q.like, p.body);
         apply_pending(asked, out.back());
