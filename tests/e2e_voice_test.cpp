@@ -353,13 +353,14 @@ class VoiceOnJackServer : public DisplayTest {
     }
     std::string connections() const { return jack_connections(env); }
     // Shift+F6, and a second of what the voice then plays recorded from its
-    // left port into `wav`, within the audition's hold of `hold_ms`.
+    // left port into `wav`, within the audition's hold of `hold_ms`; `said`:
+    // what the voice's program said, should it not come.
     void record_audition(WindowEditor& editor, const std::string& wav, int hold_ms,
-                         const std::string& why_not) {
+                         const std::function<std::string()>& said) {
         const auto pressed = std::chrono::steady_clock::now();
         ASSERT_TRUE(editor.keys({"shift+F6"}));
         ASSERT_TRUE(poll_until([&] { return voice_on_playback(connections()); }, 10s))
-            << connections() << why_not;
+            << connections() << said();
         Ran rec = record_voice_left(wav, env);
         EXPECT_TRUE(rec.ended) << rec.err;
         EXPECT_LT(std::chrono::steady_clock::now() - pressed, Millis(hold_ms))
@@ -397,7 +398,7 @@ TEST_F(VoiceOnJackServer, TheAuditionIsHeardOnJack) {
     ASSERT_TRUE(patch_from_the_simulation(editor));
     EXPECT_EQ(connections().find("TONEWRIGHT-voice"), std::string::npos)
         << "no client before the first note";
-    ASSERT_NO_FATAL_FAILURE(record_audition(editor, wav, HOLD, editor.errors()));
+    ASSERT_NO_FATAL_FAILURE(record_audition(editor, wav, HOLD, [&] { return editor.errors(); }));
     // The hold, the release, two seconds of silence: the client has left the
     // cycle, its ports connected no more.
     EXPECT_TRUE(poll_until([&] { return !voice_connected(connections()); }, Millis(HOLD + 15000)))
@@ -553,7 +554,8 @@ TEST_P(KeyboardOnJack, ItsNotesAndTheAuditionAreHeardAndBothClientsEndWithTheEdi
     std::this_thread::sleep_for(100ms);
 
     // Shift+F6: the patch sent again and A4 held.
-    ASSERT_NO_FATAL_FAILURE(record_audition(editor, audition_wav, HOLD, editor.errors()));
+    ASSERT_NO_FATAL_FAILURE(
+        record_audition(editor, audition_wav, HOLD, [&] { return editor.errors(); }));
     ASSERT_NO_FATAL_FAILURE(end_editor(editor, c.ending));
     const std::string after = connections();
     EXPECT_TRUE(client_listed(after, "JUNOSIM")) << "the server still answers:\n" << after;
@@ -601,7 +603,7 @@ TEST_F(VoiceOnJackServer, JunosimOnTheEditorsJackPortSoundsTheAuditionOnJack) {
     std::this_thread::sleep_for(500ms); // the patch reaches junosim's panel
 
     const std::string wav = dir.path() + "/a4.wav";
-    ASSERT_NO_FATAL_FAILURE(record_audition(editor, wav, HOLD, juno->errors()));
+    ASSERT_NO_FATAL_FAILURE(record_audition(editor, wav, HOLD, [&] { return juno->errors(); }));
     ASSERT_NO_FATAL_FAILURE(end_editor(editor, 0));
     const std::string after = connections();
     EXPECT_FALSE(client_listed(after, "TONEWRIGHT")) << after;
