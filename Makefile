@@ -28,12 +28,12 @@ run: deps
 
 test: DEPS = test
 test: build build-asan
-	tools/test.sh
+	JOBS=$(JOBS) tools/test.sh
 
 # Each fuzz target for FUZZ_SECONDS (default 600) instead of the 20 s of `make test`.
 fuzz-long: DEPS = test
 fuzz-long: deps
-	FUZZ_SECONDS=$${FUZZ_SECONDS:-600} tools/fuzz.sh
+	JOBS=$(JOBS) FUZZ_SECONDS=$${FUZZ_SECONDS:-600} tools/fuzz.sh
 
 # PREFIX=/usr/local by default; DESTDIR=... stages the files elsewhere.
 install: build

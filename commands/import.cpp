@@ -1,5 +1,6 @@
 // tonewright import PATH...: every patch of files and folders into the library.
 #include "bank/bank.h"
+#include "bank/patch_file_name.h"
 #include "commands/commands.h"
 #include "commands/import_batches.h"
 #include "commands/library_args.h"
@@ -47,10 +48,8 @@ const CommandForm IMPORT = {
 namespace {
 
 bool known_extension(const std::filesystem::path& p) {
-    std::string e = p.extension().string();
-    for (char& ch : e)
-        ch = char(std::tolower(static_cast<unsigned char>(ch)));
-    return e == ".syx" || e == ".jno" || e == ".mid" || e == ".midi";
+    const std::string e = lower_extension(p);
+    return is_patch_file_name(p) || e == ".syx" || e == ".mid" || e == ".midi";
 }
 
 struct Candidate {

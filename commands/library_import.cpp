@@ -1,22 +1,11 @@
 #include "commands/library_import.h"
 
 #include "bank/bank.h"
+#include "bank/patch_file_name.h"
 
-#include <cctype>
 #include <filesystem>
 
 namespace tw {
-
-namespace {
-
-bool is_jno(const std::string& path) {
-    std::string e = std::filesystem::path(path).extension().string();
-    for (char& ch : e)
-        ch = char(std::tolower(static_cast<unsigned char>(ch)));
-    return e == ".jno";
-}
-
-} // namespace
 
 std::string absolute_path(const std::string& path) {
     std::error_code ec;
@@ -35,7 +24,7 @@ ImportOutcome import_file(PatchLibrary& lib, const std::string& path, ImportedFi
         error = path + ": holds no Juno-106 patch";
         return ImportOutcome::not_a_bank;
     }
-    const bool jno = is_jno(path);
+    const bool jno = is_patch_file_name(path);
     out = ImportedFile{};
     out.skipped = skipped_line(path, read);
     out.damaged = read.damaged;

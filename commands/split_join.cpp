@@ -1,11 +1,11 @@
 // tonewright split BANK.syx DIR and join DIR BANK.syx: a bank as patch files
 // named by slot (A11.jno .. B88.jno, each as the editor saves it, so F9 loads
 // it) and back. Neither replaces a file that is there.
+#include "bank/patch_file_name.h"
 #include "commands/command_files.h"
 #include "commands/commands.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,11 +23,7 @@ bool exists(const std::string& path) {
 
 // The slot a file name stands for: "A11.jno" .. "b88.JNO".
 bool slot_file(const std::string& name, int& slot) {
-    if (name.size() != 7) return false;
-    std::string ext = name.substr(3);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char ch) { return char(std::tolower(ch)); });
-    return ext == ".jno" && slot_of(name.substr(0, 3), slot);
+    return name.size() == 7 && is_patch_file_name(name) && slot_of(name.substr(0, 3), slot);
 }
 
 } // namespace

@@ -8,10 +8,19 @@ namespace tw {
 
 class Host;
 
-// Status bytes of the PC BIOS printer service (int 17h, AH=2).
-inline constexpr int lpt_ready = 0x90;   // not busy, selected, no error
-inline constexpr int lpt_offline = 0x08; // I/O error, deselected: switched off line, queue stopped
-inline constexpr int lpt_absent = 0x30;  // the floating lines of a port with nothing attached
+// The status bits of the PC BIOS printer service (int 17h, AH=2); the low
+// three bits are the BIOS's own (bit 0: time-out).
+inline constexpr int lpt_not_busy = 0x80;
+inline constexpr int lpt_acknowledge = 0x40;
+inline constexpr int lpt_paper_out = 0x20;
+inline constexpr int lpt_selected = 0x10;
+inline constexpr int lpt_io_error = 0x08;
+
+// Its status bytes: ready (no error); switched off line (deselected, the
+// queue stopped); the floating lines of a port with nothing attached.
+inline constexpr int lpt_ready = lpt_not_busy | lpt_selected;
+inline constexpr int lpt_offline = lpt_io_error;
+inline constexpr int lpt_absent = lpt_paper_out | lpt_selected;
 
 struct PrinterDestination {
     virtual ~PrinterDestination() = default;

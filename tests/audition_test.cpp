@@ -6,6 +6,7 @@
 #include "mainloop/mainloop.h"
 #include "pc/mpu401.h"
 #include "tests/support/fake_library.h"
+#include "tests/support/headless_host.h"
 #include "tests/support/juno_messages.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/pc_reset.h"
@@ -17,7 +18,6 @@
 namespace tw::test {
 namespace {
 
-constexpr std::int64_t MS = 1000;
 constexpr std::int64_t PRESS = 1000 * MS; // Shift+F6 is pressed at 1 s
 constexpr int HOLD_MS = 2500;
 const Key AUDITION = ext(SCAN_SHIFT_F6);

@@ -1,9 +1,10 @@
 // The bank file reader and writer on a table of good and bad files, the
-// patch dumps picked out of a live MIDI stream, and the bank kept on disk
-// while dumps come in.
+// patch dumps picked out of a live MIDI stream, the bank kept on disk while
+// dumps come in, and the rule for a patch file's name.
 #include "bank/bank.h"
 #include "bank/bank_keeper.h"
 #include "bank/dump_stream.h"
+#include "bank/patch_file_name.h"
 #include "pc/safe_write.h"
 #include "tests/support/e2e_process.h"
 #include "tests/support/juno_messages.h"
@@ -609,6 +610,25 @@ TEST(Slots, NamesAndNumbers) {
     int s = 0;
     for (const char* bad : {"A10", "A19", "C11", "A1", "A111", ""})
         EXPECT_FALSE(slot_of(bad, s)) << bad;
+}
+
+// What a name says, not what the file is: a folder named x.jno has a patch
+// file's name, and the program that reads it says it is a folder.
+TEST(PatchFileName, EndsInJnoInAnyCase) {
+    const struct {
+        const char* name;
+        bool patch_file;
+    } names[] = {
+        {"Strings.jno", true},  {"STRINGS.JNO", true},
+        {"brass.Jno", true},    {"banks/A11.jno", true},
+        {"x.jno", true},        {"old.bank.jno", true},
+        {"Strings.syx", false}, {"Strings.jno.bak", false},
+        {"jno", false},         {"Stringsjno", false},
+        {".jno", false},        {"banks/.JNO", false},
+        {"x.jno/", false},      {"", false},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(is_patch_file_name(n.name), n.patch_file) << '"' << n.name << '"';
 }
 
 } // namespace

@@ -10,14 +10,9 @@
 #include <algorithm>
 #include <map>
 #include <regex>
-#include <sstream>
 
 namespace tw::test {
 namespace {
-
-int status_of(const Ran& r) {
-    return r.ended && WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
-}
 
 struct Lib {
     TempDir dir{"tw-breed"};
@@ -34,14 +29,6 @@ struct Lib {
         return r.out;
     }
 };
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
 
 // The id at the start of a line as find prints it.
 long id_of(const std::string& line) {

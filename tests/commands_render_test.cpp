@@ -1,6 +1,7 @@
 // tonewright render end to end: the real program writes sound files of
 // patches, read back here through libsndfile.
 #include "tests/support/e2e_process.h"
+#include "tests/support/e2e_sound.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,26 +35,7 @@ Ran tonewright(const std::vector<std::string>& args, const std::string& library 
     return run_program(argv, 60s, env);
 }
 
-int status_of(const Ran& r) {
-    return r.ended && WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
-}
-
-struct Sound {
-    SF_INFO info{};
-    std::vector<float> samples; // interleaved
-};
-
-Sound read_sound(const std::string& path) {
-    Sound s;
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &s.info);
-    if (!f) return s;
-    s.samples.resize(std::size_t(s.info.frames * s.info.channels));
-    sf_readf_float(f, s.samples.data(), s.info.frames);
-    sf_close(f);
-    return s;
-}
-
-double peak(const Sound& s, std::size_t from_frame, std::size_t to_frame) {
+double peak(const Recording& s, std::size_t from_frame, std::size_t to_frame) {
     double p = 0;
     for (std::size_t k = from_frame * 2; k < to_frame * 2 && k < s.samples.size(); ++k)
         p = std::max(p, double(std::fabs(s.samples[k])));
@@ -81,7 +63,7 @@ TEST(RenderCommand, TheSameArgumentsGiveTheSameFileBitForBit) {
         ASSERT_GT(bytes.size(), 1000u);
         EXPECT_EQ(bytes, read_file_text(b));
         EXPECT_NE(bytes, read_file_text(c)) << "another patch sounds otherwise";
-        const Sound s = read_sound(a);
+        const Recording s = read_recording(a);
         EXPECT_EQ(s.info.channels, 2);
         EXPECT_EQ(s.info.samplerate, 48000);
         EXPECT_EQ(s.info.format & SF_FORMAT_TYPEMASK,
@@ -104,7 +86,7 @@ TEST(RenderCommand, SecondsAndRateMakeTheFilesLengthAndRate) {
     ASSERT_EQ(status_of(tonewright(
                   {"render", dir / "p.jno", dir / "p.wav", "--seconds", "1.5", "--rate", "44100"})),
               0);
-    const Sound s = read_sound(dir / "p.wav");
+    const Recording s = read_recording(dir / "p.wav");
     EXPECT_EQ(s.info.samplerate, 44100);
     EXPECT_EQ(s.info.frames, 66150);
     // The default chord is held one second, then let go.

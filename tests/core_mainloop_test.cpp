@@ -16,8 +16,6 @@
 namespace tw::test {
 namespace {
 
-constexpr std::int64_t MS = 1000;
-
 class MainLoopTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -27,7 +27,6 @@
 namespace tw::test {
 namespace {
 
-constexpr std::int64_t MS = 1000;
 constexpr std::int64_t STEP_US = 100 * MS;        // steps of a script, far apart
 constexpr std::int64_t FIRST_STEP_US = 1000 * MS; // after the first dump
 constexpr std::int64_t CHANGE_WIRE_US = 7 * WIRE_BYTE_US;

@@ -3,10 +3,10 @@
 // SQLite's WAL keeps its index in, as network file systems do. The library
 // keeps a rollback journal there, says so once, and every command works.
 #include "tests/support/e2e_process.h"
+#include "tests/support/library_checks.h"
 #include "tests/support/patch_files.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,10 +27,6 @@ std::string writable_9p_mount() {
         if (type == "9p" && ("," + options + ",").find(",rw,") != std::string::npos) return point;
     }
     return "";
-}
-
-int status_of(const Ran& r) {
-    return r.ended && WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
 }
 
 Bytes bank_of(int n) {
@@ -95,21 +91,8 @@ TEST_F(InKernelLibrary, OnA9pShareTheLibraryKeepsARollbackJournalAndWorks) {
     EXPECT_NE(r.out.find("b"), std::string::npos) << r.out;
 
     // The file is whole, in a rollback journal, with nothing left beside it.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(library.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    std::string check, mode;
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW)
-        check = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-    sqlite3_finalize(s);
-    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &s, nullptr) == SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW)
-        mode = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    EXPECT_EQ(check, "ok");
-    EXPECT_EQ(mode, "delete");
+    EXPECT_EQ(integrity_check(library), "ok");
+    EXPECT_EQ(pragma_value(library, "PRAGMA journal_mode"), "delete");
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir_))
         names.push_back(e.path().filename().string());

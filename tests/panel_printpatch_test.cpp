@@ -292,15 +292,14 @@ TEST(PrintPatchInTheEditor, PrintsTheDumpJustReceived) {
     cap.status_script = {0x30}; // not ready at first: one prompt
     test::pc().printer.dest = &cap;
 
-    constexpr std::int64_t ms = 1000;
     // Sliders 1 to 16; SW1 0x21: chorus off, range 16; SW2 0x0D: HP 2, GATE, +, MAN.
     const test::Bytes dump = {0xF0, 0x41, 0x30, 0x00, 0x07, 1,  2,  3,  4,  5,    6,    7,
                               8,    9,    10,   11,   12,   13, 14, 15, 16, 0x21, 0x0D, 0xF7};
     test::pc().keyboard.push(' ');
-    transport->paced(500 * ms, dump);
-    headless_host().at(1000 * ms, [] { test::pc().keyboard.push_extended(SCAN_F7); });
-    headless_host().at(1500 * ms, [] { test::pc().keyboard.push('Y'); });
-    headless_host().at(2000 * ms, [] { test::pc().keyboard.push_extended(SCAN_F1); });
+    transport->paced(500 * MS, dump);
+    headless_host().at(1000 * MS, [] { test::pc().keyboard.push_extended(SCAN_F7); });
+    headless_host().at(1500 * MS, [] { test::pc().keyboard.push('Y'); });
+    headless_host().at(2000 * MS, [] { test::pc().keyboard.push_extended(SCAN_F1); });
     EXPECT_EQ(editor_main(), 0);
     test::pc().mpu.connect(nullptr);
     test::pc().printer.dest = nullptr;

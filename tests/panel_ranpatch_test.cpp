@@ -203,13 +203,12 @@ TEST(RanPatchInTheEditor, ShownAndSentWithTheSW2OfTheLastDump) {
         test::pc().mpu.connect(transport.get());
         test::pc().clock.fixed_time = 1;
 
-        constexpr std::int64_t ms = 1000;
         test::pc().keyboard.push(' '); // ends the intro
-        transport->paced(500 * ms, dump);
-        if (!c.after.empty()) transport->paced(700 * ms, c.after);
-        headless_host().at(1000 * ms, [] { test::pc().keyboard.push_extended(SCAN_F8); });
-        headless_host().at(1100 * ms, [] { test::pc().keyboard.push_extended(SCAN_F8); });
-        headless_host().at(2000 * ms, [] { test::pc().keyboard.push_extended(SCAN_F1); });
+        transport->paced(500 * MS, dump);
+        if (!c.after.empty()) transport->paced(700 * MS, c.after);
+        headless_host().at(1000 * MS, [] { test::pc().keyboard.push_extended(SCAN_F8); });
+        headless_host().at(1100 * MS, [] { test::pc().keyboard.push_extended(SCAN_F8); });
+        headless_host().at(2000 * MS, [] { test::pc().keyboard.push_extended(SCAN_F1); });
         EXPECT_EQ(editor_main(), 0);
 
         std::vector<test::Bytes> sends;

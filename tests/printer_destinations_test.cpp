@@ -181,10 +181,6 @@ TEST(PrinterDevice, ATerminalLineGetsTheBytesUnchanged) {
     ::close(master);
 }
 
-// The PC BIOS's printer status bits (int 17h, AH=2).
-constexpr int not_busy = 0x80, acknowledge = 0x40, paper_out = 0x20, selected = 0x10,
-              io_error = 0x08;
-
 // The kernel's status as LPGETSTATUS gives it, by the printer port's lines
 // (<linux/lp.h>): BUSY (inverted: set when not busy), ACK (set while not
 // acknowledging), PAPER OUT, SELECT, ERROR (set while there is none). A USB
@@ -197,22 +193,26 @@ TEST(PrinterDevice, KernelStatusBecomesThePcStatus) {
         int kernel, pc;
     } cases[] = {
         {"parallel port: idle, selected: ready", parport,
-         LP_PBUSY | LP_PACK | LP_PSELECD | LP_PERRORP, not_busy | selected},
+         LP_PBUSY | LP_PACK | LP_PSELECD | LP_PERRORP, lpt_not_busy | lpt_selected},
         {"parallel port: the low three bits are the BIOS's own", parport,
-         LP_PBUSY | LP_PACK | LP_PSELECD | LP_PERRORP | 0x07, not_busy | selected},
-        {"parallel port: busy", parport, LP_PACK | LP_PSELECD | LP_PERRORP, selected},
+         LP_PBUSY | LP_PACK | LP_PSELECD | LP_PERRORP | 0x07, lpt_not_busy | lpt_selected},
+        {"parallel port: busy", parport, LP_PACK | LP_PSELECD | LP_PERRORP, lpt_selected},
         {"parallel port: acknowledging", parport, LP_PBUSY | LP_PSELECD | LP_PERRORP,
-         not_busy | acknowledge | selected},
+         lpt_not_busy | lpt_acknowledge | lpt_selected},
         {"parallel port: out of paper", parport,
-         LP_PBUSY | LP_PACK | LP_POUTPA | LP_PSELECD | LP_PERRORP, not_busy | paper_out | selected},
-        {"parallel port: off line with an error", parport, LP_PBUSY | LP_PACK, not_busy | io_error},
-        {"parallel port: nothing attached, lines low", parport, 0, acknowledge | io_error},
-        {"USB: selected, no error: ready", usb, LP_PSELECD | LP_PERRORP, not_busy | selected},
+         LP_PBUSY | LP_PACK | LP_POUTPA | LP_PSELECD | LP_PERRORP,
+         lpt_not_busy | lpt_paper_out | lpt_selected},
+        {"parallel port: off line with an error", parport, LP_PBUSY | LP_PACK,
+         lpt_not_busy | lpt_io_error},
+        {"parallel port: nothing attached, lines low", parport, 0, lpt_acknowledge | lpt_io_error},
+        {"USB: selected, no error: ready", usb, LP_PSELECD | LP_PERRORP,
+         lpt_not_busy | lpt_selected},
         {"USB: paper empty", usb, LP_POUTPA | LP_PSELECD | LP_PERRORP,
-         not_busy | paper_out | selected},
-        {"USB: error", usb, LP_PSELECD, not_busy | selected | io_error},
-        {"USB: not selected", usb, LP_PERRORP, not_busy},
-        {"USB: reserved bits ignored", usb, 0xC7 | LP_PSELECD | LP_PERRORP, not_busy | selected},
+         lpt_not_busy | lpt_paper_out | lpt_selected},
+        {"USB: error", usb, LP_PSELECD, lpt_not_busy | lpt_selected | lpt_io_error},
+        {"USB: not selected", usb, LP_PERRORP, lpt_not_busy},
+        {"USB: reserved bits ignored", usb, 0xC7 | LP_PSELECD | LP_PERRORP,
+         lpt_not_busy | lpt_selected},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);

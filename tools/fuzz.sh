@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (address and undefined sanitizers) and
 # runs each for a short, fixed budget over its seed corpus in tests/fuzz/corpus.
-# FUZZ_SECONDS sets the budget per target (default 20).
+# FUZZ_SECONDS sets the budget per target (default 20), JOBS the compile jobs
+# (default: one a core, as the Makefile's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${FUZZ_SECONDS:-20}
@@ -13,7 +14,7 @@ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_FUZZ=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize-coverage-ignorelist=$PWD/tests/fuzz/coverage_ignore.txt" >/dev/null
 names=()
 for t in "${targets[@]}"; do names+=("$(basename "${t%.cc}")"); done
-cmake --build build-fuzz -j "$(nproc)" --target "${names[@]}"
+cmake --build build-fuzz -j "${JOBS:-$(nproc)}" --target "${names[@]}"
 status=0
 for n in "${names[@]}"; do
   work=$(mktemp -d /tmp/tonewright-fuzz.XXXXXX)

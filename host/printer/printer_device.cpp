@@ -13,18 +13,25 @@
 
 namespace tw {
 
+// The kernel gives the port's lines at the bits where the BIOS reports them.
+static_assert(LP_PBUSY == lpt_not_busy && LP_PACK == lpt_acknowledge &&
+              LP_POUTPA == lpt_paper_out && LP_PSELECD == lpt_selected &&
+              LP_PERRORP == lpt_io_error);
+
 // The parallel port's status register holds BUSY inverted by the hardware and
 // ERROR and ACK active low; the BIOS hands ERROR and ACK over inverted and
 // keeps the low three bits for its own time-out flag.
 int lpt_status_from_parport(int kernel_status) {
-    return (kernel_status ^ 0x48) & 0xF8;
+    return (kernel_status ^ (LP_PACK | LP_PERRORP)) &
+           (lpt_not_busy | lpt_acknowledge | lpt_paper_out | lpt_selected | lpt_io_error);
 }
 
-// A USB printer reports only the 1284 bits PAPER EMPTY (5), SELECT (4) and
-// NOT ERROR (3); it has no busy line (USB flow control takes its place), so
-// it always counts as not busy.
+// A USB printer reports only the 1284 bits PAPER EMPTY, SELECT and NOT ERROR;
+// it has no busy line (USB flow control takes its place), so it always
+// counts as not busy.
 int lpt_status_from_usb(int kernel_status) {
-    return 0x80 | ((kernel_status ^ 0x08) & 0x38);
+    return lpt_not_busy |
+           ((kernel_status ^ LP_PERRORP) & (lpt_paper_out | lpt_selected | lpt_io_error));
 }
 
 namespace {

@@ -12,7 +12,6 @@
 #include <sys/wait.h>
 
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,14 +42,6 @@ inline Bank other_bank() {
         (*b.slot[s])[15] = std::uint8_t(127 - s);
     }
     return b;
-}
-
-inline std::vector<std::string> lines_of(const std::string& s) {
-    std::vector<std::string> lines;
-    std::istringstream in(s);
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
-    return lines;
 }
 
 inline int exit_status(const std::optional<int>& st) {

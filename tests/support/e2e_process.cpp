@@ -167,6 +167,10 @@ std::string describe_status(int status) {
     return "wait status " + std::to_string(status);
 }
 
+int status_of(const Ran& r) {
+    return r.ended && WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
+}
+
 Ran run_program(const std::vector<std::string>& argv, Millis timeout,
                 const std::vector<std::pair<std::string, std::string>>& env) {
     TempDir tmp("tw-run");
@@ -220,6 +224,14 @@ std::string read_file_text(const std::string& path) {
     if (path.empty()) return {};
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    return lines;
 }
 
 bool file_exists(const std::string& path) {

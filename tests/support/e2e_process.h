@@ -69,6 +69,7 @@ struct Ran {
 };
 Ran run_program(const std::vector<std::string>& argv, Millis timeout,
                 const std::vector<std::pair<std::string, std::string>>& env = {});
+int status_of(const Ran& r); // its exit status; -1 when it did not end or a signal ended it
 
 // Runs a program to its end (at most `timeout`); its standard output, or
 // nullopt when it failed to start, timed out or ended with a non-zero status.
@@ -82,7 +83,8 @@ bool poll_until(const std::function<bool()>& done, Millis timeout, Millis step =
 // `got` until it holds `n` bytes or `timeout` has passed; false then.
 bool read_until(int fd, std::vector<std::uint8_t>& got, std::size_t n, Millis timeout);
 
-std::string read_file_text(const std::string& path); // "" when it cannot be read
+std::string read_file_text(const std::string& path);        // "" when it cannot be read
+std::vector<std::string> lines_of(const std::string& text); // without their line ends
 bool file_exists(const std::string& path);
 bool program_on_path(const char* name);
 std::string program_path(const char* name); // its full path on PATH, "" when it is not there

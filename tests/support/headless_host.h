@@ -15,6 +15,9 @@
 
 namespace tw {
 
+// The headless clock counts microseconds: one millisecond of it.
+constexpr std::int64_t MS = 1000;
+
 struct HeadlessStall : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
