@@ -124,7 +124,7 @@ constexpr OptionRow option_rows[] = {
      }},
     {"--audio", "OUT",
      "  --audio OUT        where the simulated synthesizer (--midi sim) sounds: auto\n"
-     "                     (JACK when the MIDI runs over JACK, else sdl), sdl\n"
+     "                     (JACK when --keyboard is a JACK port, else sdl), sdl\n"
      "                     (PipeWire, PulseAudio or ALSA), jack, none\n",
      nullptr, false, false,
      [](CommandArgs&, const std::string& v, std::string& what) {

@@ -14,10 +14,6 @@
 namespace tw::test {
 namespace {
 
-int status_of(const Ran& r) {
-    return r.ended && WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
-}
-
 struct Lib {
     TempDir dir{"tw-breed"};
     std::string library = dir / "library.sqlite";

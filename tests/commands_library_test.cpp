@@ -83,10 +83,6 @@ struct Lib {
     }
 };
 
-int status_of(const Ran& r) {
-    return r.ended && WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
-}
-
 // The command run in the library's folder, so that files are named as an owner types them there.
 Ran run_program_in(const Lib& lib, const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", lib.dir.path(),

@@ -32,10 +32,6 @@ Bytes bank_of(int n, int base = 0) {
     return b;
 }
 
-int status_of(const Ran& r) {
-    return r.ended && WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
-}
-
 std::vector<std::pair<std::string, std::string>> env_for(const std::string& dir) {
     return {{"HOME", dir},
             {"XDG_CONFIG_HOME", dir + "/config"},

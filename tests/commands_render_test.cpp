@@ -35,10 +35,6 @@ Ran tonewright(const std::vector<std::string>& args, const std::string& library 
     return run_program(argv, 60s, env);
 }
 
-int status_of(const Ran& r) {
-    return r.ended && WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
-}
-
 double peak(const Recording& s, std::size_t from_frame, std::size_t to_frame) {
     double p = 0;
     for (std::size_t k = from_frame * 2; k < to_frame * 2 && k < s.samples.size(); ++k)

@@ -5,19 +5,24 @@
 // note) through the hold, then silence, and the device paused after two
 // seconds of it (the file stops growing). A note held on a MIDI keyboard
 // changes as the editing keys change the patch. And the same audition with
-// the sound on JACK, recorded from the editor's JACK client.
+// the sound on JACK, recorded from the editor's JACK client, also while a
+// MIDI keyboard on JACK plays it.
 #include "tests/support/e2e_jack.h"
 #include "tests/support/e2e_journey.h"
 #include "tests/support/e2e_process.h"
 #include "tests/support/e2e_sound.h"
+#include "tests/support/sound_measures.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -39,13 +44,15 @@ double rms(const std::vector<float>& s, double from_s, double to_s) {
 }
 
 // Past the intro, the patch the simulation sends a second after start-up on
-// the screen.
-::testing::AssertionResult patch_from_the_simulation(WindowEditor& editor) {
+// the screen (or the one a patch button pressed by `press` sends).
+::testing::AssertionResult patch_from_the_simulation(WindowEditor& editor,
+                                                     const std::function<void()>& press = {}) {
     std::string error;
     if (!editor.keys({"space"})) return ::testing::AssertionFailure() << "no keys";
     // Its patch is on the screen once a picture shows a name there.
     Page blank, shown;
     if (!editor.screenshot(blank, error)) return ::testing::AssertionFailure() << error;
+    if (press) press();
     if (!poll_until([&] { return editor.screenshot(shown, error) && shown != blank; }, 15s, 100ms))
         return ::testing::AssertionFailure() << "no patch arrived from the simulation";
     // Pictures taken while the patch screen is still being drawn may differ
@@ -188,6 +195,16 @@ void move_to(std::vector<std::string>& keys, int& from, int to) {
         keys.push_back("Down");
 }
 
+// The keys that go to each row in turn, from row `row`, and press its key there.
+template <std::size_t N>
+void set_rows(std::vector<std::string>& keys, int& row,
+              const std::pair<int, const char*> (&rows)[N]) {
+    for (const auto& [r, key] : rows) {
+        move_to(keys, row, r);
+        keys.push_back(key);
+    }
+}
+
 double mean_square(const std::vector<float>& s, std::size_t a, std::size_t b, bool slope) {
     double sum = 0;
     for (std::size_t k = std::max<std::size_t>(a, 1); k < b && k < s.size(); ++k) {
@@ -243,10 +260,7 @@ TEST_P(HeldNoteEdited, TheSoundChangesAtOnce) {
     ASSERT_TRUE(patch_from_the_simulation(editor));
     std::vector<std::string> keys;
     int row = 0;
-    for (const auto& [r, key] : known_patch) {
-        move_to(keys, row, r);
-        keys.push_back(key);
-    }
+    set_rows(keys, row, known_patch);
     move_to(keys, row, c.row);
     ASSERT_TRUE(editor.keys(keys));
     std::this_thread::sleep_for(500ms); // the changes reach the simulation's panel
@@ -324,19 +338,56 @@ TEST_P(HeldNoteEdited, TheSoundChangesAtOnce) {
 INSTANTIATE_TEST_SUITE_P(EditingKeys, HeldNoteEdited, ::testing::ValuesIn(held_note_edits),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The voice's JACK tests: a JACK server of the test's own, and the steps
+// they share.
+class VoiceOnJackServer : public DisplayTest {
+  protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const std::string why = jack_recording_unavailable();
+        if (!why.empty()) GTEST_SKIP() << why;
+        std::string error;
+        ASSERT_TRUE(jack.start(error)) << error;
+        env = jack.env();
+    }
+    std::string connections() const { return jack_connections(env); }
+    // Shift+F6, and a second of what the voice then plays recorded from its
+    // left port into `wav`, within the audition's hold of `hold_ms`; `said`:
+    // what the voice's program said, should it not come.
+    void record_audition(WindowEditor& editor, const std::string& wav, int hold_ms,
+                         const std::function<std::string()>& said) {
+        const auto pressed = std::chrono::steady_clock::now();
+        ASSERT_TRUE(editor.keys({"shift+F6"}));
+        ASSERT_TRUE(poll_until([&] { return voice_on_playback(connections()); }, 10s))
+            << connections() << said();
+        Ran rec = record_voice_left(wav, env);
+        EXPECT_TRUE(rec.ended) << rec.err;
+        EXPECT_LT(std::chrono::steady_clock::now() - pressed, Millis(hold_ms))
+            << "recorded within the hold (a slow machine: the notes may have ended)";
+    }
+    // The editor ended by F1 (`sig` 0) or a signal: it ends in time, with status 0.
+    static void end_editor(WindowEditor& editor, int sig) {
+        if (sig == 0)
+            editor.keys({"F1"});
+        else
+            editor.child().signal(sig);
+        std::optional<int> status = editor.child().wait_exit(15s);
+        ASSERT_TRUE(status.has_value()) << "the editor ends";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe_status(*status);
+    }
+    PrivateJack jack;
+    std::vector<std::pair<std::string, std::string>> env;
+};
+
 // The same audition through the whole editor with its sound on JACK
 // (--audio jack) on a JACK server of the test's own: the first note makes
 // the client TONEWRIGHT-voice, its ports connected to the server's playback,
 // jack_rec hears the notes on its left port, and after the silence it leaves
 // the server's cycle.
-TEST_F(VoiceHeard, TheAuditionIsHeardOnJack) {
-    const std::string why = jack_recording_unavailable();
-    if (!why.empty()) GTEST_SKIP() << why;
+TEST_F(VoiceOnJackServer, TheAuditionIsHeardOnJack) {
     std::string error;
-    PrivateJack jack;
-    ASSERT_TRUE(jack.start(error)) << error;
     const std::string wav = dir.path() + "/left.wav";
-    const std::vector<std::pair<std::string, std::string>> env = jack.env();
     constexpr int HOLD = 4000; // ms: time to see the client and record a second
     WindowEditor editor;
     ASSERT_TRUE(start_editor(editor,
@@ -345,25 +396,14 @@ TEST_F(VoiceHeard, TheAuditionIsHeardOnJack) {
                              env, error))
         << error;
     ASSERT_TRUE(patch_from_the_simulation(editor));
-    EXPECT_EQ(jack_connections(env).find("TONEWRIGHT-voice"), std::string::npos)
+    EXPECT_EQ(connections().find("TONEWRIGHT-voice"), std::string::npos)
         << "no client before the first note";
-    const auto pressed = std::chrono::steady_clock::now();
-    ASSERT_TRUE(editor.keys({"shift+F6"}));
-    ASSERT_TRUE(poll_until([&] { return voice_on_playback(jack_connections(env)); }, 10s))
-        << jack_connections(env) << editor.errors();
-    Ran rec = record_voice_left(wav, env);
-    EXPECT_TRUE(rec.ended) << rec.err;
-    EXPECT_LT(std::chrono::steady_clock::now() - pressed, Millis(HOLD))
-        << "recorded within the hold (a slow machine: the notes may have ended)";
+    ASSERT_NO_FATAL_FAILURE(record_audition(editor, wav, HOLD, [&] { return editor.errors(); }));
     // The hold, the release, two seconds of silence: the client has left the
     // cycle, its ports connected no more.
-    EXPECT_TRUE(
-        poll_until([&] { return !voice_connected(jack_connections(env)); }, Millis(HOLD + 15000)))
-        << jack_connections(env);
-    editor.keys({"F1"});
-    std::optional<int> status = editor.child().wait_exit(15s);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe_status(*status);
+    EXPECT_TRUE(poll_until([&] { return !voice_connected(connections()); }, Millis(HOLD + 15000)))
+        << connections();
+    ASSERT_NO_FATAL_FAILURE(end_editor(editor, 0));
     EXPECT_EQ(editor.errors().find("no audio device"), std::string::npos) << editor.errors();
     const Recording heard = read_recording(wav);
     ASSERT_TRUE(heard.read) << "jack_rec wrote nothing: " << heard.error;
@@ -373,6 +413,207 @@ TEST_F(VoiceHeard, TheAuditionIsHeardOnJack) {
     const std::vector<float>& left = heard.samples;
     for (double t = 0; t + 0.1 <= double(heard.info.frames) / heard.info.samplerate; t += 0.1)
         EXPECT_GT(rms(left, t, t + 0.1), 0.002) << "the notes sound at " << t << " s";
+}
+
+// The known patch at 8' (A4 is 440 Hz), the HP filter flat.
+const std::pair<int, const char*> at_eight_feet[] = {
+    {19, "Home"}, {19, "Right"}, {20, "Home"}, {20, "Right"}};
+
+// The keys that set the known patch at 8' on the editor's record, and F6,
+// which sends it.
+std::vector<std::string> known_patch_sent() {
+    std::vector<std::string> keys;
+    int row = 0;
+    set_rows(keys, row, known_patch);
+    set_rows(keys, row, at_eight_feet);
+    keys.push_back("F6");
+    return keys;
+}
+
+// What a recording of the voice's left port holds: its length, the level of
+// its quietest tenth of a second and the frequency of its strongest partial.
+struct VoiceHeardOnJack {
+    double seconds = 0, quietest_rms = 0, hz = 0;
+};
+
+VoiceHeardOnJack measured(const Recording& r) {
+    VoiceHeardOnJack m;
+    const std::size_t channels = std::size_t(std::max(r.info.channels, 1));
+    std::vector<float> left;
+    for (std::size_t k = 0; k < r.samples.size(); k += channels)
+        left.push_back(r.samples[k]);
+    const double rate = r.info.samplerate > 0 ? r.info.samplerate : RATE;
+    m.seconds = double(left.size()) / rate;
+    const std::vector<double> levels = rms_track(left, std::size_t(rate / 10));
+    m.quietest_rms = levels.empty() ? 0 : *std::min_element(levels.begin(), levels.end());
+    constexpr std::size_t N = 32768;
+    const std::size_t from = std::size_t(rate / 10);
+    if (left.size() >= from + N) m.hz = spectrum_of(left, from, N, rate, 2 * N).peak_hz(50, 4000);
+    return m;
+}
+
+// A note recorded from the voice's left port, and the pitch it was played at.
+struct NoteHeard {
+    const char* what;
+    std::string wav;
+    double hz;
+};
+
+// Each note sounds throughout its recording, at its pitch; one voice each
+// of one patch, the filter open and not following the key, so at one level
+// (a note struck twice, or a patch not taken, differs).
+void expect_heard(const std::vector<NoteHeard>& notes, const char* audio) {
+    std::vector<double> levels;
+    for (const NoteHeard& n : notes) {
+        SCOPED_TRACE(n.what);
+        const Recording r = read_recording(n.wav);
+        ASSERT_TRUE(r.read) << "jack_rec wrote nothing: " << r.error;
+        const VoiceHeardOnJack m = measured(r);
+        const double level = db(m.quietest_rms + 1e-12);
+        std::printf("%s (--audio %s): %.2f s recorded, quietest tenth %.1f dBFS, %.2f Hz "
+                    "(%+.2f cents)\n",
+                    n.what, audio, m.seconds, level, m.hz, m.hz > 0 ? cents(m.hz, n.hz) : 0.0);
+        ASSERT_GE(m.seconds, 0.9) << "a second recorded";
+        EXPECT_GT(m.quietest_rms, 0.01) << "the note sounds throughout the recording";
+        ASSERT_GT(m.hz, 0);
+        EXPECT_LT(std::fabs(cents(m.hz, n.hz)), 5.0) << m.hz << " Hz";
+        if (!levels.empty()) {
+            EXPECT_NEAR(level, levels.front(), 1.0) << "dBFS";
+        }
+        levels.push_back(level);
+    }
+}
+
+// SDL's file driver standing ready in a program's environment: the voice
+// must not use it when it is to be on JACK (the file must not appear).
+std::vector<std::pair<std::string, std::string>>
+with_sdl_file(std::vector<std::pair<std::string, std::string>> env, const std::string& file) {
+    env.insert(env.end(), {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", file}});
+    return env;
+}
+
+// A MIDI keyboard on JACK (--keyboard on junosim's virtual port pair, junosim
+// playing the keyboard) and the simulation's voice on JACK, both clients of
+// the editor on one server at once: --audio jack, and auto, which takes JACK
+// because the keyboard's port is a JACK port. A known patch is set and sent,
+// a keyboard note and then Shift+F6's audition are recorded from the voice's
+// left port at their level and pitch, and the editor, ended by F1 or
+// SIGTERM, leaves neither client on the server.
+struct KeyboardOnJackCase {
+    const char* name;
+    const char* audio; // --audio
+    int ending;        // the signal that ends the editor; 0: F1
+};
+
+const KeyboardOnJackCase keyboard_on_jack_cases[] = {
+    {"AudioJackEndedByF1", "jack", 0},
+    {"AudioAutoEndedBySigterm", "auto", SIGTERM},
+};
+
+void PrintTo(const KeyboardOnJackCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KeyboardOnJack : public VoiceOnJackServer,
+                       public ::testing::WithParamInterface<KeyboardOnJackCase> {};
+
+TEST_P(KeyboardOnJack, ItsNotesAndTheAuditionAreHeardAndBothClientsEndWithTheEditor) {
+    const KeyboardOnJackCase& c = GetParam();
+    std::string error;
+    Junosim keyboard;
+    ASSERT_TRUE(keyboard.start(dir.path(), "keyboard", "--virtual", "", env, error)) << error;
+    ASSERT_EQ(keyboard.port(), "virtual JUNOSIM (JACK)");
+    const std::string sdl_file = dir.path() + "/sdl.raw";
+    constexpr int HOLD = 3000; // ms: time to record a second of the audition
+    WindowEditor editor;
+    ASSERT_TRUE(
+        start_editor(editor,
+                     {"--midi", "sim", "--audio", c.audio, "--keyboard", "JUNOSIM", "--printer",
+                      "none", "--no-library", "--audition", "A4/" + std::to_string(HOLD)},
+                     with_sdl_file(env, sdl_file), error))
+        << error;
+    const std::string keyboard_in = "TONEWRIGHT-keyboard:in", voice = "TONEWRIGHT-voice";
+    EXPECT_TRUE(
+        poll_until([&] { return ports_connected(connections(), keyboard_in, "JUNOSIM:out"); }, 10s))
+        << connections() << editor.errors();
+    ASSERT_TRUE(patch_from_the_simulation(editor));
+    EXPECT_FALSE(client_listed(connections(), voice)) << "no voice client before the first note";
+    ASSERT_TRUE(editor.keys(known_patch_sent()));
+    std::this_thread::sleep_for(500ms); // the patch reaches the simulation's panel
+
+    // A3 held on the keyboard: the voice's client comes, and the keyboard's stays.
+    const std::string note_wav = dir.path() + "/note.wav", audition_wav = dir.path() + "/a4.wav";
+    ASSERT_TRUE(keyboard.command("send 90 39 64"));
+    ASSERT_TRUE(poll_until([&] { return voice_on_playback(connections()); }, 10s))
+        << connections() << editor.errors();
+    const std::string both = connections();
+    EXPECT_TRUE(ports_connected(both, keyboard_in, "JUNOSIM:out")) << both;
+    Ran rec = record_voice_left(note_wav, env);
+    EXPECT_TRUE(rec.ended) << rec.err;
+    ASSERT_TRUE(keyboard.command("send 80 39 00"));
+    std::this_thread::sleep_for(100ms);
+
+    // Shift+F6: the patch sent again and A4 held.
+    ASSERT_NO_FATAL_FAILURE(
+        record_audition(editor, audition_wav, HOLD, [&] { return editor.errors(); }));
+    ASSERT_NO_FATAL_FAILURE(end_editor(editor, c.ending));
+    const std::string after = connections();
+    EXPECT_TRUE(client_listed(after, "JUNOSIM")) << "the server still answers:\n" << after;
+    EXPECT_FALSE(client_listed(after, "TONEWRIGHT-keyboard")) << after;
+    EXPECT_FALSE(client_listed(after, voice)) << after;
+    EXPECT_FALSE(std::filesystem::exists(sdl_file)) << "the voice is on JACK, not SDL";
+    EXPECT_EQ(editor.errors().find("no audio device"), std::string::npos) << editor.errors();
+    expect_heard(
+        {{"A3 from the keyboard", note_wav, 220.0}, {"A4 of the audition", audition_wav, 440.0}},
+        c.audio);
+}
+
+INSTANTIATE_TEST_SUITE_P(VoiceOnJack, KeyboardOnJack, ::testing::ValuesIn(keyboard_on_jack_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The editor's MIDI on JACK (--midi virtual) and junosim on its port pair
+// (--port, a JACK port whose name does not say JACK) with its voice on JACK
+// by --audio auto: the patch set on the editor, sent by F6, and Shift+F6's
+// note are heard from junosim's voice at their pitch. The editor's client is
+// gone once it ends, and junosim's two (its MIDI and its voice) once it ends.
+TEST_F(VoiceOnJackServer, JunosimOnTheEditorsJackPortSoundsTheAuditionOnJack) {
+    std::string error;
+    constexpr int HOLD = 3000; // ms: time to record a second of the audition
+    WindowEditor editor;
+    ASSERT_TRUE(start_editor(editor,
+                             {"--midi", "virtual", "--printer", "none", "--no-library",
+                              "--audition", "A4/" + std::to_string(HOLD)},
+                             env, error))
+        << error;
+    ASSERT_TRUE(poll_until([&] { return client_listed(connections(), "TONEWRIGHT"); }, 10s))
+        << connections() << editor.errors();
+    const std::string sdl_file = dir.path() + "/sdl.raw";
+    auto juno = std::make_unique<Junosim>();
+    juno->audio = "auto";
+    ASSERT_TRUE(juno->start(dir.path(), "junosim", "--port TONEWRIGHT", "",
+                            with_sdl_file(env, sdl_file), error))
+        << error;
+    ASSERT_TRUE(poll_until(
+        [&] { return ports_connected(connections(), "TONEWRIGHT:out", "JUNOSIM:in"); }, 10s))
+        << connections();
+    ASSERT_TRUE(patch_from_the_simulation(editor, [&] { juno->command("patch A11"); }));
+    EXPECT_FALSE(client_listed(connections(), "TONEWRIGHT-voice"))
+        << "no voice client before the first note";
+    ASSERT_TRUE(editor.keys(known_patch_sent()));
+    std::this_thread::sleep_for(500ms); // the patch reaches junosim's panel
+
+    const std::string wav = dir.path() + "/a4.wav";
+    ASSERT_NO_FATAL_FAILURE(record_audition(editor, wav, HOLD, [&] { return juno->errors(); }));
+    ASSERT_NO_FATAL_FAILURE(end_editor(editor, 0));
+    const std::string after = connections();
+    EXPECT_FALSE(client_listed(after, "TONEWRIGHT")) << after;
+    EXPECT_TRUE(client_listed(after, "JUNOSIM")) << after;
+    juno.reset(); // its input ends
+    const std::string ended = connections();
+    EXPECT_FALSE(client_listed(ended, "JUNOSIM")) << ended;
+    EXPECT_FALSE(client_listed(ended, "TONEWRIGHT-voice")) << ended;
+    EXPECT_FALSE(std::filesystem::exists(sdl_file)) << "junosim's voice is on JACK, not SDL";
+    expect_heard({{"A4 of the audition, from junosim", wav, 440.0}}, "auto");
 }
 
 } // namespace

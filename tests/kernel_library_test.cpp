@@ -29,10 +29,6 @@ std::string writable_9p_mount() {
     return "";
 }
 
-int status_of(const Ran& r) {
-    return r.ended && WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
-}
-
 Bytes bank_of(int n) {
     Bytes b;
     for (int s = 0; s < n; ++s) {

@@ -275,14 +275,9 @@ int main(int argc, char** argv) {
         print_line(o.mode == Options::PTY ? fd_line->path() : o.path);
     }
     // Its voice: the notes it receives, played with its panel.
-    tw::AudioKind kind = o.audio == "none"   ? tw::AudioKind::none
-                         : o.audio == "jack" ? tw::AudioKind::jack
-                         : o.audio == "sdl"  ? tw::AudioKind::sdl
-                         : port && port->name().find("JACK") != std::string::npos
-                             ? tw::AudioKind::jack
-                             : tw::AudioKind::sdl;
     tw::VoiceOutput voice(
-        kind, [](const std::string& l) { std::fprintf(stderr, "junosim: %s\n", l.c_str()); });
+        tw::audio_kind(o.audio, port && tw::on_jack_server(*port)),
+        [](const std::string& l) { std::fprintf(stderr, "junosim: %s\n", l.c_str()); });
     session.sound(&voice);
     int status = serve(session, o.stay);
     session.sound(nullptr);

@@ -53,16 +53,6 @@ void tell(const std::string& lines) {
     }
 }
 
-// --audio; auto takes JACK where the MIDI runs over JACK (the port, or the keyboard's).
-tw::AudioKind audio_kind(const std::string& audio, const tw::MidiTransport& midi,
-                         bool keyboard_on_jack) {
-    if (audio == "none") return tw::AudioKind::none;
-    if (audio == "jack") return tw::AudioKind::jack;
-    if (audio == "sdl") return tw::AudioKind::sdl;
-    const bool jack = keyboard_on_jack || midi.name().find("JACK") != std::string::npos;
-    return jack ? tw::AudioKind::jack : tw::AudioKind::sdl;
-}
-
 int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     // What the library refused, on standard error and in the title: once a
     // run for each reason. The recorder and the library port write apart, on
@@ -116,7 +106,8 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
         return 2;
     }
     if (sim) {
-        voice = std::make_unique<tw::VoiceOutput>(audio_kind(o.audio, *midi, keyboard.on_jack()),
+        // --audio auto: JACK where the MIDI runs over JACK (the keyboard's port).
+        voice = std::make_unique<tw::VoiceOutput>(tw::audio_kind(o.audio, keyboard.on_jack()),
                                                   [&host](const std::string& line) {
                                                       tell(line);
                                                       host.title_note(line);

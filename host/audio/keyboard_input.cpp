@@ -24,7 +24,7 @@ bool KeyboardInput::open(const std::string& port, std::string& error) {
 }
 
 bool KeyboardInput::on_jack() const {
-    return port_ && port_->name().find("JACK") != std::string::npos;
+    return port_ && on_jack_server(*port_);
 }
 
 // A note played waits for this thread as much as for the sound's: it runs

@@ -7,6 +7,13 @@
 
 namespace tw {
 
+AudioKind audio_kind(const std::string& word, bool midi_on_jack) {
+    if (word == "none") return AudioKind::none;
+    if (word == "jack") return AudioKind::jack;
+    if (word == "sdl") return AudioKind::sdl;
+    return midi_on_jack ? AudioKind::jack : AudioKind::sdl;
+}
+
 VoiceOutput::VoiceOutput(AudioKind kind, std::function<void(const std::string&)> tell)
     : kind_(kind), tell_(std::move(tell)) {
     keyboard_.out = this;

@@ -26,6 +26,10 @@ namespace tw {
 
 enum class AudioKind { sdl, jack, none };
 
+// --audio's word (auto, sdl, jack, none) as the output: auto takes JACK where
+// the MIDI runs over JACK, else SDL.
+AudioKind audio_kind(const std::string& word, bool midi_on_jack);
+
 constexpr std::int64_t AUDIO_IDLE_PAUSE_US = 2'000'000; // silence before the device pauses
 constexpr std::size_t AUDIO_TRACE_NOTES = 4096;         // note-ons and changes the trace keeps
 

@@ -44,6 +44,7 @@ class PortTransport : public MidiTransport, public Timed {
     PortTransport& operator=(const PortTransport&) = delete;
 
     std::string name() const override;
+    const std::string& system() const { return system_; } // "ALSA", "JACK" ...
     bool connected() const override { return connected_; }
     std::int64_t next_deadline_us() override { return check_due() ? 0 : next_check_us_; }
     void service(std::int64_t now_us) override;

@@ -44,9 +44,7 @@ bool Junosim::start(const std::string& dir, const std::string& stem, const std::
     o.argv.push_back(mode.substr(0, space));
     if (space != std::string::npos) o.argv.push_back(mode.substr(space + 1));
     if (!link.empty()) o.argv.insert(o.argv.end(), {"--link", link});
-    // The notes the tests send it are checked as bytes, not played on the
-    // machine's speakers.
-    o.argv.insert(o.argv.end(), {"--audio", "none"});
+    o.argv.insert(o.argv.end(), {"--audio", audio});
     o.env = env;
     o.env.push_back(quiet_leak_report());
     o.cwd = dir;

@@ -37,6 +37,11 @@ class Junosim {
     std::string errors() const { return child_.err(); }
     Child& child() { return child_; }
 
+    // Where it sounds the notes it receives (--audio), set before start: the
+    // notes the tests send it are checked as bytes, not played on the
+    // machine's speakers, unless a test listens to its voice.
+    std::string audio = "none";
+
   private:
     Child child_;
     std::string out_path_;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <sstream>
 #include <thread>
 
 namespace tw::test {
@@ -40,9 +41,28 @@ bool voice_connected(const std::string& connections) {
 }
 
 bool voice_on_playback(const std::string& connections) {
-    const std::size_t at = connections.find(voice_left + "\n");
-    return at != std::string::npos &&
-           connections.find("system:playback_1", at) != std::string::npos;
+    return ports_connected(connections, voice_left, "system:playback_1");
+}
+
+bool ports_connected(const std::string& connections, const std::string& port,
+                     const std::string& peer) {
+    std::istringstream in(connections);
+    bool under = false; // the lines after `port`'s own, indented, are its connections
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t text = line.find_first_not_of(" \t");
+        if (text == 0)
+            under = line == port;
+        else if (under && text != std::string::npos && line.substr(text) == peer)
+            return true;
+    }
+    return false;
+}
+
+bool client_listed(const std::string& connections, const std::string& client) {
+    std::istringstream in(connections);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(client + ":", 0) == 0) return true;
+    return false;
 }
 
 Ran record_voice_left(const std::string& wav,

@@ -24,6 +24,11 @@ std::string jack_connections(const std::vector<std::pair<std::string, std::strin
 // connected to the server's playback.
 bool voice_connected(const std::string& connections);
 bool voice_on_playback(const std::string& connections);
+// Whether it shows `port` connected to `peer` (full port names).
+bool ports_connected(const std::string& connections, const std::string& port,
+                     const std::string& peer);
+// Whether it lists a port of the client `client` (one still in the server's graph).
+bool client_listed(const std::string& connections, const std::string& client);
 // A second of the voice's left port recorded by jack_rec into `wav`.
 Ran record_voice_left(const std::string& wav,
                       const std::vector<std::pair<std::string, std::string>>& env);

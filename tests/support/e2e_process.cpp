@@ -167,6 +167,10 @@ std::string describe_status(int status) {
     return "wait status " + std::to_string(status);
 }
 
+int status_of(const Ran& r) {
+    return r.ended && WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
+}
+
 Ran run_program(const std::vector<std::string>& argv, Millis timeout,
                 const std::vector<std::pair<std::string, std::string>>& env) {
     TempDir tmp("tw-run");

@@ -69,6 +69,7 @@ struct Ran {
 };
 Ran run_program(const std::vector<std::string>& argv, Millis timeout,
                 const std::vector<std::pair<std::string, std::string>>& env = {});
+int status_of(const Ran& r); // its exit status; -1 when it did not end or a signal ended it
 
 // Runs a program to its end (at most `timeout`); its standard output, or
 // nullopt when it failed to start, timed out or ended with a non-zero status.

@@ -198,6 +198,11 @@ std::unique_ptr<MidiTransport> open_midi_port(Host* host, const std::string& por
     return open_listed(host, port, dir, error, own_name, std::move(on_event));
 }
 
+bool on_jack_server(const MidiTransport& port) {
+    const auto* p = dynamic_cast<const PortTransport*>(&port);
+    return p && p->system() == "JACK";
+}
+
 std::unique_ptr<MidiTransport> open_midi(Host& host, const std::string& in_port,
                                          const std::string& out_port, std::string& error,
                                          std::string& notice, const OpenSimulation& sim,

@@ -50,6 +50,10 @@ std::unique_ptr<MidiTransport> open_midi_port(Host* host, const std::string& por
                                               const std::string& own_name,
                                               std::function<void()> on_event = {});
 
+// Whether `port`, as open_midi_port gave it, is a port of a JACK server (by
+// its back end: a JACK port's name, "JUNOSIM:out", need not say so).
+bool on_jack_server(const MidiTransport& port);
+
 // Every port of every MIDI system there is, inputs first: the ALSA
 // sequencer's, JACK's, then those of the systems RtMidi reaches.
 std::vector<MidiPortInfo> midi_ports();
