@@ -35,15 +35,14 @@ bool clear_slot(PatchLibrary::Impl& d, std::int64_t bank, int slot, std::string&
 }
 
 bool slots_of(PatchLibrary::Impl& d, std::int64_t bank, BankSlots& slots, std::string& error) {
-    sqlite3_stmt* s = d.prepare("SELECT slot, patch FROM bank_slot WHERE bank = ?", error);
-    if (!s) return false;
-    Statement st(s);
-    st.bind(1, bank);
     slots = BankSlots{};
-    return each_row(d, st, "reading the library", error, [&] {
-        const std::int64_t slot = st.integer(0);
-        if (slot >= 0 && slot < BANK_SLOTS) slots[std::size_t(slot)] = st.integer(1);
-    });
+    return read_rows(
+        d, "SELECT slot, patch FROM bank_slot WHERE bank = ?", "reading the library", error,
+        [&](const Statement& st) {
+            const std::int64_t slot = st.integer(0);
+            if (slot >= 0 && slot < BANK_SLOTS) slots[std::size_t(slot)] = st.integer(1);
+        },
+        bank);
 }
 
 // What a change that would give a second bank the name `name` says.
@@ -82,16 +81,14 @@ bool good_bank_name(const std::string& name, std::string& error) {
 } // namespace
 
 bool PatchLibrary::banks(std::vector<LibraryBank>& out, std::string& error) {
-    sqlite3_stmt* s = impl_->prepare("SELECT b.id, b.name, b.source_file, (SELECT count(*) FROM "
-                                     "bank_slot s WHERE s.bank = b.id) "
-                                     "FROM bank b ORDER BY b.name",
-                                     error);
-    if (!s) return false;
-    Statement st(s);
     out.clear();
-    return each_row(*impl_, st, "reading the library", error, [&] {
-        out.push_back(LibraryBank{st.integer(0), st.text(1), int(st.integer(3)), st.text(2)});
-    });
+    return read_rows(
+        *impl_,
+        "SELECT b.id, b.name, b.source_file, (SELECT count(*) FROM bank_slot s WHERE "
+        "s.bank = b.id) FROM bank b ORDER BY b.name",
+        "reading the library", error, [&](const Statement& st) {
+            out.push_back(LibraryBank{st.integer(0), st.text(1), int(st.integer(3)), st.text(2)});
+        });
 }
 
 bool PatchLibrary::bank(const std::string& name, LibraryBank& out, BankSlots& slots,

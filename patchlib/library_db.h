@@ -291,5 +291,16 @@ bool read_value(PatchLibrary::Impl& d, const char* sql, std::optional<std::int64
         d, Row::if_any, sql, "reading the library", error,
         [&](const Statement& st) { out = st.integer(0); }, values...);
 }
+// Runs the query `sql` with `values` as its parameters, in order, and calls
+// `row(st)` on each of its rows, as each_row does.
+template <class F, class... Values>
+bool read_rows(PatchLibrary::Impl& d, const char* sql, const char* doing, std::string& error, F row,
+               const Values&... values) {
+    sqlite3_stmt* s = d.prepare(sql, error);
+    if (!s) return false;
+    Statement st(s);
+    st.bind_all(values...);
+    return each_row(d, st, doing, error, [&] { row(std::as_const(st)); });
+}
 
 } // namespace tw

@@ -32,17 +32,16 @@ bool clear_body(PatchLibrary::Impl& d, PatchId id, std::string& error) {
 } // namespace
 
 bool PatchLibrary::banks_holding(PatchId id, std::vector<BankPlace>& out, std::string& error) {
-    sqlite3_stmt* s = impl_->prepare(
+    out.clear();
+    return read_rows(
+        *impl_,
         "SELECT b.name, s.slot FROM bank_slot s JOIN bank b ON b.id = s.bank WHERE s.patch = ? "
         "ORDER BY b.name COLLATE NOCASE, s.slot",
-        error);
-    if (!s) return false;
-    Statement st(s);
-    st.bind(1, id);
-    out.clear();
-    return each_row(*impl_, st, "reading the library", error, [&] {
-        out.push_back({st.text(0), int(st.integer(1))});
-    });
+        "reading the library", error,
+        [&](const Statement& st) {
+            out.push_back({st.text(0), int(st.integer(1))});
+        },
+        id);
 }
 
 bool PatchLibrary::remove(PatchId id, bool from_banks, std::string& error) {

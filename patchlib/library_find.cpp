@@ -308,14 +308,11 @@ bool PatchLibrary::lookup(const PatchBody& body, std::optional<PatchId>& out, st
 }
 
 bool PatchLibrary::by_name(const std::string& name, std::vector<PatchId>& out, std::string& error) {
-    sqlite3_stmt* s =
-        impl_->prepare("SELECT id FROM patch WHERE name = ? COLLATE NOCASE ORDER BY id", error);
-    if (!s) return false;
-    Statement st(s);
-    st.bind(1, name);
     out.clear();
-    return each_row(*impl_, st, "reading the library", error,
-                    [&] { out.push_back(st.integer(0)); });
+    return read_rows(
+        *impl_, "SELECT id FROM patch WHERE name = ? COLLATE NOCASE ORDER BY id",
+        "reading the library", error, [&](const Statement& st) { out.push_back(st.integer(0)); },
+        name);
 }
 
 } // namespace tw

@@ -91,30 +91,24 @@ bool PatchLibrary::family(PatchId id, std::vector<PatchId>& ancestors,
     if (d.version < Impl::LINEAGE_VERSION) return true;
     // Each patch once, at its nearest (UNION drops a patch met again, so a
     // family that loops still ends), the patch itself left out.
-    sqlite3_stmt* up =
-        d.prepare("WITH RECURSIVE up(id, depth) AS (SELECT ?1, 0 UNION "
-                  "SELECT p.parent, up.depth + 1 FROM up JOIN (SELECT patch, first AS parent FROM "
-                  "lineage UNION ALL "
-                  "SELECT patch, second FROM lineage) p ON p.patch = up.id WHERE p.parent IS NOT "
-                  "NULL AND up.depth < 10000) "
-                  "SELECT id FROM up WHERE id != ?1 GROUP BY id ORDER BY min(depth), id",
-                  error);
-    sqlite3_stmt* down =
-        d.prepare("WITH RECURSIVE down(id, depth) AS (SELECT ?1, 0 UNION "
-                  "SELECT l.patch, down.depth + 1 FROM down JOIN lineage l ON l.first = down.id OR "
-                  "l.second = down.id "
-                  "WHERE down.depth < 10000) "
-                  "SELECT id FROM down WHERE id != ?1 GROUP BY id ORDER BY min(depth), id",
-                  error);
-    if (!up || !down) return false;
-    for (const auto& [s, out] : {std::pair{up, &ancestors}, std::pair{down, &descendants}}) {
-        std::vector<PatchId>& ids = *out; // a lambda may not name a structured binding (clang 14)
-        Statement st(s);
-        st.bind(1, id);
-        if (!each_row(d, st, "reading the library", error, [&] { ids.push_back(st.integer(0)); }))
-            return false;
-    }
-    return true;
+    auto into = [](std::vector<PatchId>& ids) {
+        return [&ids](const Statement& st) { ids.push_back(st.integer(0)); };
+    };
+    return read_rows(d,
+                     "WITH RECURSIVE up(id, depth) AS (SELECT ?1, 0 UNION "
+                     "SELECT p.parent, up.depth + 1 FROM up JOIN (SELECT patch, first AS parent "
+                     "FROM lineage UNION ALL "
+                     "SELECT patch, second FROM lineage) p ON p.patch = up.id WHERE p.parent IS "
+                     "NOT NULL AND up.depth < 10000) "
+                     "SELECT id FROM up WHERE id != ?1 GROUP BY id ORDER BY min(depth), id",
+                     "reading the library", error, into(ancestors), id) &&
+           read_rows(d,
+                     "WITH RECURSIVE down(id, depth) AS (SELECT ?1, 0 UNION "
+                     "SELECT l.patch, down.depth + 1 FROM down JOIN lineage l ON l.first = "
+                     "down.id OR l.second = down.id "
+                     "WHERE down.depth < 10000) "
+                     "SELECT id FROM down WHERE id != ?1 GROUP BY id ORDER BY min(depth), id",
+                     "reading the library", error, into(descendants), id);
 }
 
 } // namespace tw

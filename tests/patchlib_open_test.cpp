@@ -423,6 +423,21 @@ TEST(LibraryOpen, AReadThatCannotWaitForAnotherProgramsLockSaysSo) {
              BankSlots slots;
              return l.bank("b", b, slots, e);
          }},
+        {"every bank",
+         [](PatchLibrary& l, std::string& e) {
+             std::vector<LibraryBank> all;
+             return l.banks(all, e);
+         }},
+        {"the banks that hold a patch",
+         [](PatchLibrary& l, std::string& e) {
+             std::vector<PatchLibrary::BankPlace> places;
+             return l.banks_holding(1, places, e);
+         }},
+        {"patches by their name",
+         [](PatchLibrary& l, std::string& e) {
+             std::vector<PatchId> ids;
+             return l.by_name("b 0", ids, e);
+         }},
     };
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
