@@ -255,11 +255,7 @@ bool PatchLibrary::get(PatchId id, LibraryPatch& p, std::string& error) {
     Impl& d = *impl_;
     sqlite3_stmt* row =
         d.prepare("SELECT body, name, favourite, note FROM patch WHERE id = ?", error);
-    sqlite3_stmt* tags = d.prepare("SELECT tag FROM tag WHERE patch = ? ORDER BY tag", error);
-    sqlite3_stmt* srcs = d.prepare(
-        "SELECT kind, file, place, port, time FROM source WHERE patch = ? ORDER BY time, id",
-        error);
-    if (!row || !tags || !srcs) return false;
+    if (!row) return false;
     p = LibraryPatch{};
     p.id = id;
     {
@@ -278,27 +274,27 @@ bool PatchLibrary::get(PatchId id, LibraryPatch& p, std::string& error) {
         p.favourite = st.integer(2) != 0;
         p.note = st.text(3);
     }
-    Statement t(tags);
-    t.bind(1, id);
-    while (t.step() == SQLITE_ROW)
-        p.tags.push_back(t.text(0));
-    Statement s(srcs);
-    s.bind(1, id);
-    int rc;
-    while ((rc = s.step()) == SQLITE_ROW) {
-        PatchPlace pl;
-        pl.kind = PatchPlace::Kind(s.integer(0));
-        pl.file = s.text(1);
-        if (pl.kind == PatchPlace::in_slot) pl.slot = int(s.integer(2));
-        if (pl.kind == PatchPlace::at_offset) pl.offset = s.integer(2);
-        pl.port = s.text(3);
-        pl.time = s.integer(4);
-        p.sources.push_back(pl);
-    }
-    if (rc != SQLITE_DONE) {
-        error = d.failure("reading the library");
-        return false;
-    }
+    // Tags that cannot be read fail the read, as places do: a patch is never
+    // handed out without some of its tags (a change of its tags starts from them).
+    const bool read =
+        read_rows(
+            d, "SELECT tag FROM tag WHERE patch = ? ORDER BY tag", "reading the library", error,
+            [&](const Statement& t) { p.tags.push_back(t.text(0)); }, id) &&
+        read_rows(
+            d, "SELECT kind, file, place, port, time FROM source WHERE patch = ? ORDER BY time, id",
+            "reading the library", error,
+            [&](const Statement& s) {
+                PatchPlace pl;
+                pl.kind = PatchPlace::Kind(s.integer(0));
+                pl.file = s.text(1);
+                if (pl.kind == PatchPlace::in_slot) pl.slot = int(s.integer(2));
+                if (pl.kind == PatchPlace::at_offset) pl.offset = s.integer(2);
+                pl.port = s.text(3);
+                pl.time = s.integer(4);
+                p.sources.push_back(pl);
+            },
+            id);
+    if (!read) return false;
     p.places = int(p.sources.size());
     return d.read_lineage(id, p.lineage, error);
 }

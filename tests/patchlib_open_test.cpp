@@ -162,6 +162,42 @@ TEST(LibraryOpen, ADamagedLibraryIsNeverWrittenTo) {
     }
 }
 
+// The page of the tag rows damaged, the rest whole: a patch read from the
+// library is refused with the damage named, never handed out without its
+// tags (or, for a patch without any, as if it had none).
+TEST(LibraryOpen, APatchWhoseTagsCannotBeReadIsNotHandedOut) {
+    test::TempDir dir("tw-open");
+    const std::string path = dir / "lib.sqlite";
+    make_library(path, 3);
+    {
+        auto lib = test::open_rw(path);
+        ASSERT_TRUE(lib);
+        std::string error;
+        ASSERT_TRUE(lib->add_tags(1, {"brass", "warm"}, error)) << error;
+    }
+    const std::optional<std::string> root =
+        test::pragma_value(path, "SELECT rootpage FROM sqlite_schema WHERE name = 'tag'");
+    ASSERT_TRUE(root);
+    test::Bytes bytes = test::read_file(path);
+    const std::size_t at = (std::stoul(*root) - 1) * test::LIBRARY_PAGE;
+    ASSERT_LT(at + 4, bytes.size());
+    bytes[at + 3] = 0xFF; // more cells than a page holds
+    bytes[at + 4] = 0xFF;
+    test::write_file(path, bytes);
+    for (auto access : {PatchLibrary::Access::read_only, PatchLibrary::Access::read_write}) {
+        std::string error;
+        auto lib = PatchLibrary::open(path, access, error);
+        ASSERT_TRUE(lib) << error;
+        for (PatchId id : {1, 2}) {
+            SCOPED_TRACE(id);
+            LibraryPatch p;
+            error.clear();
+            EXPECT_FALSE(lib->get(id, p, error));
+            EXPECT_EQ(error.rfind(path + ": the library is damaged (", 0), 0u) << error;
+        }
+    }
+}
+
 // Every row of every table of the library, as text.
 std::string contents(const std::string& path) {
     return test::library_rows(path) +
