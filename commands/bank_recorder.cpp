@@ -14,7 +14,7 @@ BankRecorder::BankRecorder(std::unique_ptr<MidiTransport> port, BankKeeper keepe
 }
 
 std::size_t BankRecorder::finish() {
-    stop_taking(); // no byte reaches take() after this
+    end(); // no byte reaches take() after this
     const std::deque<Dump> left = queue_.finish();
     // Each slot once, in the order the dumps came.
     std::string slots;

@@ -31,6 +31,12 @@ class BankRecorder : public TappingTransport {
     // failure) and ends the writing thread. The slots that try could not
     // write are told and their number returned. Once; later calls return 0.
     std::size_t finish();
+    // The start of finish(), not waiting: bytes are no longer taken and the
+    // last try begins, so that it runs while the program ends its other parts.
+    void end() {
+        stop_taking();
+        queue_.end();
+    }
 
     // Waits until every dump received so far has been written or its write
     // has failed. For tests.

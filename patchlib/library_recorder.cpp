@@ -16,7 +16,7 @@ LibraryRecorder::LibraryRecorder(std::unique_ptr<MidiTransport> port, std::strin
 }
 
 std::size_t LibraryRecorder::finish() {
-    stop_taking(); // no byte reaches take() after this
+    end(); // no byte reaches take() after this
     const std::size_t lost = queue_.finish().size();
     if (lost > 0 && trouble_)
         trouble_(library_ + ": " + std::to_string(lost) + (lost == 1 ? " patch" : " patches") +

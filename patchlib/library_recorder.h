@@ -44,6 +44,12 @@ class LibraryRecorder : public TappingTransport {
     // lost: told, and counted in what this returns. Once; later calls return
     // 0. A recorder in front of another is finished first.
     std::size_t finish();
+    // The start of finish(), not waiting: bytes are no longer taken and the
+    // last try begins, so that it runs while the program ends its other parts.
+    void end() {
+        stop_taking();
+        queue_.end();
+    }
 
     // Waits until every patch received so far is in the library, or the
     // last try to write them failed. For tests.

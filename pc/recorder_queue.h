@@ -51,17 +51,23 @@ template <class Item> class RecorderQueue {
         idle_.wait(lock, [this] { return (waiting_.empty() || failing_) && !writing_; });
     }
 
+    // Asks the writing thread to end, without waiting for it: what waits gets
+    // its last try meanwhile (a try that fails after this counts as the last).
+    void end() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ending_ = true;
+        }
+        wake_.notify_all();
+    }
+
     // Writes what is still waiting (one more try after a failure), then ends
     // the writing thread. Returns what that try could not write, in the
     // order it came; nothing once the thread has ended. Nothing pushed after
     // it is written.
     std::deque<Item> finish() {
         if (!writer_.joinable()) return {};
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ending_ = true;
-        }
-        wake_.notify_all();
+        end();
         writer_.join();
         std::deque<Item> left;
         left.swap(waiting_);
@@ -90,7 +96,9 @@ template <class Item> class RecorderQueue {
             if (!ok) waiting_.insert(waiting_.begin(), batch.begin(), batch.end());
             writing_ = false;
             idle_.notify_all();
-            if (!ok && last_try) break;
+            // A try that failed while the end was asked was the last: an owner
+            // who quits waits for one try, never for one more after it.
+            if (!ok && (last_try || ending_)) break;
         }
     }
 

@@ -163,9 +163,13 @@ TEST_F(LibraryHeld, F10AndSigtermAreTakenAtOnceAndTheWaitingPatchGetsItsTenSecon
     ASSERT_EQ(sqlite3_open(library.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     WindowEditor editor;
-    ASSERT_TRUE(editor.start(display.name(), dir.path(),
-                             {"--midi", "sim", "--printer", "none", "--library", library},
-                             {{"XDG_RUNTIME_DIR", dir.path()}}, error))
+    // The library named by the environment, not --library: the simulated
+    // synthesizer's own patch, a second after the start, stays out of it
+    // (only --library lets the simulation's patches in), so F10's patch is the
+    // only change that waits, however long the keys below take.
+    ASSERT_TRUE(editor.start(display.name(), dir.path(), {"--midi", "sim", "--printer", "none"},
+                             {{"XDG_RUNTIME_DIR", dir.path()}, {"TONEWRIGHT_LIBRARY", library}},
+                             error))
         << error;
     ASSERT_TRUE(editor.keys({"space"}));
     Page page;

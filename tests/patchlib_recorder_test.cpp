@@ -11,6 +11,7 @@
 #include "pc/mpu401.h"
 #include "tests/support/e2e_process.h"
 #include "tests/support/fake_library.h"
+#include "tests/support/library_checks.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/patch_files.h"
 #include "tests/support/pc_reset.h"
@@ -20,7 +21,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include <ctime>
@@ -218,6 +221,37 @@ TEST(LibraryRecorder, SaysHowManyPatchesItCouldNotKeepByTheEnd) {
     std::lock_guard<std::mutex> lock(told.m);
     ASSERT_EQ(told.lines.size(), 2u);
     EXPECT_EQ(told.lines[1], path + ": 2 patches received are not in it");
+}
+
+// The owner quits while another program holds the library and a write is
+// waiting its ten seconds: that try is the last, and the end costs one wait,
+// not one more after it.
+TEST(LibraryRecorder, AnEndDuringAWaitingTryWaitsForThatTryAlone) {
+    test::TempDir dir("tw-librec");
+    const std::string path = dir / "lib.sqlite";
+    ASSERT_TRUE(test::open_rw(path));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto script = std::make_unique<test::ScriptTransport>();
+    script->at(0, test::numbered_dump(1, 0));
+    Told told;
+    LibraryRecorder recorder(std::move(script), path, told.sink());
+    std::uint8_t byte = 0;
+    while (recorder.receive(byte)) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the first try is waiting
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(recorder.finish(), 1u);
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(took, 15.0); // one more try would add ten seconds to the one waited
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    std::lock_guard<std::mutex> lock(told.m);
+    ASSERT_EQ(told.lines.size(), 2u);
+    EXPECT_NE(told.lines[0].find("locked"), std::string::npos) << told.lines[0];
+    EXPECT_EQ(told.lines[1], path + ": 1 patch received is not in it");
 }
 
 class RecorderBehindTheScreens : public test::LibraryTest {};

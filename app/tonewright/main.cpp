@@ -149,10 +149,15 @@ int run_on(tw::SdlHost& host, const tw::HostOptions& o) {
     if (auto amount = tw::parse_vary_amount(o.vary_amount)) tw::set_vary_amount(*amount);
     int status = tw::editor_main();
     pc.reset(); // switched off: the audition's notes end
-    // The recorders' last tries, the library's (in front) first: a patch
+    // The recorders' last tries, the library's (in front) first, run while
+    // the library port gives its waiting changes their last try: a library
+    // another program holds costs one wait, not one after the other. A patch
     // received that neither the bank file nor the library could take by now
     // is lost, said on standard error, and the run did not do what it was
     // asked.
+    if (library_recorder) library_recorder->end();
+    if (bank_recorder) bank_recorder->end();
+    library.reset();
     std::size_t lost = library_recorder ? library_recorder->finish() : 0;
     lost += bank_recorder ? bank_recorder->finish() : 0;
     if (lost > 0 && status == 0) status = 1;
