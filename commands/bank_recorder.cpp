@@ -8,19 +8,16 @@ namespace tw {
 
 BankRecorder::BankRecorder(std::unique_ptr<MidiTransport> port, BankKeeper keeper,
                            void (*tell)(const std::string&))
-    : TappingTransport(std::move(port)), keeper_(std::move(keeper)), tell_(tell),
-      queue_([this](const std::deque<Dump>& batch) { return write(batch); }, RECORDER_RETRY) {
+    : Recorder(std::move(port), RECORDER_RETRY), keeper_(std::move(keeper)), tell_(tell) {
     start_taking();
 }
 
-std::size_t BankRecorder::finish() {
-    end(); // no byte reaches take() after this
-    const std::deque<Dump> left = queue_.finish();
+std::size_t BankRecorder::lost(const std::deque<SlotDump>& left) {
     // Each slot once, in the order the dumps came.
     std::string slots;
     std::size_t count = 0;
     std::array<bool, BANK_SLOTS> named{};
-    for (const Dump& d : left) {
+    for (const SlotDump& d : left) {
         const int slot = d.slot & (BANK_SLOTS - 1);
         if (named[slot]) continue;
         named[slot] = true;
@@ -36,14 +33,14 @@ void BankRecorder::take(const std::uint8_t* bytes, std::size_t n) {
     for (std::size_t k = 0; k < n; ++k) {
         if (!stream_.feed(bytes[k]) || stream_.last().kind != JunoMessage::dump) continue;
         const JunoMessage& m = stream_.last();
-        queue_.push({m.slot, m.body, m.channel});
+        keep({m.slot, m.body, m.channel});
     }
 }
 
-bool BankRecorder::write(const std::deque<Dump>& batch) {
+bool BankRecorder::write(const std::deque<SlotDump>& batch) {
     // A dump written before, in a batch tried again, changes nothing and
     // writes nothing.
-    for (const Dump& d : batch) {
+    for (const SlotDump& d : batch) {
         Taken taken = Taken::unchanged;
         std::string error;
         if (keeper_.take(d.slot, d.body, taken, error, d.channel)) continue;

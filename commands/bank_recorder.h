@@ -11,15 +11,22 @@
 
 #include "bank/bank_keeper.h"
 #include "bank/dump_stream.h"
-#include "pc/recorder_queue.h"
-#include "pc/tapping_transport.h"
+#include "pc/recorder.h"
 
 #include <memory>
 #include <string>
 
 namespace tw {
 
-class BankRecorder : public TappingTransport {
+// A patch dump as the recorder keeps it: its slot, its body and the MIDI
+// channel it came on.
+struct SlotDump {
+    int slot;
+    PatchBody body;
+    int channel;
+};
+
+class BankRecorder : public Recorder<SlotDump> {
   public:
     // `keeper` opened on the bank file. Lines for standard error go to `tell`,
     // called on the recorder's writing thread.
@@ -27,38 +34,19 @@ class BankRecorder : public TappingTransport {
                  void (*tell)(const std::string&));
     ~BankRecorder() override { finish(); }
 
-    // Stops taking bytes, writes what is still waiting (one more try after a
-    // failure) and ends the writing thread. The slots that try could not
-    // write are told and their number returned. Once; later calls return 0.
-    std::size_t finish();
-    // The start of finish(), not waiting: bytes are no longer taken and the
-    // last try begins, so that it runs while the program ends its other parts.
-    void end() {
-        stop_taking();
-        queue_.end();
-    }
-
-    // Waits until every dump received so far has been written or its write
-    // has failed. For tests.
-    void drain() { queue_.drain(); }
-
   private:
-    struct Dump {
-        int slot;
-        PatchBody body;
-        int channel;
-    };
     void take(const std::uint8_t* bytes, std::size_t n) override;
     // Each dump into its slot, in order; false at the first that cannot be
     // written, which with those after it is tried again every RECORDER_RETRY
     // (told when it first fails, and when the file is written again).
-    bool write(const std::deque<Dump>& batch);
+    bool write(const std::deque<SlotDump>& batch) override;
+    // The slots whose dumps the last try could not write, told.
+    std::size_t lost(const std::deque<SlotDump>& left) override;
 
     BankKeeper keeper_; // the writing thread's alone
     void (*tell_)(const std::string&);
     DumpStream stream_;
     bool failing_ = false; // the file could not be written; told
-    RecorderQueue<Dump> queue_;
 };
 
 } // namespace tw

@@ -9,19 +9,17 @@ namespace tw {
 
 LibraryRecorder::LibraryRecorder(std::unique_ptr<MidiTransport> port, std::string library,
                                  Trouble trouble)
-    : TappingTransport(std::move(port)), library_(std::move(library)), port_(name()),
-      trouble_(std::move(trouble)),
-      queue_([this](const std::deque<Received>& batch) { return write(batch); }, RECORDER_RETRY) {
+    : Recorder(std::move(port), RECORDER_RETRY), library_(std::move(library)), port_(name()),
+      trouble_(std::move(trouble)) {
     start_taking();
 }
 
-std::size_t LibraryRecorder::finish() {
-    end(); // no byte reaches take() after this
-    const std::size_t lost = queue_.finish().size();
-    if (lost > 0 && trouble_)
-        trouble_(library_ + ": " + std::to_string(lost) + (lost == 1 ? " patch" : " patches") +
-                 " received " + (lost == 1 ? "is" : "are") + " not in it");
-    return lost;
+std::size_t LibraryRecorder::lost(const std::deque<ReceivedPatch>& left) {
+    const std::size_t n = left.size();
+    if (trouble_)
+        trouble_(library_ + ": " + std::to_string(n) + (n == 1 ? " patch" : " patches") +
+                 " received " + (n == 1 ? "is" : "are") + " not in it");
+    return n;
 }
 
 void LibraryRecorder::take(const std::uint8_t* bytes, std::size_t n) {
@@ -29,12 +27,11 @@ void LibraryRecorder::take(const std::uint8_t* bytes, std::size_t n) {
         if (!stream_.feed(bytes[k])) continue;
         const JunoMessage& m = stream_.last();
         if (m.kind != JunoMessage::dump && m.kind != JunoMessage::send) continue;
-        queue_.push(
-            {m.kind == JunoMessage::dump ? m.slot : -1, m.body, std::int64_t(std::time(nullptr))});
+        keep({m.kind == JunoMessage::dump ? m.slot : -1, m.body, std::int64_t(std::time(nullptr))});
     }
 }
 
-bool LibraryRecorder::write(const std::deque<Received>& batch) {
+bool LibraryRecorder::write(const std::deque<ReceivedPatch>& batch) {
     std::string error;
     if (!lib_) lib_ = PatchLibrary::open(library_, PatchLibrary::Access::read_write, error);
     bool ok = lib_ != nullptr;
@@ -43,7 +40,7 @@ bool LibraryRecorder::write(const std::deque<Received>& batch) {
         place.kind = PatchPlace::received;
         place.port = port_;
         ok = lib_->begin(error);
-        for (const Received& r : batch) {
+        for (const ReceivedPatch& r : batch) {
             PatchLibrary::Added added;
             place.time = r.time;
             const std::string name = r.slot < 0 ? "received" : "received " + slot_name(r.slot);

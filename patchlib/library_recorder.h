@@ -14,8 +14,7 @@
 
 #include "bank/dump_stream.h"
 #include "bank/patch.h"
-#include "pc/recorder_queue.h"
-#include "pc/tapping_transport.h"
+#include "pc/recorder.h"
 
 #include <chrono>
 #include <cstdint>
@@ -27,7 +26,13 @@ namespace tw {
 
 class PatchLibrary;
 
-class LibraryRecorder : public TappingTransport {
+struct ReceivedPatch {
+    int slot; // -1 for a patch send, which names none
+    PatchBody body;
+    std::int64_t time; // when it arrived, seconds since 1970 (UTC)
+};
+
+class LibraryRecorder : public Recorder<ReceivedPatch> {
   public:
     // What the owner is told, once, when the library cannot be opened or
     // written ("FILE: the disk is full; ..."): one line, called on the
@@ -39,31 +44,12 @@ class LibraryRecorder : public TappingTransport {
     LibraryRecorder(std::unique_ptr<MidiTransport> port, std::string library, Trouble trouble);
     ~LibraryRecorder() override { finish(); }
 
-    // Stops taking bytes, writes what is still waiting (one more try after a
-    // failure) and ends the writing thread. What that try could not write is
-    // lost: told, and counted in what this returns. Once; later calls return
-    // 0. A recorder in front of another is finished first.
-    std::size_t finish();
-    // The start of finish(), not waiting: bytes are no longer taken and the
-    // last try begins, so that it runs while the program ends its other parts.
-    void end() {
-        stop_taking();
-        queue_.end();
-    }
-
-    // Waits until every patch received so far is in the library, or the
-    // last try to write them failed. For tests.
-    void drain() { queue_.drain(); }
-
   private:
-    struct Received {
-        int slot; // -1 for a patch send, which names none
-        PatchBody body;
-        std::int64_t time; // when it arrived, seconds since 1970 (UTC)
-    };
     void take(const std::uint8_t* bytes, std::size_t n) override; // received bytes, as they arrive
     // The patches in the library, all or none; false after telling why (once).
-    bool write(const std::deque<Received>& batch);
+    bool write(const std::deque<ReceivedPatch>& batch) override;
+    // How many patches the last try could not keep, told.
+    std::size_t lost(const std::deque<ReceivedPatch>& left) override;
 
     std::string library_;
     std::string port_; // the port's name, kept with each patch
@@ -71,7 +57,6 @@ class LibraryRecorder : public TappingTransport {
     DumpStream stream_;
     std::unique_ptr<PatchLibrary> lib_; // the writing thread's alone: opened at the first write
     bool told_ = false;                 // the trouble has been told
-    RecorderQueue<Received> queue_;
 };
 
 } // namespace tw
