@@ -423,28 +423,29 @@ std::string option_lines(const CommandForm& form) {
 namespace {
 
 // `lead` and the words of `text` (its own line breaks as spaces), filled
-// into lines of at most 80 columns.
-std::string filled(const std::string& lead, const std::string& text) {
+// into lines of at most LINE_WIDTH columns, each line after the first
+// indented by `indent` columns.
+std::string filled(const std::string& lead, const std::string& text, std::size_t indent) {
     std::string out = lead, word;
     std::size_t column = lead.size();
-    bool first = true; // of the whole text: after the lead, no space
+    bool line_begun = false; // a word is on the line: the next goes after a space
     for (std::size_t k = 0; k <= text.size(); ++k) {
         if (k < text.size() && text[k] != ' ' && text[k] != '\n') {
             word += text[k];
             continue;
         }
         if (word.empty()) continue;
-        if (!first && column + 1 + word.size() > 80) {
-            out += '\n';
-            column = 0;
-        } else if (!first) {
+        if (line_begun && column + 1 + word.size() > LINE_WIDTH) {
+            out += '\n' + std::string(indent, ' ');
+            column = indent;
+        } else if (line_begun) {
             out += ' ';
             ++column;
         }
         out += word;
         column += word.size();
         word.clear();
-        first = false;
+        line_begun = true;
     }
     return out + "\n";
 }
@@ -456,7 +457,7 @@ std::string command_help(const CommandForm& form) {
     const std::string lines = option_lines(form);
     // -h, --help is the last line; the note, when due, comes before it.
     text += lines;
-    return text + "\n" + filled("Exit status: ", form.status);
+    return text + "\n" + filled("Exit status: ", form.status, 0);
 }
 
 std::string command_line(const CommandForm& form) {
@@ -482,20 +483,7 @@ std::string command_line(const CommandForm& form) {
         SUMMARY_BESIDE + summary.size() <= LINE_WIDTH)
         return line + std::string(SUMMARY_BESIDE - line.size(), ' ') + summary + "\n";
     // Below, word by word within the 80 columns.
-    text += line + "\n";
-    line = std::string(SUMMARY_BELOW, ' ');
-    for (std::size_t at = 0; at < summary.size();) {
-        std::size_t end = summary.find(' ', at);
-        if (end == std::string::npos) end = summary.size();
-        const std::string word = summary.substr(at, end - at);
-        if (line.size() > SUMMARY_BELOW && line.size() + 1 + word.size() > LINE_WIDTH) {
-            text += line + "\n";
-            line = std::string(SUMMARY_BELOW, ' ');
-        }
-        line += (line.size() > SUMMARY_BELOW ? " " : "") + word;
-        at = end + 1;
-    }
-    return text + line + "\n";
+    return text + line + "\n" + filled(std::string(SUMMARY_BELOW, ' '), summary, SUMMARY_BELOW);
 }
 
 int begin_command(const CommandForm& form, const std::vector<std::string>& args, CommandArgs& out) {
